@@ -1,0 +1,116 @@
+#include "shell/page_labels.h"
+
+#include <array>
+
+namespace pagelabels {
+
+namespace {
+
+constexpr std::array<const char*, 7> kShortWeekdays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr std::array<const char*, 12> kShortMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// One decimal of bytes / unit, an exact half rounding up.
+QString tenths(qint64 bytes, qint64 unit) {
+    const __int128 scaled = (static_cast<__int128>(bytes) * 20 + unit) / (2 * static_cast<__int128>(unit));
+    const auto value = static_cast<qint64>(scaled);
+    return QString::number(value / 10) + QLatin1Char('.') + QString::number(value % 10);
+}
+
+}  // namespace
+
+QString timeLabel(const RecordTime& time) {
+    const auto f = time.fields();
+    return twoDigits(f.hour) + QLatin1Char(':') + twoDigits(f.minute);
+}
+
+QString dateLabel(const RecordTime& time) {
+    const auto f = time.fields();
+    return QLatin1String(kShortWeekdays[f.weekday - 1]) + QLatin1Char(' ') + QString::number(f.day) +
+           QLatin1Char(' ') + QLatin1String(kShortMonths[f.month - 1]);
+}
+
+bool sameDay(const RecordTime& a, const RecordTime& b) {
+    const auto x = a.fields();
+    const auto y = b.fields();
+    return x.year == y.year && x.month == y.month && x.day == y.day;
+}
+
+RecordTime startOfDay(const RecordTime& time) {
+    const auto f = time.fields();
+    return RecordTime::fromLocal(f.year, f.month, f.day);
+}
+
+QString fileSize(qint64 bytes) {
+    if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1048576) return tenths(bytes, 1024) + QStringLiteral(" KB");
+    return tenths(bytes, 1048576) + QStringLiteral(" MB");
+}
+
+QString fileIcon(const QString& name) {
+    const QString n = name.toLower();
+    if (n.endsWith(QLatin1String(".pdf"))) return QStringLiteral("pdf");
+    if (n.endsWith(QLatin1String(".doc")) || n.endsWith(QLatin1String(".docx"))) return QStringLiteral("document");
+    if (n.endsWith(QLatin1String(".jpg")) || n.endsWith(QLatin1String(".png")) || n.endsWith(QLatin1String(".jpeg")))
+        return QStringLiteral("image");
+    return QStringLiteral("file");
+}
+
+QString formatMinutes(qint64 minutes) {
+    const auto floorMod = [](qint64 a, qint64 b) { return ((a % b) + b) % b; };
+    const auto floorDiv = [](qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    const qint64 hour = floorMod(floorDiv(minutes, 60), 24);
+    const qint64 minute = floorMod(minutes, 60);
+    const qint64 shown = hour % 12 == 0 ? 12 : hour % 12;
+    return QString::number(shown) + QLatin1Char(':') + twoDigits(static_cast<int>(minute)) +
+           (hour < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
+}
+
+QString displayLabel(const AccountProfile& profile) {
+    const QString trimmed = profile.displayName.trimmed();
+    return trimmed.isEmpty() ? profile.name : trimmed;
+}
+
+bool appearsFor(const ScheduleBlock& session, const QString& email) {
+    if (!session.teamId) return true;
+    if (session.personalAudience == QLatin1String("all")) return true;
+    if (session.personalAudience != QLatin1String("selected")) return false;
+    const QString wanted = email.toLower();
+    for (const QString& participant : session.participantEmails)
+        if (participant.toLower() == wanted) return true;
+    return false;
+}
+
+bool isFrom(const TeamMessage& message, const AccountProfile& profile) {
+    const QString senderEmail = message.senderEmail.trimmed();
+    if (!senderEmail.isEmpty()) return senderEmail.toLower() == profile.email.trimmed().toLower();
+    return message.sender == profile.name || message.sender == displayLabel(profile);
+}
+
+QList<QString> branchAnswers(const JobTemplateField& field) {
+    if (field.type == QLatin1String("checkbox")) return {QStringLiteral("Yes"), QStringLiteral("No")};
+    if (field.type != QLatin1String("dropdown")) return {};
+    QList<QString> answers;
+    for (const QString& option : field.options)
+        if (!answers.contains(option)) answers << option;
+    return answers;
+}
+
+void appendAllFields(const JobTemplateField& field, QList<const JobTemplateField*>& out) {
+    out << &field;
+    for (const QString& answer : branchAnswers(field))
+        for (const auto& [key, followUps] : field.followUps)
+            if (key == answer)
+                for (const JobTemplateField& followUp : followUps) appendAllFields(followUp, out);
+}
+
+int fieldCount(const JobTemplate& template_) {
+    QList<const JobTemplateField*> all;
+    for (const JobTemplateSection& section : template_.sections)
+        for (const JobTemplateField& field : section.fields) appendAllFields(field, all);
+    return static_cast<int>(all.size());
+}
+
+}  // namespace pagelabels
