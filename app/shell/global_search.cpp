@@ -3,6 +3,7 @@
 #include "shell/page_labels.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -37,8 +38,9 @@ public:
         return *this;
     }
     bool matches(const QString& needle) {
-        const bool hit = text_.toLower().contains(needle);
-        text_.clear();
+        text_ = std::move(text_).toLower();  // in place, reusing the buffer
+        const bool hit = text_.contains(needle);
+        text_.resize(0);
         first_ = true;
         return hit;
     }
@@ -111,63 +113,127 @@ LibraryItem libraryItemFromTeamFile(const TeamFile& file, const RecordTime& now)
     return item;
 }
 
+void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources& src) {
+    const QString dot = QStringLiteral(" · ");
+    switch (item.action) {
+    case GlobalSearchAction::session: {
+        const ScheduleBlock& s = src.sessions[item.index];
+        item.subtitle = dateLabel(s.date) % dot % formatMinutes(s.startMinutes) %
+                        (s.location.isEmpty() ? QString() : dot % s.location);
+        break;
+    }
+    case GlobalSearchAction::job: {
+        const JobItem& job = item.teamIndex < 0 ? src.jobs[item.index] : src.teams[item.teamIndex].jobs[item.index];
+        item.subtitle = statusLabel(job.status) % dot %
+                        (item.context.isEmpty() ? QStringLiteral("Personal") : item.context) % QStringLiteral(" · Due ") %
+                        (job.dueDate ? dateLabel(*job.dueDate) : QStringLiteral("Not set")) %
+                        (job.assigneeNames.isEmpty() ? QString() : dot % job.assigneeNames.join(QStringLiteral(", ")));
+        break;
+    }
+    case GlobalSearchAction::template_: {
+        const JobTemplate& t = src.templates[item.index];
+        item.subtitle = t.category % dot % QString::number(t.sections.size()) % QStringLiteral(" sections · ") %
+                        item.context % QStringLiteral(" fields");
+        break;
+    }
+    case GlobalSearchAction::libraryFile: {
+        const LibraryItem& file = src.libraryItems[item.index];
+        item.subtitle = QStringLiteral("Library / ") % item.context % dot % file.owner % dot % fileSize(file.size);
+        break;
+    }
+    case GlobalSearchAction::team: {
+        const TeamSpace& team = src.teams[item.teamIndex];
+        item.subtitle = QString::number(team.members.size()) % QStringLiteral(" people · ") %
+                        QString::number(team.jobs.size()) % QStringLiteral(" Team Jobs");
+        break;
+    }
+    case GlobalSearchAction::teamFile: {
+        const TeamSpace& team = src.teams[item.teamIndex];
+        item.subtitle = team.name % dot % fileSize(team.files[item.index].size);
+        break;
+    }
+    case GlobalSearchAction::person:
+        item.subtitle = item.person->email % dot % item.person->role % dot % item.person->status;
+        break;
+    default: break;  // quick actions carry their fixed subtitle
+    }
+}
+
 QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSearchSources& src) {
+    QList<GlobalSearchItem> items = globalSearchMatches(query, src);
+    for (GlobalSearchItem& item : items) describeGlobalSearchItem(item, src);
+    return items;
+}
+
+QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& src) {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty()) return globalSearchQuickActions();
 
     QList<GlobalSearchItem> results;
+    results.reserve(256);
     Haystack hay;
-    const QString dot = QStringLiteral(" · ");
 
     for (int i = 0; i < src.sessions.size(); ++i) {
         const ScheduleBlock& s = src.sessions[i];
         if (!hay.add(s.title).add(s.location).add(s.type).matches(q)) continue;
         GlobalSearchItem item;
         item.title = s.title;
-        item.subtitle = dateLabel(s.date) + dot + formatMinutes(s.startMinutes) +
-                        (s.location.isEmpty() ? QString() : dot + s.location);
         item.group = QStringLiteral("Schedules");
         item.icon = QStringLiteral("calendar");
         item.action = GlobalSearchAction::session;
         item.index = i;
-        results << item;
+        results << std::move(item);
     }
 
-    // Personal jobs, then every team's jobs; a later copy of an id replaces an earlier one.
+    // Personal jobs, then every team's jobs; a later job with the same id replaces an earlier
+    // one. Only the ids of matching jobs are tracked, so a keystroke that matches little
+    // costs little beyond the scan itself.
     struct JobRef {
         int team;
         int index;
+        qsizetype position;
     };
-    QList<JobRef> jobOrder;
-    QHash<QString, qsizetype> jobSlot;
-    jobSlot.reserve(src.jobs.size());
-    const auto addJob = [&](const QString& id, JobRef ref) {
-        const auto it = jobSlot.constFind(id);
-        if (it != jobSlot.cend()) {
-            jobOrder[*it] = ref;
-        } else {
-            jobSlot.insert(id, jobOrder.size());
-            jobOrder << ref;
-        }
+    QList<JobRef> matchedJobs;
+    qsizetype position = 0;
+    const auto jobAt = [&](const JobRef& ref) -> const JobItem& {
+        return ref.team < 0 ? src.jobs[ref.index] : src.teams[ref.team].jobs[ref.index];
     };
-    for (int i = 0; i < src.jobs.size(); ++i) addJob(src.jobs[i].id, {-1, i});
+    const auto jobTeamName = [&](const JobRef& ref) {
+        const JobItem& job = jobAt(ref);
+        return job.teamName ? *job.teamName : ref.team >= 0 ? src.teams[ref.team].name : QString();
+    };
+    const auto scanJob = [&](JobRef ref) {
+        const JobItem& job = jobAt(ref);
+        if (hay.add(job.title).add(job.description).add(jobTeamName(ref)).matches(q)) matchedJobs << ref;
+    };
+    for (int i = 0; i < src.jobs.size(); ++i) scanJob({-1, i, position++});
     for (int t = 0; t < src.teams.size(); ++t)
-        for (int i = 0; i < src.teams[t].jobs.size(); ++i) addJob(src.teams[t].jobs[i].id, {t, i});
-    for (const JobRef& ref : jobOrder) {
-        const JobItem& job = ref.team < 0 ? src.jobs[ref.index] : src.teams[ref.team].jobs[ref.index];
-        const QString teamName = job.teamName ? *job.teamName : ref.team >= 0 ? src.teams[ref.team].name : QString();
-        if (!hay.add(job.title).add(job.description).add(teamName).matches(q)) continue;
-        GlobalSearchItem item;
-        item.title = job.title;
-        item.subtitle = statusLabel(job.status) + dot + (teamName.isEmpty() ? QStringLiteral("Personal") : teamName) +
-                        QStringLiteral(" · Due ") + (job.dueDate ? dateLabel(*job.dueDate) : QStringLiteral("Not set")) +
-                        (job.assigneeNames.isEmpty() ? QString() : dot + job.assigneeNames.join(QStringLiteral(", ")));
-        item.group = QStringLiteral("Jobs");
-        item.icon = QStringLiteral("briefcase");
-        item.action = GlobalSearchAction::job;
-        item.index = ref.index;
-        item.teamIndex = ref.team;
-        results << item;
+        for (int i = 0; i < src.teams[t].jobs.size(); ++i) scanJob({t, i, position++});
+    if (!matchedJobs.isEmpty()) {
+        QHash<QString, qsizetype> lastPosition;
+        for (const JobRef& ref : matchedJobs) lastPosition.insert(jobAt(ref).id, ref.position);
+        position = 0;
+        const auto notePosition = [&](const QString& id) {
+            const auto it = lastPosition.find(id);
+            if (it != lastPosition.end()) *it = position;
+            ++position;
+        };
+        for (const JobItem& job : src.jobs) notePosition(job.id);
+        for (const TeamSpace& team : src.teams)
+            for (const JobItem& job : team.jobs) notePosition(job.id);
+        for (const JobRef& ref : matchedJobs) {
+            const JobItem& job = jobAt(ref);
+            if (lastPosition.value(job.id) != ref.position) continue;
+            GlobalSearchItem item;
+            item.title = job.title;
+            item.context = jobTeamName(ref);
+            item.group = QStringLiteral("Jobs");
+            item.icon = QStringLiteral("briefcase");
+            item.action = GlobalSearchAction::job;
+            item.index = ref.index;
+            item.teamIndex = ref.team;
+            results << std::move(item);
+        }
     }
 
     QList<const JobTemplateField*> fields;
@@ -181,13 +247,12 @@ QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSe
         if (!hay.matches(q)) continue;
         GlobalSearchItem item;
         item.title = t.name;
-        item.subtitle = t.category + dot + QString::number(t.sections.size()) + QStringLiteral(" sections · ") +
-                        QString::number(fields.size()) + QStringLiteral(" fields");
+        item.context = QString::number(fields.size());
         item.group = QStringLiteral("Templates");
         item.icon = QStringLiteral("dashboard-custom");
         item.action = GlobalSearchAction::template_;
         item.index = i;
-        results << item;
+        results << std::move(item);
     }
 
     QHash<QString, const LibraryItem*> firstById;
@@ -205,14 +270,12 @@ QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSe
         if (!hay.add(folderName).matches(q)) continue;
         GlobalSearchItem item;
         item.title = file.name;
-        item.subtitle = QStringLiteral("Library / ") + (folder ? folderName : QStringLiteral("All files")) + dot +
-                        file.owner + dot + fileSize(file.size);
+        item.context = folder ? folderName : QStringLiteral("All files");
         item.group = QStringLiteral("Files");
         item.icon = fileIcon(file.name);
         item.action = GlobalSearchAction::libraryFile;
         item.index = i;
-        item.previewTitle = file.name;
-        results << item;
+        results << std::move(item);
     }
 
     // People keyed by e-mail exactly as stored; team members replace contacts.
@@ -242,13 +305,11 @@ QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSe
         if (hay.add(team.name).add(team.description).matches(q)) {
             GlobalSearchItem item;
             item.title = team.name;
-            item.subtitle = QString::number(team.members.size()) + QStringLiteral(" people · ") +
-                            QString::number(team.jobs.size()) + QStringLiteral(" Team Jobs");
             item.group = QStringLiteral("Teams");
             item.icon = QStringLiteral("group");
             item.action = GlobalSearchAction::team;
             item.teamIndex = t;
-            results << item;
+            results << std::move(item);
         }
         for (const TeamMember& member : team.members)
             if (member.email != src.profile.email) putPerson(member);
@@ -258,15 +319,12 @@ QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSe
             if (!hay.add(file.name).add(file.addedBy).add(team.name).matches(q)) continue;
             GlobalSearchItem item;
             item.title = file.name;
-            item.subtitle = team.name + dot + fileSize(file.size);
             item.group = QStringLiteral("Files");
             item.icon = fileIcon(file.name);
             item.action = GlobalSearchAction::teamFile;
             item.index = f;
             item.teamIndex = t;
-            item.previewTitle = file.name;
-            item.previewSubtitle = team.name;
-            results << item;
+            results << std::move(item);
         }
     }
 
@@ -274,26 +332,36 @@ QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSe
         if (!hay.add(person.name).add(person.email).add(person.role).matches(q)) continue;
         GlobalSearchItem item;
         item.title = person.name;
-        item.subtitle = person.email + dot + person.role + dot + person.status;
         item.group = QStringLiteral("People");
         item.icon = QStringLiteral("person");
         item.action = GlobalSearchAction::person;
-        item.person = person;
-        results << item;
+        item.person = std::make_shared<const TeamMember>(person);
+        results << std::move(item);
     }
 
+    // Lower-cased titles compare without building lower-cased copies: ASCII is folded on the
+    // fly, and only a title pair with other letters falls back to full lower-casing.
+    const auto titleLess = [](const QString& a, const QString& b) {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 128 || y >= 128) return a.toLower() < b.toLower();
+            if (x >= 'A' && x <= 'Z') x += 32;
+            if (y >= 'A' && y <= 'Z') y += 32;
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    };
     struct Key {
         qsizetype group;
-        QString title;
         qsizetype index;
     };
     QList<Key> keys;
     keys.reserve(results.size());
-    for (qsizetype i = 0; i < results.size(); ++i)
-        keys.push_back({kGlobalSearchGroups.indexOf(results[i].group), results[i].title.toLower(), i});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    for (qsizetype i = 0; i < results.size(); ++i) keys.push_back({kGlobalSearchGroups.indexOf(results[i].group), i});
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.group != b.group) return a.group < b.group;
-        return a.title < b.title;
+        return titleLess(results[a.index].title, results[b.index].title);
     });
     QList<GlobalSearchItem> sorted;
     sorted.reserve(results.size());

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 // What opening a result does; the search view carries it out.
 enum class GlobalSearchAction {
     addSession,     // pause, Schedules, new session
@@ -34,14 +36,17 @@ struct GlobalSearchItem {
     // jobs, team files and teams the team's position (-1 otherwise).
     int index = -1;
     int teamIndex = -1;
-    TeamMember person;    // for people
-    QString previewTitle;  // for files: the preview's title and second line
-    QString previewSubtitle;
+    std::shared_ptr<const TeamMember> person;  // for people
+    // What the subtitle needs beyond the record: a job's team name, a file's folder name, a
+    // template's field count.
+    QString context;
     // The page the action shows at once, or after the pause, or -1.
     int pageNow() const;
     int pageAfterPause() const;
     bool opensAfterPause() const;
 };
+
+Q_DECLARE_TYPEINFO(GlobalSearchItem, Q_RELOCATABLE_TYPE);
 
 struct GlobalSearchSources {
     const QList<ScheduleBlock>& sessions;
@@ -59,6 +64,10 @@ inline const QStringList kGlobalSearchGroups = {QStringLiteral("Jobs"),      QSt
 
 QList<GlobalSearchItem> globalSearchQuickActions();
 QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSearchSources& sources);
+// The same rows without their subtitles, which a list view fills in for the rows it shows
+// with describeGlobalSearchItem: a short query can match most of the workspace.
+QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& sources);
+void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources& sources);
 // "QUICK ACTIONS" for a blank query, else "0 RESULTS", "1 RESULT", "7 RESULTS".
 QString globalSearchCaption(const QString& query, qsizetype resultCount);
 // The Library item a team file previews as.

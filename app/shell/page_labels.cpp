@@ -1,5 +1,7 @@
 #include "shell/page_labels.h"
 
+#include <QStringBuilder>
+
 #include <array>
 
 namespace pagelabels {
@@ -28,8 +30,8 @@ QString timeLabel(const RecordTime& time) {
 
 QString dateLabel(const RecordTime& time) {
     const auto f = time.fields();
-    return QLatin1String(kShortWeekdays[f.weekday - 1]) + QLatin1Char(' ') + QString::number(f.day) +
-           QLatin1Char(' ') + QLatin1String(kShortMonths[f.month - 1]);
+    return QLatin1String(kShortWeekdays[f.weekday - 1]) % QLatin1Char(' ') % QString::number(f.day) %
+           QLatin1Char(' ') % QLatin1String(kShortMonths[f.month - 1]);
 }
 
 bool sameDay(const RecordTime& a, const RecordTime& b) {
