@@ -12,6 +12,7 @@
 #include <boost/json/value.hpp>
 
 #include <optional>
+#include <ranges>
 
 struct LibraryItem {
     QString id;
@@ -28,6 +29,22 @@ struct LibraryItem {
     QList<QString> sharedWith;
     QString collection = QStringLiteral("mine");
     QString lastActivity;
+
+    static LibraryItem fromJson(const boost::json::value& json);
+    boost::json::object toJson() const;
+
+    struct Changes {
+        std::optional<QString> name;
+        std::optional<QString> parentId;
+        // Moves the item to the top level, whatever parentId says.
+        bool clearParent = false;
+        std::optional<RecordTime> updatedAt;
+        std::optional<QList<QString>> sharedWith;
+        std::optional<QString> lastActivity;
+    };
+    LibraryItem copyWith(const Changes& changes) const;
+
+    bool isFolder() const { return kind == u"folder"; }
 };
 
 struct AccountProfile {
@@ -40,6 +57,26 @@ struct AccountProfile {
     QString location;
     QString timeZone;
     QString avatarPath;
+
+    static AccountProfile fromJson(const boost::json::value& json);
+    boost::json::object toJson() const;
+
+    struct Changes {
+        std::optional<QString> name;
+        std::optional<QString> email;
+        std::optional<QString> displayName;
+        std::optional<QString> jobTitle;
+        std::optional<QString> company;
+        std::optional<QString> phone;
+        std::optional<QString> location;
+        std::optional<QString> timeZone;
+        std::optional<QString> avatarPath;
+    };
+    AccountProfile copyWith(const Changes& changes) const;
+
+    // The name shown for the user: the chosen display name trimmed, else the account name
+    // as it stands.
+    QString displayLabel() const;
 };
 
 struct ContactChannel {
@@ -52,6 +89,17 @@ struct ContactChannel {
     QString status = QStringLiteral("pending");
     std::optional<QString> invitedEmail;
     boost::json::object peerProfile;
+
+    static ContactChannel fromJson(const boost::json::value& json);
+    boost::json::object toJson() const;
+
+    struct Changes {
+        std::optional<QString> peerName;
+        std::optional<QString> peerEmail;
+        std::optional<QString> status;
+        std::optional<boost::json::object> peerProfile;
+    };
+    ContactChannel copyWith(const Changes& changes) const;
 };
 
 struct ContactVisibility {
@@ -64,4 +112,15 @@ struct ContactVisibility {
     bool sharedJobs = true;
     bool onlineStatus = true;
     bool activity = true;
+
+    static ContactVisibility fromJson(const boost::json::value& json);
+    boost::json::object toJson() const;
 };
+
+// The first element of a sequence, or none when it is empty.
+template <std::ranges::input_range Sequence>
+auto firstOrNull(const Sequence& sequence) -> std::optional<std::ranges::range_value_t<Sequence>> {
+    auto it = std::ranges::begin(sequence);
+    if (it == std::ranges::end(sequence)) return std::nullopt;
+    return *it;
+}
