@@ -15,12 +15,12 @@
 #include <optional>
 
 struct JobAuditEntry {
-    QString id;
-    QString action;
-    QString actorName;
-    QString actorEmail;
-    QString details;
-    RecordTime createdAt;
+    QString id{};
+    QString action{};
+    QString actorName{};
+    QString actorEmail{};
+    QString details{};
+    RecordTime createdAt{};
 
     // Tolerant: every key is taken in its text form; absent keys take their defaults and an
     // absent or unreadable createdAt is now.
@@ -29,45 +29,45 @@ struct JobAuditEntry {
 };
 
 struct JobItem {
-    QString id;
-    QString title;
-    QString description;
-    QString status;
-    std::optional<RecordTime> dueDate;
-    QString origin;
-    std::optional<double> price;
+    QString id{};
+    QString title{};
+    QString description{};
+    QString status{};
+    std::optional<RecordTime> dueDate{};
+    QString origin{};
+    std::optional<double> price{};
     QString priority = QStringLiteral("normal");
-    std::optional<QString> counterpartyName;
-    std::optional<QString> counterpartyEmail;
-    std::optional<QString> sharedId;
-    std::optional<QString> syncToken;
-    std::optional<QString> offerStatus;
-    QList<QString> templateIds;
-    QList<JobTemplate> templateSnapshots;
-    boost::json::object values;
+    std::optional<QString> counterpartyName{};
+    std::optional<QString> counterpartyEmail{};
+    std::optional<QString> sharedId{};
+    std::optional<QString> syncToken{};
+    std::optional<QString> offerStatus{};
+    QList<QString> templateIds{};
+    QList<JobTemplate> templateSnapshots{};
+    boost::json::object values{};
     bool documentStarted = false;
-    QString documentBody;
-    boost::json::object documentEditorData;
-    std::optional<QString> claimedBy;
-    std::optional<QString> claimedByEmail;
-    std::optional<QString> createdByName;
-    std::optional<QString> createdByEmail;
-    QList<QString> assigneeNames;
-    QList<QString> assigneeEmails;
-    std::optional<QString> teamId;
-    std::optional<QString> teamName;
-    std::optional<RecordTime> createdAt;
-    std::optional<RecordTime> updatedAt;
+    QString documentBody{};
+    boost::json::object documentEditorData{};
+    std::optional<QString> claimedBy{};
+    std::optional<QString> claimedByEmail{};
+    std::optional<QString> createdByName{};
+    std::optional<QString> createdByEmail{};
+    QList<QString> assigneeNames{};
+    QList<QString> assigneeEmails{};
+    std::optional<QString> teamId{};
+    std::optional<QString> teamName{};
+    std::optional<RecordTime> createdAt{};
+    std::optional<RecordTime> updatedAt{};
     QString approvalStatus = QStringLiteral("not_required");
-    std::optional<RecordTime> completedAt;
-    std::optional<QString> completedByName;
-    std::optional<QString> completedByEmail;
-    QString completionNote;
-    std::optional<RecordTime> approvedAt;
-    std::optional<QString> approvedByName;
-    std::optional<QString> approvedByEmail;
-    QString reviewNote;
-    QList<JobAuditEntry> auditTrail;
+    std::optional<RecordTime> completedAt{};
+    std::optional<QString> completedByName{};
+    std::optional<QString> completedByEmail{};
+    QString completionNote{};
+    std::optional<RecordTime> approvedAt{};
+    std::optional<QString> approvedByName{};
+    std::optional<QString> approvedByEmail{};
+    QString reviewNote{};
+    QList<JobAuditEntry> auditTrail{};
 
     // Reads a stored or received job; older data that names one template under "templateId"
     // reads as that one template id.
@@ -77,40 +77,40 @@ struct JobItem {
 
     // A none never clears a field: only the two switches empty the claim and the approval.
     struct Changes {
-        std::optional<QString> title;
-        std::optional<QString> description;
-        std::optional<QString> status;
-        std::optional<RecordTime> dueDate;
-        std::optional<QString> origin;
-        std::optional<double> price;
-        std::optional<QString> priority;
-        std::optional<QString> offerStatus;
-        std::optional<QList<QString>> templateIds;
-        std::optional<QList<JobTemplate>> templateSnapshots;
-        std::optional<boost::json::object> values;
-        std::optional<bool> documentStarted;
-        std::optional<QString> documentBody;
-        std::optional<boost::json::object> documentEditorData;
-        std::optional<QString> claimedBy;
-        std::optional<QString> claimedByEmail;
-        std::optional<QString> createdByName;
-        std::optional<QString> createdByEmail;
-        std::optional<QList<QString>> assigneeNames;
-        std::optional<QList<QString>> assigneeEmails;
-        std::optional<QString> teamId;
-        std::optional<QString> teamName;
-        std::optional<RecordTime> createdAt;
-        std::optional<RecordTime> updatedAt;
-        std::optional<QString> approvalStatus;
-        std::optional<RecordTime> completedAt;
-        std::optional<QString> completedByName;
-        std::optional<QString> completedByEmail;
-        std::optional<QString> completionNote;
-        std::optional<RecordTime> approvedAt;
-        std::optional<QString> approvedByName;
-        std::optional<QString> approvedByEmail;
-        std::optional<QString> reviewNote;
-        std::optional<QList<JobAuditEntry>> auditTrail;
+        std::optional<QString> title{};
+        std::optional<QString> description{};
+        std::optional<QString> status{};
+        std::optional<RecordTime> dueDate{};
+        std::optional<QString> origin{};
+        std::optional<double> price{};
+        std::optional<QString> priority{};
+        std::optional<QString> offerStatus{};
+        std::optional<QList<QString>> templateIds{};
+        std::optional<QList<JobTemplate>> templateSnapshots{};
+        std::optional<boost::json::object> values{};
+        std::optional<bool> documentStarted{};
+        std::optional<QString> documentBody{};
+        std::optional<boost::json::object> documentEditorData{};
+        std::optional<QString> claimedBy{};
+        std::optional<QString> claimedByEmail{};
+        std::optional<QString> createdByName{};
+        std::optional<QString> createdByEmail{};
+        std::optional<QList<QString>> assigneeNames{};
+        std::optional<QList<QString>> assigneeEmails{};
+        std::optional<QString> teamId{};
+        std::optional<QString> teamName{};
+        std::optional<RecordTime> createdAt{};
+        std::optional<RecordTime> updatedAt{};
+        std::optional<QString> approvalStatus{};
+        std::optional<RecordTime> completedAt{};
+        std::optional<QString> completedByName{};
+        std::optional<QString> completedByEmail{};
+        std::optional<QString> completionNote{};
+        std::optional<RecordTime> approvedAt{};
+        std::optional<QString> approvedByName{};
+        std::optional<QString> approvedByEmail{};
+        std::optional<QString> reviewNote{};
+        std::optional<QList<JobAuditEntry>> auditTrail{};
         // Empties claimedBy and claimedByEmail, and the assignees unless new ones are given.
         bool clearClaim = false;
         // Empties approvedAt, approvedByName and approvedByEmail.

@@ -13,21 +13,21 @@
 #include <optional>
 
 struct ScheduleBlock {
-    QString id;
-    QString title;
+    QString id{};
+    QString title{};
     RecordTime date;  // the calendar day; the time of day is startMinutes
     qint64 startMinutes = 0;
     qint64 durationMinutes = 0;
-    QString location;
-    QString description;
-    QString notes;
-    QString jobId;
+    QString location{};
+    QString description{};
+    QString notes{};
+    QString jobId{};
     QString type = QStringLiteral("Planning");
     QString visibility = QStringLiteral("private");
-    std::optional<QString> teamId;
-    std::optional<QString> teamName;
+    std::optional<QString> teamId{};
+    std::optional<QString> teamName{};
     QString personalAudience = QStringLiteral("none");
-    QList<QString> participantEmails;
+    QList<QString> participantEmails{};
 
     // Reads a stored entry; the start and duration must be whole numbers. A stored entry
     // without an audience is seen by all of its team's members when it belongs to a team.
@@ -38,17 +38,17 @@ struct ScheduleBlock {
     // id, description, notes and jobId are always kept; a none never clears a field, so a
     // team entry cannot become personal through a copy.
     struct Changes {
-        std::optional<QString> title;
-        std::optional<RecordTime> date;
-        std::optional<qint64> startMinutes;
-        std::optional<qint64> durationMinutes;
-        std::optional<QString> location;
-        std::optional<QString> type;
-        std::optional<QString> visibility;
-        std::optional<QString> teamId;
-        std::optional<QString> teamName;
-        std::optional<QString> personalAudience;
-        std::optional<QList<QString>> participantEmails;
+        std::optional<QString> title{};
+        std::optional<RecordTime> date{};
+        std::optional<qint64> startMinutes{};
+        std::optional<qint64> durationMinutes{};
+        std::optional<QString> location{};
+        std::optional<QString> type{};
+        std::optional<QString> visibility{};
+        std::optional<QString> teamId{};
+        std::optional<QString> teamName{};
+        std::optional<QString> personalAudience{};
+        std::optional<QList<QString>> participantEmails{};
     };
     ScheduleBlock copyWith(const Changes& changes) const;
 

@@ -52,29 +52,29 @@ struct TeamPermissions {
 size_t qHash(const TeamPermissions& permissions, size_t seed = 0) noexcept;
 
 struct TeamMember {
-    QString id;
-    QString name;
-    QString email;
+    QString id{};
+    QString name{};
+    QString email{};
     QString role = QStringLiteral("Member");
     QString status = QStringLiteral("Available");
-    QString avatarData;
-    TeamPermissions permissions;
+    QString avatarData{};
+    TeamPermissions permissions{};
 
     static TeamMember fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
 
     struct Changes {
-        std::optional<QString> role;
-        std::optional<TeamPermissions> permissions;
+        std::optional<QString> role{};
+        std::optional<TeamPermissions> permissions{};
     };
     TeamMember copyWith(const Changes& changes) const;
 };
 
 struct TeamChannel {
-    QString id;
-    QString name;
-    QString createdByEmail;
-    QList<QString> memberEmails;
+    QString id{};
+    QString name{};
+    QString createdByEmail{};
+    QList<QString> memberEmails{};
     bool isPrivate = false;
 
     static TeamChannel fromJson(const boost::json::value& json);
@@ -86,13 +86,13 @@ struct TeamChannel {
 };
 
 struct TeamMessage {
-    QString id;
-    QString sender;
-    QString senderEmail;
+    QString id{};
+    QString sender{};
+    QString senderEmail{};
     QString channelId = QStringLiteral("general");
-    QString replyTo;
-    QString body;
-    RecordTime sentAt;
+    QString replyTo{};
+    QString body{};
+    RecordTime sentAt{};
 
     // Older messages carry the writer's e-mail under "authorEmail"; it is read when
     // "senderEmail" is absent and written back as "senderEmail".
@@ -105,24 +105,24 @@ struct TeamMessage {
 };
 
 struct TeamFile {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
     qint64 size = 0;
-    QString addedBy;
+    QString addedBy{};
     bool locked = false;
-    std::optional<QString> path;
+    std::optional<QString> path{};
     QString kind = QStringLiteral("file");
-    std::optional<QString> parentId;
-    QString contentType;
-    std::optional<RecordTime> updatedAt;
+    std::optional<QString> parentId{};
+    QString contentType{};
+    std::optional<RecordTime> updatedAt{};
 
     static TeamFile fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
 
     struct Changes {
-        std::optional<QString> name;
-        std::optional<bool> locked;
-        std::optional<QString> parentId;
+        std::optional<QString> name{};
+        std::optional<bool> locked{};
+        std::optional<QString> parentId{};
         // Takes the file to the top level, whatever parentId says.
         bool moveToRoot = false;
     };
@@ -134,17 +134,17 @@ struct TeamFile {
 };
 
 struct TeamSpace {
-    QString id;
-    QString name;
-    QString description;
-    QString ownerEmail;
-    QList<TeamMember> members;
-    QList<JobItem> jobs;
-    QList<TeamMessage> messages;
-    QList<TeamFile> files;
-    std::optional<QString> token;
-    std::optional<QString> memberToken;
-    QList<TeamChannel> channels;
+    QString id{};
+    QString name{};
+    QString description{};
+    QString ownerEmail{};
+    QList<TeamMember> members{};
+    QList<JobItem> jobs{};
+    QList<TeamMessage> messages{};
+    QList<TeamFile> files{};
+    std::optional<QString> token{};
+    std::optional<QString> memberToken{};
+    QList<TeamChannel> channels{};
     qint64 memberPermissionsVersion = 0;
 
     // One unreadable member, job, message, file or conversation fails the whole team.
@@ -154,16 +154,16 @@ struct TeamSpace {
     // id and ownerEmail never change; a none keeps the field, so a copy cannot remove a
     // token (build a new team for that).
     struct Changes {
-        std::optional<QString> name;
-        std::optional<QString> description;
-        std::optional<QList<TeamMember>> members;
-        std::optional<QList<JobItem>> jobs;
-        std::optional<QList<TeamMessage>> messages;
-        std::optional<QList<TeamFile>> files;
-        std::optional<QString> token;
-        std::optional<QString> memberToken;
-        std::optional<QList<TeamChannel>> channels;
-        std::optional<qint64> memberPermissionsVersion;
+        std::optional<QString> name{};
+        std::optional<QString> description{};
+        std::optional<QList<TeamMember>> members{};
+        std::optional<QList<JobItem>> jobs{};
+        std::optional<QList<TeamMessage>> messages{};
+        std::optional<QList<TeamFile>> files{};
+        std::optional<QString> token{};
+        std::optional<QString> memberToken{};
+        std::optional<QList<TeamChannel>> channels{};
+        std::optional<qint64> memberPermissionsVersion{};
     };
     TeamSpace copyWith(const Changes& changes) const;
 };

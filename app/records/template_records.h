@@ -20,27 +20,27 @@ struct JobTemplateField {
     // Follow-up questions by the answer that shows them, in stored order.
     using FollowUps = QList<std::pair<QString, QList<JobTemplateField>>>;
 
-    QString id;
+    QString id{};
     QString label = QStringLiteral("Untitled field");
     QString type = QStringLiteral("text");
     bool required = false;
-    QList<QString> options;
-    QList<QString> columns;
+    QList<QString> options{};
+    QList<QString> columns{};
     qint64 rowCount = 3;
-    FollowUps followUps;
+    FollowUps followUps{};
 
     // Reads a stored field. An absent id gets a new one; the other keys take their defaults.
     static JobTemplateField fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
 
     struct Changes {
-        std::optional<QString> label;
-        std::optional<QString> type;
-        std::optional<bool> required;
-        std::optional<QList<QString>> options;
-        std::optional<QList<QString>> columns;
-        std::optional<qint64> rowCount;
-        std::optional<FollowUps> followUps;
+        std::optional<QString> label{};
+        std::optional<QString> type{};
+        std::optional<bool> required{};
+        std::optional<QList<QString>> options{};
+        std::optional<QList<QString>> columns{};
+        std::optional<qint64> rowCount{};
+        std::optional<FollowUps> followUps{};
     };
     JobTemplateField copyWith(const Changes& changes) const;
 
@@ -61,30 +61,30 @@ QList<JobTemplateField> visibleTemplateFields(const QList<JobTemplateField>& fie
                                               const std::function<boost::json::value(const JobTemplateField&)>& answerOf);
 
 struct JobTemplateSection {
-    QString id;
+    QString id{};
     QString title = QStringLiteral("Job details");
     bool numbered = true;
-    QList<JobTemplateField> fields;
+    QList<JobTemplateField> fields{};
 
     static JobTemplateSection fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
 
     struct Changes {
-        std::optional<QString> title;
-        std::optional<bool> numbered;
-        std::optional<QList<JobTemplateField>> fields;
+        std::optional<QString> title{};
+        std::optional<bool> numbered{};
+        std::optional<QList<JobTemplateField>> fields{};
     };
     JobTemplateSection copyWith(const Changes& changes) const;
 };
 
 struct JobTemplate {
-    QString id;
-    QString name;
-    QString description;
+    QString id{};
+    QString name{};
+    QString description{};
     QString category = QStringLiteral("General");
-    QList<JobTemplateSection> sections;
-    QList<QString> attachmentIds;
-    std::optional<RecordTime> updatedAt;
+    QList<JobTemplateSection> sections{};
+    QList<QString> attachmentIds{};
+    std::optional<RecordTime> updatedAt{};
 
     // Reads a stored template, older shapes included (sections stored as plain titles, ids
     // stored as numbers or missing), and repairs its ids with withStableIds.
@@ -96,10 +96,10 @@ struct JobTemplate {
     static QString legacyTemplateId(const boost::json::object& stored);
 
     struct Changes {
-        std::optional<QString> name;
-        std::optional<QString> category;
-        std::optional<QList<QString>> attachmentIds;
-        std::optional<RecordTime> updatedAt;
+        std::optional<QString> name{};
+        std::optional<QString> category{};
+        std::optional<QList<QString>> attachmentIds{};
+        std::optional<RecordTime> updatedAt{};
     };
     JobTemplate copyWith(const Changes& changes) const;
 
