@@ -65,7 +65,7 @@ TeamFilesDialog* ShowTeamFilesDialog(QQmlEngine* engine, QWindow* owner, bool al
     QObject* dialog = nullptr;
     if (engine) {
         QQmlComponent component(engine);
-        component.setData(dialogSource, QUrl(QStringLiteral("brelt-host:/TeamFilesDialog.qml")));
+        component.setData(dialogSource, QUrl::fromLocalFile(QStringLiteral("/brelt-host/TeamFilesDialog.qml")));
         QVariantMap properties;
         if (allowMultiple) properties.insert(QStringLiteral("fileMode"), 1);  // FileDialog.OpenFiles
         if (owner) properties.insert(QStringLiteral("parentWindow"), QVariant::fromValue(owner));
@@ -80,8 +80,9 @@ TeamFilesDialog* ShowTeamFilesDialog(QQmlEngine* engine, QWindow* owner, bool al
     chooser->dialog_ = dialog;
     QObject::connect(dialog, SIGNAL(accepted()), chooser, SLOT(onAccepted()));
     QObject::connect(dialog, SIGNAL(rejected()), chooser, SLOT(onRejected()));
-    if (!QMetaObject::invokeMethod(dialog, "open")) {
-        chooser->finish({{}, QStringLiteral("The Windows file chooser could not complete. No files were uploaded.")});
+    // A dialog whose implementation cannot be loaded stays hidden and would never answer.
+    if (!QMetaObject::invokeMethod(dialog, "open") || !dialog->property("visible").toBool()) {
+        chooser->finish({{}, QStringLiteral("The Windows file chooser could not initialise. Restart Brelt and try again.")});
     }
     return chooser;
 }
