@@ -1,6 +1,7 @@
 #include "state/storage_files.h"
 
 #include "records/errors.h"
+#include "state/storage_repository.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -203,6 +204,19 @@ QString resolveParent(const QString& path) {
     const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (parent.isEmpty()) return QDir::cleanPath(info.absoluteFilePath());
     return join(parent, info.fileName());
+}
+
+bool isManagedPath(const QString& path, const QString& root) {
+    if (path.isEmpty() || root.isEmpty()) return false;
+    if (pathType(path) != PathType::File) return false;
+    if (pathType(root) != PathType::Folder) return false;
+    const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
+    if (resolvedRoot.isEmpty()) return false;
+    const QString fileKey = storagePathKey(resolveParent(path));
+    QString rootKey = storagePathKey(resolvedRoot);
+    const QChar separator = QDir::separator();
+    if (!rootKey.endsWith(separator)) rootKey += separator;
+    return fileKey.startsWith(rootKey) && fileKey.size() > rootKey.size();
 }
 
 }  // namespace storage_files

@@ -60,6 +60,12 @@ QByteArray readAll(const QString& path);
 // The path with links in its parent folders resolved; the last segment is kept as it is.
 QString resolveParent(const QString& path);
 
+// True when `path` names a regular file (the path itself, not a link) whose location, with
+// links in its parent folders resolved, lies strictly inside `root`, and `root` is itself a
+// folder and not a link. The comparison uses path keys, so on Linux it is exact as to letter
+// case: a sibling folder that differs only in case is never inside.
+bool isManagedPath(const QString& path, const QString& root);
+
 // Runs file work on the worker pool and hands back its result or its error on the
 // calling (UI) thread.
 template <typename F>
