@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -417,4 +418,80 @@ QCoro::Task<void> StorageRecoveryRepository::clear() {
     StorageChain::Turn turn = co_await entering;
     auto work = offThread([self] { self->clearNow(); });
     co_await work;
+}
+
+bool isExportSecretKey(const QString& key) {
+    QString reduced;
+    for (const QChar c : key.toLower()) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) reduced += c;
+    }
+    return reduced.contains(QStringLiteral("password")) || reduced.endsWith(QStringLiteral("token")) ||
+           reduced.endsWith(QStringLiteral("secret")) || reduced == QStringLiteral("salt") ||
+           reduced == QStringLiteral("authorization") || reduced == QStringLiteral("apikey");
+}
+
+namespace {
+
+QString formDecode(QString text) {
+    text.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
+QString formEncode(const QString& text) {
+    QByteArray encoded = text.toUtf8().toPercentEncoding(" *", "~");
+    encoded.replace(' ', '+');
+    return QString::fromLatin1(encoded);
+}
+
+// Rebuilds the query of a whole http(s) link without its secret-like parameters; other
+// texts come back unchanged.
+QString redactLink(const QString& text) {
+    const qsizetype query = text.indexOf(QLatin1Char('?'));
+    if (query < 0) return text;
+    const qsizetype hash = text.indexOf(QLatin1Char('#'));
+    if (hash >= 0 && hash < query) return text;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) return text;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return text;
+    const qsizetype queryEnd = hash >= 0 ? hash : text.size();
+    const QString rawQuery = text.mid(query + 1, queryEnd - query - 1);
+    QStringList kept;
+    for (const QString& pair : rawQuery.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        const QString name = formDecode(equals < 0 ? pair : pair.left(equals));
+        const QString value = equals < 0 ? QString() : formDecode(pair.mid(equals + 1));
+        if (isExportSecretKey(name)) continue;
+        kept << (value.isEmpty() ? formEncode(name) : formEncode(name) + QLatin1Char('=') + formEncode(value));
+    }
+    return text.left(query + 1) + kept.join(QLatin1Char('&')) + text.mid(queryEnd);
+}
+
+}  // namespace
+
+boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
+    switch (value.kind()) {
+    case boost::json::kind::object: {
+        boost::json::object out;
+        for (const auto& [key, member] : value.as_object()) {
+            if (isExportSecretKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))) continue;
+            out[key] = redactVimraExportSecrets(member);
+        }
+        return out;
+    }
+    case boost::json::kind::array: {
+        boost::json::array out;
+        for (const auto& element : value.as_array()) out.push_back(redactVimraExportSecrets(element));
+        return out;
+    }
+    case boost::json::kind::string: {
+        const QString text = jsonText(value);
+        const QString redacted = redactLink(text);
+        if (redacted == text) return value;
+        return boost::json::string(redacted.toStdString());
+    }
+    default:
+        return value;
+    }
 }

@@ -102,3 +102,12 @@ private:
     StorageChain tail_;
     QStringList warnings_;
 };
+
+// The secret-like key rule of the account-data export: lower-cased and reduced to a-z and
+// 0-9, the key contains "password", ends with "token" or "secret", or is "salt",
+// "authorization" or "apikey".
+bool isExportSecretKey(const QString& key);
+
+// A redacted copy of any JSON value: secret-like keys are dropped from every object, and
+// every text that is a whole http(s) link with a query loses its secret-like parameters.
+boost::json::value redactVimraExportSecrets(const boost::json::value& value);
