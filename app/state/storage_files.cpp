@@ -142,7 +142,7 @@ void renamePath(const QString& from, const QString& to) {
     if (error) fail(QStringLiteral("Renaming"), error, from);
 }
 
-QString copyNew(const QString& source, const QString& target) {
+QString copyNew(const QString& source, const QString& target, bool sync) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) failQt(QStringLiteral("Opening a file"), in);
     QFile out(target);
@@ -159,7 +159,7 @@ QString copyNew(const QString& source, const QString& target) {
             hash.addData(buffer);
             if (out.write(buffer) != buffer.size()) failQt(QStringLiteral("Writing a file"), out);
         }
-        syncOpenFile(out);
+        if (sync) syncOpenFile(out);
         if (out.error() != QFileDevice::NoError) failQt(QStringLiteral("Writing a file"), out);
         out.close();
     } catch (...) {

@@ -48,8 +48,9 @@ void removeFile(const QString& path);
 void renamePath(const QString& from, const QString& to);
 
 // Copies a regular file by streaming it; fails when the target exists. A partly written
-// target is removed again. Returns the lower-case hex SHA-256 of the bytes written.
-QString copyNew(const QString& source, const QString& target);
+// target is removed again. With `sync` the copy is flushed to disk before returning.
+// Returns the lower-case hex SHA-256 of the bytes written.
+QString copyNew(const QString& source, const QString& target, bool sync);
 // Lower-case hex SHA-256 of a file, read as a stream.
 QString sha256File(const QString& path);
 // Writes bytes to a new file and flushes them to disk.

@@ -233,8 +233,7 @@ RecoveryEntry StorageRecoveryRepository::captureNow(const QString& kind, const Q
             if (!isRegularFile(source)) throw FileSystemError(kCannotBackUp, source);
             const QString name = QStringLiteral("blob-%1").arg(index++);
             const QString copy = join(staging, name);
-            copyNew(source, copy);
-            syncFile(copy);
+            copyNew(source, copy, true);
             boost::json::object blob;
             blob["name"] = utf8(name);
             blob["size"] = fileSize(copy);
@@ -334,7 +333,7 @@ QString StorageRecoveryRepository::restoreNow(const QString& entryId, const QStr
     makeFolders(parentOf(target));
     QString written;
     try {
-        written = copyNew(file, target);
+        written = copyNew(file, target, false);
     } catch (const FileSystemError&) {
         if (existsAtAll(target) && !QFileInfo(target).isDir()) {
             // Someone else created the target meanwhile; it is theirs, not ours.
