@@ -71,15 +71,6 @@ bool numberValue(const boost::json::value& value, double* out) {
 
 }  // namespace
 
-QString storagePathKey(const QString& path) {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-#if defined(Q_OS_WIN)
-    return QDir::toNativeSeparators(absolute).toLower();
-#else
-    return absolute;
-#endif
-}
-
 UtcMicros storageNow() {
     return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
 }

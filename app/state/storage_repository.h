@@ -6,6 +6,7 @@
 // a capture leaves either a complete entry or nothing. Links inside the vault are never
 // followed, and nothing read from a manifest can name a path outside its entry folder.
 
+#include "records/record_ids.h"
 #include "state/storage_chain.h"
 #include "state/storage_files.h"
 
@@ -19,10 +20,6 @@
 #include <memory>
 #include <utility>
 
-// How two paths are compared anywhere in storage: absolute, "." and ".." resolved, never
-// touching the disk. On Windows the key uses backslashes and is lower-cased, as that file
-// system ignores case; elsewhere letter case is significant and "/" stays.
-QString storagePathKey(const QString& path);
 
 // ISO 8601 text of a UTC time: milliseconds, three more digits when the microseconds are
 // not zero, and "Z".
