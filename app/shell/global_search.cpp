@@ -236,18 +236,20 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         }
     }
 
-    QList<const JobTemplateField*> fields;
     for (int i = 0; i < src.templates.size(); ++i) {
         const JobTemplate& t = src.templates[i];
-        fields.clear();
-        for (const JobTemplateSection& section : t.sections)
-            for (const JobTemplateField& field : section.fields) appendAllFields(field, fields);
         hay.add(t.name).add(t.description);
-        for (const JobTemplateField* field : fields) hay.add(field->label);
+        qsizetype fieldCount = 0;
+        for (const JobTemplateSection& section : t.sections)
+            for (const JobTemplateField& field : section.fields)
+                for (const JobTemplateField& reachable : field.allFields()) {
+                    hay.add(reachable.label);
+                    ++fieldCount;
+                }
         if (!hay.matches(q)) continue;
         GlobalSearchItem item;
         item.title = t.name;
-        item.context = QString::number(fields.size());
+        item.context = QString::number(fieldCount);
         item.group = QStringLiteral("Templates");
         item.icon = QStringLiteral("dashboard-custom");
         item.action = GlobalSearchAction::template_;

@@ -142,7 +142,7 @@ HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<
                                         const RecordTime& now) {
     HomeScreenState s;
     s.now = now;
-    s.greeting = dashboardGreeting(now, displayLabel(profile));
+    s.greeting = dashboardGreeting(now, profile.displayLabel());
     s.longDate = dashboardLongDate(now);
 
     QList<JobItem> open;
@@ -153,7 +153,7 @@ HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<
     s.todayJobs = dashboardPriorityJobs(open, startOfDay(now));
 
     for (const ScheduleBlock& session : sessions)
-        if (appearsFor(session, profile.email) && sameDay(session.date, now)) s.todaySessions << session;
+        if (session.appearsFor(profile.email) && sameDay(session.date, now)) s.todaySessions << session;
     std::stable_sort(s.todaySessions.begin(), s.todaySessions.end(),
                      [](const ScheduleBlock& a, const ScheduleBlock& b) { return a.startMinutes < b.startMinutes; });
     s.todaySessions = s.todaySessions.mid(0, 4);

@@ -84,7 +84,7 @@ QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& s
         QList<Pair> pairs;
         for (const TeamSpace& team : src.teams)
             for (const TeamMessage& message : team.messages)
-                if (!isFrom(message, src.profile)) pairs.push_back({&team, &message});
+                if (!message.isFrom(src.profile)) pairs.push_back({&team, &message});
         std::stable_sort(pairs.begin(), pairs.end(),
                          [](const Pair& a, const Pair& b) { return a.message->sentAt > b.message->sentAt; });
         for (qsizetype i = 0; i < std::min<qsizetype>(6, pairs.size()); ++i) {

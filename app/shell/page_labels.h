@@ -1,7 +1,7 @@
 #pragma once
 
 // Short texts that the dashboard, the search, the notification centre and the Reports page
-// show for dates, times, sizes and files, and the few record rules those pages read.
+// show for dates, times, sizes and files, read from record times.
 
 #include "records/models.h"
 
@@ -15,13 +15,5 @@ bool sameDay(const RecordTime& a, const RecordTime& b);
 RecordTime startOfDay(const RecordTime& time);  // local 00:00 of the time's calendar day
 QString fileSize(qint64 bytes);               // "1.5 KB"
 QString fileIcon(const QString& name);        // "pdf", "document", "image" or "file"
-QString formatMinutes(qint64 minutes);        // "9:00 AM"
-
-QString displayLabel(const AccountProfile& profile);
-bool appearsFor(const ScheduleBlock& session, const QString& email);
-bool isFrom(const TeamMessage& message, const AccountProfile& profile);
-QList<QString> branchAnswers(const JobTemplateField& field);
-void appendAllFields(const JobTemplateField& field, QList<const JobTemplateField*>& out);
-int fieldCount(const JobTemplate& template_);
 
 }  // namespace pagelabels
