@@ -85,6 +85,9 @@ BreltService::BreltService(ServiceConfig config) {
         return httplib::Server::HandlerResponse::Handled;
     });
     server_->set_keep_alive_timeout(2);
+    // Replies go out as headers and body in two writes; without this, delayed acknowledgement
+    // holds every second write back by tens of milliseconds.
+    server_->set_tcp_nodelay(true);
     // Replies the library makes itself (a refused body, an unknown method) get the JSON form too.
     server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty() && res.get_header_value("Content-Type").empty()) {
