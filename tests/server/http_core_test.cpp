@@ -83,6 +83,17 @@ TEST_F(HttpCore, ABodyOverTheCapIsRefusedFromItsHeadersAndTheConnectionClosed) {
     EXPECT_EQ(send("GET", "/api/auth/me").status, 401);
 }
 
+TEST_F(HttpCore, APostWithoutLengthHasAnEmptyBody) {
+    const Account ana = signedIn("ana@example.com");
+    bool closed = false;
+    const std::string reply = exchangeRaw(service_->port(),
+                                          "POST /api/auth/logout HTTP/1.1\r\nHost: test\r\nAuthorization: Bearer " +
+                                              ana.session + "\r\nConnection: close\r\n\r\n",
+                                          closed);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_EQ(send("GET", "/api/auth/me", {}, bearer(ana.session)).status, 401);
+}
+
 TEST_F(HttpCore, TestRoutesReachEveryTransportFailure) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(send("GET", "/api/test/stall?ms=300").status, 200);
