@@ -106,7 +106,12 @@ void ServiceLoad(benchmark::State& state) {
                                          : client.Post("/api/network-profile", headers, profile, "application/json");
                     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                     if (!result || result->status != 200) {
-                        ++failures;
+                        if (failures++ < 5) {
+                            std::cerr << "request failed: "
+                                      << (result ? "status " + std::to_string(result->status) + " " + result->body
+                                                 : httplib::to_string(result.error()))
+                                      << "\n";
+                        }
                         continue;
                     }
                     local.push_back(ms);

@@ -94,6 +94,9 @@ BreltService::BreltService(ServiceConfig config) {
         return httplib::Server::HandlerResponse::Handled;
     });
     server_->set_keep_alive_timeout(2);
+    // A client refreshing every few seconds sends dozens of requests; reconnecting every
+    // fifth one (the library's default) costs more than the requests themselves.
+    server_->set_keep_alive_max_count(1000);
     // Replies go out as headers and body in two writes; without this, delayed acknowledgement
     // holds every second write back by tens of milliseconds.
     server_->set_tcp_nodelay(true);
