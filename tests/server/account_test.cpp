@@ -166,3 +166,16 @@ TEST_F(Accounts, SqlMeaningfulTextIsStoredAndMatchedVerbatim) {
     EXPECT_EQ(login.body.at("account").as_object().at("email").as_string(), email);
     EXPECT_EQ(sqlValues("SELECT count(*) FROM accounts"), "1\n");
 }
+
+TEST_F(Accounts, SessionsEndWhenTheyExpireAndLogOutTouchesOnlyItsOwn) {
+    const Account ana = signedIn("ana@example.com");
+    Reply second = post("/api/auth/login", {{"email", ana.email}, {"password", ana.password}});
+    const std::string otherDevice = second.text("token");
+    ASSERT_NE(otherDevice, ana.session);
+
+    EXPECT_EQ(post("/api/auth/logout", {}, bearer(otherDevice)).status, 200);
+    EXPECT_EQ(send("GET", "/api/auth/me", {}, bearer(ana.session)).status, 200);
+
+    sql("UPDATE sessions SET expires_at = 1");
+    EXPECT_EQ(send("GET", "/api/auth/me", {}, bearer(ana.session)).status, 401);
+}
