@@ -11,7 +11,7 @@
 
 #include "records/errors.h"
 #include "shell/desktop_channel.h"
-#include "desktop/settle.h"
+#include "support/coro.h"
 #include "shell/desktop_services.h"
 #include "teams/team_file_picker.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using brelt::test::runTask;
+using brelt::test::await;
 
 struct Call {
     QString method;
@@ -52,7 +52,7 @@ protected:
 template <typename T>
 QString failureOf(QCoro::Task<T>&& task) {
     try {
-        runTask(std::move(task));
+        await(std::move(task));
     } catch (const BreltError& e) {
         return e.message();
     }
@@ -62,7 +62,7 @@ QString failureOf(QCoro::Task<T>&& task) {
 TEST_F(AppDesktopChannel, PickedPathsKeepTheirTextAndGetTheirLastSegmentAsName) {
     hostReplies(QStringList{QStringLiteral("C:\\Data/team\\notes.pdf"), QStringLiteral("   "),
                             QStringLiteral(" /home/ana/plan v2.docx "), QString(), QStringLiteral("/srv/a/")});
-    const QList<TeamPickedFile> files = runTask(TeamFilePicker::pick(true));
+    const QList<TeamPickedFile> files = await(TeamFilePicker::pick(true));
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(files[0].path, QStringLiteral("C:\\Data/team\\notes.pdf"));
     EXPECT_EQ(files[0].name, QStringLiteral("notes.pdf"));
@@ -75,23 +75,23 @@ TEST_F(AppDesktopChannel, PickedPathsKeepTheirTextAndGetTheirLastSegmentAsName) 
 
     // A list of texts sent as plain values, and no reply at all, are read the same way.
     hostReplies(QVariantList{QStringLiteral("/a/b.txt")});
-    EXPECT_EQ(runTask(TeamFilePicker::pick(false)).value(0).name, QStringLiteral("b.txt"));
+    EXPECT_EQ(await(TeamFilePicker::pick(false)).value(0).name, QStringLiteral("b.txt"));
     hostReplies(QVariant());
-    EXPECT_TRUE(runTask(TeamFilePicker::pick(false)).isEmpty());
+    EXPECT_TRUE(await(TeamFilePicker::pick(false)).isEmpty());
 }
 
 TEST_F(AppDesktopChannel, OnlyOneChooserIsOpenAtATime) {
     hostReplies(QStringList{});
     auto first = TeamFilePicker::pick(false);
     EXPECT_EQ(failureOf(TeamFilePicker::pick(false)), QStringLiteral("A file chooser is already open. Finish it first."));
-    EXPECT_TRUE(runTask(std::move(first)).isEmpty());
+    EXPECT_TRUE(await(std::move(first)).isEmpty());
     EXPECT_EQ(calls.size(), 1);
 
     // A failed chooser leaves the way clear for the next one.
     hostAnswers([](DesktopMethodReply& r) { r.error("picker_unavailable", "Choose up to 500 files at a time."); });
     EXPECT_EQ(failureOf(TeamFilePicker::pick(true)), QStringLiteral("Choose up to 500 files at a time."));
     hostReplies(QStringList{QStringLiteral("/x/y.pdf")});
-    EXPECT_EQ(runTask(TeamFilePicker::pick(true)).size(), 1);
+    EXPECT_EQ(await(TeamFilePicker::pick(true)).size(), 1);
 }
 
 TEST_F(AppDesktopChannel, ChooserFailuresBecomeSentences) {
@@ -104,7 +104,7 @@ TEST_F(AppDesktopChannel, ChooserFailuresBecomeSentences) {
 
     hostReplies(QStringLiteral("/not/a/list.pdf"));
     try {
-        runTask(TeamFilePicker::pick(false));
+        await(TeamFilePicker::pick(false));
         ADD_FAILURE() << "a reply that is not a list was taken";
     } catch (const FormatError&) {
     }
@@ -141,7 +141,7 @@ TEST_F(AppDesktopChannel, PreviewRepliesAreCheckedBeforeUse) {
         SCOPED_TRACE(c.name);
         hostReplies(c.reply);
         if (c.accepted) {
-            const PdfPreviewPage page = runTask(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/a.pdf"), 2));
+            const PdfPreviewPage page = await(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/a.pdf"), 2));
             EXPECT_EQ(page.bytes, png);
             EXPECT_EQ(page.pageCount, 3);
         } else {
@@ -153,15 +153,15 @@ TEST_F(AppDesktopChannel, PreviewRepliesAreCheckedBeforeUse) {
               QVariant(QVariantMap{{"path", "/docs/a.pdf"}, {"page", 2}, {"width", 1800}}));
 
     hostReplies(reply(png, 1, 0));
-    EXPECT_EQ(runTask(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/one.pdf"), 0)).pageCount, 1);
+    EXPECT_EQ(await(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/one.pdf"), 0)).pageCount, 1);
 }
 
 TEST_F(AppDesktopChannel, PreviewFailuresBecomeSentences) {
     hostReplies(QVariant());
     const int before = calls.size();
-    EXPECT_THROW(runTask(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), -1)), std::invalid_argument);
+    EXPECT_THROW(await(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), -1)), std::invalid_argument);
     try {
-        runTask(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), -1));
+        await(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), -1));
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Invalid PDF page or render size.");
     }
@@ -187,7 +187,7 @@ TEST_F(AppDesktopChannel, AHostThatDoesNotAnswerInTimeGivesNoThumbnailAndATimeOu
     // The host keeps the calls and answers them only after the wait is over.
     QList<std::shared_ptr<DesktopMethodReply>> held;
     hostAnswers([&](DesktopMethodReply& r) { held << std::make_shared<DesktopMethodReply>(std::move(r)); });
-    EXPECT_EQ(runTask(DesktopServices::pdfThumbnail(QStringLiteral("/late.pdf"))), std::nullopt);
+    EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/late.pdf"))), std::nullopt);
     EXPECT_EQ(failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/late.pdf"), 0)),
               QStringLiteral("This PDF is taking too long to preview. Try again or open the original."));
     ASSERT_EQ(held.size(), 2);
@@ -198,25 +198,25 @@ TEST_F(AppDesktopChannel, AHostThatDoesNotAnswerInTimeGivesNoThumbnailAndATimeOu
 
 TEST_F(AppDesktopChannel, ThumbnailsAreBytesOrNothing) {
     hostReplies(QByteArray("\x89PNG-thumb"));
-    EXPECT_EQ(runTask(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), QByteArray("\x89PNG-thumb"));
+    EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), QByteArray("\x89PNG-thumb"));
     EXPECT_EQ(calls.last().argument, QVariant(QStringLiteral("/t.pdf")));
     hostReplies(QVariant());
-    EXPECT_EQ(runTask(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
+    EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
     hostAnswers([](DesktopMethodReply& r) { r.error("preview_unavailable", "The PDF preview could not be completed."); });
-    EXPECT_EQ(runTask(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
+    EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
     brelt_desktop_channel()->setMethodCallHandler({});
-    EXPECT_EQ(runTask(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
+    EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
 }
 
 TEST_F(AppDesktopChannel, FileDropSwitchCompletesWhateverTheHostSays) {
     hostReplies(QVariant());
-    runTask(DesktopServices::setFileDropEnabled(true));
+    await(DesktopServices::setFileDropEnabled(true));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].argument, QVariant(true));
     hostAnswers([](DesktopMethodReply& r) { r.error("oops", "broken"); });
-    runTask(DesktopServices::setFileDropEnabled(false));
+    await(DesktopServices::setFileDropEnabled(false));
     brelt_desktop_channel()->setMethodCallHandler({});
-    runTask(DesktopServices::setFileDropEnabled(false));
+    await(DesktopServices::setFileDropEnabled(false));
 }
 
 TEST_F(AppDesktopChannel, DropsFromTheHostArriveOnceInOrderAfterTheCall) {
