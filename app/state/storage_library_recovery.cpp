@@ -119,7 +119,8 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
                                                                  .arg(nowMicros())
                                                                  .arg(i)
                                                                  .arg(safeFileName(item.name)));
-                    const QString written = co_await vault->restoreBlob(entry.id, item.id, target);
+                    auto restoring = vault->restoreBlob(entry.id, item.id, target);
+                    const QString written = co_await restoring;
                     result.copiedFiles << written;
                     path = written;
                     size = fileSize(written);
