@@ -13,7 +13,9 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
+#include <memory>
 
+#include "desktop_services.h"
 #include "shell/app_entry.h"
 
 #ifdef Q_OS_WIN
@@ -161,9 +163,15 @@ int main(int argc, char* argv[]) {
     application.installNativeEventFilter(&themeFilter);
 #endif
 
+    // The desktop channel's host end; an older library without it simply gets no answers.
+    std::unique_ptr<host::DesktopServices> desktopServices;
+    if (auto channel = reinterpret_cast<BreltDesktopChannelFn>(appLibrary.resolve("brelt_desktop_channel")))
+        desktopServices = std::make_unique<host::DesktopServices>(channel(), &window, &engine);
+
     window.show();
 
     const int code = QGuiApplication::exec();
+    desktopServices.reset();  // before the engine: waits for running renders
     delete root;
 #ifdef Q_OS_WIN
     CoUninitialize();
