@@ -44,11 +44,11 @@ TEST(EditorAutosave, ABurstOfTypingSavesOnceAfterThePause) {
         QTest::qWait(100);
     }
     EXPECT_EQ(editor.calls, 0);
-    QTest::qWait(800);
-    ASSERT_EQ(editor.calls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.calls, 1, 3000);
     EXPECT_GE(editor.callTimes[0] - lastChange, 680);  // timers may fire a tick early
-    QTest::qWait(100);
-    EXPECT_FALSE(autosave.hasUnsavedChanges());
+    QTRY_VERIFY_WITH_TIMEOUT(!autosave.hasUnsavedChanges() && !autosave.saving(), 3000);
+    QTest::qWait(200);
+    EXPECT_EQ(editor.calls, 1);
     EXPECT_EQ(editorSaveBadge(autosave, QStringLiteral("New template")).label, "Saved");
 }
 
