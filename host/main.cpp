@@ -11,7 +11,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
+#include "desktop_services.h"
 #include "shell/app_entry.h"
 
 int main(int argc, char* argv[]) {
@@ -50,9 +52,15 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window, &QWindow::widthChanged, root, fit);
     QObject::connect(&window, &QWindow::heightChanged, root, fit);
 
+    // The desktop channel's host end; an older library without it simply gets no answers.
+    std::unique_ptr<host::DesktopServices> desktopServices;
+    if (auto channel = reinterpret_cast<BreltDesktopChannelFn>(appLibrary.resolve("brelt_desktop_channel")))
+        desktopServices = std::make_unique<host::DesktopServices>(channel(), &window, &engine);
+
     window.show();
 
     const int code = QGuiApplication::exec();
+    desktopServices.reset();  // before the engine: waits for running renders
     delete root;
     return code;
 }

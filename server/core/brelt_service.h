@@ -1,0 +1,56 @@
+#pragma once
+
+// The whole service: its store, its endpoint groups and its HTTP(S) listener. The program
+// `brelt-service` runs one; tests can run one in-process on a free loopback port.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/service_context.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace service {
+
+class ApiRouter;
+class AuthModule;
+class IdentityModule;
+
+class BreltService {
+public:
+    // Opens the store and prepares the routes. Throws std::runtime_error with a sentence.
+    explicit BreltService(ServiceConfig config);
+    ~BreltService();
+    BreltService(const BreltService&) = delete;
+    BreltService& operator=(const BreltService&) = delete;
+
+    // Binds the listening address and gives the port (the chosen one when the config says 0).
+    int bind();
+    // Serves until stop() is called. bind() first.
+    void serve();
+    // bind() and serve() on a thread of its own.
+    void start();
+    // Ends serving; safe from any thread and more than once.
+    void stop();
+
+    int port() const { return port_; }
+    // "http://host:port" (https with a certificate).
+    std::string baseUrl() const;
+    ServiceContext& context() { return *context_; }
+
+private:
+    std::unique_ptr<ServiceContext> context_;
+    std::unique_ptr<IdentityModule> identity_;
+    std::unique_ptr<AuthModule> auth_;
+    std::unique_ptr<ApiRouter> router_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::atomic<bool> serving_{false};
+    int port_ = 0;
+};
+
+}  // namespace service

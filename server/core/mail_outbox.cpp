@@ -1,0 +1,56 @@
+#include "core/mail_outbox.h"
+
+#include <boost/json.hpp>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/http_core.h"
+#include "core/secrets.h"
+
+namespace service {
+
+MailOutbox::MailOutbox(std::filesystem::path folder) : folder_(std::move(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec) throw std::runtime_error("The mail folder " + folder_.string() + " could not be created.");
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+}
+
+std::filesystem::path MailOutbox::send(const std::string& to, const std::string& subject,
+                                       const std::string& text, const std::string& code) {
+    const std::int64_t sentAt = nowMs();
+    const std::string content = boost::json::serialize(boost::json::object{
+        {"to", to}, {"subject", subject}, {"text", text}, {"code", code}, {"sentAt", sentAt}});
+    // The time first, so a listing sorts in sending order; the random part keeps names unique.
+    const std::string name = std::to_string(sentAt) + "-" + randomHex(6) + ".json";
+    const auto target = folder_ / name;
+    const auto partial = folder_ / ("." + name + ".part");
+
+    std::lock_guard lock(mutex_);
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("The verification message could not be written.");
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(partial.c_str());
+            throw std::runtime_error("The verification message could not be written.");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (::rename(partial.c_str(), target.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        throw std::runtime_error("The verification message could not be written.");
+    }
+    return target;
+}
+
+}  // namespace service

@@ -1,0 +1,51 @@
+#include "core/service_context.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+namespace service {
+
+std::filesystem::path defaultDataDir() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        throw std::runtime_error("Neither XDG_DATA_HOME nor HOME is set, so pass --data DIR.");
+    }
+    return base / "Brelt" / "service";
+}
+
+std::filesystem::path prepareDataDir(const std::filesystem::path& dataDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec || !std::filesystem::is_directory(dataDir)) {
+        throw std::runtime_error("The data folder " + dataDir.string() + " could not be created.");
+    }
+    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    return dataDir / "service.sqlite3";
+}
+
+ServiceContext::ServiceContext(ServiceConfig config) : config_(std::move(config)) {
+    const auto database = prepareDataDir(config_.dataDir);
+    store_ = std::make_unique<Store>(database);
+    mail_ = std::make_unique<MailOutbox>(config_.dataDir / "mail");
+}
+
+bool ServiceContext::sleepUnlessStopping(std::chrono::milliseconds duration) {
+    std::unique_lock lock(stopMutex_);
+    return !stopSignal_.wait_for(lock, duration, [this] { return stopping_.load(); });
+}
+
+void ServiceContext::beginStopping() {
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+}
+
+}  // namespace service

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the endpoint groups of the service share: its settings, its store, its outgoing mail
+// and the signal that it is stopping.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/mail_outbox.h"
+#include "core/store.h"
+
+namespace service {
+
+struct ServiceConfig {
+    std::string host = "127.0.0.1";
+    int port = 8787;  // 0 picks a free port
+    std::filesystem::path dataDir;
+    std::string tlsCert;
+    std::string tlsKey;
+    // New accounts wait for `grant-beta` instead of being admitted when they verify.
+    bool manualBeta = false;
+    // Routes that let client tests reach every failure of the transport (stalls, odd replies).
+    bool testRoutes = false;
+};
+
+// The default data folder: $XDG_DATA_HOME, else ~/.local/share, then Brelt/service.
+std::filesystem::path defaultDataDir();
+
+// Creates the data folder (owner-only) and gives the database file inside it.
+std::filesystem::path prepareDataDir(const std::filesystem::path& dataDir);
+
+class ServiceContext {
+public:
+    explicit ServiceContext(ServiceConfig config);
+
+    const ServiceConfig& config() const { return config_; }
+    Store& store() { return *store_; }
+    MailOutbox& mail() { return *mail_; }
+
+    // Waits up to `duration`; returns early (false) when the service starts stopping.
+    bool sleepUnlessStopping(std::chrono::milliseconds duration);
+    void beginStopping();
+    bool stopping() const { return stopping_; }
+
+private:
+    ServiceConfig config_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<MailOutbox> mail_;
+    std::atomic<bool> stopping_{false};
+    std::mutex stopMutex_;
+    std::condition_variable stopSignal_;
+};
+
+}  // namespace service

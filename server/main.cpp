@@ -1,0 +1,143 @@
+// brelt-service: the local online service of Brelt.
+//
+//   brelt-service [--listen HOST:PORT] [--data DIR] [--tls-cert FILE --tls-key FILE]
+//                 [--beta manual] [--test-routes]
+//   brelt-service [--data DIR] grant-beta EMAIL
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/auth_module.h"
+#include "core/brelt_service.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: brelt-service [--listen HOST:PORT] [--data DIR] [--tls-cert FILE --tls-key FILE]\n"
+    "                     [--beta auto|manual] [--test-routes]\n"
+    "       brelt-service [--data DIR] grant-beta EMAIL\n";
+
+struct Arguments {
+    service::ServiceConfig config;
+    std::optional<std::string> grantBetaEmail;
+};
+
+int parsePort(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const int port = std::stoi(text);
+    return port <= 65535 ? port : -1;
+}
+
+// HOST:PORT, with an IPv6 host in brackets ([::1]:8787).
+bool parseListen(const std::string& text, service::ServiceConfig& config) {
+    std::string host;
+    std::string port;
+    if (!text.empty() && text.front() == '[') {
+        const auto close = text.find("]:");
+        if (close == std::string::npos) return false;
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos) return false;
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    const int number = parsePort(port);
+    if (host.empty() || number < 0) return false;
+    config.host = host;
+    config.port = number;
+    return true;
+}
+
+Arguments parseArguments(int argc, char** argv) {
+    Arguments arguments;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto fail = [](const std::string& sentence) {
+        std::cerr << "brelt-service: " << sentence << "\n" << kUsage;
+        std::exit(2);
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) fail("The option " + arg + " needs a value.");
+            return args[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--listen") {
+            if (!parseListen(value(), arguments.config)) fail("Give --listen as HOST:PORT, for example 127.0.0.1:8787.");
+        } else if (arg == "--data") {
+            arguments.config.dataDir = value();
+        } else if (arg == "--tls-cert") {
+            arguments.config.tlsCert = value();
+        } else if (arg == "--tls-key") {
+            arguments.config.tlsKey = value();
+        } else if (arg == "--beta") {
+            const std::string mode = value();
+            if (mode != "manual" && mode != "auto") fail("Give --beta as manual or auto.");
+            arguments.config.manualBeta = mode == "manual";
+        } else if (arg == "--test-routes") {
+            arguments.config.testRoutes = true;
+        } else if (arg == "grant-beta") {
+            arguments.grantBetaEmail = value();
+        } else {
+            fail("The argument " + arg + " is not known.");
+        }
+    }
+    return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments = parseArguments(argc, argv);
+    try {
+        if (arguments.config.dataDir.empty()) arguments.config.dataDir = service::defaultDataDir();
+
+        if (arguments.grantBetaEmail) {
+            service::Store store(service::prepareDataDir(arguments.config.dataDir));
+            if (!service::grantBeta(store, *arguments.grantBetaEmail)) {
+                std::cerr << "brelt-service: No account uses the email address " << *arguments.grantBetaEmail << ".\n";
+                return 1;
+            }
+            std::cout << "Beta access granted to " << *arguments.grantBetaEmail << ".\n";
+            return 0;
+        }
+
+        // Termination signals are taken by one thread with sigwait, so every worker thread the
+        // service starts inherits them blocked.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        std::signal(SIGPIPE, SIG_IGN);
+
+        service::BreltService server(arguments.config);
+        server.bind();
+        std::thread signalWatcher([&server, signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            server.stop();
+        });
+        std::cout << "brelt-service listening on " << server.baseUrl() << std::endl;
+        server.serve();
+        // A stop without a signal (the listener failed) still has to release the watcher.
+        if (signalWatcher.joinable()) {
+            pthread_kill(signalWatcher.native_handle(), SIGTERM);
+            signalWatcher.join();
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "brelt-service: " << error.what() << "\n";
+        return 1;
+    }
+}
