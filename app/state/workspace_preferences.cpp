@@ -30,3 +30,8 @@ QString windowsWorkspacePreferencesFile(const QString& appData) {
 PreferenceStore createWorkspacePreferences() {
     return PreferenceStore(windowsWorkspacePreferencesFile(applicationDataFolder()) + QStringLiteral(".json"));
 }
+
+DataProtection workspaceDataProtection(const PreferenceStore& store) {
+    return DataProtection(QFileInfo(store.filePath()).absolutePath() + QLatin1Char('/') +
+                          QLatin1String(kWorkspacePreferencesName) + QStringLiteral(".key"));
+}

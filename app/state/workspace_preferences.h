@@ -21,3 +21,8 @@ QString windowsWorkspacePreferencesFile(const QString& appData);
 
 // A handle on the workspace's preference file under the application-data folder.
 PreferenceStore createWorkspacePreferences();
+
+#include "platform/data_protection.h"
+
+// The protection of the secrets in this preference file: its key lies beside the file.
+DataProtection workspaceDataProtection(const PreferenceStore& store);

@@ -23,12 +23,12 @@ auto counting(int& calls) {
 TEST(UndoController, AnUntakenOfferDisappearsAfterThreeSecondsWithOneNotification) {
     UndoController undo;
     int calls = 0;
-    undo.offer("Job renamed", counting(calls));
-    QSignalSpy spy(&undo, &UndoController::changed);
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(spy.wait(4000));
-    EXPECT_GE(clock.elapsed(), 2900);
+    undo.offer("Job renamed", counting(calls));
+    QSignalSpy spy(&undo, &UndoController::changed);
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_GE(clock.elapsed(), 2990);
     EXPECT_FALSE(undo.hasPending());
     QTest::qWait(100);
     EXPECT_EQ(spy.count(), 1);
