@@ -230,6 +230,11 @@ public:
     // ---- Shell ---------------------------------------------------------------------------
     // (The shell's operations on the state are declared here by the shell.)
 
+    // Notification centre: adds read marks to `readNotificationIds` (one copy, one write, one
+    // notification, also when none of them is new).
+    Q_INVOKABLE void markNotificationRead(const QString& id);
+    Q_INVOKABLE void markNotificationsRead(const QStringList& ids);
+
     // ---- Online service and account session (app/service) ----------------------------------
     // (Declarations of the online client, the account session and the identity go here.)
 
