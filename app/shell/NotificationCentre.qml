@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Brelt
+
+// What needs attention soon, derived afresh from the workspace; only read marks are kept.
+Popup {
+    id: panel
+    objectName: "notificationCentre"
+
+    property PellivaneState state
+    property var navigateTo
+    property Item context
+
+    function navigate(page) {
+        if (typeof navigateTo === "function") navigateTo(page)
+    }
+    function openRow(row) {
+        var action = centre.open(row)
+        close()
+        if (action.kind === undefined) return
+        if (action.kind === "team") {
+            if (state && typeof state.selectTeam === "function") state.selectTeam(action.teamIndex)
+            navigate(6)
+            return
+        }
+        navigate(action.page)
+        if (action.kind !== "job") return
+        var host = panel.context
+        var delay = state && state.reduceMotion ? 0 : 160
+        var go = function() { if (host) PageDialogs.requestFollowUp(host, action) }
+        if (delay === 0) { go(); return }
+        var timer = Qt.createQmlObject("import QtQuick; Timer { interval: " + delay + " }", host)
+        timer.triggered.connect(function() { go(); timer.destroy() })
+        timer.start()
+    }
+
+    readonly property var glyphs: ({
+        "event-available": "\u{1F4C6}", "checklist": "\u2611", "rate-review": "\u{1F4DD}",
+        "priority-high": "\u2757", "briefcase": "\u{1F4BC}", "forum": "\u{1F4AC}"
+    })
+
+    NotificationCentreModel {
+        id: centre
+        state: panel.state
+    }
+
+    modal: true
+    dim: true
+    focus: true
+    padding: 0
+    width: Math.min(450, (parent ? parent.width : 498) - 48)
+    height: Math.min(650, (parent ? parent.height : 750) - 100)
+    x: (parent ? parent.width : 498) - width - 24
+    y: 70
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: destroy()
+
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
+    background: Rectangle { color: "#ffffff"; radius: 14; border.color: "#d8d3cc" }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 14
+            spacing: 12
+            Rectangle {
+                implicitWidth: 38
+                implicitHeight: 38
+                radius: 10
+                color: "#fbe3da"
+                Label { anchors.centerIn: parent; text: "\u{1F514}" }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label { text: "Notifications"; font.pixelSize: 17; font.weight: Font.Bold }
+                Label {
+                    objectName: "notificationUnreadText"
+                    text: centre.unreadText
+                    color: "#6b665f"
+                    font.pixelSize: 12
+                }
+            }
+            Button {
+                objectName: "markAllRead"
+                visible: centre.unreadCount >= 1
+                text: "Mark all read"
+                flat: true
+                onClicked: centre.markAllRead()
+            }
+            ToolButton {
+                objectName: "notificationClose"
+                text: "\u2715"
+                ToolTip.visible: hovered
+                ToolTip.text: "Close notifications"
+                onClicked: panel.close()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+
+        ListView {
+            objectName: "notificationList"
+            visible: centre.notifications.length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: centre.notifications
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property var modelData
+                objectName: "notification-" + modelData.id
+                width: ListView.view.width
+                onClicked: panel.openRow(index)
+                contentItem: RowLayout {
+                    spacing: 14
+                    Rectangle {
+                        Layout.alignment: Qt.AlignTop
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        radius: 10
+                        color: row.modelData.read ? "#efebe6" : "#fbe3da"
+                        Label { anchors.centerIn: parent; text: panel.glyphs[row.modelData.icon] || "\u25CF" }
+                        Rectangle {
+                            objectName: "unreadDot"
+                            visible: !row.modelData.read
+                            width: 13
+                            height: 13
+                            radius: 6.5
+                            color: "#b5553a"
+                            border.color: "#ffffff"
+                            border.width: 2
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: -3
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.title
+                            font.weight: row.modelData.read ? Font.Medium : Font.Bold
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.modelData.subtitle + "\n" + row.modelData.timeLabel
+                            color: "#6b665f"
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                Rectangle {
+                    visible: row.index > 0
+                    anchors.top: parent.top
+                    x: 68
+                    width: parent.width - 68
+                    height: 1
+                    color: "#eeeae5"
+                }
+            }
+        }
+
+        Column {
+            objectName: "notificationEmpty"
+            visible: centre.notifications.length === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            topPadding: 32
+            spacing: 8
+            Label { anchors.horizontalCenter: parent.horizontalCenter; text: "\u{1F515}"; font.pixelSize: 42 }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Nothing needs your attention"
+                font.pixelSize: 16
+                font.weight: Font.ExtraBold
+            }
+            Label {
+                width: parent.width - 64
+                anchors.horizontalCenter: parent.horizontalCenter
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "Upcoming blocks, due Jobs and team updates will appear here."
+                color: "#6b665f"
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+        Label {
+            Layout.margins: 12
+            text: "Choose what appears here in Settings \u2192 Notifications."
+            font.pixelSize: 11
+            color: "#6b665f"
+        }
+    }
+}

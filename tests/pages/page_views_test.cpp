@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <QJSValue>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "page_logic_fixtures.h"
+#include "shell/page_dialogs.h"
+#include "state/app_state.h"
+#include "support/qml_harness.h"
+
+using namespace pagetest;
+
+// Fills the central state's workspace directly, as a loaded workspace would be.
+struct PellivaneStateAccess {
+    static void setWorkspace(PellivaneState& s, QList<JobItem> jobs, QList<ScheduleBlock> sessions) {
+        s.jobs_ = std::move(jobs);
+        s.sessions_ = std::move(sessions);
+        emit s.changed();
+    }
+    static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
+};
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = findItem(child, name)) return hit;
+    return nullptr;
+}
+
+// A page of the main window: an item in a shown window that records page switches.
+class PageWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        page = qobject_cast<QQuickItem*>(qml.createFromText(
+            "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n"
+            "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
+            "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
+            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, navigateTo) }\n"
+            "}\n"));
+        ASSERT_NE(page, nullptr);
+        window.resize(1200, 800);
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1200, 800));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        dialogs = qml.engine().singletonInstance<PageDialogs*>(qmlTypeId("Brelt", 1, 0, "PageDialogs"));
+        ASSERT_NE(dialogs, nullptr);
+    }
+    void TearDown() override {
+        if (page) page->setParentItem(nullptr);
+    }
+    QVariantList pages() const { return page->property("pages").toList(); }
+    QQuickItem* find(const QString& name) { return findItem(window.contentItem(), name); }
+    void click(QQuickItem* item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    void type(const QString& text) {
+        for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
+    }
+
+    brelt::test::QmlHarness qml;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+    PageDialogs* dialogs = nullptr;
+    PellivaneState state;
+};
+
+TEST_F(PageWindow, SearchFindsAJobAndOpensItsDetailsAfterThePause) {
+    const RecordTime today = RecordTime::fromLocal(2026, 3, 10);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire job check", today), job("j2", "Boiler service")},
+                                       {session("s1", "Fire drill", today, 540)});
+    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    QQuickItem* caption = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (caption = find("globalSearchCaption")); }));
+    QTest::qWait(50);
+    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
+
+    type(QStringLiteral(" JOB "));
+    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("1 RESULT"));
+    ASSERT_NE(find("searchRow-Fire job check"), nullptr);
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(pages(), QVariantList{2}) << "the Jobs page shows at once";
+    EXPECT_EQ(followUps.size(), 0) << "the details wait for the pause";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followUps.size() == 1; }, 1000));
+    const QVariantMap action = followUps.first().at(1).toMap();
+    EXPECT_EQ(action.value("kind").toString(), QStringLiteral("job"));
+    EXPECT_EQ(action.value("index").toInt(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") == nullptr; }));
+}
+
+TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
+    PellivaneStateAccess::setReduceMotion(state, true);
+    QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
+    QTest::qWait(50);
+    type(QStringLiteral("zzz"));
+    EXPECT_EQ(find("globalSearchCaption")->property("text").toString(), QStringLiteral("0 RESULTS"));
+    EXPECT_TRUE(find("globalSearchEmpty")->isVisible());
+    // Enter with no results does nothing; Escape closes without an action.
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") == nullptr; }));
+    EXPECT_TRUE(pages().isEmpty());
+}
+
+TEST_F(PageWindow, BellPanelMarksEverythingRead) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Hose reel", today)},
+                                       {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
+    QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    QQuickItem* unread = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = find("notificationUnreadText")); }));
+    QTest::qWait(50);
+    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("3 unread updates"));
+    QQuickItem* markAll = find("markAllRead");
+    ASSERT_NE(markAll, nullptr);
+    ASSERT_TRUE(markAll->isVisible());
+    click(markAll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unread->property("text").toString() == "You are all caught up"; }));
+    EXPECT_FALSE(markAll->isVisible());
+    EXPECT_EQ(state.readNotificationIds(), (QStringList{"schedule:s2", "schedule:s1", "job:j1"}));
+    EXPECT_NE(find("notificationList"), nullptr);
+    EXPECT_FALSE(find("unreadDot") && find("unreadDot")->isVisible());
+}
+
+TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
+    PellivaneStateAccess::setReduceMotion(state, true);
+    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = find("notification-job:j1")); }));
+    QTest::qWait(50);
+    click(row);
+    EXPECT_EQ(state.readNotificationIds(), QStringList{"job:j1"});
+    EXPECT_EQ(pages(), QVariantList{2});
+    EXPECT_EQ(followUps.size(), 1) << "with reduce motion the details open at once";
+}
+
+}  // namespace
