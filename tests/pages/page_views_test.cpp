@@ -43,6 +43,7 @@ protected:
             "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
             "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
             "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, navigateTo) }\n"
+            "  function wire(view) { view.navigateTo = navigateTo }\n"
             "}\n"));
         ASSERT_NE(page, nullptr);
         window.resize(1200, 800);
@@ -148,6 +149,91 @@ TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
     EXPECT_EQ(state.readNotificationIds(), QStringList{"job:j1"});
     EXPECT_EQ(pages(), QVariantList{2});
     EXPECT_EQ(followUps.size(), 1) << "with reduce motion the details open at once";
+}
+
+}  // namespace
+
+#include "documents/save_file_dialog.h"
+#include "documents/word_document_export.h"
+
+namespace {
+
+class KeepBytes : public SaveFileDialog {
+public:
+    QByteArray bytes;
+    QCoro::Task<std::optional<QString>> save(Request request) override {
+        bytes = request.bytes;
+        co_return std::nullopt;  // the user cancels the location: nothing is written
+    }
+};
+
+TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(
+        state, {job("1", "Fire door", today - std::chrono::hours(24)), job("2", "Hose", std::nullopt, "archived")},
+        {session("s", "Drill", today, 540, 135)});
+    auto* reports = qobject_cast<QQuickItem*>(qml.create("InsightsScreen", {{"state", QVariant::fromValue(&state)}}));
+    ASSERT_NE(reports, nullptr);
+    reports->setParentItem(page);
+    reports->setSize(QSizeF(1000, 800));
+    QTest::qWait(50);
+    QQuickItem* planned = find("metric-Planned this week");
+    ASSERT_NE(planned, nullptr);
+    EXPECT_EQ(findItem(planned, "metricValue")->property("text").toString(), QStringLiteral("2h 15m"));
+    EXPECT_EQ(findItem(find("metric-Jobs completed"), "metricDetail")->property("text").toString(),
+              QStringLiteral("1 still open · 50% complete"));
+    EXPECT_EQ(find("attentionTitle")->property("text").toString(), QStringLiteral("1 overdue Job"));
+    EXPECT_NEAR(find("metric-Team spaces")->width(), (1000 - 32 - 24) / 3.0, 0.5);
+
+    KeepBytes dialog;
+    SaveFileDialog::setForTesting(&dialog);
+    click(find("exportReport"));
+    QQuickItem* choose = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (choose = find("wordExportChoose")); }));
+    QTest::qWait(300);
+    click(choose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.bytes.isEmpty(); }));
+    const QString html = QString::fromUtf8(dialog.bytes);
+    EXPECT_TRUE(html.contains("<title>Brelt progress report</title>"));
+    EXPECT_TRUE(html.contains("<h2>Work summary</h2>"));
+    EXPECT_TRUE(html.contains("• <strong>Fire door</strong> — Due "));
+    SaveFileDialog::setForTesting(nullptr);
+    reports->setParentItem(nullptr);
+}
+
+TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
+                                       {session("s1", "Drill", today, 0, 1439)});
+    PellivaneStateAccess::setReduceMotion(state, true);
+    auto* home = qobject_cast<QQuickItem*>(qml.create(
+        "HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    ASSERT_NE(home, nullptr);
+    home->setParentItem(page);
+    home->setSize(QSizeF(1200, 800));
+    QMetaObject::invokeMethod(page, "wire", Q_ARG(QVariant, QVariant::fromValue<QObject*>(home)));
+    QTest::qWait(50);
+    EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().startsWith("Good "));
+    EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().endsWith(", Local"));
+    EXPECT_NE(find("dashboard-job-j1"), nullptr);
+    EXPECT_NE(find("dashboard-session-s1"), nullptr);
+    EXPECT_TRUE(find("nowMarker")->isVisible());
+
+    QQuickItem* send = find("dashboard-assistant-send");
+    EXPECT_FALSE(send->isEnabled());
+    find("dashboard-assistant-input")->forceActiveFocus();
+    type(QStringLiteral("   "));
+    EXPECT_FALSE(send->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(pages().isEmpty()) << "a blank question does nothing";
+    type(QStringLiteral("what is due"));
+    EXPECT_TRUE(send->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(pages(), QVariantList{4});
+    EXPECT_EQ(find("dashboard-assistant-input")->property("text").toString(), QString());
+    home->setParentItem(nullptr);
 }
 
 }  // namespace

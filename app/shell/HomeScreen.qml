@@ -1,0 +1,359 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The dashboard: the user's day at a glance and a launch point into the other pages.
+Item {
+    id: home
+    objectName: "homeScreen"
+
+    property PellivaneState state
+    property var navigateTo
+    property bool leaving: false
+    readonly property real textScale: state ? Math.max(1, state.textScale) : 1
+    readonly property real effectiveWidth: width / textScale
+    readonly property int fade: state && state.reduceMotion ? 0 : 180
+
+    function navigate(page) {
+        if (typeof navigateTo === "function") navigateTo(page)
+    }
+    // Editors of other subsystems (job, session and template editors, job details).
+    function openEditor(kind, id) {
+        PageDialogs.requestFollowUp(home, { "kind": kind, "id": id || "" })
+        dashboard.refresh()
+    }
+    function askAssistant() {
+        if (leaving) return
+        var question = questionField.text.trim()
+        if (question === "") return
+        leaving = true
+        if (fade > 0) leaveTimer.start()
+        else finishAsking()
+    }
+    function finishAsking() {
+        var question = questionField.text.trim()
+        questionField.text = ""
+        navigate(4)
+        if (state && typeof state.sendAssistant === "function") state.sendAssistant(question)
+        leaving = false
+    }
+
+    HomeScreenModel {
+        id: dashboard
+        state: home.state
+    }
+    Timer {
+        id: leaveTimer
+        interval: home.fade
+        onTriggered: home.finishAsking()
+    }
+
+    opacity: leaving ? 0 : 1
+    enabled: !leaving
+    Behavior on opacity { NumberAnimation { duration: home.fade; easing.type: Easing.InOutCubic } }
+
+    component Card: Rectangle {
+        default property alias body: content.data
+        property string title
+        property string action
+        signal actionClicked()
+        radius: 12
+        color: "#ffffff"
+        border.color: Qt.rgba(0.85, 0.82, 0.78, 0.75)
+        clip: true
+        implicitHeight: content.implicitHeight + header.implicitHeight + 1
+        ColumnLayout {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+            RowLayout {
+                Layout.margins: 16
+                Label { text: title; font.pixelSize: 18; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                Button {
+                    visible: action !== ""
+                    text: action + "  \u2192"
+                    flat: true
+                    onClicked: actionClicked()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+        }
+        Column {
+            id: content
+            anchors.top: header.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: page.implicitHeight + 40
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: page
+            x: 20
+            y: 20
+            width: home.width - 40
+            spacing: 18
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: home.effectiveWidth >= 620 ? 2 : 1
+                columnSpacing: 18
+                rowSpacing: 14
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label {
+                        objectName: "dashboard-greeting"
+                        text: dashboard.greeting
+                        font.pixelSize: 34
+                        font.weight: Font.Bold
+                        font.letterSpacing: -0.5
+                    }
+                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16; color: "#6b665f" }
+                }
+                Button {
+                    id: createButton
+                    objectName: "dashboard-create-menu"
+                    Layout.alignment: Qt.AlignTop
+                    implicitHeight: 46
+                    text: "+  Create  \u25BE"
+                    highlighted: true
+                    Accessible.name: "Create menu"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Create"
+                    onClicked: createMenu.open()
+                    Menu {
+                        id: createMenu
+                        y: createButton.height
+                        MenuItem { text: "Create a job"; onTriggered: home.openEditor("createJob") }
+                        MenuItem { text: "Plan a session"; onTriggered: home.openEditor("addSession") }
+                        MenuItem { text: "New template"; onTriggered: home.openEditor("buildTemplate") }
+                    }
+                }
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: home.effectiveWidth >= 1120 ? 2 : 1
+                columnSpacing: 18
+                rowSpacing: 18
+
+                Card {
+                    id: todayCard
+                    objectName: "dashboard-today"
+                    title: "Today"
+                    action: "View all jobs"
+                    onActionClicked: home.navigate(2)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 3
+                    Layout.alignment: Qt.AlignTop
+                    readonly property real effective: width / home.textScale
+                    Label {
+                        visible: dashboard.jobs.length === 0
+                        padding: 18
+                        text: "\u2713  No jobs are due today."
+                        color: "#6b665f"
+                    }
+                    Repeater {
+                        model: dashboard.jobs
+                        ItemDelegate {
+                            id: jobRow
+                            required property var modelData
+                            objectName: "dashboard-job-" + modelData.id
+                            width: parent.width
+                            onClicked: home.openEditor("jobDetails", modelData.id)
+                            contentItem: RowLayout {
+                                spacing: 10
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 5
+                                    Label { text: jobRow.modelData.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                                    Label {
+                                        visible: todayCard.effective < 800 && jobRow.modelData.site !== ""
+                                        text: jobRow.modelData.site
+                                        font.pixelSize: 12
+                                        color: "#6b665f"
+                                    }
+                                    Label {
+                                        visible: todayCard.effective < 660
+                                        text: jobRow.modelData.assignee === "Unassigned" ? "Unassigned"
+                                                                                         : "Assigned to " + jobRow.modelData.assignee
+                                        font.pixelSize: 12
+                                        color: "#6b665f"
+                                    }
+                                }
+                                Label {
+                                    visible: todayCard.effective >= 800
+                                    Layout.preferredWidth: 3
+                                    Layout.fillWidth: true
+                                    text: jobRow.modelData.site === "" ? "\u2014" : jobRow.modelData.site
+                                }
+                                Label { Layout.preferredWidth: 2; Layout.fillWidth: true; text: jobRow.modelData.due }
+                                Label {
+                                    objectName: "statusPill"
+                                    Layout.preferredWidth: 2
+                                    Layout.fillWidth: true
+                                    text: "\u25CF " + jobRow.modelData.status
+                                    font.pixelSize: 12
+                                    font.weight: Font.DemiBold
+                                    color: jobRow.modelData.statusRole === "error" ? "#ba1a1a"
+                                         : jobRow.modelData.statusRole === "primary" ? "#b5553a" : "#6b665f"
+                                }
+                                Label {
+                                    visible: todayCard.effective >= 660
+                                    Layout.preferredWidth: 2
+                                    Layout.fillWidth: true
+                                    text: jobRow.modelData.initials + "  " + jobRow.modelData.assignee
+                                    elide: Text.ElideRight
+                                }
+                                ToolButton {
+                                    text: "\u22EF"
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Job options"
+                                    onClicked: jobMenu.open()
+                                    Menu {
+                                        id: jobMenu
+                                        MenuItem { text: "Open job"; onTriggered: home.openEditor("jobDetails", jobRow.modelData.id) }
+                                        MenuItem { text: "Edit job"; onTriggered: home.openEditor("jobEditor", jobRow.modelData.id) }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    objectName: "dashboard-schedule"
+                    title: "Schedule today"
+                    action: "Schedule"
+                    onActionClicked: home.navigate(1)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 2
+                    Layout.alignment: Qt.AlignTop
+                    Column {
+                        visible: dashboard.sessions.length === 0
+                        width: parent.width
+                        padding: 18
+                        spacing: 4
+                        Label { text: "Space to think"; font.weight: Font.DemiBold }
+                        Label { text: "Nothing is scheduled for today."; color: "#6b665f" }
+                        Button { text: "+ Plan a session"; flat: true; onClicked: home.openEditor("addSession") }
+                    }
+                    Repeater {
+                        model: dashboard.sessions
+                        ItemDelegate {
+                            id: sessionRow
+                            required property var modelData
+                            objectName: "dashboard-session-" + modelData.id
+                            width: parent.width
+                            onClicked: home.openEditor("session", modelData.id)
+                            background: Rectangle { color: sessionRow.modelData.running ? Qt.rgba(0.71, 0.33, 0.23, 0.045) : "transparent" }
+                            contentItem: RowLayout {
+                                spacing: 12
+                                Column {
+                                    Layout.preferredWidth: 80 * home.textScale
+                                    Label { text: sessionRow.modelData.start; font.weight: Font.DemiBold }
+                                    Label { text: sessionRow.modelData.end; color: "#6b665f" }
+                                }
+                                Rectangle { width: 8; height: 8; radius: 4; color: sessionRow.modelData.colour }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 1
+                                    Label { text: sessionRow.modelData.type; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.modelData.colour }
+                                    Label { text: sessionRow.modelData.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12; color: "#6b665f" }
+                                }
+                                Label {
+                                    objectName: "nowMarker"
+                                    visible: sessionRow.modelData.running
+                                    text: "Now"
+                                    color: sessionRow.modelData.colour
+                                    font.weight: Font.DemiBold
+                                }
+                                Label { text: "\u203A"; color: "#6b665f" }
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    objectName: "dashboard-documents"
+                    title: "Recent documents"
+                    action: "View all documents"
+                    onActionClicked: home.navigate(11)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 3
+                    Layout.alignment: Qt.AlignTop
+                    Label {
+                        visible: dashboard.documents.length === 0
+                        padding: 18
+                        text: "Your recent Library files will appear here."
+                        color: "#6b665f"
+                    }
+                    Repeater {
+                        model: dashboard.documents
+                        ItemDelegate {
+                            id: documentRow
+                            required property var modelData
+                            width: parent.width
+                            onClicked: home.navigate(11)
+                            contentItem: RowLayout {
+                                spacing: 10
+                                Label { text: documentRow.modelData.name; font.weight: Font.Medium; Layout.fillWidth: true; Layout.preferredWidth: 6; elide: Text.ElideRight }
+                                Label { text: documentRow.modelData.kind; color: documentRow.modelData.colour; Layout.preferredWidth: 2; Layout.fillWidth: true }
+                                Label { text: documentRow.modelData.lastEdited; Layout.preferredWidth: 2; Layout.fillWidth: true }
+                                Label { text: documentRow.modelData.owner; Layout.preferredWidth: 2; Layout.fillWidth: true; elide: Text.ElideRight }
+                                ToolButton {
+                                    text: "\u2197"
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Open in Library"
+                                    onClicked: home.navigate(11)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    objectName: "dashboard-assistant"
+                    title: "\u2728 Ask Brelt Assistant"
+                    action: "Open"
+                    onActionClicked: home.navigate(4)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 2
+                    Layout.alignment: Qt.AlignTop
+                    RowLayout {
+                        width: parent.width - 24
+                        x: 12
+                        spacing: 8
+                        TextField {
+                            id: questionField
+                            objectName: "dashboard-assistant-input"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 12
+                            Layout.bottomMargin: 12
+                            placeholderText: "Ask Brelt anything\u2026"
+                            onAccepted: home.askAssistant()
+                        }
+                        RoundButton {
+                            objectName: "dashboard-assistant-send"
+                            text: "\u2192"
+                            highlighted: true
+                            enabled: questionField.text.trim() !== ""
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Send to Brelt Assistant"
+                            onClicked: home.askAssistant()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

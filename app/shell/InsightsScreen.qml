@@ -1,0 +1,199 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The Reports page: the week's planned time, completed and open jobs, teams and open
+// problems, the daily load of the current week and what needs attention.
+Item {
+    id: screen
+    objectName: "insightsScreen"
+
+    property PellivaneState state
+
+    InsightsScreenModel {
+        id: figures
+        state: screen.state
+    }
+
+    readonly property var glyphs: ({
+        "calendar": "\u{1F4C5}", "task": "\u2705", "group": "\u{1F465}", "checklist": "\u2611",
+        "warning": "\u26A0", "verified": "\u2714"
+    })
+
+    component Section: Column {
+        id: section
+        property string title
+        default property alias body: holder.data
+        width: parent ? parent.width : 0
+        spacing: 14
+        topPadding: 20
+        bottomPadding: 20
+        leftPadding: 8
+        rightPadding: 8
+        Rectangle { width: section.width - 16; height: 1; color: "#e6e1da" }
+        Label { text: section.title; font.pixelSize: 22; font.weight: Font.Normal }
+        Column { id: holder; width: section.width - 16; spacing: 0 }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: page.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: page
+            x: 16
+            y: 16
+            width: screen.width - 32
+            spacing: 12
+
+            Item {
+                width: parent.width
+                height: exportButton.implicitHeight
+                Button {
+                    id: exportButton
+                    objectName: "exportReport"
+                    anchors.right: parent.right
+                    text: "Export report"
+                    contentItem: Row {
+                        spacing: 8
+                        Label { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
+                        Label { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report,
+                                                                     screen.state)
+                }
+            }
+
+            Flow {
+                id: cards
+                width: parent.width
+                spacing: 12
+                Repeater {
+                    model: figures.metrics
+                    Rectangle {
+                        required property var modelData
+                        objectName: "metric-" + modelData.title
+                        width: figures.cardWidth(cards.width)
+                        height: 96
+                        radius: 12
+                        color: "#ffffff"
+                        border.color: "#e6e1da"
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.margins: 14
+                            spacing: 14
+                            Rectangle {
+                                implicitWidth: 46
+                                implicitHeight: 46
+                                radius: 23
+                                color: "#fbe3da"
+                                Label { anchors.centerIn: parent; text: screen.glyphs[modelData.icon] || "" }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 1
+                                Label { text: modelData.title; color: "#6b665f"; font.pixelSize: 12 }
+                                Label {
+                                    objectName: "metricValue"
+                                    text: modelData.value
+                                    font.pixelSize: 26
+                                    font.weight: Font.Black
+                                }
+                                Label {
+                                    objectName: "metricDetail"
+                                    Layout.fillWidth: true
+                                    text: modelData.detail
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.pixelSize: 12
+                                    color: "#6b665f"
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Section {
+                title: "Weekly load"
+                Row {
+                    width: parent.width
+                    height: 260
+                    Repeater {
+                        model: figures.bars
+                        Item {
+                            required property var modelData
+                            width: parent.width / 7
+                            height: 260
+                            Column {
+                                anchors.bottom: parent.bottom
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 6
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: modelData.label
+                                    font.pixelSize: 11
+                                }
+                                Rectangle {
+                                    objectName: "bar-" + modelData.day
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: 28
+                                    radius: 6
+                                    height: modelData.height
+                                    color: modelData.today ? "#b5553a" : "#f6d9cc"
+                                    Behavior on height {
+                                        NumberAnimation {
+                                            duration: screen.state && screen.state.reduceMotion ? 0 : 300
+                                        }
+                                    }
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: modelData.day
+                                    font.weight: Font.Bold
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Section {
+                title: "Compliance attention"
+                Repeater {
+                    model: figures.attention
+                    Column {
+                        required property var modelData
+                        required property int index
+                        width: parent.width
+                        Rectangle { visible: index > 0; width: parent.width; height: 1; color: "#e6e1da" }
+                        RowLayout {
+                            width: parent.width
+                            spacing: 14
+                            Label { text: screen.glyphs[modelData.icon] || ""; font.pixelSize: 20 }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 10
+                                Layout.bottomMargin: 10
+                                Label {
+                                    objectName: "attentionTitle"
+                                    text: modelData.title
+                                    font.weight: Font.DemiBold
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: modelData.subtitle
+                                    color: "#6b665f"
+                                    wrapMode: Text.Wrap
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
