@@ -37,8 +37,11 @@ bool plausibleEmail(const std::string& email) {
     const auto at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return false;
     if (email.find('@', at + 1) != std::string::npos) return false;
+    // ASCII only: the app lower-cases e-mails with full Unicode rules and the account key
+    // with ASCII rules, so an address with other letters could be created but never found
+    // again at log-in.
     for (unsigned char c : email) {
-        if (c <= 0x20 || c == 0x7F) return false;
+        if (c <= 0x20 || c >= 0x7F) return false;
     }
     return true;
 }

@@ -75,6 +75,7 @@ TEST_F(Accounts, SignUpRechecksTheFormAndDoesNotRevealExistingAccounts) {
         {" A ", "ana@example.com", "correct horse", "Enter your name."},
         {"Ana", "ana.example.com", "correct horse", "Enter a valid email address."},
         {"Ana", "ana @example.com", "correct horse", "Enter a valid email address."},
+        {"Ana", "\xC3\x84na@example.com", "correct horse", "Enter a valid email address."},
         {"Ana", "ana@example.com", "seven77", "Use at least eight characters for your password."},
     };
     for (const auto& c : cases) {
