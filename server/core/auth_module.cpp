@@ -230,6 +230,9 @@ void AuthModule::login(const httplib::Request& req, httplib::Response& res) {
     const std::int64_t now = nowMs();
     context_.store().write([&](SqlConnection& db) {
         IdentityModule::bindCollaborationToken(db, accountId, collaborationToken);
+        // Ended sessions are of no further use; each log-in clears its account's.
+        db.exec("DELETE FROM sessions WHERE account_id = ? AND (expires_at <= ? OR revoked_at IS NOT NULL)",
+                {accountId, now});
         db.exec("INSERT INTO sessions(token_hash, account_id, created_at, expires_at) VALUES(?, ?, ?, ?)",
                 {sha256Hex(sessionToken), accountId, now, now + kSessionLifetimeMs});
     });

@@ -179,4 +179,8 @@ TEST_F(Accounts, SessionsEndWhenTheyExpireAndLogOutTouchesOnlyItsOwn) {
 
     sql("UPDATE sessions SET expires_at = 1");
     EXPECT_EQ(send("GET", "/api/auth/me", {}, bearer(ana.session)).status, 401);
+
+    // The next log-in clears the ended sessions and keeps only the new one.
+    EXPECT_EQ(post("/api/auth/login", {{"email", ana.email}, {"password", ana.password}}).status, 200);
+    EXPECT_EQ(sqlValues("SELECT count(*) FROM sessions"), "1\n");
 }
