@@ -45,10 +45,11 @@ TEST(AppHeaderView, ButtonsAppearAtTheirBreakpoints) {
 
 TEST(AppHeaderView, LargeTextNarrowsTheHeaderAndDropsTheBadgeNumber) {
     QmlHarness qml;
+    QQuickItem* item = header(qml, {{"unreadNotifications", 12}, {"displayLabel", "  quality   lead  office "}});
+    ASSERT_NE(item, nullptr);
     auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     theme->setProperty("userTextScale", 20.0 / 14.0);
-    QQuickItem* item = header(qml, {{"unreadNotifications", 12}, {"displayLabel", "  quality   lead  office "}});
     ViewWindow view(item, 1400, 120);
     EXPECT_FALSE(shown(view, "headerSearchField"));
     EXPECT_FALSE(shown(view, "headerDisplayLabel"));
