@@ -14,6 +14,7 @@ Popup {
     property PellivaneState state
     property var navigateTo
     property Item context
+    property bool barrierDismissible: true
 
     function navigate(page) {
         if (typeof navigateTo === "function") navigateTo(page)
@@ -65,7 +66,7 @@ Popup {
     y: 72
     width: Math.min(690, (parent ? parent.width : 738) - 48)
     height: Math.min(590, (parent ? parent.height : 695) - 105)
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
     onOpened: field.forceActiveFocus()
     onClosed: destroy()
 

@@ -12,6 +12,7 @@ Popup {
     property PellivaneState state
     property var navigateTo
     property Item context
+    property bool barrierDismissible: true
 
     function navigate(page) {
         if (typeof navigateTo === "function") navigateTo(page)
@@ -54,7 +55,7 @@ Popup {
     height: Math.min(650, (parent ? parent.height : 750) - 100)
     x: (parent ? parent.width : 498) - width - 24
     y: 70
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
     onClosed: destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }

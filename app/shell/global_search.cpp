@@ -210,10 +210,11 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     for (int t = 0; t < src.teams.size(); ++t)
         for (int i = 0; i < src.teams[t].jobs.size(); ++i) scanJob({t, i, position++});
     if (!matchedJobs.isEmpty()) {
-        QHash<QString, qsizetype> lastPosition;
+        QHash<QStringView, qsizetype> lastPosition;
+        lastPosition.reserve(matchedJobs.size());
         for (const JobRef& ref : matchedJobs) lastPosition.insert(jobAt(ref).id, ref.position);
         position = 0;
-        const auto notePosition = [&](const QString& id) {
+        const auto notePosition = [&](QStringView id) {
             const auto it = lastPosition.find(id);
             if (it != lastPosition.end()) *it = position;
             ++position;
@@ -223,7 +224,7 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
             for (const JobItem& job : team.jobs) notePosition(job.id);
         for (const JobRef& ref : matchedJobs) {
             const JobItem& job = jobAt(ref);
-            if (lastPosition.value(job.id) != ref.position) continue;
+            if (lastPosition.value(QStringView(job.id)) != ref.position) continue;
             GlobalSearchItem item;
             item.title = job.title;
             item.context = jobTeamName(ref);
