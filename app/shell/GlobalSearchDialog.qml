@@ -46,10 +46,12 @@ Popup {
         timer.start()
     }
 
-    readonly property var glyphs: ({
-        "calendar": "\u{1F4C5}", "briefcase": "\u{1F4BC}", "dashboard-custom": "\u25A6", "person": "\u{1F464}",
-        "group": "\u{1F465}", "pdf": "\u{1F4C4}", "document": "\u{1F4DD}", "image": "\u{1F5BC}", "file": "\u{1F4C1}",
-        "alarm-add": "\u23F0", "sparkle": "\u2728"
+    readonly property var iconNames: ({
+        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
+        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
+        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
+        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
+        "task": "check", "warning": "warning", "verified": "check"
     })
 
     GlobalSearchModel {
@@ -71,7 +73,7 @@ Popup {
     onClosed: destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.48) }
-    background: Rectangle { color: "#ffffff"; radius: 14; border.color: "#d8d3cc" }
+    background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -80,7 +82,7 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 12
             spacing: 10
-            Label { text: "\u{1F50D}"; font.pixelSize: 18; color: "#6b665f" }
+            WorkspaceIcon { width: 20; height: 20; name: "search"; color: Theme.onSurfaceVariant }
             TextField {
                 id: field
                 objectName: "globalSearchField"
@@ -96,8 +98,8 @@ Popup {
                 implicitWidth: escLabel.implicitWidth + 10
                 implicitHeight: escLabel.implicitHeight + 4
                 radius: 4
-                border.color: "#d8d3cc"
-                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10; color: "#6b665f" }
+                border.color: Theme.outlineVariant
+                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10; color: Theme.onSurfaceVariant }
             }
             ToolButton {
                 objectName: "globalSearchClose"
@@ -107,7 +109,7 @@ Popup {
                 onClicked: dialog.close()
             }
         }
-        Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
         Label {
             objectName: "globalSearchCaption"
             Layout.margins: 12
@@ -115,7 +117,7 @@ Popup {
             text: results.caption
             font.pixelSize: 11
             font.letterSpacing: 0.8
-            color: "#6b665f"
+            color: Theme.onSurfaceVariant
         }
 
         ListView {
@@ -147,7 +149,7 @@ Popup {
                     text: entry.heading
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
-                    color: "#6b665f"
+                    color: Theme.onSurfaceVariant
                 }
                 ItemDelegate {
                     objectName: "searchRow-" + entry.title
@@ -155,7 +157,7 @@ Popup {
                     highlighted: entry.ListView.isCurrentItem
                     onClicked: dialog.activate(entry.index)
                     background: Rectangle {
-                        color: parent.hovered || parent.highlighted ? Qt.rgba(1, 0.86, 0.8, 0.35) : "transparent"
+                        color: parent.hovered || parent.highlighted ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.35) : "transparent"
                         radius: 10
                     }
                     contentItem: RowLayout {
@@ -164,8 +166,8 @@ Popup {
                             implicitWidth: 40
                             implicitHeight: 40
                             radius: 10
-                            color: "#f4efe9"
-                            Label { anchors.centerIn: parent; text: dialog.glyphs[entry.icon] || "\u25CF" }
+                            color: Theme.surfaceContainerHigh
+                            WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: dialog.iconNames[entry.icon] || "file"; color: Theme.primary }
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -180,7 +182,7 @@ Popup {
                             Label {
                                 Layout.fillWidth: true
                                 text: entry.subtitle
-                                color: "#6b665f"
+                                color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
@@ -190,7 +192,7 @@ Popup {
                             implicitWidth: pill.implicitWidth + 14
                             implicitHeight: pill.implicitHeight + 6
                             radius: height / 2
-                            color: "#f4efe9"
+                            color: Theme.surfaceContainerHigh
                             Label { id: pill; anchors.centerIn: parent; text: entry.group + "  \u2192"; font.pixelSize: 11 }
                         }
                     }
@@ -205,7 +207,7 @@ Popup {
             Layout.fillHeight: true
             topPadding: 32
             spacing: 8
-            Label { anchors.horizontalCenter: parent.horizontalCenter; text: "\u{1F50D}"; font.pixelSize: 42 }
+            WorkspaceIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 42; height: 42; name: "search"; color: Theme.primary }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "No Brelt results"
@@ -215,16 +217,16 @@ Popup {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Try a Job title, person, team, file or date."
-                color: "#6b665f"
+                color: Theme.onSurfaceVariant
             }
         }
 
-        Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
         Label {
             Layout.margins: 10
             text: "\u2191\u2193 move  \u00B7  Enter open  \u00B7  Ctrl K search anywhere"
             font.pixelSize: 11
-            color: "#6b665f"
+            color: Theme.onSurfaceVariant
         }
     }
 }

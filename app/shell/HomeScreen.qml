@@ -53,14 +53,25 @@ Item {
     enabled: !leaving
     Behavior on opacity { NumberAnimation { duration: home.fade; easing.type: Easing.InOutCubic } }
 
+    component ColumnHeading: Label {
+        property int share: 1
+        Layout.fillWidth: true
+        Layout.preferredWidth: share * 1000
+        Layout.minimumWidth: 0
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: Theme.onSurfaceVariant
+    }
+
     component Card: Rectangle {
         default property alias body: content.data
         property string title
-        property string action
+        property string glyph
+        property string actionLabel
         signal actionClicked()
         radius: 12
-        color: "#ffffff"
-        border.color: Qt.rgba(0.85, 0.82, 0.78, 0.75)
+        color: Theme.surface
+        border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.75)
         clip: true
         implicitHeight: content.implicitHeight + header.implicitHeight + 1
         ColumnLayout {
@@ -70,15 +81,16 @@ Item {
             spacing: 0
             RowLayout {
                 Layout.margins: 16
+                WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
                 Label { text: title; font.pixelSize: 18; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
-                    visible: action !== ""
-                    text: action + "  \u2192"
+                    visible: actionLabel !== ""
+                    text: actionLabel + "  \u2192"
                     flat: true
                     onClicked: actionClicked()
                 }
             }
-            Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
         }
         Column {
             id: content
@@ -116,12 +128,12 @@ Item {
                         font.weight: Font.Bold
                         font.letterSpacing: -0.5
                     }
-                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16; color: "#6b665f" }
+                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16; color: Theme.onSurfaceVariant }
                 }
                 Button {
                     id: createButton
                     objectName: "dashboard-create-menu"
-                    Layout.alignment: Qt.AlignTop
+                    Layout.alignment: home.effectiveWidth >= 620 ? (Qt.AlignRight | Qt.AlignTop) : (Qt.AlignLeft | Qt.AlignTop)
                     implicitHeight: 46
                     text: "+  Create  \u25BE"
                     highlighted: true
@@ -149,17 +161,36 @@ Item {
                     id: todayCard
                     objectName: "dashboard-today"
                     title: "Today"
-                    action: "View all jobs"
+                    actionLabel: "View all jobs"
                     onActionClicked: home.navigate(2)
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 3
+                    Layout.preferredWidth: 3000
+                    Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     readonly property real effective: width / home.textScale
                     Label {
                         visible: dashboard.jobs.length === 0
                         padding: 18
                         text: "\u2713  No jobs are due today."
-                        color: "#6b665f"
+                        color: Theme.onSurfaceVariant
+                    }
+                    Rectangle {
+                        visible: dashboard.jobs.length > 0
+                        width: parent.width
+                        height: 32
+                        color: Theme.surfaceContainerLow
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 10
+                            ColumnHeading { text: "Job"; share: 5 }
+                            ColumnHeading { text: "Site / client"; share: 3; visible: todayCard.effective >= 800 }
+                            ColumnHeading { text: "Due"; share: 2 }
+                            ColumnHeading { text: "Status"; share: 2 }
+                            ColumnHeading { text: "Assignee"; share: 2; visible: todayCard.effective >= 660 }
+                            Item { Layout.preferredWidth: 40 }
+                        }
                     }
                     Repeater {
                         model: dashboard.jobs
@@ -173,42 +204,42 @@ Item {
                                 spacing: 10
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    Layout.preferredWidth: 5
+                                    Layout.preferredWidth: 5000
                                     Label { text: jobRow.modelData.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
                                     Label {
                                         visible: todayCard.effective < 800 && jobRow.modelData.site !== ""
                                         text: jobRow.modelData.site
                                         font.pixelSize: 12
-                                        color: "#6b665f"
+                                        color: Theme.onSurfaceVariant
                                     }
                                     Label {
                                         visible: todayCard.effective < 660
                                         text: jobRow.modelData.assignee === "Unassigned" ? "Unassigned"
                                                                                          : "Assigned to " + jobRow.modelData.assignee
                                         font.pixelSize: 12
-                                        color: "#6b665f"
+                                        color: Theme.onSurfaceVariant
                                     }
                                 }
                                 Label {
                                     visible: todayCard.effective >= 800
-                                    Layout.preferredWidth: 3
+                                    Layout.preferredWidth: 3000
                                     Layout.fillWidth: true
                                     text: jobRow.modelData.site === "" ? "\u2014" : jobRow.modelData.site
                                 }
-                                Label { Layout.preferredWidth: 2; Layout.fillWidth: true; text: jobRow.modelData.due }
+                                Label { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.modelData.due }
                                 Label {
                                     objectName: "statusPill"
-                                    Layout.preferredWidth: 2
+                                    Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     text: "\u25CF " + jobRow.modelData.status
                                     font.pixelSize: 12
                                     font.weight: Font.DemiBold
-                                    color: jobRow.modelData.statusRole === "error" ? "#ba1a1a"
-                                         : jobRow.modelData.statusRole === "primary" ? "#b5553a" : "#6b665f"
+                                    color: jobRow.modelData.statusRole === "error" ? Theme.error
+                                         : jobRow.modelData.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
                                 }
                                 Label {
                                     visible: todayCard.effective >= 660
-                                    Layout.preferredWidth: 2
+                                    Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     text: jobRow.modelData.initials + "  " + jobRow.modelData.assignee
                                     elide: Text.ElideRight
@@ -232,10 +263,11 @@ Item {
                 Card {
                     objectName: "dashboard-schedule"
                     title: "Schedule today"
-                    action: "Schedule"
+                    actionLabel: "Schedule"
                     onActionClicked: home.navigate(1)
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 2
+                    Layout.preferredWidth: 2000
+                    Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     Column {
                         visible: dashboard.sessions.length === 0
@@ -243,7 +275,7 @@ Item {
                         padding: 18
                         spacing: 4
                         Label { text: "Space to think"; font.weight: Font.DemiBold }
-                        Label { text: "Nothing is scheduled for today."; color: "#6b665f" }
+                        Label { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
                         Button { text: "+ Plan a session"; flat: true; onClicked: home.openEditor("addSession") }
                     }
                     Repeater {
@@ -254,13 +286,13 @@ Item {
                             objectName: "dashboard-session-" + modelData.id
                             width: parent.width
                             onClicked: home.openEditor("session", modelData.id)
-                            background: Rectangle { color: sessionRow.modelData.running ? Qt.rgba(0.71, 0.33, 0.23, 0.045) : "transparent" }
+                            background: Rectangle { color: sessionRow.modelData.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
                             contentItem: RowLayout {
                                 spacing: 12
                                 Column {
                                     Layout.preferredWidth: 80 * home.textScale
                                     Label { text: sessionRow.modelData.start; font.weight: Font.DemiBold }
-                                    Label { text: sessionRow.modelData.end; color: "#6b665f" }
+                                    Label { text: sessionRow.modelData.end; color: Theme.onSurfaceVariant }
                                 }
                                 Rectangle { width: 8; height: 8; radius: 4; color: sessionRow.modelData.colour }
                                 ColumnLayout {
@@ -268,7 +300,7 @@ Item {
                                     spacing: 1
                                     Label { text: sessionRow.modelData.type; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.modelData.colour }
                                     Label { text: sessionRow.modelData.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
-                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12; color: "#6b665f" }
+                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12; color: Theme.onSurfaceVariant }
                                 }
                                 Label {
                                     objectName: "nowMarker"
@@ -277,25 +309,45 @@ Item {
                                     color: sessionRow.modelData.colour
                                     font.weight: Font.DemiBold
                                 }
-                                Label { text: "\u203A"; color: "#6b665f" }
+                                Label { text: "\u203A"; color: Theme.onSurfaceVariant }
                             }
                         }
                     }
                 }
 
                 Card {
+                    id: documentsCard
                     objectName: "dashboard-documents"
+                    readonly property real effective: width / home.textScale
                     title: "Recent documents"
-                    action: "View all documents"
+                    actionLabel: "View all documents"
                     onActionClicked: home.navigate(11)
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 3
+                    Layout.preferredWidth: 3000
+                    Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     Label {
                         visible: dashboard.documents.length === 0
                         padding: 18
                         text: "Your recent Library files will appear here."
-                        color: "#6b665f"
+                        color: Theme.onSurfaceVariant
+                    }
+                    Rectangle {
+                        visible: dashboard.documents.length > 0
+                        width: parent.width
+                        height: 32
+                        color: Theme.surfaceContainerLow
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 10
+                            ColumnHeading { text: "Name"; share: 6 }
+                            ColumnHeading { text: "Type"; share: 2; visible: documentsCard.effective >= 560 }
+                            ColumnHeading { text: "Last edited"; share: 2 }
+                            ColumnHeading { text: "Owner"; share: 2; visible: documentsCard.effective >= 820 }
+                            Item { Layout.preferredWidth: 36 }
+                        }
                     }
                     Repeater {
                         model: dashboard.documents
@@ -306,10 +358,43 @@ Item {
                             onClicked: home.navigate(11)
                             contentItem: RowLayout {
                                 spacing: 10
-                                Label { text: documentRow.modelData.name; font.weight: Font.Medium; Layout.fillWidth: true; Layout.preferredWidth: 6; elide: Text.ElideRight }
-                                Label { text: documentRow.modelData.kind; color: documentRow.modelData.colour; Layout.preferredWidth: 2; Layout.fillWidth: true }
-                                Label { text: documentRow.modelData.lastEdited; Layout.preferredWidth: 2; Layout.fillWidth: true }
-                                Label { text: documentRow.modelData.owner; Layout.preferredWidth: 2; Layout.fillWidth: true; elide: Text.ElideRight }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 6000
+                                    spacing: 1
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: documentRow.modelData.name
+                                        font.weight: Font.Medium
+                                        maximumLineCount: 2
+                                        wrapMode: Text.Wrap
+                                        elide: Text.ElideRight
+                                        ToolTip.visible: documentHover.hovered
+                                        ToolTip.text: documentRow.modelData.name
+                                        HoverHandler { id: documentHover }
+                                    }
+                                    Label {
+                                        visible: documentsCard.effective < 560
+                                        text: documentRow.modelData.kind
+                                        font.pixelSize: 12
+                                        color: Theme.onSurfaceVariant
+                                    }
+                                }
+                                Label {
+                                    visible: documentsCard.effective >= 560
+                                    text: documentRow.modelData.kind
+                                    color: documentRow.modelData.colour
+                                    Layout.preferredWidth: 2000
+                                    Layout.fillWidth: true
+                                }
+                                Label { text: documentRow.modelData.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
+                                Label {
+                                    visible: documentsCard.effective >= 820
+                                    text: documentRow.modelData.owner
+                                    Layout.preferredWidth: 2000
+                                    Layout.fillWidth: true
+                                    elide: Text.ElideRight
+                                }
                                 ToolButton {
                                     text: "\u2197"
                                     ToolTip.visible: hovered
@@ -323,11 +408,13 @@ Item {
 
                 Card {
                     objectName: "dashboard-assistant"
-                    title: "\u2728 Ask Brelt Assistant"
-                    action: "Open"
+                    title: "Ask Brelt Assistant"
+                    glyph: "sparkles"
+                    actionLabel: "Open"
                     onActionClicked: home.navigate(4)
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 2
+                    Layout.preferredWidth: 2000
+                    Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     RowLayout {
                         width: parent.width - 24

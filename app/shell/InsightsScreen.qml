@@ -16,9 +16,12 @@ Item {
         state: screen.state
     }
 
-    readonly property var glyphs: ({
-        "calendar": "\u{1F4C5}", "task": "\u2705", "group": "\u{1F465}", "checklist": "\u2611",
-        "warning": "\u26A0", "verified": "\u2714"
+    readonly property var iconNames: ({
+        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
+        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
+        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
+        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
+        "task": "check", "warning": "warning", "verified": "check"
     })
 
     component Section: Column {
@@ -31,7 +34,7 @@ Item {
         bottomPadding: 20
         leftPadding: 8
         rightPadding: 8
-        Rectangle { width: section.width - 16; height: 1; color: "#e6e1da" }
+        Rectangle { width: section.width - 16; height: 1; color: Theme.outlineVariant }
         Label { text: section.title; font.pixelSize: 22; font.weight: Font.Normal }
         Column { id: holder; width: section.width - 16; spacing: 0 }
     }
@@ -79,8 +82,8 @@ Item {
                         width: figures.cardWidth(cards.width)
                         height: 96
                         radius: 12
-                        color: "#ffffff"
-                        border.color: "#e6e1da"
+                        color: Theme.surface
+                        border.color: Theme.outlineVariant
                         RowLayout {
                             anchors.fill: parent
                             anchors.margins: 14
@@ -89,13 +92,13 @@ Item {
                                 implicitWidth: 46
                                 implicitHeight: 46
                                 radius: 23
-                                color: "#fbe3da"
-                                Label { anchors.centerIn: parent; text: screen.glyphs[modelData.icon] || "" }
+                                color: Theme.primaryContainer
+                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 1
-                                Label { text: modelData.title; color: "#6b665f"; font.pixelSize: 12 }
+                                Label { text: modelData.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                                 Label {
                                     objectName: "metricValue"
                                     text: modelData.value
@@ -109,7 +112,7 @@ Item {
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     font.pixelSize: 12
-                                    color: "#6b665f"
+                                    color: Theme.onSurfaceVariant
                                 }
                             }
                         }
@@ -143,7 +146,7 @@ Item {
                                     width: 28
                                     radius: 6
                                     height: modelData.height
-                                    color: modelData.today ? "#b5553a" : "#f6d9cc"
+                                    color: modelData.today ? Theme.primary : Theme.primaryContainer
                                     Behavior on height {
                                         NumberAnimation {
                                             duration: screen.state && screen.state.reduceMotion ? 0 : 300
@@ -169,11 +172,11 @@ Item {
                         required property var modelData
                         required property int index
                         width: parent.width
-                        Rectangle { visible: index > 0; width: parent.width; height: 1; color: "#e6e1da" }
+                        Rectangle { visible: index > 0; width: parent.width; height: 1; color: Theme.outlineVariant }
                         RowLayout {
                             width: parent.width
                             spacing: 14
-                            Label { text: screen.glyphs[modelData.icon] || ""; font.pixelSize: 20 }
+                            WorkspaceIcon { width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 10
@@ -186,7 +189,7 @@ Item {
                                 Label {
                                     Layout.fillWidth: true
                                     text: modelData.subtitle
-                                    color: "#6b665f"
+                                    color: Theme.onSurfaceVariant
                                     wrapMode: Text.Wrap
                                 }
                             }

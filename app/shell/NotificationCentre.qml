@@ -37,9 +37,12 @@ Popup {
         timer.start()
     }
 
-    readonly property var glyphs: ({
-        "event-available": "\u{1F4C6}", "checklist": "\u2611", "rate-review": "\u{1F4DD}",
-        "priority-high": "\u2757", "briefcase": "\u{1F4BC}", "forum": "\u{1F4AC}"
+    readonly property var iconNames: ({
+        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
+        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
+        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
+        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
+        "task": "check", "warning": "warning", "verified": "check"
     })
 
     NotificationCentreModel {
@@ -59,7 +62,7 @@ Popup {
     onClosed: destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
-    background: Rectangle { color: "#ffffff"; radius: 14; border.color: "#d8d3cc" }
+    background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -72,8 +75,8 @@ Popup {
                 implicitWidth: 38
                 implicitHeight: 38
                 radius: 10
-                color: "#fbe3da"
-                Label { anchors.centerIn: parent; text: "\u{1F514}" }
+                color: Theme.primaryContainer
+                WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: "bell"; color: Theme.primary }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -82,7 +85,7 @@ Popup {
                 Label {
                     objectName: "notificationUnreadText"
                     text: centre.unreadText
-                    color: "#6b665f"
+                    color: Theme.onSurfaceVariant
                     font.pixelSize: 12
                 }
             }
@@ -101,7 +104,7 @@ Popup {
                 onClicked: panel.close()
             }
         }
-        Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
 
         ListView {
             objectName: "notificationList"
@@ -124,16 +127,16 @@ Popup {
                         implicitWidth: 40
                         implicitHeight: 40
                         radius: 10
-                        color: row.modelData.read ? "#efebe6" : "#fbe3da"
-                        Label { anchors.centerIn: parent; text: panel.glyphs[row.modelData.icon] || "\u25CF" }
+                        color: row.modelData.read ? Theme.surfaceContainerHigh : Theme.primaryContainer
+                        WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: panel.iconNames[row.modelData.icon] || "info"; color: Theme.primary }
                         Rectangle {
                             objectName: "unreadDot"
                             visible: !row.modelData.read
                             width: 13
                             height: 13
                             radius: 6.5
-                            color: "#b5553a"
-                            border.color: "#ffffff"
+                            color: Theme.primary
+                            border.color: Theme.surface
                             border.width: 2
                             anchors.right: parent.right
                             anchors.top: parent.top
@@ -153,7 +156,7 @@ Popup {
                         Label {
                             Layout.fillWidth: true
                             text: row.modelData.subtitle + "\n" + row.modelData.timeLabel
-                            color: "#6b665f"
+                            color: Theme.onSurfaceVariant
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
                             maximumLineCount: 3
@@ -167,7 +170,7 @@ Popup {
                     x: 68
                     width: parent.width - 68
                     height: 1
-                    color: "#eeeae5"
+                    color: Theme.outlineVariant
                 }
             }
         }
@@ -179,7 +182,7 @@ Popup {
             Layout.fillHeight: true
             topPadding: 32
             spacing: 8
-            Label { anchors.horizontalCenter: parent.horizontalCenter; text: "\u{1F515}"; font.pixelSize: 42 }
+            WorkspaceIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 42; height: 42; name: "bell"; color: Theme.primary }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Nothing needs your attention"
@@ -192,16 +195,16 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: "Upcoming blocks, due Jobs and team updates will appear here."
-                color: "#6b665f"
+                color: Theme.onSurfaceVariant
             }
         }
 
-        Rectangle { Layout.fillWidth: true; height: 1; color: "#e6e1da" }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
         Label {
             Layout.margins: 12
             text: "Choose what appears here in Settings \u2192 Notifications."
             font.pixelSize: 11
-            color: "#6b665f"
+            color: Theme.onSurfaceVariant
         }
     }
 }
