@@ -115,11 +115,10 @@ Item {
 
             GridLayout {
                 Layout.fillWidth: true
-                columns: home.effectiveWidth >= 620 ? 2 : 1
+                columns: home.effectiveWidth >= 620 ? 3 : 1
                 columnSpacing: 18
                 rowSpacing: 14
                 ColumnLayout {
-                    Layout.fillWidth: true
                     spacing: 4
                     Label {
                         objectName: "dashboard-greeting"
@@ -130,10 +129,11 @@ Item {
                     }
                     Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16; color: Theme.onSurfaceVariant }
                 }
+                Item { visible: home.effectiveWidth >= 620; Layout.fillWidth: true }
                 Button {
                     id: createButton
                     objectName: "dashboard-create-menu"
-                    Layout.alignment: home.effectiveWidth >= 620 ? (Qt.AlignRight | Qt.AlignTop) : (Qt.AlignLeft | Qt.AlignTop)
+                    Layout.alignment: Qt.AlignTop
                     implicitHeight: 46
                     text: "+  Create  \u25BE"
                     highlighted: true
