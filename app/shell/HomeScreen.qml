@@ -53,6 +53,15 @@ Item {
     enabled: !leaving
     Behavior on opacity { NumberAnimation { duration: home.fade; easing.type: Easing.InOutCubic } }
 
+    // Fades a card's rows in when the set of rows changes (not when a title changes in place).
+    component IdentityFade: NumberAnimation {
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: home.fade
+        easing.type: Easing.OutCubic
+    }
+
     component ColumnHeading: Label {
         property int share: 1
         Layout.fillWidth: true
@@ -65,6 +74,7 @@ Item {
 
     component Card: Rectangle {
         default property alias body: content.data
+        readonly property alias contentColumn: content
         property string title
         property string glyph
         property string actionLabel
@@ -168,6 +178,9 @@ Item {
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     readonly property real effective: width / home.textScale
+                    readonly property string identity: dashboard.jobs, dashboard.jobsIdentity(effective >= 800, effective >= 660)
+                    onIdentityChanged: jobsFade.restart()
+                    IdentityFade { id: jobsFade; target: todayCard.contentColumn }
                     Label {
                         visible: dashboard.jobs.length === 0
                         padding: 18
@@ -261,7 +274,11 @@ Item {
                 }
 
                 Card {
+                    id: scheduleCard
                     objectName: "dashboard-schedule"
+                    readonly property string identity: dashboard.sessions, dashboard.sessionsIdentity()
+                    onIdentityChanged: sessionsFade.restart()
+                    IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
                     title: "Schedule today"
                     actionLabel: "Schedule"
                     onActionClicked: home.navigate(1)
@@ -319,6 +336,9 @@ Item {
                     id: documentsCard
                     objectName: "dashboard-documents"
                     readonly property real effective: width / home.textScale
+                    readonly property string identity: dashboard.documents, dashboard.documentsIdentity(effective >= 560, effective >= 820)
+                    onIdentityChanged: documentsFade.restart()
+                    IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
                     title: "Recent documents"
                     actionLabel: "View all documents"
                     onActionClicked: home.navigate(11)
