@@ -11,6 +11,22 @@
 
 namespace {
 
+QQuickItem* findNamed(QQuickItem* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = findNamed(child, name)) return hit;
+    return nullptr;
+}
+
+// Shows a message on the main window's message bar, when the window has one.
+void showOnMessageBar(QQuickItem* context, const QString& text, int durationMs) {
+    if (!context || !context->window()) return;
+    if (QQuickItem* bar = findNamed(context->window()->contentItem(), QStringLiteral("shellMessageBar")))
+        QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, text), Q_ARG(QVariant, durationMs),
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, false));
+}
+
 bool stillShown(const QPointer<QQuickItem>& context) {
     return context && context->window() && context->isVisible();
 }
@@ -103,6 +119,7 @@ void WordDocumentExport::exportWordDocument(QQuickItem* context, const QString& 
     };
     QPointer<WordDocumentExport> self(this);
     steps.showMessage = [self, guard](QString text, int durationMs) {
+        showOnMessageBar(guard, text, durationMs);
         if (self) emit self->message(guard, text, durationMs);
     };
     QCoro::connect(exportWordDocumentWith(title, text, std::move(steps)), this, [] {});

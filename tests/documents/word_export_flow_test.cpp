@@ -151,6 +151,7 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     auto* screen = qobject_cast<QQuickItem*>(qml.createFromText(
         "import QtQuick\nimport Brelt\nItem {\n  id: root\n"
         "  function exportNow(state) { WordDocumentExport.exportWordDocument(root, 'Site plan', '# Findings\\n- one', state) }\n"
+        "  MessageBar { objectName: 'shellMessageBar' }\n"
         "}\n"));
     ASSERT_NE(screen, nullptr);
     QQuickWindow window;
@@ -183,6 +184,10 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     click(window, findItem(window.contentItem(), "wordExportChoose"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 3000));
     EXPECT_EQ(messages.first().at(1).toString(), kWordExportSaved);
+    QQuickItem* bar = findItem(window.contentItem(), "shellMessageBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->property("text").toString(), kWordExportSaved);
     ASSERT_FALSE(dialog.savedPath.isEmpty());
     EXPECT_EQ(state.calls, (QStringList{dialog.savedPath, "Site plan.doc"}));
 
