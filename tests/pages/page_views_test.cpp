@@ -39,7 +39,8 @@ class PageWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         page = qobject_cast<QQuickItem*>(qml.createFromText(
-            "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n"
+            "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n  property var state: null\n"
+            "  Shortcut { sequence: 'Ctrl+K'; onActivated: page.openSearch(page.state) }\n"
             "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
             "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
             "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, navigateTo) }\n"
@@ -74,12 +75,13 @@ protected:
     PellivaneState state;
 };
 
-TEST_F(PageWindow, SearchFindsAJobAndOpensItsDetailsAfterThePause) {
+TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     const RecordTime today = RecordTime::fromLocal(2026, 3, 10);
     PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire job check", today), job("j2", "Boiler service")},
                                        {session("s1", "Fire drill", today, 540)});
     QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
-    QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    page->setProperty("state", QVariant::fromValue(&state));
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     QQuickItem* caption = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (caption = find("globalSearchCaption")); }));
     QTest::qWait(50);
