@@ -31,6 +31,7 @@
 #include <boost/json/object.hpp>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 // A map of texts that keeps the order in which its keys were added.
@@ -248,6 +249,9 @@ private:
     // save-failure sentence when the write fails. Never waits before returning.
     QCoro::Task<void> persist();
     boost::json::object workspaceSnapshot() const;
+    // The compact JSON text of workspaceSnapshot(), encoded faster.
+    std::string workspaceSnapshotText() const;
+    boost::json::object workspaceSnapshot(bool withRecordLists) const;
 
     // Announces a change made by work that may finish after disposal; silent once disposed.
     void notifyStorageChanged();
