@@ -1,6 +1,7 @@
 // The `brelt` program: opens the main window, starts the UI engine and hands the root
 // view over to the application library, which it loads at run time.
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
 #include <memory>
@@ -16,11 +18,99 @@
 #include "desktop_services.h"
 #include "shell/app_entry.h"
 
-int main(int argc, char* argv[]) {
-    // Keep the raw arguments before Qt removes the ones it understands.
-    QStringList appArguments;
-    for (int i = 1; i < argc; ++i) appArguments << QString::fromLocal8Bit(argv[i]);
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <dwmapi.h>
+#include <io.h>
+#include <objbase.h>
+#include <shellapi.h>
 
+#include <iostream>
+#endif
+
+namespace {
+
+#ifdef Q_OS_WIN
+// A program started from a console writes to it; one started under a debugger without a
+// console gets its own, so that its output is seen.
+void attachConsole() {
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!IsDebuggerPresent() || !AllocConsole()) return;
+    FILE* unused = nullptr;
+    freopen_s(&unused, "CONOUT$", "w", stdout);
+    if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0) _dup2(_fileno(stdout), _fileno(stderr));
+    std::ios::sync_with_stdio();
+}
+
+// Strict UTF-8: an argument with an unpaired surrogate becomes an empty text in its place,
+// so the count and order of the arguments never change.
+QString wideToUtf8(const wchar_t* text) {
+    if (!text) return {};
+    const int length = static_cast<int>(std::min<size_t>(wcsnlen(text, 32767), 32767));
+    if (length == 0) return {};
+    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return {};
+    QByteArray utf8(needed, Qt::Uninitialized);
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, utf8.data(), needed, nullptr, nullptr) <= 0)
+        return {};
+    return QString::fromUtf8(utf8);
+}
+
+QStringList commandLineArguments(int, char**) {
+    QStringList out;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return out;
+    for (int i = 1; i < count; ++i) out << wideToUtf8(argv[i]);
+    LocalFree(argv);
+    return out;
+}
+
+// The title bar follows the system's app mode: dark when AppsUseLightTheme is 0.
+void applySystemTheme(HWND window) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return;
+    const BOOL dark = value == 0 ? TRUE : FALSE;
+    DwmSetWindowAttribute(window, 20 /* immersive dark mode */, &dark, sizeof(dark));
+}
+
+class ThemeChangeFilter : public QAbstractNativeEventFilter {
+public:
+    explicit ThemeChangeFilter(HWND window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->hwnd == window_ &&
+            (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED || msg->message == WM_SETTINGCHANGE))
+            applySystemTheme(window_);
+        return false;
+    }
+
+private:
+    HWND window_;
+};
+#else
+QStringList commandLineArguments(int argc, char** argv) {
+    QStringList out;
+    for (int i = 1; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
+    return out;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    attachConsole();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
+    // Keep the raw arguments before Qt removes the ones it understands.
+    const QStringList appArguments = commandLineArguments(argc, argv);
+
+    // The embedded web view needs its engine set up before the application object exists.
+    QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Brelt"));
 
@@ -35,6 +125,16 @@ int main(int argc, char* argv[]) {
     QQuickWindow window;
     window.setTitle(QStringLiteral("Brelt"));
     window.setGeometry(10, 10, 1280, 720);
+    window.create();
+    if (!window.handle()) {
+        std::fprintf(stderr, "Brelt could not open its main window.\n");
+        return 1;
+    }
+    QObject::connect(&window, &QQuickWindow::sceneGraphError, &application,
+                     [](QQuickWindow::SceneGraphError, const QString& message) {
+                         std::fprintf(stderr, "Brelt could not draw its main window: %s\n", qPrintable(message));
+                         QCoreApplication::exit(1);
+                     });
 
     QQmlEngine engine;
     QString error;
@@ -52,6 +152,17 @@ int main(int argc, char* argv[]) {
     QObject::connect(&window, &QWindow::widthChanged, root, fit);
     QObject::connect(&window, &QWindow::heightChanged, root, fit);
 
+    // The root view is in place before the window is shown, so the first frame on screen is
+    // already the app's; the window's own colour matches the root's background meanwhile.
+    const QVariant background = root->property("backgroundColor");
+    if (background.canConvert<QColor>()) window.setColor(background.value<QColor>());
+
+#ifdef Q_OS_WIN
+    applySystemTheme(reinterpret_cast<HWND>(window.winId()));
+    ThemeChangeFilter themeFilter(reinterpret_cast<HWND>(window.winId()));
+    application.installNativeEventFilter(&themeFilter);
+#endif
+
     // The desktop channel's host end; an older library without it simply gets no answers.
     std::unique_ptr<host::DesktopServices> desktopServices;
     if (auto channel = reinterpret_cast<BreltDesktopChannelFn>(appLibrary.resolve("brelt_desktop_channel")))
@@ -62,5 +173,8 @@ int main(int argc, char* argv[]) {
     const int code = QGuiApplication::exec();
     desktopServices.reset();  // before the engine: waits for running renders
     delete root;
+#ifdef Q_OS_WIN
+    CoUninitialize();
+#endif
     return code;
 }

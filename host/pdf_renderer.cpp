@@ -22,6 +22,22 @@ struct RenderFailure {
     QString sentence;
 };
 
+// The page is drawn on a transparent image; a viewer on a dark background would lose black
+// text, so it is laid on white paper as a printed page would be. Done in place: a second
+// full-page image per render would double the memory of every render in flight.
+void onWhitePaper(QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            const int paper = 255 - qAlpha(p);  // premultiplied: each channel is at most alpha
+            line[x] = qRgb(qRed(p) + paper, qGreen(p) + paper, qBlue(p) + paper);
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 }  // namespace
 
 QSize renderSize(QSizeF pageSize, int width) {
@@ -60,8 +76,9 @@ VimraPdfPage RenderPdfPage(const QString& path, int page, int width) {
         const QSize size = renderSize(document.pagePointSize(page), width);
         if (size.isEmpty()) throw RenderFailure{QStringLiteral("This PDF has invalid page dimensions.")};
 
-        const QImage image = document.render(page, size);
+        QImage image = document.render(page, size);
         if (image.isNull()) throw RenderFailure{generalFailure};
+        onWhitePaper(image);
 
         QByteArray png;
         QBuffer buffer(&png);

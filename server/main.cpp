@@ -60,7 +60,7 @@ Arguments parseArguments(int argc, char** argv) {
     Arguments arguments;
     std::vector<std::string> args(argv + 1, argv + argc);
     const auto fail = [](const std::string& sentence) {
-        std::cerr << "brelt-service: " << sentence << "\n" << kUsage;
+        std::cerr << "brelt-service: " << sentence << "\nRun brelt-service --help to see the options.\n";
         std::exit(2);
     };
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -3,6 +3,7 @@
 // Every workspace record in one include.
 
 #include "records/assistant_records.h"
+#include "records/errors.h"
 #include "records/job_records.h"
 #include "records/library_records.h"
 #include "records/record_ids.h"

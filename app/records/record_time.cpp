@@ -74,16 +74,15 @@ int64_t localOffsetAt(int64_t seconds) {
 
 // The instant of a local wall-clock second count (as if it were UTC). The offset is looked
 // up at the guess and once more at the corrected instant, which settles daylight-saving
-// changes; a wall time skipped by a change lands just after it.
+// changes; a wall time skipped by a change lands as far past the change as it names (01:30
+// in a gap from 01:00 to 02:00 gives 02:30).
 int64_t localWallToSeconds(int64_t wall) {
-    const int64_t firstOffset = localOffsetAt(wall);
-    int64_t guess = wall - firstOffset;
-    const int64_t secondOffset = localOffsetAt(guess);
-    if (secondOffset != firstOffset) {
-        const int64_t other = wall - secondOffset;
-        if (localOffsetAt(other) == secondOffset) guess = other;
-    }
-    return guess;
+    const int64_t firstGuess = wall - localOffsetAt(wall);
+    const int64_t offsetThere = localOffsetAt(firstGuess);
+    if (firstGuess + offsetThere == wall) return firstGuess;
+    const int64_t secondGuess = wall - offsetThere;
+    if (secondGuess + localOffsetAt(secondGuess) == wall) return secondGuess;
+    return firstGuess > secondGuess ? firstGuess : secondGuess;
 }
 
 void putDigits(char16_t*& out, int64_t value, int width) {
@@ -167,7 +166,8 @@ RecordTime::Fields RecordTime::fields() const {
     f.hour = static_cast<int>(secondOfDay / 3600);
     f.minute = static_cast<int>(secondOfDay / 60 % 60);
     f.second = static_cast<int>(secondOfDay % 60);
-    f.weekday = static_cast<int>(floorDiv(days + 3, 7) * -7 + days + 3) + 1;  // 1970-01-01 was a Thursday
+    const int64_t sinceMonday = days + 3;  // 1970-01-01 was a Thursday
+    f.weekday = static_cast<int>(sinceMonday - floorDiv(sinceMonday, 7) * 7) + 1;
     return f;
 }
 

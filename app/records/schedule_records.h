@@ -15,7 +15,7 @@
 struct ScheduleBlock {
     QString id{};
     QString title{};
-    RecordTime date;  // the calendar day; the time of day is startMinutes
+    RecordTime date{};  // the calendar day; the time of day is startMinutes
     qint64 startMinutes = 0;
     qint64 durationMinutes = 0;
     QString location{};

@@ -485,3 +485,43 @@ boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
         return value;
     }
 }
+
+QCoro::Task<std::optional<QString>> pruneRecoveryVaults(QString recoveryFolder,
+                                                        std::shared_ptr<StorageRecoveryRepository> current) {
+    static const QRegularExpression accountFolder(QStringLiteral("^[a-f0-9]{24}$"));
+    QStringList warnings;
+    try {
+        QStringList folders;
+        if (isFolder(recoveryFolder)) {
+            auto listing = offThread([recoveryFolder] {
+                QStringList names;
+                std::error_code error;
+                fs::directory_iterator it(toFsPath(recoveryFolder), error);
+                for (const fs::directory_iterator end; !error && it != end; it.increment(error))
+                    names << fromFsPath(it->path().filename());
+                if (error) throw FileSystemError(QStringLiteral("Listing the recovery folder failed."), recoveryFolder);
+                QStringList accounts;
+                for (const QString& name : names) {
+                    if (accountFolder.match(name).hasMatch() && isFolder(join(recoveryFolder, name)))
+                        accounts << join(recoveryFolder, name);
+                }
+                return accounts;
+            });
+            folders = co_await listing;
+        }
+        const QString currentKey = current ? storagePathKey(current->root()) : QString();
+        for (const QString& folder : folders) {
+            auto vault = current && storagePathKey(folder) == currentKey
+                             ? current
+                             : std::make_shared<StorageRecoveryRepository>(folder);
+            auto pruning = vault->listAndPrune();
+            co_await pruning;
+            warnings << vault->warnings();
+        }
+    } catch (...) {
+        co_return QStringLiteral("Recovery cleanup could not finish. Brelt will retry. Expired items cannot be restored.");
+    }
+    warnings.removeDuplicates();
+    if (warnings.isEmpty()) co_return std::nullopt;
+    co_return warnings.join(QLatin1Char(' '));
+}

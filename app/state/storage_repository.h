@@ -108,3 +108,10 @@ bool isExportSecretKey(const QString& key);
 // A redacted copy of any JSON value: secret-like keys are dropped from every object, and
 // every text that is a whole http(s) link with a query loses its secret-like parameters.
 boost::json::value redactVimraExportSecrets(const boost::json::value& value);
+
+// Prunes every account's vault under `recoveryFolder`, the current account's through its
+// cached object `current` (so the work joins that vault's chain). Gives the storage notice:
+// none, the distinct warnings joined, or the sentence for a clean-up that could not finish.
+// Never fails.
+QCoro::Task<std::optional<QString>> pruneRecoveryVaults(QString recoveryFolder,
+                                                        std::shared_ptr<StorageRecoveryRepository> current);

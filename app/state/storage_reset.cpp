@@ -1,6 +1,8 @@
 #include "state/storage_reset.h"
 
 #include "records/errors.h"
+#include "records/library_records.h"
+#include "records/team_records.h"
 #include "state/storage_files.h"
 #include "state/storage_repository.h"
 
@@ -54,4 +56,18 @@ void deleteManagedResetFiles(const QStringList& paths, const std::function<bool(
             throw FileSystemError(QStringLiteral("A reset file no longer resolves to Brelt\u2019s managed storage."), path);
         removeFile(path);
     }
+}
+
+QStringList collectResetPaths(const QList<LibraryItem>& libraryItems, const QList<TeamSpace>& teams,
+                              const QString& libraryRoot, const QString& teamDocumentRoot) {
+    QStringList paths;
+    const auto add = [&](const std::optional<QString>& path, bool folder, const QString& root) {
+        if (folder || !path || path->isEmpty() || paths.contains(*path)) return;
+        if (isManagedPath(*path, root)) paths << *path;
+    };
+    for (const LibraryItem& item : libraryItems) add(item.path, item.isFolder(), libraryRoot);
+    for (const TeamSpace& team : teams) {
+        for (const TeamFile& file : team.files) add(file.path, file.isFolder(), teamDocumentRoot);
+    }
+    return paths;
 }

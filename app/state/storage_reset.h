@@ -34,3 +34,11 @@ QString storageTeamDocumentRoot(const QString& libraryRoot, const QString& email
 // (an interrupted run already deleted it); a path that no longer lies in managed storage
 // stops the work before that file is touched.
 void deleteManagedResetFiles(const QStringList& paths, const std::function<bool(const QString&)>& isManaged);
+
+struct LibraryItem;
+struct TeamSpace;
+
+// The managed files of a workspace, each once, in the order found: Library files first,
+// then team documents team by team.
+QStringList collectResetPaths(const QList<LibraryItem>& libraryItems, const QList<TeamSpace>& teams,
+                              const QString& libraryRoot, const QString& teamDocumentRoot);

@@ -74,9 +74,18 @@ BreltService::BreltService(ServiceConfig config) {
     server_->set_payload_max_length(kMaxJsonBody);
     // The library would read a declared body past the cap just to skip it; refusing from the
     // headers alone, and closing the connection, never takes the body in at all.
-    server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string declared = req.get_header_value("Content-Length");
-        if (declared.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (declared.empty()) {
+            // A request with neither a length nor chunks has an empty body; the library would
+            // refuse a POST of that kind as unreadable, so it is answered here.
+            if (!req.has_header("Transfer-Encoding") &&
+                (req.method == "POST" || req.method == "PUT" || req.method == "PATCH")) {
+                router_->dispatch(req, res);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
         const bool digits = declared.find_first_not_of("0123456789") == std::string::npos;
         if (digits && declared.size() <= 10 && std::stoull(declared) <= kMaxJsonBody) {
             return httplib::Server::HandlerResponse::Unhandled;
@@ -85,6 +94,12 @@ BreltService::BreltService(ServiceConfig config) {
         return httplib::Server::HandlerResponse::Handled;
     });
     server_->set_keep_alive_timeout(2);
+    // A client refreshing every few seconds sends dozens of requests; reconnecting every
+    // fifth one (the library's default) costs more than the requests themselves.
+    server_->set_keep_alive_max_count(1000);
+    // Replies go out as headers and body in two writes; without this, delayed acknowledgement
+    // holds every second write back by tens of milliseconds.
+    server_->set_tcp_nodelay(true);
     // Replies the library makes itself (a refused body, an unknown method) get the JSON form too.
     server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty() && res.get_header_value("Content-Type").empty()) {

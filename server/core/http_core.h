@@ -98,6 +98,9 @@ public:
 
     void install(httplib::Server& server);
 
+    // Answers one request: the identity check where needed, then its route, or a JSON refusal.
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+
 private:
     struct Route {
         std::string method;
@@ -106,7 +109,6 @@ private:
         Handler handler;
     };
 
-    void dispatch(const httplib::Request& req, httplib::Response& res);
     bool isPublicPath(const std::string& path) const;
 
     Authenticator authenticate_;

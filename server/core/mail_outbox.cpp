@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,15 +24,18 @@ MailOutbox::MailOutbox(std::filesystem::path folder) : folder_(std::move(folder)
 
 std::filesystem::path MailOutbox::send(const std::string& to, const std::string& subject,
                                        const std::string& text, const std::string& code) {
+    std::lock_guard lock(mutex_);
     const std::int64_t sentAt = nowMs();
     const std::string content = boost::json::serialize(boost::json::object{
         {"to", to}, {"subject", subject}, {"text", text}, {"code", code}, {"sentAt", sentAt}});
-    // The time first, so a listing sorts in sending order; the random part keeps names unique.
-    const std::string name = std::to_string(sentAt) + "-" + randomHex(6) + ".json";
+    // Time and sequence first, so a listing by name is in sending order; the random part keeps
+    // names unique across restarts.
+    char sequence[16];
+    std::snprintf(sequence, sizeof sequence, "%08llu", static_cast<unsigned long long>(++sent_));
+    const std::string name = std::to_string(sentAt) + "-" + sequence + "-" + randomHex(4) + ".json";
     const auto target = folder_ / name;
     const auto partial = folder_ / ("." + name + ".part");
 
-    std::lock_guard lock(mutex_);
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("The verification message could not be written.");
     std::size_t written = 0;

@@ -21,6 +21,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::mutex mutex_;
+    std::uint64_t sent_ = 0;
 };
 
 }  // namespace service

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "support/coro.h"
 #include "desktop_services.h"
 #include "shell/desktop_channel.h"
 #include "team_files_dialog.h"
@@ -321,6 +322,30 @@ TEST(TeamFileChoice, ChosenItemsMustBeAtMostFiveHundredExistingFiles) {
     EXPECT_TRUE(remote.paths.isEmpty());
 
     EXPECT_TRUE(host::teamFileChoiceFromUrls({}).paths.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The application's calls against the real host end, as the Library viewer makes them.
+TEST_F(HostDesktopServices, TheAppsPreviewCallsAreServedByTheHost) {
+    const QString path = pdf(QStringLiteral("a4.pdf"), {{595.28, 841.89}, {595.28, 841.89}});
+    const PdfPreviewPage page = brelt::test::await(::DesktopServices::pdfPreviewPage(path, 1));
+    EXPECT_EQ(page.pageCount, 2);
+    EXPECT_EQ(QImage::fromData(page.bytes, "PNG").size(), QSize(1800, 2545));
+
+    try {
+        brelt::test::await(::DesktopServices::pdfPreviewPage(path, 2));
+        ADD_FAILURE() << "a page beyond the end was previewed";
+    } catch (const PdfPreviewException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("This PDF page is not available."));
+    }
+
+    const auto thumbnail = brelt::test::await(::DesktopServices::pdfThumbnail(path));
+    ASSERT_TRUE(thumbnail.has_value());
+    EXPECT_EQ(QImage::fromData(*thumbnail, "PNG").width(), 480);
+    EXPECT_EQ(brelt::test::await(::DesktopServices::pdfThumbnail(path + QStringLiteral(".missing"))), std::nullopt);
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ TEST(PdfRenderer, RendersAtTheRequestedWidthWithinTheHeightCap) {
         EXPECT_TRUE(page.bytes.startsWith("\x89PNG"));
         const QImage image = QImage::fromData(page.bytes, "PNG");
         EXPECT_EQ(image.size(), c.expected);
+        // Between the drawn bands the paper shows: opaque white, not transparent.
+        const QRgb paper = image.pixel(image.width() / 4, image.height() / 48);
+        EXPECT_EQ(paper, qRgb(255, 255, 255)) << std::hex << paper;
     }
 }
 

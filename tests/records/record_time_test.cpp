@@ -89,10 +89,36 @@ TEST(RecordTime, LocalTimeFollowsDaylightSaving) {
     // Either side of the spring change (01:00 UTC on 31 March 2024).
     EXPECT_EQ(RecordTime::fromUtc(2024, 3, 31, 0, 59, 59, 999999).toLocal().toIso(), "2024-03-31T00:59:59.999999");
     EXPECT_EQ(RecordTime::fromUtc(2024, 3, 31, 1).toLocal().toIso(), "2024-03-31T02:00:00.000");
+    // A wall time inside the spring gap lands after it, as far as it names.
+    EXPECT_EQ(RecordTime::fromLocal(2024, 3, 31, 1, 30).toIso(), "2024-03-31T02:30:00.000");
+    EXPECT_EQ(RecordTime::parseIso(u"2024-03-31T01:30")->toUtc(), RecordTime::fromUtc(2024, 3, 31, 1, 30));
+    // Zones west of UTC and with half-hour offsets.
+    {
+        ZoneScope west("America/New_York");
+        EXPECT_EQ(RecordTime::fromLocal(2024, 7, 4, 12).toUtc(), RecordTime::fromUtc(2024, 7, 4, 16));
+        EXPECT_EQ(RecordTime::fromLocal(2024, 3, 10, 2, 30).toIso(), "2024-03-10T03:30:00.000");
+    }
+    {
+        ZoneScope india("Asia/Kolkata");
+        EXPECT_EQ(RecordTime::fromUtc(2024, 1, 1).toLocal().toIso(), "2024-01-01T05:30:00.000");
+    }
     // Local texts round-trip through their instant.
     const RecordTime summer = RecordTime::fromUtc(2024, 8, 1, 23, 30, 0, 42).toLocal();
     EXPECT_EQ(RecordTime::parseIso(summer.toIso()), summer);
     EXPECT_EQ(summer.toIso(), "2024-08-02T00:30:00.000042");
+}
+
+TEST(RecordTime, BreaksDownIntoCalendarFields) {
+    const RecordTime::Fields f = RecordTime::fromUtc(2024, 2, 29, 23, 59, 58, 7).fields();
+    EXPECT_EQ(f.year, 2024);
+    EXPECT_EQ(f.month, 2);
+    EXPECT_EQ(f.day, 29);
+    EXPECT_EQ(f.hour, 23);
+    EXPECT_EQ(f.second, 58);
+    EXPECT_EQ(f.microsecond, 7);
+    EXPECT_EQ(f.weekday, 4);  // a Thursday
+    EXPECT_EQ(RecordTime::fromUtc(1969, 12, 29).fields().weekday, 1);
+    EXPECT_EQ(RecordTime::fromUtc(2024, 3, 3).fields().weekday, 7);
 }
 
 TEST(RecordTime, ConvertsToAndFromQDateTime) {

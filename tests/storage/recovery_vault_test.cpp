@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 using namespace storage_test;
 using brelt::test::await;
 using storage_files::toFsPath;
@@ -297,6 +299,57 @@ TEST(RecoveryEntryJson, ReadsAnyIsoTimeAsUtcAndWritesMicroseconds) {
     object["schema"] = 1;
     object["blobs"] = boost::json::object{{"k", 3}};
     EXPECT_THROW(RecoveryEntry::fromJson(object), FormatError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecoveryPrune, PrunesEveryAccountVaultAndReportsEachWarningOnce) {
+    const QString recovery = brelt::test::appDataDir() + "/Recovery";
+    ManualClock clock;
+    const QString mineKey = StorageRecoveryRepository::accountKey("me@example.com");
+    const QString otherKey = StorageRecoveryRepository::accountKey("other@example.com");
+    auto mine = std::make_shared<StorageRecoveryRepository>(recovery + "/" + mineKey, clock.function());
+    auto other = std::make_shared<StorageRecoveryRepository>(recovery + "/" + otherKey, clock.function());
+    const RecoveryEntry old = await(other->capture("job-deleted", "Old", {}, {}));
+    const RecoveryEntry kept = await(mine->capture("job-deleted", "Kept", {}, {}));
+    // Two unreadable entries give one sentence.
+    for (const QString& id : {QString("recovery-1-aaaaaa"), QString("recovery-2-bbbbbb")})
+        writeFile(recovery + "/" + mineKey + "/" + id + "/entry.json", "{\"schema\": 2}");
+    // Folders that are not account vaults are left alone, even holding expired entries.
+    for (const QString& name : {otherKey.left(23), otherKey + "0", otherKey.toUpper()})
+        QDir().mkpath(recovery + "/" + name + "/" + old.id);
+    // Backdate the other account's entry past its 30 days.
+    const QString oldManifest = recovery + "/" + otherKey + "/" + old.id + "/entry.json";
+    auto json = boost::json::parse(readFile(oldManifest).toStdString()).as_object();
+    json["createdAt"] = storageIsoUtc(storageNow() - std::chrono::days(31)).toStdString();
+    writeFile(oldManifest, QByteArray::fromStdString(boost::json::serialize(json)));
+
+    const auto notice = await(pruneRecoveryVaults(recovery, mine));
+    EXPECT_EQ(notice, "A recovery record could not be read; it has not been deleted.");
+    EXPECT_FALSE(QFileInfo::exists(recovery + "/" + otherKey + "/" + old.id));
+    EXPECT_TRUE(QFileInfo::exists(recovery + "/" + mineKey + "/" + kept.id));
+    EXPECT_EQ(mine->warnings().size(), 2);  // the cached object did the listing
+    for (const QString& name : {otherKey.left(23), otherKey + "0", otherKey.toUpper()})
+        EXPECT_TRUE(QFileInfo::exists(recovery + "/" + name + "/" + old.id)) << name.toStdString();
+
+    // A vault that cannot be listed stops the clean-up with the retry sentence.
+    QDir(recovery + "/" + mineKey).removeRecursively();
+    writeFile(recovery + "/" + mineKey + "-x", "");
+    const QString real = brelt::test::appDataDir() + "/real";
+    QDir().mkpath(real);
+    makeLink(real, recovery + "/" + mineKey);
+    EXPECT_EQ(await(pruneRecoveryVaults(recovery, mine)), std::nullopt);  // a linked vault is not a folder: skipped
+    QFile::remove(recovery + "/" + mineKey);
+    QDir().mkpath(recovery + "/" + mineKey);
+    QFile(recovery + "/" + mineKey).setPermissions(QFileDevice::Permissions());
+    const auto failed = await(pruneRecoveryVaults(recovery, mine));
+    QFile(recovery + "/" + mineKey).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(failed, "Recovery cleanup could not finish. Brelt will retry. Expired items cannot be restored.");
+    }
+    EXPECT_EQ(await(pruneRecoveryVaults(recovery + "/missing", mine)), std::nullopt);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ struct GateFixture {
 
     QCoro::Task<int> step(QString name, int ms, bool fail) {
         log << name + ":start:" + (gate.busy() ? "busy" : "idle");
-        co_await pause(ms);
+        auto waiting = pause(ms);
+        co_await waiting;
         log << name + ":end";
         if (fail) throw FileSystemError("Step failed.");
         co_return ms;
@@ -69,7 +70,8 @@ TEST(StorageGate, RefusesDuringAResetAndAfterTheWorkspaceOrAccountChanged) {
         GateFixture f;
         bool ran = false;
         auto first = f.gate.mutate([&]() -> QCoro::Task<int> {
-            co_await pause(20);
+            auto waiting = pause(20);
+            co_await waiting;
             if (which == 0) f.email = "bob@example.com";
             else ++f.generation;
             co_return 1;

@@ -1,0 +1,71 @@
+#pragma once
+
+// The platform's save-file dialog: it proposes a name, lets the user choose where, writes
+// the given bytes there itself and hands back the chosen path. Tests put a stand-in in its
+// place through setForTesting.
+
+#include <QByteArray>
+#include <QJSValue>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class SaveFileDialog {
+public:
+    struct Request {
+        QString title;
+        QString suggestedName;
+        QStringList extensions;  // without dots, e.g. "doc"
+        QByteArray bytes;
+        QPointer<QQuickItem> context;  // the window of this item is locked while the dialog is open
+    };
+
+    virtual ~SaveFileDialog() = default;
+    // The path written, or nothing when the user cancels. A failure to write throws a
+    // FileSystemError.
+    virtual QCoro::Task<std::optional<QString>> save(Request request) = 0;
+
+    static SaveFileDialog& platform();
+    // Replaces the platform dialog until called again with null.
+    static void setForTesting(SaveFileDialog* dialog);
+};
+
+// Turns a dialog's accepted and rejected signals into one outcome.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+public slots:
+    void accept() { emit done(true); }
+    void reject() { emit done(false); }
+
+signals:
+    void done(bool accepted);
+};
+
+// The same for a dialog that closes with a value.
+class ValueOutcome : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+public slots:
+    void finish(const QVariant& value) {
+        // A map made in a view arrives as a script value.
+        emit done(value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value);
+    }
+
+signals:
+    void done(const QVariant& value);
+};
+
+// Writes bytes to a file as a whole: the old file stays until the new one is complete.
+void writeWholeFile(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,12 @@
+import QtQuick
+import Brelt
+
+// A caption above a group of fields; its letter case is kept as given.
+Text {
+    property ThemeData theme: Theme
+    color: theme.onSurfaceVariant
+    font.family: theme.labelSmall.family
+    font.pixelSize: Math.round(11 * theme.textScale)
+    font.weight: 500
+    font.letterSpacing: 1.1
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Brelt
+
+// A workspace dialog: opened through WorkspaceDialogs.showWorkspaceDialog, it fades and
+// scales in over the whole window, and reports its result through `finished` only once
+// its closing animation has ended.
+Popup {
+    id: dialog
+    property ThemeData theme: Theme
+    property string title: ""
+    property real dialogWidth: 420
+    property bool barrierDismissible: true
+    property color barrierColor: Qt.rgba(0, 0, 0, 138 / 255)
+    property var result: undefined
+    property bool autoDestroy: false
+    default property alias body: bodyColumn.data
+    property alias actions: actionRow.data
+    readonly property int motion: WorkspaceMotion.duration(260, theme.disableAnimations)
+
+    signal finished(var result)
+
+    function done(value) {
+        result = value
+        close()
+    }
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    focus: true
+    padding: 24
+    width: Math.min(dialogWidth + leftPadding + rightPadding, (parent ? parent.width : dialogWidth) - 32)
+    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 32)
+    closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
+
+    T.Overlay.modal: Rectangle { color: dialog.barrierColor }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: dialog.motion; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "scale"; from: 0.985; to: 1; duration: dialog.motion; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: dialog.motion; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "scale"; from: 1; to: 0.985; duration: dialog.motion; easing.type: Easing.OutCubic }
+    }
+
+    background: Rectangle {
+        color: dialog.theme.surface
+        radius: 14
+        border.width: 1
+        border.color: dialog.theme.outlineVariant
+    }
+
+    contentItem: Flickable {
+        implicitWidth: dialog.dialogWidth
+        implicitHeight: layout.implicitHeight
+        contentHeight: layout.implicitHeight
+        clip: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: layout
+            width: parent.width
+            spacing: 18
+            Text {
+                visible: dialog.title !== ""
+                width: parent.width
+                text: dialog.title
+                wrapMode: Text.Wrap
+                color: dialog.theme.onSurface
+                font: dialog.theme.titleLarge
+            }
+            Column {
+                id: bodyColumn
+                width: parent.width
+                spacing: 12
+            }
+            Row {
+                id: actionRow
+                anchors.right: parent.right
+                spacing: 8
+                visible: children.length > 0
+            }
+        }
+    }
+
+    onClosed: {
+        finished(result)
+        if (autoDestroy) destroy()
+    }
+}

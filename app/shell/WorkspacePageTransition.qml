@@ -1,0 +1,46 @@
+import QtQuick
+import Brelt
+
+// A short entrance (a small upward slide with a fade) that replays whenever
+// `transitionKey` changes. The first appearance is not animated.
+Item {
+    id: root
+    property var transitionKey
+    property bool reduceMotion: false
+    property real offset: 5
+    property real beginOpacity: 0.82
+    property int duration: 260
+    property real progress: 1
+    readonly property bool motionOff: WorkspaceMotion.disabled(Theme.disableAnimations, reduceMotion)
+    default property alias content: holder.data
+
+    clip: true
+
+    Item {
+        id: holder
+        width: root.width
+        height: root.height
+        y: root.offset * (1 - root.progress)
+        opacity: root.beginOpacity + (1 - root.beginOpacity) * root.progress
+    }
+
+    NumberAnimation {
+        id: entrance
+        target: root
+        property: "progress"
+        from: 0
+        to: 1
+        duration: root.duration
+        easing.type: Easing.OutCubic
+    }
+
+    onTransitionKeyChanged: {
+        if (motionOff) {
+            entrance.stop()
+            progress = 1
+        } else {
+            entrance.restart()
+        }
+    }
+    onMotionOffChanged: if (motionOff) { entrance.stop(); progress = 1 }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Brelt
+
+// Text in the theme's text colour and body style.
+Text {
+    property ThemeData theme: Theme
+    color: theme.onSurface
+    font: theme.bodyMedium
+    wrapMode: Text.Wrap
+}

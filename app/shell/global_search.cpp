@@ -1,0 +1,377 @@
+#include "shell/global_search.h"
+
+#include "shell/page_labels.h"
+
+#include <QHash>
+#include <QStringBuilder>
+
+#include <algorithm>
+
+using namespace pagelabels;
+
+namespace {
+
+GlobalSearchItem quick(const char* title, const char* subtitle, const char* icon, GlobalSearchAction action) {
+    GlobalSearchItem item;
+    item.title = QString::fromUtf8(title);
+    item.subtitle = QString::fromUtf8(subtitle);
+    item.group = QStringLiteral("Quick actions");
+    item.icon = QString::fromUtf8(icon);
+    item.action = action;
+    return item;
+}
+
+QString statusLabel(const QString& status) {
+    if (status == QLatin1String("active")) return QStringLiteral("In progress");
+    if (status == QLatin1String("archived")) return QStringLiteral("Completed");
+    return QStringLiteral("Ready to begin");
+}
+
+// Joins the fields with single spaces and lower-cases the result into a reused buffer, so
+// a query can match across the boundary of two fields.
+class Haystack {
+public:
+    Haystack& add(const QString& field) {
+        if (!first_) text_ += QLatin1Char(' ');
+        first_ = false;
+        text_ += field;
+        return *this;
+    }
+    bool matches(const QString& needle) {
+        text_ = std::move(text_).toLower();  // in place, reusing the buffer
+        const bool hit = text_.contains(needle);
+        text_.resize(0);
+        first_ = true;
+        return hit;
+    }
+
+private:
+    QString text_;
+    bool first_ = true;
+};
+
+QString contactRole(const ContactChannel& contact) {
+    const auto it = contact.peerProfile.find("jobTitle");
+    if (it == contact.peerProfile.end() || !it->value().is_string()) return QStringLiteral("Contact");
+    const auto& text = it->value().get_string();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+int GlobalSearchItem::pageNow() const {
+    switch (action) {
+    case GlobalSearchAction::openAssistant: return 4;
+    case GlobalSearchAction::openTeams:
+    case GlobalSearchAction::team: return 6;
+    case GlobalSearchAction::job: return 2;
+    case GlobalSearchAction::template_: return 3;
+    case GlobalSearchAction::person: return 5;
+    default: return -1;
+    }
+}
+
+int GlobalSearchItem::pageAfterPause() const {
+    switch (action) {
+    case GlobalSearchAction::addSession:
+    case GlobalSearchAction::session: return 1;
+    case GlobalSearchAction::createJob: return 2;
+    case GlobalSearchAction::buildTemplate: return 3;
+    default: return -1;
+    }
+}
+
+bool GlobalSearchItem::opensAfterPause() const {
+    return action != GlobalSearchAction::openAssistant && action != GlobalSearchAction::openTeams &&
+           action != GlobalSearchAction::team;
+}
+
+QList<GlobalSearchItem> globalSearchQuickActions() {
+    return {quick("Add a schedule block", "Set a time, location and visibility", "alarm-add",
+                  GlobalSearchAction::addSession),
+            quick("Create a Job", "Start with a blank Job or attach templates", "briefcase",
+                  GlobalSearchAction::createJob),
+            quick("Build a template", "Create reusable fields, sections and tables", "dashboard-custom",
+                  GlobalSearchAction::buildTemplate),
+            quick("Ask Brelt Assistant", "Talk through your day or update your plan", "sparkle",
+                  GlobalSearchAction::openAssistant),
+            quick("Open My Team", "Team Jobs, files, people and conversation", "group", GlobalSearchAction::openTeams)};
+}
+
+LibraryItem libraryItemFromTeamFile(const TeamFile& file, const RecordTime& now) {
+    LibraryItem item;
+    item.id = file.id;
+    item.name = file.name;
+    item.kind = file.kind;
+    item.path = file.path;
+    item.size = file.size;
+    item.contentType = file.contentType;
+    item.addedAt = file.updatedAt.value_or(now);
+    item.owner = file.addedBy;
+    item.collection = QStringLiteral("mine");
+    item.lastActivity = QString();
+    return item;
+}
+
+void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources& src) {
+    const QString dot = QStringLiteral(" · ");
+    switch (item.action) {
+    case GlobalSearchAction::session: {
+        const ScheduleBlock& s = src.sessions[item.index];
+        item.subtitle = dateLabel(s.date) % dot % formatMinutes(s.startMinutes) %
+                        (s.location.isEmpty() ? QString() : dot % s.location);
+        break;
+    }
+    case GlobalSearchAction::job: {
+        const JobItem& job = item.teamIndex < 0 ? src.jobs[item.index] : src.teams[item.teamIndex].jobs[item.index];
+        item.subtitle = statusLabel(job.status) % dot %
+                        (item.context.isEmpty() ? QStringLiteral("Personal") : item.context) % QStringLiteral(" · Due ") %
+                        (job.dueDate ? dateLabel(*job.dueDate) : QStringLiteral("Not set")) %
+                        (job.assigneeNames.isEmpty() ? QString() : dot % job.assigneeNames.join(QStringLiteral(", ")));
+        break;
+    }
+    case GlobalSearchAction::template_: {
+        const JobTemplate& t = src.templates[item.index];
+        item.subtitle = t.category % dot % QString::number(t.sections.size()) % QStringLiteral(" sections · ") %
+                        item.context % QStringLiteral(" fields");
+        break;
+    }
+    case GlobalSearchAction::libraryFile: {
+        const LibraryItem& file = src.libraryItems[item.index];
+        item.subtitle = QStringLiteral("Library / ") % item.context % dot % file.owner % dot % fileSize(file.size);
+        break;
+    }
+    case GlobalSearchAction::team: {
+        const TeamSpace& team = src.teams[item.teamIndex];
+        item.subtitle = QString::number(team.members.size()) % QStringLiteral(" people · ") %
+                        QString::number(team.jobs.size()) % QStringLiteral(" Team Jobs");
+        break;
+    }
+    case GlobalSearchAction::teamFile: {
+        const TeamSpace& team = src.teams[item.teamIndex];
+        item.subtitle = team.name % dot % fileSize(team.files[item.index].size);
+        break;
+    }
+    case GlobalSearchAction::person:
+        item.subtitle = item.person->email % dot % item.person->role % dot % item.person->status;
+        break;
+    default: break;  // quick actions carry their fixed subtitle
+    }
+}
+
+QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSearchSources& src) {
+    QList<GlobalSearchItem> items = globalSearchMatches(query, src);
+    for (GlobalSearchItem& item : items) describeGlobalSearchItem(item, src);
+    return items;
+}
+
+QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& src) {
+    const QString q = query.trimmed().toLower();
+    if (q.isEmpty()) return globalSearchQuickActions();
+
+    QList<GlobalSearchItem> results;
+    results.reserve(256);
+    Haystack hay;
+
+    for (int i = 0; i < src.sessions.size(); ++i) {
+        const ScheduleBlock& s = src.sessions[i];
+        if (!hay.add(s.title).add(s.location).add(s.type).matches(q)) continue;
+        GlobalSearchItem item;
+        item.title = s.title;
+        item.group = QStringLiteral("Schedules");
+        item.icon = QStringLiteral("calendar");
+        item.action = GlobalSearchAction::session;
+        item.index = i;
+        results << std::move(item);
+    }
+
+    // Personal jobs, then every team's jobs; a later job with the same id replaces an earlier
+    // one. Only the ids of matching jobs are tracked, so a keystroke that matches little
+    // costs little beyond the scan itself.
+    struct JobRef {
+        int team;
+        int index;
+        qsizetype position;
+    };
+    QList<JobRef> matchedJobs;
+    qsizetype position = 0;
+    const auto jobAt = [&](const JobRef& ref) -> const JobItem& {
+        return ref.team < 0 ? src.jobs[ref.index] : src.teams[ref.team].jobs[ref.index];
+    };
+    const auto jobTeamName = [&](const JobRef& ref) {
+        const JobItem& job = jobAt(ref);
+        return job.teamName ? *job.teamName : ref.team >= 0 ? src.teams[ref.team].name : QString();
+    };
+    const auto scanJob = [&](JobRef ref) {
+        const JobItem& job = jobAt(ref);
+        if (hay.add(job.title).add(job.description).add(jobTeamName(ref)).matches(q)) matchedJobs << ref;
+    };
+    for (int i = 0; i < src.jobs.size(); ++i) scanJob({-1, i, position++});
+    for (int t = 0; t < src.teams.size(); ++t)
+        for (int i = 0; i < src.teams[t].jobs.size(); ++i) scanJob({t, i, position++});
+    if (!matchedJobs.isEmpty()) {
+        QHash<QString, qsizetype> lastPosition;
+        for (const JobRef& ref : matchedJobs) lastPosition.insert(jobAt(ref).id, ref.position);
+        position = 0;
+        const auto notePosition = [&](const QString& id) {
+            const auto it = lastPosition.find(id);
+            if (it != lastPosition.end()) *it = position;
+            ++position;
+        };
+        for (const JobItem& job : src.jobs) notePosition(job.id);
+        for (const TeamSpace& team : src.teams)
+            for (const JobItem& job : team.jobs) notePosition(job.id);
+        for (const JobRef& ref : matchedJobs) {
+            const JobItem& job = jobAt(ref);
+            if (lastPosition.value(job.id) != ref.position) continue;
+            GlobalSearchItem item;
+            item.title = job.title;
+            item.context = jobTeamName(ref);
+            item.group = QStringLiteral("Jobs");
+            item.icon = QStringLiteral("briefcase");
+            item.action = GlobalSearchAction::job;
+            item.index = ref.index;
+            item.teamIndex = ref.team;
+            results << std::move(item);
+        }
+    }
+
+    for (int i = 0; i < src.templates.size(); ++i) {
+        const JobTemplate& t = src.templates[i];
+        hay.add(t.name).add(t.description);
+        qsizetype fieldCount = 0;
+        for (const JobTemplateSection& section : t.sections)
+            for (const JobTemplateField& field : section.fields)
+                for (const JobTemplateField& reachable : field.allFields()) {
+                    hay.add(reachable.label);
+                    ++fieldCount;
+                }
+        if (!hay.matches(q)) continue;
+        GlobalSearchItem item;
+        item.title = t.name;
+        item.context = QString::number(fieldCount);
+        item.group = QStringLiteral("Templates");
+        item.icon = QStringLiteral("dashboard-custom");
+        item.action = GlobalSearchAction::template_;
+        item.index = i;
+        results << std::move(item);
+    }
+
+    QHash<QString, const LibraryItem*> firstById;
+    firstById.reserve(src.libraryItems.size());
+    for (const LibraryItem& item : src.libraryItems)
+        if (!firstById.contains(item.id)) firstById.insert(item.id, &item);
+    for (int i = 0; i < src.libraryItems.size(); ++i) {
+        const LibraryItem& file = src.libraryItems[i];
+        if (file.kind == QLatin1String("folder")) continue;
+        const LibraryItem* folder = file.parentId ? firstById.value(*file.parentId) : nullptr;
+        const QString folderName = folder ? folder->name : QString();
+        hay.add(file.name).add(file.owner);
+        for (const QString& tag : file.tags) hay.add(tag);
+        if (file.tags.isEmpty()) hay.add(QString());
+        if (!hay.add(folderName).matches(q)) continue;
+        GlobalSearchItem item;
+        item.title = file.name;
+        item.context = folder ? folderName : QStringLiteral("All files");
+        item.group = QStringLiteral("Files");
+        item.icon = fileIcon(file.name);
+        item.action = GlobalSearchAction::libraryFile;
+        item.index = i;
+        results << std::move(item);
+    }
+
+    // People keyed by e-mail exactly as stored; team members replace contacts.
+    QList<TeamMember> people;
+    QHash<QString, qsizetype> personSlot;
+    const auto putPerson = [&](const TeamMember& person) {
+        const auto it = personSlot.constFind(person.email);
+        if (it != personSlot.cend()) {
+            people[*it] = person;
+        } else {
+            personSlot.insert(person.email, people.size());
+            people << person;
+        }
+    };
+    for (const ContactChannel& contact : src.contacts) {
+        TeamMember person;
+        person.id = contact.id;
+        person.name = contact.peerName;
+        person.email = contact.peerEmail;
+        person.role = contactRole(contact);
+        person.status = contact.status;
+        putPerson(person);
+    }
+
+    for (int t = 0; t < src.teams.size(); ++t) {
+        const TeamSpace& team = src.teams[t];
+        if (hay.add(team.name).add(team.description).matches(q)) {
+            GlobalSearchItem item;
+            item.title = team.name;
+            item.group = QStringLiteral("Teams");
+            item.icon = QStringLiteral("group");
+            item.action = GlobalSearchAction::team;
+            item.teamIndex = t;
+            results << std::move(item);
+        }
+        for (const TeamMember& member : team.members)
+            if (member.email != src.profile.email) putPerson(member);
+        for (int f = 0; f < team.files.size(); ++f) {
+            const TeamFile& file = team.files[f];
+            if (file.kind == QLatin1String("folder")) continue;
+            if (!hay.add(file.name).add(file.addedBy).add(team.name).matches(q)) continue;
+            GlobalSearchItem item;
+            item.title = file.name;
+            item.group = QStringLiteral("Files");
+            item.icon = fileIcon(file.name);
+            item.action = GlobalSearchAction::teamFile;
+            item.index = f;
+            item.teamIndex = t;
+            results << std::move(item);
+        }
+    }
+
+    for (const TeamMember& person : people) {
+        if (!hay.add(person.name).add(person.email).add(person.role).matches(q)) continue;
+        GlobalSearchItem item;
+        item.title = person.name;
+        item.group = QStringLiteral("People");
+        item.icon = QStringLiteral("person");
+        item.action = GlobalSearchAction::person;
+        item.person = std::make_shared<const TeamMember>(person);
+        results << std::move(item);
+    }
+
+    // Lower-cased titles compare without building lower-cased copies: ASCII is folded on the
+    // fly, and only a title pair with other letters falls back to full lower-casing.
+    const auto titleLess = [](const QString& a, const QString& b) {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 128 || y >= 128) return a.toLower() < b.toLower();
+            if (x >= 'A' && x <= 'Z') x += 32;
+            if (y >= 'A' && y <= 'Z') y += 32;
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    };
+    struct Key {
+        qsizetype group;
+        qsizetype index;
+    };
+    QList<Key> keys;
+    keys.reserve(results.size());
+    for (qsizetype i = 0; i < results.size(); ++i) keys.push_back({kGlobalSearchGroups.indexOf(results[i].group), i});
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.group != b.group) return a.group < b.group;
+        return titleLess(results[a.index].title, results[b.index].title);
+    });
+    QList<GlobalSearchItem> sorted;
+    sorted.reserve(results.size());
+    for (const Key& key : keys) sorted << std::move(results[key.index]);
+    return sorted;
+}
+
+QString globalSearchCaption(const QString& query, qsizetype resultCount) {
+    if (query.trimmed().isEmpty()) return QStringLiteral("QUICK ACTIONS");
+    return QString::number(resultCount) + (resultCount == 1 ? QStringLiteral(" RESULT") : QStringLiteral(" RESULTS"));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The matching behind global search: every source of the local workspace scanned on every
+// keystroke, people merged by e-mail, jobs made unique by id, matches grouped and ordered.
+
+#include "records/models.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// What opening a result does; the search view carries it out.
+enum class GlobalSearchAction {
+    addSession,     // pause, Schedules, new session
+    createJob,      // pause, Jobs, new job
+    buildTemplate,  // pause, Templates, new template
+    openAssistant,  // Assistant at once
+    openTeams,      // Teams at once
+    session,        // pause, Schedules, the session's editor
+    job,            // Jobs at once, the job's details after the pause
+    template_,      // Templates at once, the template's editor after the pause
+    libraryFile,    // the file's preview after the pause
+    teamFile,       // the team file's preview after the pause
+    team,           // select the team and show Teams at once
+    person,         // People at once, the person's profile after the pause
+};
+
+struct GlobalSearchItem {
+    QString title;
+    QString subtitle;
+    QString group;
+    QString icon;
+    GlobalSearchAction action = GlobalSearchAction::openAssistant;
+    // Where the record behind the row sits: its position in its source list, and for team
+    // jobs, team files and teams the team's position (-1 otherwise).
+    int index = -1;
+    int teamIndex = -1;
+    std::shared_ptr<const TeamMember> person;  // for people
+    // What the subtitle needs beyond the record: a job's team name, a file's folder name, a
+    // template's field count.
+    QString context;
+    // The page the action shows at once, or after the pause, or -1.
+    int pageNow() const;
+    int pageAfterPause() const;
+    bool opensAfterPause() const;
+};
+
+Q_DECLARE_TYPEINFO(GlobalSearchItem, Q_RELOCATABLE_TYPE);
+
+struct GlobalSearchSources {
+    const QList<ScheduleBlock>& sessions;
+    const QList<JobItem>& jobs;
+    const QList<JobTemplate>& templates;
+    const QList<LibraryItem>& libraryItems;
+    const QList<TeamSpace>& teams;
+    const QList<ContactChannel>& contacts;
+    const AccountProfile& profile;
+};
+
+inline const QStringList kGlobalSearchGroups = {QStringLiteral("Jobs"),      QStringLiteral("Files"),
+                                                QStringLiteral("People"),    QStringLiteral("Templates"),
+                                                QStringLiteral("Schedules"), QStringLiteral("Teams")};
+
+QList<GlobalSearchItem> globalSearchQuickActions();
+QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSearchSources& sources);
+// The same rows without their subtitles, which a list view fills in for the rows it shows
+// with describeGlobalSearchItem: a short query can match most of the workspace.
+QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& sources);
+void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources& sources);
+// "QUICK ACTIONS" for a blank query, else "0 RESULTS", "1 RESULT", "7 RESULTS".
+QString globalSearchCaption(const QString& query, qsizetype resultCount);
+// The Library item a team file previews as.
+LibraryItem libraryItemFromTeamFile(const TeamFile& file, const RecordTime& now);

@@ -1,0 +1,193 @@
+#include "shell/home_screen_state.h"
+
+#include "shell/page_labels.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+using namespace pagelabels;
+
+namespace {
+
+std::function<RecordTime()>& clockSlot() {
+    static std::function<RecordTime()> clock;
+    return clock;
+}
+
+constexpr std::array<const char*, 7> kWeekdays = {"Monday", "Tuesday", "Wednesday", "Thursday",
+                                                  "Friday", "Saturday", "Sunday"};
+constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
+
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+}  // namespace
+
+RecordTime dashboardClock() { return clockSlot() ? clockSlot()() : RecordTime::now(); }
+void setDashboardClock(std::function<RecordTime()> clock) { clockSlot() = std::move(clock); }
+
+QString dashboardGreeting(const RecordTime& now, const QString& displayLabel) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    const QString trimmed = displayLabel.trimmed();
+    const QString name = trimmed.isEmpty() ? QStringLiteral("there") : trimmed.split(whiteSpace).first();
+    const int hour = now.fields().hour;
+    const char* salutation = hour >= 3 && hour <= 11    ? "Good morning"
+                             : hour >= 12 && hour <= 17 ? "Good afternoon"
+                                                        : "Good evening";
+    return QLatin1String(salutation) + QStringLiteral(", ") + name;
+}
+
+QString dashboardLongDate(const RecordTime& date) {
+    const auto f = date.fields();
+    return QLatin1String(kWeekdays[f.weekday - 1]) + QLatin1Char(' ') + QString::number(f.day) + QLatin1Char(' ') +
+           QLatin1String(kMonths[f.month - 1]) + QLatin1Char(' ') + QString::number(f.year);
+}
+
+bool isJobOverdue(const JobItem& job, const RecordTime& now) {
+    return job.status != QLatin1String("archived") && job.dueDate && job.dueDate->isBefore(startOfDay(now));
+}
+
+int compareJobDeadline(const JobItem& a, const JobItem& b) {
+    if (a.dueDate && !b.dueDate) return -1;
+    if (!a.dueDate && b.dueDate) return 1;
+    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
+        return a.dueDate->isBefore(*b.dueDate) ? -1 : 1;
+    return a.title.toLower().compare(b.title.toLower());
+}
+
+QList<JobItem> dashboardPriorityJobs(const QList<JobItem>& jobs, const RecordTime& today) {
+    QList<JobItem> due;
+    for (const JobItem& job : jobs)
+        if (job.dueDate && sameDay(*job.dueDate, today)) due << job;
+    return due;
+}
+
+QString dashboardDueLabel(const RecordTime& date, const RecordTime& now) {
+    const RecordTime today = startOfDay(now);
+    if (sameDay(date, today)) return QStringLiteral("Today");
+    if (sameDay(date, today + std::chrono::seconds(86400))) return QStringLiteral("Tomorrow");
+    return dateLabel(date);
+}
+
+QString dashboardRelativeDate(const RecordTime& stamp, const RecordTime& now) {
+    if (sameDay(stamp, now)) return QStringLiteral("Today ") + timeLabel(stamp);
+    const auto days = std::chrono::duration_cast<std::chrono::hours>(now - stamp).count() / 24;
+    if (days == 1) return QStringLiteral("Yesterday");
+    if (days >= 2 && days <= 6) return QString::number(days) + QStringLiteral(" days ago");
+    return dateLabel(stamp);
+}
+
+DashboardDocumentKind dashboardDocumentSpec(const QString& name, const QString& contentType) {
+    const QString text = name.toLower() + QLatin1Char(' ') + contentType.toLower();
+    const auto any = [&](std::initializer_list<const char*> needles) {
+        return std::any_of(needles.begin(), needles.end(),
+                           [&](const char* n) { return text.contains(QLatin1String(n)); });
+    };
+    if (any({".pdf", "pdf"})) return {QStringLiteral("PDF"), QStringLiteral("pdf"), 0xFFB5463C};
+    if (any({".doc", "word"})) return {QStringLiteral("Word"), QStringLiteral("document"), 0xFF4C6EAA};
+    if (any({".xls", "spreadsheet", "excel"}))
+        return {QStringLiteral("Spreadsheet"), QStringLiteral("grid"), 0xFF3E7C5A};
+    if (any({".jpg", ".jpeg", ".png", "image"})) return {QStringLiteral("Image"), QStringLiteral("image"), 0xFF9A6D27};
+    return {QStringLiteral("File"), QStringLiteral("file"), 0xFF69665F};
+}
+
+DashboardStatusPill dashboardStatusPill(const JobItem& job, const RecordTime& now) {
+    if (isJobOverdue(job, now)) return {QStringLiteral("Overdue"), QStringLiteral("error")};
+    if (job.dueDate && sameDay(*job.dueDate, now)) return {QStringLiteral("Due today"), QStringLiteral("error")};
+    if (job.status == QLatin1String("active")) return {QStringLiteral("In progress"), QStringLiteral("primary")};
+    if (job.status == QLatin1String("archived")) return {QStringLiteral("Completed"), QStringLiteral("muted")};
+    return {QStringLiteral("Ready"), QStringLiteral("muted")};
+}
+
+QString dashboardAssigneeText(const JobItem& job) {
+    if (!job.assigneeNames.isEmpty()) return job.assigneeNames.first();
+    if (job.claimedBy) return *job.claimedBy;
+    return QStringLiteral("Unassigned");
+}
+
+QString dashboardSiteText(const JobItem& job) {
+    if (job.counterpartyName) return job.counterpartyName->trimmed();
+    if (job.teamName) return job.teamName->trimmed();
+    return job.origin.trimmed();
+}
+
+QString dashboardInitials(const QString& name) {
+    if (name == QLatin1String("Unassigned")) return QStringLiteral("—");
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    const QStringList words = name.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
+    QString initials;
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) initials += words[i].left(1).toUpper();
+    return initials;
+}
+
+quint32 dashboardSessionColour(const QString& type) {
+    if (type == QLatin1String("Meeting")) return 0xFF6F8FD4;
+    if (type == QLatin1String("Focus")) return 0xFF9D75CB;
+    if (type == QLatin1String("Personal")) return 0xFFD48668;
+    return 0xFF62B99C;
+}
+
+bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now) {
+    if (!sameDay(session.date, now)) return false;
+    const auto f = now.fields();
+    const qint64 minute = f.hour * 60 + f.minute;
+    return minute >= session.startMinutes && minute < session.startMinutes + session.durationMinutes;
+}
+
+HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<ScheduleBlock>& sessions,
+                                        const QList<LibraryItem>& libraryItems, const AccountProfile& profile,
+                                        const RecordTime& now) {
+    HomeScreenState s;
+    s.now = now;
+    s.greeting = dashboardGreeting(now, profile.displayLabel());
+    s.longDate = dashboardLongDate(now);
+
+    QList<JobItem> open;
+    for (const JobItem& job : jobs)
+        if (job.status != QLatin1String("archived")) open << job;
+    std::stable_sort(open.begin(), open.end(),
+                     [](const JobItem& a, const JobItem& b) { return compareJobDeadline(a, b) < 0; });
+    s.todayJobs = dashboardPriorityJobs(open, startOfDay(now));
+
+    for (const ScheduleBlock& session : sessions)
+        if (session.appearsFor(profile.email) && sameDay(session.date, now)) s.todaySessions << session;
+    std::stable_sort(s.todaySessions.begin(), s.todaySessions.end(),
+                     [](const ScheduleBlock& a, const ScheduleBlock& b) { return a.startMinutes < b.startMinutes; });
+    s.todaySessions = s.todaySessions.mid(0, 4);
+
+    for (const LibraryItem& item : libraryItems)
+        if (item.kind != QLatin1String("folder")) s.recentDocuments << item;
+    const auto lastChange = [](const LibraryItem& item) { return item.updatedAt.value_or(item.addedAt); };
+    std::stable_sort(s.recentDocuments.begin(), s.recentDocuments.end(),
+                     [&](const LibraryItem& a, const LibraryItem& b) { return lastChange(a) > lastChange(b); });
+    s.recentDocuments = s.recentDocuments.mid(0, 4);
+    return s;
+}
+
+QString HomeScreenState::jobsIdentity(bool siteShown, bool assigneeShown) const {
+    QStringList parts;
+    for (const JobItem& job : todayJobs)
+        parts << job.id + QLatin1Char(':') + job.status + QLatin1Char(':') +
+                     (job.dueDate ? job.dueDate->toIso() : QString());
+    return QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|')) + QLatin1Char('-') + flag(siteShown) +
+           QLatin1Char('-') + flag(assigneeShown);
+}
+
+QString HomeScreenState::sessionsIdentity() const {
+    QStringList parts;
+    for (const ScheduleBlock& s : todaySessions)
+        parts << s.id + QLatin1Char(':') + QString::number(s.startMinutes) + QLatin1Char(':') +
+                     QString::number(s.durationMinutes);
+    return parts.join(QLatin1Char('|'));
+}
+
+QString HomeScreenState::documentsIdentity(bool typeShown, bool ownerShown) const {
+    QStringList parts;
+    for (const LibraryItem& item : recentDocuments)
+        parts << item.id + QLatin1Char(':') + item.updatedAt.value_or(item.addedAt).toIso();
+    return QStringLiteral("dashboard-documents-") + parts.join(QLatin1Char('|')) + QLatin1Char('-') +
+           flag(typeShown) + QLatin1Char('-') + flag(ownerShown);
+}

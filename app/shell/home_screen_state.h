@@ -1,0 +1,64 @@
+#pragma once
+
+// What the dashboard shows, selected afresh from the workspace on every build.
+
+#include "records/models.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The one clock of the dashboard: the current local date and time. Tests may replace it.
+RecordTime dashboardClock();
+void setDashboardClock(std::function<RecordTime()> clock);
+
+enum class DashboardCreateAction { job, session, template_ };
+
+struct DashboardDocumentKind {
+    QString label;   // "PDF", "Word", "Spreadsheet", "Image", "File"
+    QString icon;    // "pdf", "document", "grid", "image", "file"
+    quint32 colour;  // ARGB
+};
+
+struct DashboardStatusPill {
+    QString text;
+    QString colourRole;  // "error", "primary" or "muted"
+};
+
+QString dashboardGreeting(const RecordTime& now, const QString& displayLabel);
+QString dashboardLongDate(const RecordTime& date);
+QList<JobItem> dashboardPriorityJobs(const QList<JobItem>& jobs, const RecordTime& today);
+QString dashboardDueLabel(const RecordTime& date, const RecordTime& now);
+QString dashboardRelativeDate(const RecordTime& stamp, const RecordTime& now);
+DashboardDocumentKind dashboardDocumentSpec(const QString& name, const QString& contentType);
+
+DashboardStatusPill dashboardStatusPill(const JobItem& job, const RecordTime& now);
+QString dashboardAssigneeText(const JobItem& job);
+QString dashboardSiteText(const JobItem& job);
+QString dashboardInitials(const QString& name);
+quint32 dashboardSessionColour(const QString& type);
+bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now);
+
+// Shared with the Jobs page's rules: archived jobs are never overdue; a job is overdue once
+// its due day is before today.
+bool isJobOverdue(const JobItem& job, const RecordTime& now);
+int compareJobDeadline(const JobItem& a, const JobItem& b);
+
+// The cards' contents for one build.
+struct HomeScreenState {
+    RecordTime now;
+    QString greeting;
+    QString longDate;
+    QList<JobItem> todayJobs;           // every open job due today, deadline order
+    QList<ScheduleBlock> todaySessions;  // at most four, earliest first
+    QList<LibraryItem> recentDocuments;  // at most four, newest change first
+
+    static HomeScreenState select(const QList<JobItem>& jobs, const QList<ScheduleBlock>& sessions,
+                                  const QList<LibraryItem>& libraryItems, const AccountProfile& profile,
+                                  const RecordTime& now);
+
+    QString jobsIdentity(bool siteShown, bool assigneeShown) const;
+    QString sessionsIdentity() const;
+    QString documentsIdentity(bool typeShown, bool ownerShown) const;
+};

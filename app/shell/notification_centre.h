@@ -1,0 +1,41 @@
+#pragma once
+
+// The notifications derived afresh from the workspace: sessions of the coming week, jobs
+// waiting for review, returned or falling due, and the newest team messages from others.
+
+#include "records/models.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+enum class NotificationKind { schedule, job, teamMessage };
+
+struct PellivaneNotification {
+    QString id;
+    QString title;
+    QString subtitle;
+    RecordTime time;
+    QString icon;
+    bool read = false;
+    NotificationKind kind = NotificationKind::schedule;
+    JobItem job;       // for job notifications: the job as it was when the list was built
+    QString teamId;    // for team messages
+};
+
+struct NotificationSources {
+    const QList<ScheduleBlock>& sessions;
+    const QList<JobItem>& jobs;
+    const QList<TeamSpace>& teams;
+    const AccountProfile& profile;
+    const QSet<QString>& readIds;
+    bool scheduleReminders = true;
+    bool jobNotifications = true;
+    bool teamNotifications = true;
+};
+
+QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources, const RecordTime& now);
+int unreadNotificationCount(const QList<PellivaneNotification>& notifications);
+QString notificationTimeLabel(const RecordTime& time, const RecordTime& now);
+// "3 unread updates", "1 unread update" or "You are all caught up".
+QString notificationUnreadText(int unread);

@@ -1,0 +1,144 @@
+#include "shell/workspace_motion.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickItem* context,
+                                               const QVariantMap& properties, bool barrierDismissible) {
+    if (!builder || !context || !context->window()) return nullptr;
+    QVariantMap initial = properties;
+    // The dialog belongs to the window, not to the item that opened it, so it covers the
+    // whole window and outlives a page that goes away while it is open.
+    initial.insert(QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem()));
+    initial.insert(QStringLiteral("barrierDismissible"), barrierDismissible);
+    QQmlContext* creation = builder->creationContext() ? builder->creationContext() : qmlContext(context);
+    QObject* dialog = builder->createWithInitialProperties(initial, creation);
+    if (!dialog) return nullptr;
+    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::JavaScriptOwnership);
+    // Keep it alive until it destroys itself after closing.
+    dialog->setParent(context->window()->contentItem());
+    QMetaObject::invokeMethod(dialog, "open");
+    return dialog;
+}
+
+void WorkspaceResizablePanelModel::setPanelId(const QString& v) {
+    if (panelId_ == v) return;
+    panelId_ = v;
+    hasWidth_ = false;
+    readRemembered();
+    emit changed();
+}
+
+void WorkspaceResizablePanelModel::setDefaultWidth(double v) {
+    if (defaultWidth_ == v) return;
+    defaultWidth_ = v;
+    emit changed();
+}
+
+void WorkspaceResizablePanelModel::setMinWidth(double v) {
+    if (minWidth_ == v) return;
+    minWidth_ = v;
+    emit changed();
+}
+
+void WorkspaceResizablePanelModel::setMaxWidth(double v) {
+    if (maxWidth_ == v) return;
+    maxWidth_ = v;
+    emit changed();
+}
+
+void WorkspaceResizablePanelModel::setWindowWidth(double v) {
+    if (windowWidth_ == v) return;
+    windowWidth_ = v;
+    emit changed();
+}
+
+void WorkspaceResizablePanelModel::setStorage(PageStorage* v) {
+    if (storage_ == v) return;
+    storage_ = v;
+    hasWidth_ = false;
+    readRemembered();
+    emit changed();
+}
+
+void WorkspaceResizablePanelModel::readRemembered() {
+    if (hasWidth_ || !storage_ || panelId_.isEmpty()) return;
+    const QString key = storageKey();
+    if (storage_->contains(key)) {
+        width_ = storage_->value(key).toDouble();
+        hasWidth_ = true;
+    }
+}
+
+double WorkspaceResizablePanelModel::maximum() const {
+    // std::clamp needs lo <= hi; the minimum wins when the window is too narrow.
+    return std::max(minWidth_, std::min(kWindowShare * windowWidth_, maxWidth_));
+}
+
+double WorkspaceResizablePanelModel::actualWidth() const {
+    const double chosen = hasWidth_ ? width_ : defaultWidth_;
+    return std::max(minWidth_, std::min(chosen, maximum()));
+}
+
+void WorkspaceResizablePanelModel::resizeTo(double requested) {
+    width_ = std::max(minWidth_, std::min(requested, maximum()));
+    hasWidth_ = true;
+    if (storage_ && !panelId_.isEmpty()) storage_->setValue(storageKey(), width_);
+    emit changed();
+}
+
+QString WorkspaceResizablePanelModel::pixelsText(double width) {
+    return QString::number(static_cast<qint64>(std::round(width))) + QStringLiteral(" pixels");
+}
+
+QString WorkspaceResizablePanelModel::increasedValue() const {
+    return pixelsText(std::max(minWidth_, std::min(actualWidth() + kStep, maximum())));
+}
+
+QString WorkspaceResizablePanelModel::decreasedValue() const {
+    return pixelsText(std::max(minWidth_, std::min(actualWidth() - kStep, maximum())));
+}
+
+namespace {
+int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+}  // namespace
+
+void SmoothScrollController::clearTarget() {
+    hasTarget_ = false;
+    target_ = 0;
+    ++serial_;
+}
+
+QVariantMap SmoothScrollController::wheel(double offset, double delta, double minExtent, double maxExtent,
+                                          bool gliding, bool motionDisabled) {
+    const double hi = std::max(minExtent, maxExtent);
+    if (delta == 0.0 || motionDisabled) {
+        clearTarget();
+        return {{QStringLiteral("animate"), false},
+                {QStringLiteral("target"), std::clamp(offset + delta, minExtent, hi)}};
+    }
+    const bool keepsDirection = gliding && hasTarget_ && sign(target_ - offset) == sign(delta);
+    const double base = keepsDirection ? target_ : offset;
+    const double target = std::clamp(base + delta, minExtent, hi);
+    if (target != offset) {
+        hasTarget_ = true;
+        target_ = target;
+        ++serial_;
+        return {{QStringLiteral("animate"), true}, {QStringLiteral("target"), target},
+                {QStringLiteral("serial"), serial_}};
+    }
+    clearTarget();
+    return {{QStringLiteral("animate"), false}, {QStringLiteral("target"), offset}};
+}
+
+void SmoothScrollController::glideEnded(int serial) {
+    if (serial != serial_) return;
+    hasTarget_ = false;
+    target_ = 0;
+}

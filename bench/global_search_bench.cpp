@@ -1,0 +1,143 @@
+// One global search keystroke over a large workspace, against the floor it cannot beat: one
+// linear pass that joins and lower-cases the same records' texts and tests the query.
+// A keystroke is what the search view does: find, group and order every match, then
+// describe the rows that fit in the dialog (about a dozen; twenty here).
+
+#include <benchmark/benchmark.h>
+
+#include "shell/global_search.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+const QStringList kWords = {"fire",   "door",    "alarm", "audit",  "north", "yard",    "hose",   "ladder",
+                            "safety", "checks",  "annex", "boiler", "roof",  "kitchen", "stairs", "exit",
+                            "panel",  "reel",    "drill", "site",   "east",  "west",    "vent",   "smoke"};
+
+QString words(QRandomGenerator& random, int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) out << kWords[random.bounded(kWords.size())];
+    return out.join(QLatin1Char(' '));
+}
+
+struct Workspace {
+    QList<ScheduleBlock> sessions;
+    QList<JobItem> jobs;
+    QList<JobTemplate> templates;
+    QList<LibraryItem> library;
+    QList<TeamSpace> teams;
+    QList<ContactChannel> contacts;
+    AccountProfile profile;
+
+    Workspace() {
+        QRandomGenerator random(7);
+        const RecordTime day = RecordTime::fromLocal(2026, 3, 10);
+        profile.email = QStringLiteral("me@x.example");
+        for (int i = 0; i < 10000; ++i) {
+            JobItem job;
+            job.id = QStringLiteral("job-%1").arg(i);
+            job.title = words(random, 3);
+            job.description = words(random, 12);
+            job.status = QStringLiteral("ready");
+            job.dueDate = day;
+            jobs << job;
+        }
+        for (int i = 0; i < 5000; ++i) {
+            ScheduleBlock s;
+            s.id = QStringLiteral("session-%1").arg(i);
+            s.title = words(random, 3);
+            s.location = words(random, 2);
+            s.date = day;
+            s.startMinutes = 540;
+            sessions << s;
+        }
+        for (int i = 0; i < 2000; ++i) {
+            LibraryItem item;
+            item.id = QStringLiteral("file-%1").arg(i);
+            item.name = words(random, 2) + QStringLiteral(".pdf");
+            item.owner = words(random, 1);
+            item.tags = {words(random, 1), words(random, 1)};
+            item.parentId = QStringLiteral("file-%1").arg(i / 10);
+            library << item;
+        }
+        for (int t = 0; t < 5; ++t) {
+            TeamSpace team;
+            team.id = QStringLiteral("team-%1").arg(t);
+            team.name = words(random, 2);
+            for (int m = 0; m < 10; ++m) {
+                TeamMember member;
+                member.name = words(random, 2);
+                member.email = QStringLiteral("member-%1-%2@x.example").arg(t).arg(m);
+                team.members << member;
+            }
+            teams << team;
+        }
+        for (int i = 0; i < 450; ++i) {
+            ContactChannel contact;
+            contact.id = QStringLiteral("contact-%1").arg(i);
+            contact.peerName = words(random, 2);
+            contact.peerEmail = QStringLiteral("contact-%1@x.example").arg(i);
+            contacts << contact;
+        }
+    }
+};
+
+const Workspace& workspace() {
+    static const Workspace w;
+    return w;
+}
+
+const char* const kQueries[] = {"f", "fire d", "zzz"};
+
+void searchKeystroke(benchmark::State& state) {
+    const Workspace& w = workspace();
+    const QString query = QString::fromLatin1(kQueries[state.range(0)]);
+    const GlobalSearchSources sources{w.sessions, w.jobs, w.templates, w.library, w.teams, w.contacts, w.profile};
+    qsizetype found = 0;
+    for (auto _ : state) {
+        auto results = globalSearchMatches(query, sources);
+        for (qsizetype i = 0; i < std::min<qsizetype>(20, results.size()); ++i)
+            describeGlobalSearchItem(results[i], sources);
+        found = results.size();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetLabel(std::string(kQueries[state.range(0)]) + ", " + std::to_string(found) + " results");
+}
+
+// The full result list with every subtitle written, for comparison.
+void searchAllSubtitles(benchmark::State& state) {
+    const Workspace& w = workspace();
+    const QString query = QString::fromLatin1(kQueries[state.range(0)]);
+    const GlobalSearchSources sources{w.sessions, w.jobs, w.templates, w.library, w.teams, w.contacts, w.profile};
+    for (auto _ : state) benchmark::DoNotOptimize(globalSearchResults(query, sources).size());
+    state.SetLabel(kQueries[state.range(0)]);
+}
+
+void linearPass(benchmark::State& state) {
+    const Workspace& w = workspace();
+    const QString query = QString::fromLatin1(kQueries[state.range(0)]);
+    const QChar space(QLatin1Char(' '));
+    for (auto _ : state) {
+        qsizetype hits = 0;
+        const auto test = [&](const QString& text) { hits += text.toLower().contains(query); };
+        for (const auto& s : w.sessions) test(s.title + space + s.location + space + s.type);
+        for (const auto& j : w.jobs) test(j.title + space + j.description + space);
+        for (const auto& f : w.library) test(f.name + space + f.owner + space + f.tags.join(space) + space);
+        for (const auto& t : w.teams) {
+            test(t.name + space + t.description);
+            for (const auto& m : t.members) test(m.name + space + m.email + space + m.role);
+        }
+        for (const auto& c : w.contacts) test(c.peerName + space + c.peerEmail + space);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetLabel(kQueries[state.range(0)]);
+}
+
+BENCHMARK(searchKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchAllSubtitles)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(linearPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1 @@
+target_link_libraries(service_load_bench PRIVATE brelt_service_core)

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "page_logic_fixtures.h"
+#include "shell/notification_centre.h"
+
+using namespace pagetest;
+using namespace std::chrono;
+
+namespace {
+
+struct Inputs {
+    QList<ScheduleBlock> sessions;
+    QList<JobItem> jobs;
+    QList<TeamSpace> teams;
+    AccountProfile profile;
+    QSet<QString> read;
+    bool schedule = true, jobs_ = true, team = true;
+
+    QList<PellivaneNotification> build(const RecordTime& now) const {
+        return pellivaneNotifications({sessions, jobs, teams, profile, read, schedule, jobs_, team}, now);
+    }
+};
+
+const PellivaneNotification* byId(const QList<PellivaneNotification>& list, const QString& id) {
+    for (const auto& n : list)
+        if (n.id == id) return &n;
+    return nullptr;
+}
+
+TEST(Notifications, TimeLabels) {
+    const RecordTime now = at(2026, 3, 10, 14, 30);
+    const struct {
+        RecordTime time;
+        const char* label;
+    } cases[] = {
+        {now - seconds(30), "0m ago"},        {now + seconds(30), "In 1m"},
+        {now, "In 1m"},                       {at(2026, 3, 10, 14, 50), "In 20m"},
+        {now - minutes(59), "59m ago"},       {at(2026, 3, 10, 9, 0), "5h ago"},
+        {now + hours(3), "In 3h"},            {at(2026, 3, 10, 0, 30), "Today"},  // 14 h back, same day
+        {at(2026, 3, 11, 12, 0), "In 21h"},   {at(2026, 3, 12, 9, 0), "Thu 12 Mar"},
+        {at(2026, 3, 8, 9, 0), "Sun 8 Mar"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(notificationTimeLabel(c.time, now), QString::fromUtf8(c.label)) << c.label;
+    // "Tomorrow" needs a day-plus gap that still lands on the next date.
+    EXPECT_EQ(notificationTimeLabel(at(2026, 3, 11, 23, 0), at(2026, 3, 10, 0, 30)), QStringLiteral("Tomorrow"));
+    EXPECT_EQ(notificationUnreadText(0), QStringLiteral("You are all caught up"));
+    EXPECT_EQ(notificationUnreadText(1), QStringLiteral("1 unread update"));
+    EXPECT_EQ(notificationUnreadText(4), QStringLiteral("4 unread updates"));
+}
+
+TEST(Notifications, SessionsOfTheComingWeek) {
+    const RecordTime now = at(2026, 3, 10, 14, 30);
+    Inputs in;
+    ScheduleBlock morning = session("a", "Morning", at(2026, 3, 10), 540);
+    morning.location = QStringLiteral("  ");
+    ScheduleBlock later = session("b", "Later", at(2026, 3, 10), 890);
+    later.location = QStringLiteral("Yard");
+    in.sessions = {morning, later, session("c", "Seven ahead", at(2026, 3, 17), 0),
+                   session("d", "Eight ahead", at(2026, 3, 18), 0), session("e", "Past", at(2026, 3, 9), 0)};
+    const auto list = in.build(now);
+    ASSERT_EQ(list.size(), 3);
+    const auto* m = byId(list, "schedule:a");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->subtitle, QStringLiteral("Today · 9:00 AM"));
+    EXPECT_EQ(notificationTimeLabel(m->time, now), QStringLiteral("5h ago"));
+    EXPECT_EQ(byId(list, "schedule:b")->subtitle, QStringLiteral("Today · 2:50 PM · Yard"));
+    EXPECT_EQ(byId(list, "schedule:c")->subtitle, QStringLiteral("Tue 17 Mar · 12:00 AM"));
+    // Unread, newest first.
+    EXPECT_EQ(list[0].id, QStringLiteral("schedule:c"));
+    EXPECT_EQ(list[2].id, QStringLiteral("schedule:a"));
+}
+
+TEST(Notifications, JobChecksAreIndependent) {
+    const RecordTime now = at(2026, 3, 10, 10, 0);
+    Inputs in;
+    JobItem dueToday = job("today", "Door", at(2026, 3, 10, 17));
+    JobItem overdue = job("late", "Hose", at(2026, 3, 9, 9), "active");
+    JobItem completed = job("done", "Done", at(2026, 3, 10), "archived");
+    JobItem returned = job("ret", "Alarm", at(2026, 3, 11));
+    returned.approvalStatus = QStringLiteral("changes_requested");
+    JobItem review = job("rev", "Sent one");
+    review.origin = QStringLiteral("sent");
+    review.approvalStatus = QStringLiteral("pending");
+    review.completedAt = at(2026, 3, 10, 9);
+    JobItem far = job("far", "Far", at(2026, 3, 18));
+    in.jobs = {dueToday, overdue, completed, returned, review, far};
+    const auto list = in.build(now);
+
+    EXPECT_EQ(byId(list, "job:today")->title, QStringLiteral("Door"));
+    EXPECT_EQ(byId(list, "job:today")->subtitle, QStringLiteral("Due today Tue 10 Mar · Ready to begin"));
+    EXPECT_EQ(byId(list, "job:late")->title, QStringLiteral("Hose is overdue"));
+    EXPECT_EQ(byId(list, "job:late")->subtitle, QStringLiteral("Was due Mon 9 Mar · In progress"));
+    EXPECT_EQ(byId(list, "job:done"), nullptr);
+    EXPECT_EQ(byId(list, "job:far"), nullptr);
+    EXPECT_EQ(byId(list, "job-changes:ret")->subtitle, QStringLiteral("The reviewer returned this Job."));
+    EXPECT_EQ(byId(list, "job:ret")->subtitle, QStringLiteral("Due Wed 11 Mar · Ready to begin"));
+    EXPECT_EQ(byId(list, "job-review:rev")->title, QStringLiteral("Sent one is ready for review"));
+    EXPECT_EQ(byId(list, "job-review:rev")->time, at(2026, 3, 10, 9));
+    EXPECT_EQ(byId(list, "job:late")->job.id, QStringLiteral("late"));
+}
+
+TEST(Notifications, TeamMessagesReadMarksAndSwitches) {
+    const RecordTime now = at(2026, 3, 10, 10, 0);
+    Inputs in;
+    in.profile.email = QStringLiteral("me@x.example");
+    TeamSpace team;
+    team.id = QStringLiteral("t");
+    team.name = QStringLiteral("Wardens");
+    for (int i = 0; i < 10; ++i) {
+        TeamMessage m;
+        m.id = QString::number(i);
+        m.sender = QStringLiteral("Cara");
+        m.senderEmail = QStringLiteral("cara@x.example");
+        m.body = QStringLiteral("line one\n\nline  two ");
+        m.sentAt = now - minutes(10 - i);
+        team.messages << m;
+    }
+    TeamMessage mine;
+    mine.id = QStringLiteral("mine");
+    mine.senderEmail = QStringLiteral(" ME@x.example ");
+    mine.sentAt = now;
+    team.messages << mine;
+    in.teams = {team};
+    in.sessions = {session("s", "Drill", at(2026, 3, 10), 600)};
+
+    auto list = in.build(now);
+    ASSERT_EQ(list.size(), 7);
+    EXPECT_EQ(unreadNotificationCount(list), 7);
+    EXPECT_EQ(list[0].id, QStringLiteral("schedule:s"));
+    EXPECT_EQ(list[1].id, QStringLiteral("team-message:t:9"));
+    EXPECT_EQ(list[1].title, QStringLiteral("Cara in Wardens"));
+    EXPECT_EQ(list[1].subtitle, QStringLiteral("line one line two"));
+    EXPECT_EQ(list[6].id, QStringLiteral("team-message:t:4"));
+
+    // A read mark moves the entry behind every unread one.
+    in.read = {QStringLiteral("schedule:s"), QStringLiteral("team-message:t:0")};
+    list = in.build(now);
+    EXPECT_EQ(unreadNotificationCount(list), 6);
+    EXPECT_EQ(list.last().id, QStringLiteral("schedule:s"));
+    EXPECT_TRUE(list.last().read);
+
+    in.schedule = in.jobs_ = in.team = false;
+    EXPECT_TRUE(in.build(now).isEmpty());
+}
+
+}  // namespace

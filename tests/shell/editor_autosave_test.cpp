@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <chrono>
+
+#include "records/errors.h"
+#include "shell/editor_autosave.h"
+#include "support/coro.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A save that takes `duration` and can be told to fail.
+struct FakeEditor {
+    int calls = 0;
+    bool fail = false;
+    std::chrono::milliseconds duration = 50ms;
+    QList<qint64> callTimes;
+    QElapsedTimer clock;
+
+    FakeEditor() { clock.start(); }
+
+    EditorAutosave::SaveFn saveFn() {
+        return [this]() -> QCoro::Task<void> {
+            ++calls;
+            callTimes << clock.elapsed();
+            co_await QCoro::sleepFor(duration);
+            if (fail) throw StateError(QStringLiteral("Bad state: The form could not be stored."));
+        };
+    }
+};
+
+TEST(EditorAutosave, ABurstOfTypingSavesOnceAfterThePause) {
+    FakeEditor editor;
+    EditorAutosave autosave(editor.saveFn());
+    qint64 lastChange = 0;
+    for (int i = 0; i < 10; ++i) {
+        autosave.markChanged();
+        lastChange = editor.clock.elapsed();
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(editor.calls, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.calls, 1, 3000);
+    EXPECT_GE(editor.callTimes[0] - lastChange, 680);  // timers may fire a tick early
+    QTRY_VERIFY_WITH_TIMEOUT(!autosave.hasUnsavedChanges() && !autosave.saving(), 3000);
+    QTest::qWait(200);
+    EXPECT_EQ(editor.calls, 1);
+    EXPECT_EQ(editorSaveBadge(autosave, QStringLiteral("New template")).label, "Saved");
+}
+
+TEST(EditorAutosave, AChangeDuringASaveIsSavedByTheSameLoop) {
+    FakeEditor editor;
+    editor.duration = 200ms;
+    EditorAutosave autosave(editor.saveFn());
+    autosave.markChanged();
+    bool done = false;
+    bool result = false;
+    auto waiter = [&]() -> QCoro::Task<void> {
+        result = co_await autosave.flush();
+        done = true;
+    };
+    auto first = waiter();
+    QTest::qWait(50);
+    autosave.markChanged();  // while the first save runs
+    bool joined = false;
+    auto second = [&]() -> QCoro::Task<void> {
+        const bool ok = co_await autosave.flush();
+        joined = ok;
+    }();
+    QTest::qWait(250);
+    EXPECT_FALSE(done);  // the loop is on its second save
+    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(editor.calls, 2);
+}
+
+TEST(EditorAutosave, AFailureStopsUntilTheNextChange) {
+    FakeEditor editor;
+    editor.fail = true;
+    EditorAutosave autosave(editor.saveFn());
+    autosave.markChanged();
+    EXPECT_FALSE(brelt::test::await(autosave.flush()));
+    const EditorSaveBadge badge = editorSaveBadge(autosave, QStringLiteral("Saved"));
+    EXPECT_EQ(badge.kind, EditorSaveBadge::Kind::Failed);
+    EXPECT_EQ(badge.label, QString::fromUtf8("Couldn\u2019t save"));
+    EXPECT_EQ(badge.tooltip, "The form could not be stored.");
+    QTest::qWait(900);
+    EXPECT_EQ(editor.calls, 1);  // never retried by itself
+
+    editor.fail = false;
+    autosave.markChanged();
+    EXPECT_FALSE(autosave.failed());
+    QTRY_COMPARE_WITH_TIMEOUT(editor.calls, 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!autosave.hasUnsavedChanges() && !autosave.saving(), 2000);
+}
+
+TEST(EditorAutosave, LeavingTheForegroundSavesAtOnceOnlyWhenNeeded) {
+    FakeEditor editor;
+    EditorAutosave autosave(editor.saveFn());
+    autosave.applicationStateChanged(Qt::ApplicationInactive);
+    QTest::qWait(100);
+    EXPECT_EQ(editor.calls, 0);
+    autosave.markChanged();
+    autosave.applicationStateChanged(Qt::ApplicationHidden);
+    QTest::qWait(20);
+    EXPECT_EQ(editor.calls, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!autosave.saving(), 1000);
+}
+
+TEST(EditorAutosave, DisposeCancelsThePendingSave) {
+    FakeEditor editor;
+    EditorAutosave autosave(editor.saveFn());
+    autosave.markChanged();
+    autosave.dispose();
+    QTest::qWait(900);
+    EXPECT_EQ(editor.calls, 0);
+}
+
+TEST(EditorAutosave, BadgeBeforeAnySave) {
+    FakeEditor editor;
+    EditorAutosave autosave(editor.saveFn());
+    EXPECT_EQ(editorSaveBadge(autosave, QStringLiteral("New template")).label, "New template");
+    EXPECT_EQ(editorSaveBadge(autosave, QStringLiteral("New template")).kind, EditorSaveBadge::Kind::Idle);
+    EXPECT_EQ(editorSaveBadge(autosave, QStringLiteral("Saved")).kind, EditorSaveBadge::Kind::Saved);
+    autosave.markChanged();
+    EXPECT_EQ(editorSaveBadge(autosave, QStringLiteral("Saved")).label, QString::fromUtf8("Saving\u2026"));
+    autosave.dispose();
+}
+
+}  // namespace
