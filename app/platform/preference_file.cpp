@@ -5,6 +5,7 @@
 #include "state/background.h"
 #include "state/serial_queue.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -178,6 +179,7 @@ private:
     void load() {
         if (loaded_) return;
         loaded_ = true;
+        removeAbandonedTemporaryFiles();
         QByteArray bytes;
         if (!readWholeFile(path_, bytes) || bytes.trimmed().isEmpty()) return;
         boost::system::error_code error;
@@ -202,6 +204,15 @@ private:
             backupPath.clear();
             backupFailed = true;
         }
+    }
+
+    // A writer killed between creating its temporary file and renaming it leaves that file
+    // behind; it is never read, so it is removed before this process writes.
+    void removeAbandonedTemporaryFiles() {
+        const QFileInfo info(path_);
+        QDir folder(info.absolutePath());
+        for (const QString& name : folder.entryList({info.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden))
+            folder.remove(name);
     }
 
     // Holds the copy itself, so a rewrite finishes even when every handle is gone.

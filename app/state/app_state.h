@@ -249,6 +249,9 @@ private:
     // save-failure sentence when the write fails. Never waits before returning.
     QCoro::Task<void> persist();
     boost::json::object workspaceSnapshot() const;
+    // Completes when every snapshot write queued so far has finished (the local reset waits
+    // for it before it writes).
+    QCoro::Task<void> persistDrained() { return persistQueue_.drained(); }
     // The compact JSON text of workspaceSnapshot(), encoded faster.
     std::string workspaceSnapshotText() const;
     boost::json::object workspaceSnapshot(bool withRecordLists) const;

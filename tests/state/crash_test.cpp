@@ -44,3 +44,19 @@ TEST(CrashSafety, AKilledWriterNeverLeavesABrokenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CrashSafety, TemporaryFilesOfAKilledWriterAreCleared) {
+    QDir().mkpath(prefsFolder());
+    QFile leftover(prefsPath() + ".tmp-5eed");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("{\"pellivane.state\":\"half");
+    leftover.close();
+    PellivaneState state;
+    await(state.initialise());
+    EXPECT_FALSE(QFileInfo::exists(prefsPath() + ".tmp-5eed"));
+    EXPECT_TRUE(QFileInfo::exists(prefsPath()));
+}
+
+}  // namespace
