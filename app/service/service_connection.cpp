@@ -107,7 +107,8 @@ QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString me
     }
     ServiceReply reply;
     try {
-        reply = co_await call.run(std::move(request));
+        auto sent = call.run(std::move(request));
+        reply = co_await sent;
     } catch (const ServiceTransportError& error) {
         rethrowMapped(error, kOffline, kTooSlow);
     }
@@ -134,7 +135,8 @@ QCoro::Task<boost::json::object> ServiceConnection::sendUpload(QList<QPair<QStri
     request.bodyDevice = &body;
     ServiceReply reply;
     try {
-        reply = co_await call.run(std::move(request));
+        auto sent = call.run(std::move(request));
+        reply = co_await sent;
     } catch (const ServiceTransportError& error) {
         rethrowMapped(error, kUploadOffline, kUploadTooSlow);
     }
@@ -154,7 +156,8 @@ QCoro::Task<qint64> ServiceConnection::download(QString path, ServiceIdentity id
     request.headers = identityHeaders(identity);
     ServiceCall::Download result;
     try {
-        result = co_await call.runDownload(std::move(request), sink, limit);
+        auto sent = call.runDownload(std::move(request), sink, limit);
+        result = co_await sent;
     } catch (const ServiceTransportError& error) {
         rethrowMapped(error, kDownloadOffline, std::nullopt);
     }
@@ -178,7 +181,8 @@ QCoro::Task<std::pair<int, boost::json::object>> ServiceConnection::sendAccount(
         request.body = jsonBytes(*body);
         request.hasBody = true;
     }
-    const ServiceReply reply = co_await call.run(std::move(request));
+    auto sent = call.run(std::move(request));
+    const ServiceReply reply = co_await sent;
     const QString text = decodeServiceText(reply.body);
     if (text.isEmpty()) co_return std::pair{reply.status, boost::json::object()};
     boost::json::value value = parseJsonText(text.toUtf8());

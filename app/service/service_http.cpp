@@ -170,7 +170,8 @@ signals:
 QCoro::Task<ServiceReply> ServiceCall::run(ServiceRequest request) {
     QNetworkReply* reply = start(request);
     FinishSignal finished(reply);
-    co_await qCoro(&finished, &FinishSignal::done);
+    auto done = qCoro(&finished, &FinishSignal::done);
+    co_await done;
     ServiceReply result;
     result.status = finish();
     result.body = reply_->readAll();
@@ -227,7 +228,8 @@ QCoro::Task<ServiceCall::Download> ServiceCall::runDownload(ServiceRequest reque
         if (checkStatus() && !drain()) stop();
     });
     FinishSignal finished(reply);
-    co_await qCoro(&finished, &FinishSignal::done);
+    auto done = qCoro(&finished, &FinishSignal::done);
+    co_await done;
     if (reply_) reply_->disconnect(this);
     if (stoppedByUs_ && !abortedByOwner_ && !timedOut_) {
         if (sinkFailed) throw FileSystemError(QStringLiteral("The downloaded file could not be written."));
