@@ -55,3 +55,10 @@ protected:
 };
 
 }  // namespace brelt::test
+
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
