@@ -45,12 +45,41 @@ void PellivaneState::closeHttpClients() {
     if (serviceConnection_) serviceConnection_->abortAll();
 }
 
-QCoro::Task<void> PellivaneState::waitForHttpClientsClosed() {
-    QPointer<ServiceConnection> connection = serviceConnection_;
-    while (connection && connection->openClientCount() > 0) {
-        auto closed = qCoro(connection.data(), &ServiceConnection::openClientsChanged);
-        co_await closed;
+namespace {
+
+// Announces once that the last open client has gone. The awaiter of a signal must see it
+// only once: a second emission queued behind the first would reach a finished wait.
+class ClientsClosed : public QObject {
+    Q_OBJECT
+public:
+    explicit ClientsClosed(ServiceConnection* connection) {
+        connect(connection, &ServiceConnection::openClientsChanged, this, [this, connection] {
+            if (connection->openClientCount() == 0 && !announced_) {
+                announced_ = true;
+                emit done();
+            }
+        });
+        connect(connection, &QObject::destroyed, this, [this] {
+            if (!announced_) {
+                announced_ = true;
+                emit done();
+            }
+        });
     }
+signals:
+    void done();
+
+private:
+    bool announced_ = false;
+};
+
+}  // namespace
+
+QCoro::Task<void> PellivaneState::waitForHttpClientsClosed() {
+    if (!serviceConnection_ || serviceConnection_->openClientCount() == 0) co_return;
+    ClientsClosed closed(serviceConnection_);
+    auto done = qCoro(&closed, &ClientsClosed::done);
+    co_await done;
 }
 
 void PellivaneState::checkCollaborationGuards(const QString& path) const {
@@ -159,3 +188,5 @@ QCoro::Task<void> PellivaneState::registerNetworkProfile() {
     co_await sent;
     if (self) networkProfileRegistered_ = true;
 }
+
+#include "collaboration_transport.moc"
