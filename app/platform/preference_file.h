@@ -1,0 +1,64 @@
+#pragma once
+
+// A key-value preference store kept as one JSON object file. The file is read once, at the
+// first use of a key, into one in-memory copy that every handle on the same file shares.
+// Every change updates that copy and rewrites the whole file atomically; rewrites never
+// overlap, and changes made while one runs are written together by the next rewrite.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class PreferenceFileCopy;
+
+class PreferenceStore {
+public:
+    // A value stored under a key: text (given as QString or as UTF-8 bytes) or a boolean;
+    // `std::monostate` removes the key.
+    using Value = std::variant<std::monostate, QString, QByteArray, bool>;
+    struct Entry {
+        QString key;
+        Value value;
+    };
+
+    // A handle on the file at `path` (absolute, with its extension).
+    explicit PreferenceStore(const QString& path);
+
+    const QString& filePath() const;
+
+    std::optional<QString> getString(const QString& key) const;
+    // The text of a key as UTF-8 bytes, without a conversion; for large values.
+    std::optional<QByteArray> getUtf8(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    bool contains(const QString& key) const;
+
+    // Each change is in the shared copy at once; the returned task completes when a rewrite
+    // that holds it is on disk. It fails with a FileSystemError whose message is the
+    // save-failure sentence when the file cannot be written; the copy keeps the change and
+    // the next successful rewrite stores it.
+    QCoro::Task<void> setString(const QString& key, const QString& value);
+    QCoro::Task<void> setBool(const QString& key, bool value);
+    QCoro::Task<void> remove(const QString& key);
+    // Several changes in one rewrite.
+    QCoro::Task<void> set(const std::vector<Entry>& entries);
+
+    // When the file held text that was not a JSON object, it was copied aside before any
+    // write: the path of that copy, or an empty string when none was needed. When copying
+    // failed, `unreadableBackupFailed` is true.
+    QString unreadableBackupPath() const;
+    bool unreadableBackupFailed() const;
+
+    // The number of rewrites started on this file in this process (for tests and benchmarks).
+    int rewritesStarted() const;
+
+private:
+    std::shared_ptr<PreferenceFileCopy> copy_;
+};
+
+// The sentence of every failed write of the workspace to disk.
+QString saveFailureMessage();

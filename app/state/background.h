@@ -1,0 +1,45 @@
+#pragma once
+
+// Blocking work (file writes, large encodes) run on the shared thread pool and awaited on
+// the UI thread. The result is handed back through the UI thread's event loop exactly once.
+
+#include "state/serial_queue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+
+// Runs `work` (a callable without arguments) on a worker thread and completes with its
+// result, or its exception, on the thread that awaits. `work` must not touch UI-thread data.
+template <typename Work>
+auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
+    using R = std::invoke_result_t<Work>;
+    auto result = std::make_shared<PendingResult<R>>();
+    QObject* home = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([work = std::move(work), result, home]() mutable {
+        std::exception_ptr error;
+        std::shared_ptr<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work();
+            } else {
+                value = std::make_shared<R>(work());
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            home,
+            [result, value, error]() {
+                if (error) result->setException(error);
+                else if constexpr (std::is_void_v<R>) result->setValue();
+                else result->setValue(std::move(*value));
+            },
+            Qt::QueuedConnection);
+    });
+    co_return co_await *result;
+}

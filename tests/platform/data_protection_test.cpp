@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "platform/data_protection.h"
+#include "records/errors.h"
+#include "support/temp_app_data.h"
+
+namespace {
+
+QString keyPath(const char* name = "store.key") {
+    return brelt::test::appDataDir() + "/prefs/" + name;
+}
+
+TEST(DataProtection, RoundTripsAndNeverStoresThePlainText) {
+    DataProtection protection(keyPath());
+    const QByteArray secret = R"({"personalCodeToken":"abc123","name":"Zoë"})";
+    const QByteArray sealed = protection.protect(secret);
+    EXPECT_TRUE(DataProtection::isProtected(sealed));
+    EXPECT_FALSE(sealed.contains("abc123"));
+    EXPECT_EQ(protection.unprotect(sealed), secret);
+    // A fresh nonce each time: the same text never seals to the same bytes.
+    EXPECT_NE(protection.protect(secret), sealed);
+}
+
+TEST(DataProtection, KeyIsCreatedOnFirstUseBesideTheStoreAndPrivate) {
+    DataProtection protection(keyPath());
+    EXPECT_FALSE(QFileInfo::exists(keyPath()));
+    protection.protect("x");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(keyPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+    // A second handle on the same key file opens what the first sealed.
+    EXPECT_EQ(DataProtection(keyPath()).unprotect(protection.protect("again")), QByteArray("again"));
+}
+
+TEST(DataProtection, PlainValuesFromOlderVersionsAreReadAsTheyAre) {
+    DataProtection protection(keyPath());
+    for (const QByteArray& plain : {QByteArray(R"({"jobs":[]})"), QByteArray("token-1234"), QByteArray()})
+        EXPECT_EQ(protection.unprotect(plain), plain);
+    EXPECT_FALSE(QFileInfo::exists(keyPath()));  // reading plain values needs no key
+}
+
+TEST(DataProtection, DamagedOrForeignValuesFailAsFormatErrors) {
+    DataProtection protection(keyPath());
+    QByteArray sealed = protection.protect("secret value");
+    const QByteArray marker = sealed.left(sealed.indexOf(':', sealed.indexOf(':') + 1) + 1);
+    QByteArray bytes = QByteArray::fromBase64(sealed.mid(marker.size()));
+    bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x01);
+    const QByteArray tampered = marker + bytes.toBase64();
+    const QByteArray other = DataProtection(keyPath("other.key")).protect("secret value");
+    for (const QByteArray& bad : {tampered, marker + "not base64!", marker + "AAAA", other})
+        EXPECT_THROW(protection.unprotect(bad), FormatError) << bad.left(40).toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <boost/json.hpp>
+
+#include "platform/atomic_file.h"
+#include "platform/preference_file.h"
+#include "records/errors.h"
+#include "support/coro.h"
+#include "support/temp_app_data.h"
+
+using brelt::test::await;
+
+namespace {
+
+QString prefsPath() {
+    return brelt::test::appDataDir() + "/data/Trusko/Pellivane/workspace_preferences.json";
+}
+
+boost::json::object readFileObject(const QString& path) {
+    QByteArray bytes;
+    EXPECT_TRUE(readWholeFile(path, bytes));
+    return boost::json::parse(bytes.toStdString()).as_object();
+}
+
+TEST(PreferenceFile, WritesCreateTheFolderAndKeepEveryKey) {
+    {
+        PreferenceStore store(prefsPath());
+        EXPECT_FALSE(store.getString("a").has_value());
+        await(store.setString("a", "Zoë"));
+        await(store.setBool("flag", true));
+        await(store.set({{"b", QByteArray("bytes")}, {"a", std::monostate{}}}));
+    }
+    const auto object = readFileObject(prefsPath());
+    EXPECT_FALSE(object.contains("a"));
+    EXPECT_EQ(object.at("flag").as_bool(), true);
+    EXPECT_EQ(object.at("b").as_string(), "bytes");
+    // Reopened (nothing else holds the copy): read from the file.
+    PreferenceStore reopened(prefsPath());
+    EXPECT_EQ(reopened.getString("b"), QString("bytes"));
+    EXPECT_EQ(reopened.getBool("flag"), true);
+    EXPECT_EQ(reopened.getBool("b"), std::nullopt);  // a text is not a boolean
+}
+
+TEST(PreferenceFile, HandlesShareOneCopy) {
+    PreferenceStore first(prefsPath());
+    PreferenceStore second(prefsPath());
+    auto pending = first.setString("vimra.training.v1.x", "progress");
+    EXPECT_EQ(second.getString("vimra.training.v1.x"), QString("progress"));  // before the write lands
+    await(std::move(pending));
+}
+
+TEST(PreferenceFile, MissingEmptyOrNonObjectFilesReadAsNoKeys) {
+    for (const QByteArray& content : {QByteArray(), QByteArray("  \n"), QByteArray("[1,2]")}) {
+        QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+        QFile file(prefsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        PreferenceStore store(prefsPath());
+        EXPECT_FALSE(store.contains("anything"));
+    }
+}
+
+TEST(PreferenceFile, UnreadableFileIsCopiedAsideBeforeTheFirstWrite) {
+    QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+    QFile file(prefsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"pellivane.state\": \"half a fi");
+    file.close();
+
+    PreferenceStore store(prefsPath());
+    await(store.setString("k", "v"));
+    const QString backup = store.unreadableBackupPath();
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_EQ(QFileInfo(backup).absolutePath(), QFileInfo(prefsPath()).absolutePath());
+    QByteArray kept;
+    ASSERT_TRUE(readWholeFile(backup, kept));
+    EXPECT_EQ(kept, QByteArray("{\"pellivane.state\": \"half a fi"));
+    EXPECT_EQ(readFileObject(prefsPath()).at("k").as_string(), "v");
+}
+
+TEST(PreferenceFile, FailedWriteIsReportedAndTheChangeStaysInMemory) {
+    // A file where the folder should be makes every write fail.
+    const QString blocked = brelt::test::appDataDir() + "/blocked";
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PreferenceStore store(blocked + "/prefs.json");
+    try {
+        await(store.setString("k", "v"));
+        FAIL() << "the write should fail";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.message(), saveFailureMessage());
+    }
+    EXPECT_EQ(store.getString("k"), QString("v"));
+}
+
+TEST(PreferenceFile, ABurstOfChangesNeedsAtMostTwoRewrites) {
+    PreferenceStore store(prefsPath());
+    std::vector<QCoro::Task<void>> writes;
+    for (int i = 0; i < 200; ++i) writes.push_back(store.setString("k", QString::number(i)));
+    for (auto& write : writes) await(std::move(write));
+    EXPECT_LE(store.rewritesStarted(), 2);
+    EXPECT_EQ(readFileObject(prefsPath()).at("k").as_string(), "199");
+}
+
+}  // namespace
