@@ -160,5 +160,25 @@ FocusScope {
     MessageBar {
         id: messageBar
         objectName: "shellMessageBar"
+        property bool undoBar: false
+        onActionTriggered: if (undoBar) shell.shellState.undo()
+    }
+    Connections {
+        target: shell.shellState
+        function onUndoOffered(label) {
+            messageBar.hide()
+            messageBar.undoBar = true
+            messageBar.fixedWidth = 420
+            messageBar.show(label, 3000, "Undo", true)
+        }
+        function onUndoClosed() {
+            if (messageBar.undoBar) messageBar.hide()
+            messageBar.undoBar = false
+        }
+        function onMessage(text, milliseconds) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, milliseconds)
+        }
     }
 }

@@ -1,6 +1,10 @@
 #include "shell/pellivane_shell_state.h"
 
+#include <QTimer>
+
 #include <exception>
+
+#include "state/undo_controller.h"
 
 PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
@@ -9,6 +13,9 @@ PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent
         [](PellivaneShellState* self) -> QCoro::Task<void> { co_await self->refreshCollaboration(); }(this);
     });
     reloadFacts();
+    if (services_.undoController) undoController_ = services_.undoController();
+    if (undoController_)
+        connect(undoController_, &UndoController::changed, this, &PellivaneShellState::undoControllerChanged);
 }
 
 PellivaneShellState::~PellivaneShellState() { dispose(); }
@@ -25,6 +32,46 @@ void PellivaneShellState::dispose() {
     disposed_ = true;
     timer_.stop();
     if (services_.clearAssistantPageVisible) services_.clearAssistantPageVisible();
+    if (undoController_) disconnect(undoController_, nullptr, this, nullptr);
+}
+
+void PellivaneShellState::undoControllerChanged() {
+    if (disposed_ || !undoController_) return;
+    // Act after the current frame, on the notice pending now; a later notification acts
+    // for a later notice.
+    const std::shared_ptr<const UndoNotice> noted = undoController_->pending();
+    QTimer::singleShot(0, this, [this, noted] {
+        if (disposed_ || !undoController_ || undoController_->pending() != noted) return;
+        if (!noted) {
+            if (undoBarOpen_) emit undoClosed();
+            undoBarOpen_ = false;
+            shownUndo_.reset();
+            return;
+        }
+        if (noted == shownUndo_) return;
+        shownUndo_ = noted;
+        undoBarOpen_ = true;
+        emit undoOffered(noted->label);
+    });
+}
+
+QString PellivaneShellState::shownUndoLabel() const { return shownUndo_ ? shownUndo_->label : QString(); }
+
+void PellivaneShellState::undo() {
+    [](PellivaneShellState* self) -> QCoro::Task<void> { co_await self->undoAndWait(); }(this);
+}
+
+QCoro::Task<void> PellivaneShellState::undoAndWait() {
+    if (!undoController_ || !shownUndo_) co_return;
+    const QPointer<PellivaneShellState> alive(this);
+    const QPointer<UndoController> controller(undoController_);
+    bool failed = false;
+    try {
+        co_await controller->undo(shownUndo_);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed && alive && !disposed_) emit message(QStringLiteral("Could not undo this change. Please try again."), 4000);
 }
 
 void PellivaneShellState::reloadFacts() {

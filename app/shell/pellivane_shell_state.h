@@ -12,8 +12,12 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 
 #include "shell/shell_navigation.h"
+
+class UndoController;
+struct UndoNotice;
 
 // What the shell reads from and asks of the workspace state.
 struct ShellServices {
@@ -34,6 +38,8 @@ struct ShellServices {
     std::function<int()> inboxUnreadCount;
     std::function<bool()> assistantRepliedWhileAway;
     std::function<int()> unreadNotifications;
+    // The workspace's single-step undo offer, shown as the undo bar.
+    std::function<UndoController*()> undoController;
 };
 
 class PellivaneShellState : public QObject {
@@ -78,6 +84,11 @@ public:
     // One round of the collaboration refresh.
     QCoro::Task<void> refreshCollaboration();
 
+    // The undo bar's "Undo": runs the offer it shows, if that is still the pending one.
+    Q_INVOKABLE void undo();
+    QCoro::Task<void> undoAndWait();
+    QString shownUndoLabel() const;
+
 public slots:
     // The workspace state notified: re-read the facts the rail and header show.
     void reloadFacts();
@@ -87,9 +98,15 @@ signals:
     void refreshingChanged();
     // Keyboard focus should return to the shell so its shortcuts keep working.
     void focusRequested();
+    // The undo bar: show an offer (replacing any message bar), or close it.
+    void undoOffered(const QString& label);
+    void undoClosed();
+    // A transient message bar.
+    void message(const QString& text, int milliseconds);
 
 private:
     void pageShown();
+    void undoControllerChanged();
 
     ShellServices services_;
     ShellNavigation navigation_;
@@ -102,4 +119,7 @@ private:
     int inboxUnreadCount_ = 0;
     bool assistantRepliedWhileAway_ = false;
     int unreadNotifications_ = 0;
+    QPointer<UndoController> undoController_;
+    std::shared_ptr<const UndoNotice> shownUndo_;
+    bool undoBarOpen_ = false;
 };
