@@ -24,7 +24,7 @@ Rectangle {
     Component { id: loadingScreen; LoadingScreen {} }
     Component { id: resetScreen; LocalDataResetScreen { app: root.app } }
     Component { id: shellScreen; PellivaneShell { shellState: root.app.shellState } }
-    Component { id: authScreen; AuthScreen { state: root.app.authState } }
+    Component { id: authScreen; AuthScreen { authState: root.app.authState } }
     Component {
         id: startupFailure
         Rectangle {
