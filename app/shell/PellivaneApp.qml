@@ -21,36 +21,28 @@ Rectangle {
         ColorAnimation { duration: WorkspaceMotion.duration(200, Theme.disableAnimations) }
     }
 
-    Component { id: loadingScreen; LoadingScreen {} }
-    Component { id: resetScreen; LocalDataResetScreen { app: root.app } }
-    Component { id: shellScreen; PellivaneShell { shellState: root.app.shellState } }
-    Component { id: authScreen; AuthScreen { authState: root.app.authState } }
-    Component {
-        id: startupFailure
-        Rectangle {
-            objectName: "startupFailure"
-            color: Theme.canvas
-            EmptyState {
-                anchors.fill: parent
-                icon: "warning"
-                title: "Brelt could not open your workspace"
-                text: root.app.startupError
-            }
-        }
-    }
-
+    // Screens load by name when first chosen, so start-up compiles only what it shows.
     Loader {
         id: home
         objectName: "homeLoader"
         anchors.fill: parent
-        sourceComponent: {
-            if (root.app.startupError !== "") return startupFailure
+        readonly property string screen: {
+            if (root.app.startupError !== "") return "StartupFailureScreen"
             switch (root.app.screen) {
-            case "reset": return resetScreen
-            case "shell": return root.app.shellState ? shellScreen : loadingScreen
-            case "auth": return root.app.authState ? authScreen : loadingScreen
-            default: return loadingScreen
+            case "reset": return "LocalDataResetScreen"
+            case "shell": return root.app.shellState ? "PellivaneShell" : "LoadingScreen"
+            case "auth": return root.app.authState ? "AuthScreen" : "LoadingScreen"
+            default: return "LoadingScreen"
             }
         }
+        function load() {
+            const url = "qrc:/qt/qml/Brelt/" + screen + ".qml"
+            if (screen === "PellivaneShell") setSource(url, { shellState: root.app.shellState })
+            else if (screen === "AuthScreen") setSource(url, { authState: root.app.authState })
+            else if (screen === "LocalDataResetScreen" || screen === "StartupFailureScreen") setSource(url, { app: root.app })
+            else setSource(url, {})
+        }
+        onScreenChanged: load()
+        Component.onCompleted: load()
     }
 }

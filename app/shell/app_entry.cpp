@@ -33,6 +33,8 @@ extern "C" QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& 
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(model->state(), QQmlEngine::CppOwnership);
 
+    // The start-up load runs while the views compile; the loading screen shows until it is done.
+    model->startInitialise();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/PellivaneApp.qml")));
     QObject* created = component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(model)}});
     auto* item = qobject_cast<QQuickItem*>(created);
@@ -44,6 +46,5 @@ extern "C" QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& 
     }
     model->setParent(item);
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-    model->startInitialise();
     return item;
 }
