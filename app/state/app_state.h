@@ -234,6 +234,15 @@ public:
     // ---- Shell ---------------------------------------------------------------------------
     // (The shell's operations on the state are declared here by the shell.)
 
+    // Whether the Assistant page is on screen; showing it clears the replied-while-away mark
+    // (and notifies when it did).
+    void setAssistantPageVisible(bool visible);
+    // The shell going away: the page is no longer on screen; nobody is notified.
+    void clearAssistantPageVisible() { assistantPageVisible_ = false; }
+    // The reset screen's retry (and the Data & Storage page's reset): runs the local data
+    // reset and reports how it ended only through the state's flags and storage notice.
+    QCoro::Task<void> retryLocalReset();
+
     // ---- Online service and account session (app/service) ----------------------------------
 
     // A state whose online requests go to `serviceBaseUrl` (trailing slashes dropped); the
