@@ -40,7 +40,8 @@ protected:
     void SetUp() override {
         page = qobject_cast<QQuickItem*>(qml.createFromText(
             "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n  property var state: null\n"
-            "  Shortcut { sequence: 'Ctrl+K'; onActivated: page.openSearch(page.state) }\n"
+            "  Component { id: search; GlobalSearchDialog { state: page.state; navigateTo: page.navigateTo; context: page } }\n"
+            "  Shortcut { sequence: 'Ctrl+K'; onActivated: WorkspaceDialogs.showWorkspaceDialog(search, page, {}) }\n"
             "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
             "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
             "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, navigateTo) }\n"
