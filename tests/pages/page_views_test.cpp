@@ -240,3 +240,31 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
 }
 
 }  // namespace
+
+#include "shell/page_models.h"
+
+namespace {
+
+TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDemand) {
+    PellivaneState state;
+    const RecordTime day = RecordTime::fromLocal(2026, 3, 3);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", day), job("j2", "fire hose")},
+                                       {session("s1", "Fire drill", day, 540)});
+    GlobalSearchModel model;
+    model.setState(&state);
+    EXPECT_EQ(model.caption(), QStringLiteral("QUICK ACTIONS"));
+    EXPECT_EQ(model.count(), 5);
+    model.setQuery(QStringLiteral("fire"));
+    ASSERT_EQ(model.count(), 3);
+    const auto at = [&](int row, int role) { return model.data(model.index(row), role).toString(); };
+    EXPECT_EQ(at(0, GlobalSearchModel::HeadingRole), QStringLiteral("Jobs (2)"));
+    EXPECT_EQ(at(1, GlobalSearchModel::HeadingRole), QString());
+    EXPECT_EQ(at(2, GlobalSearchModel::HeadingRole), QStringLiteral("Schedules (1)"));
+    EXPECT_EQ(at(0, GlobalSearchModel::SubtitleRole), QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
+    EXPECT_EQ(at(2, GlobalSearchModel::SubtitleRole), QStringLiteral("Tue 3 Mar · 9:00 AM"));
+    // A change of the workspace reruns the search.
+    PellivaneStateAccess::setWorkspace(state, {}, {});
+    EXPECT_EQ(model.caption(), QStringLiteral("0 RESULTS"));
+}
+
+}  // namespace
