@@ -81,8 +81,9 @@ Popup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { text: "Notifications"; font.pixelSize: 17; font.weight: Font.Bold }
+                Label { Layout.fillWidth: true; text: "Notifications"; font.pixelSize: 17; font.weight: Font.Bold }
                 Label {
+                    Layout.fillWidth: true
                     objectName: "notificationUnreadText"
                     text: centre.unreadText
                     color: Theme.onSurfaceVariant
