@@ -1,6 +1,7 @@
 #include "documents/word_document_export.h"
 
 #include "records/errors.h"
+#include "state/app_state.h"
 
 #include <QQmlComponent>
 #include <QQmlError>
@@ -56,9 +57,23 @@ QCoro::Task<std::optional<WordExportOptions>> showWordExportOptions(QPointer<QQu
     co_return WordExportOptions::fromMap(result.toMap());
 }
 
-// Records the saved file through the state's download list. Until a state that keeps one
-// is given, the file stays saved and the user is told that its record is missing.
+// The central state's download list, once the state keeps one.
+template <typename State>
+QCoro::Task<void> recordOnState(State* state, QString path, QString name) {
+    if constexpr (requires { state->recordStorageDownload(path, name); }) {
+        co_await state->recordStorageDownload(path, name);
+    } else {
+        throw StateError(QStringLiteral("The download list is not available."));
+    }
+}
+
+// Records the saved file through the state's download list. Without one, the file stays
+// saved and the user is told that its record is missing.
 QCoro::Task<void> recordDownloadThrough(QPointer<QObject> state, QString path, QString name) {
+    if (auto* central = qobject_cast<PellivaneState*>(state.data())) {
+        co_await recordOnState(central, std::move(path), std::move(name));
+        co_return;
+    }
     if (!state || state->metaObject()->indexOfMethod("recordStorageDownload(QString,QString)") < 0)
         throw StateError(QStringLiteral("The download list is not available."));
     QMetaObject::invokeMethod(state, "recordStorageDownload", Qt::DirectConnection, Q_ARG(QString, path),
