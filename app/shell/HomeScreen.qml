@@ -250,12 +250,31 @@ Item {
                                     color: jobRow.modelData.statusRole === "error" ? Theme.error
                                          : jobRow.modelData.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
                                 }
-                                Label {
+                                RowLayout {
                                     visible: todayCard.effective >= 660
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
-                                    text: jobRow.modelData.initials + "  " + jobRow.modelData.assignee
-                                    elide: Text.ElideRight
+                                    spacing: 8
+                                    Rectangle {
+                                        implicitWidth: 28
+                                        implicitHeight: 28
+                                        radius: 14
+                                        color: Theme.surfaceContainerHigh
+                                        border.color: Theme.outlineVariant
+                                        Label {
+                                            anchors.centerIn: parent
+                                            text: jobRow.modelData.initials
+                                            font.pixelSize: 10
+                                            font.weight: Font.DemiBold
+                                            color: Theme.onSurfaceVariant
+                                        }
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: jobRow.modelData.assignee
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
                                 }
                                 ToolButton {
                                     text: "\u22EF"
@@ -311,7 +330,25 @@ Item {
                                     Label { text: sessionRow.modelData.start; font.weight: Font.DemiBold }
                                     Label { text: sessionRow.modelData.end; color: Theme.onSurfaceVariant }
                                 }
-                                Rectangle { width: 8; height: 8; radius: 4; color: sessionRow.modelData.colour }
+                                Column {
+                                    spacing: 2
+                                    Rectangle {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        width: sessionRow.modelData.running ? 10 : 8
+                                        height: width
+                                        radius: width / 2
+                                        color: sessionRow.modelData.colour
+                                        border.width: sessionRow.modelData.running ? 3 : 0
+                                        border.color: Qt.rgba(color.r, color.g, color.b, 0.18)
+                                    }
+                                    Rectangle {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        width: 1
+                                        height: 42
+                                        color: Qt.rgba(sessionRow.modelData.colour.r, sessionRow.modelData.colour.g,
+                                                       sessionRow.modelData.colour.b, 0.2)
+                                    }
+                                }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 1

@@ -2,11 +2,13 @@
 
 #include "shell/page_labels.h"
 
+#include <QColor>
+
 using namespace pagelabels;
 
 namespace {
 
-QString argb(quint32 colour) { return QStringLiteral("#%1").arg(colour, 8, 16, QLatin1Char('0')); }
+QColor argb(quint32 colour) { return QColor::fromRgba(colour); }
 
 }  // namespace
 
