@@ -2,7 +2,9 @@
 
 #include "records/errors.h"
 
+#include <QDir>
 #include <QQmlComponent>
+#include <QStandardPaths>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickWindow>
@@ -31,11 +33,16 @@ public:
             "import QtQuick\nimport QtQuick.Dialogs\n"
             "FileDialog { fileMode: FileDialog.SaveFile; modality: Qt.WindowModal }\n",
             QUrl());
+        // The proposal is a whole path, so the answer never depends on the program's working
+        // folder.
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty()) folder = QDir::homePath();
         QObject* dialog = component.createWithInitialProperties(
             {{QStringLiteral("title"), request.title},
              {QStringLiteral("nameFilters"), nameFilters(request.extensions)},
              {QStringLiteral("defaultSuffix"), request.extensions.value(0)},
-             {QStringLiteral("selectedFile"), QUrl::fromLocalFile(request.suggestedName)},
+             {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
+             {QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder).filePath(request.suggestedName))},
              {QStringLiteral("parentWindow"), QVariant::fromValue(context->window())}});
         if (!dialog) {
             for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
@@ -52,7 +59,11 @@ public:
         const bool accepted = co_await qCoro(outcome, &DialogOutcome::done);
         QString path;
         if (guard) {
-            if (accepted) path = guard->property("selectedFile").toUrl().toLocalFile();
+            if (accepted) {
+                path = guard->property("selectedFile").toUrl().toLocalFile();
+                if (!path.isEmpty() && QDir::isRelativePath(path))
+                    path = QDir(guard->property("currentFolder").toUrl().toLocalFile()).absoluteFilePath(path);
+            }
             guard->deleteLater();
         }
         if (path.isEmpty()) co_return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "documents/word_document_export.h"
@@ -232,8 +233,9 @@ TEST(WordExportView, CancelClosesWithoutSaving) {
 
 namespace {
 
-// The toolkit's own save dialog opens over the window and a cancel gives no path.
-TEST(PlatformSaveDialog, OpensOverTheWindowAndCancelGivesNothing) {
+// The toolkit's own save dialog opens over the window; a cancel gives no path, a chosen
+// location gets the bytes.
+TEST(PlatformSaveDialog, CancelGivesNothingAndAChosenPathGetsTheBytes) {
     brelt::test::QmlHarness qml;
     auto* screen = qobject_cast<QQuickItem*>(qml.createFromText("import QtQuick\nItem {}\n"));
     ASSERT_NE(screen, nullptr);
@@ -242,31 +244,49 @@ TEST(PlatformSaveDialog, OpensOverTheWindowAndCancelGivesNothing) {
     screen->setParentItem(window.contentItem());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The proposal is a whole path in the documents folder, never one relative to the
+    // program's working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(brelt::test::appDataDir())) << "HOME points into the test folder";
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString target = QDir(documents).filePath("Report.doc");
 
-    SaveFileDialog::Request request;
-    request.title = QStringLiteral("Download Word document");
-    request.suggestedName = QStringLiteral("Report.doc");
-    request.extensions = QStringList{QStringLiteral("doc")};
-    request.bytes = "x";
-    request.context = screen;
-    bool finished = false;
-    std::optional<QString> path = QStringLiteral("unset");
-    QCoro::connect(SaveFileDialog::platform().save(request), screen, [&](std::optional<QString> chosen) {
-        path = chosen;
-        finished = true;
-    });
-    QObject* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QObject* child : screen->window()->contentItem()->findChildren<QObject*>())
-            if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) dialog = child;
-        if (!dialog)
-            for (QObject* child : qml.engine().findChildren<QObject*>())
+    for (const bool accept : {false, true}) {
+        SaveFileDialog::Request request;
+        request.title = QStringLiteral("Download Word document");
+        request.suggestedName = QStringLiteral("Report.doc");
+        request.extensions = QStringList{QStringLiteral("doc")};
+        request.bytes = "<html>x</html>";
+        request.context = screen;
+        bool finished = false;
+        std::optional<QString> path = QStringLiteral("unset");
+        QCoro::connect(SaveFileDialog::platform().save(request), screen, [&](std::optional<QString> chosen) {
+            path = chosen;
+            finished = true;
+        });
+        QObject* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QObject* child : window.contentItem()->children())
                 if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) dialog = child;
-        return dialog != nullptr;
-    }, 2000));
-    QMetaObject::invokeMethod(dialog, "reject");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
-    EXPECT_FALSE(path.has_value());
+            return dialog != nullptr;
+        }, 2000));
+        if (accept) {
+            QMetaObject::invokeMethod(dialog, "accept");  // the proposal as it stands
+        } else {
+            QMetaObject::invokeMethod(dialog, "reject");
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+        if (!accept) {
+            EXPECT_FALSE(path.has_value());
+            continue;
+        }
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(*path, target);
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), QByteArray("<html>x</html>"));
+        QTest::qWait(50);
+    }
     screen->setParentItem(nullptr);
 }
 
