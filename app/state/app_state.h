@@ -32,6 +32,7 @@
 #include <boost/json/value.hpp>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 class ServiceConnection;
@@ -233,6 +234,15 @@ public:
     // ---- Shell ---------------------------------------------------------------------------
     // (The shell's operations on the state are declared here by the shell.)
 
+    // Whether the Assistant page is on screen; showing it clears the replied-while-away mark
+    // (and notifies when it did).
+    void setAssistantPageVisible(bool visible);
+    // The shell going away: the page is no longer on screen; nobody is notified.
+    void clearAssistantPageVisible() { assistantPageVisible_ = false; }
+    // The reset screen's retry (and the Data & Storage page's reset): runs the local data
+    // reset and reports how it ended only through the state's flags and storage notice.
+    QCoro::Task<void> retryLocalReset();
+
     // ---- Online service and account session (app/service) ----------------------------------
 
     // A state whose online requests go to `serviceBaseUrl` (trailing slashes dropped); the
@@ -270,6 +280,12 @@ private:
     // save-failure sentence when the write fails. Never waits before returning.
     QCoro::Task<void> persist();
     boost::json::object workspaceSnapshot() const;
+    // Completes when every snapshot write queued so far has finished (the local reset waits
+    // for it before it writes).
+    QCoro::Task<void> persistDrained() { return persistQueue_.drained(); }
+    // The compact JSON text of workspaceSnapshot(), encoded faster.
+    std::string workspaceSnapshotText() const;
+    boost::json::object workspaceSnapshot(bool withRecordLists) const;
 
     // Announces a change made by work that may finish after disposal; silent once disposed.
     void notifyStorageChanged();
