@@ -282,8 +282,7 @@ QCoro::Task<void> PellivaneState::initialise() {
     QStringList categories = {QStringLiteral("General")};
     for (const QString& category : templateCategories_)
         if (!category.trimmed().isEmpty()) categories.append(category.trimmed());
-    for (const JobTemplate& t : templates_)
-        if (!t.category.isEmpty()) categories.append(t.category);
+    for (const JobTemplate& t : templates_) categories.append(t.category);
     templateCategories_ = withoutDuplicates(categories);
 
     if (!assistantConversations_.isEmpty()) {
