@@ -33,14 +33,3 @@ QCoro::Task<void> PellivaneState::restoreRemoteSession() {
 
 // Online service and account session: no connections are opened yet.
 void PellivaneState::closeHttpClients() {}
-
-// Storage safety: the local data reset; refuses until the storage subsystem provides it.
-QCoro::Task<void> PellivaneState::resetLocalAccountData() {
-    throw StateError(QStringLiteral("The local reset is not available."));
-    co_return;
-}
-
-// Storage safety: start-up of the managed storage and its upkeep.
-QCoro::Task<void> PellivaneState::initialiseStorage() {
-    co_return;
-}
