@@ -5,6 +5,7 @@
 // place through setForTesting.
 
 #include <QByteArray>
+#include <QJSValue>
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
@@ -57,7 +58,10 @@ public:
     using QObject::QObject;
 
 public slots:
-    void finish(const QVariant& value) { emit done(value); }
+    void finish(const QVariant& value) {
+        // A map made in a view arrives as a script value.
+        emit done(value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value);
+    }
 
 signals:
     void done(const QVariant& value);

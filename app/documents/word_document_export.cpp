@@ -3,6 +3,7 @@
 #include "records/errors.h"
 
 #include <QQmlComponent>
+#include <QQmlError>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -19,12 +20,14 @@ QCoro::Task<std::optional<WordExportOptions>> showWordExportOptions(QPointer<QQu
                                                                     QString title) {
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !context->window()) co_return std::nullopt;
-    QQmlComponent component(engine);
-    component.setData("import Brelt\nWordExportOptionsDialog {}\n", QUrl());
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/WordExportOptionsDialog.qml")));
     QObject* dialog = component.createWithInitialProperties(
         {{QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())},
          {QStringLiteral("documentTitle"), title}});
-    if (!dialog) co_return std::nullopt;
+    if (!dialog) {
+        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
+        co_return std::nullopt;
+    }
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
     dialog->setParent(context->window()->contentItem());
     QPointer<QObject> guard(dialog);

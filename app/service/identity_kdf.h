@@ -23,7 +23,8 @@ std::string normaliseEmail(std::string_view email);
 
 // The 64 lower-case hexadecimal digits of the personal token: a memory-hard hash of the
 // password (exactly as typed) salted by the account key, so a leaked token or a leaked
-// code does not give the password away cheaply. Throws std::runtime_error when the hash
+// code does not give the password away cheaply. The e-mail may be passed as typed: it is
+// normalised here, the same way the service does it. Throws std::runtime_error when the hash
 // cannot be computed (out of memory).
 std::string derivePersonalToken(std::string_view email, std::string_view password);
 

@@ -3,6 +3,8 @@
 UndoController::UndoController(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     timer_->setInterval(kOfferMilliseconds);
+    // A coarse timer may fire up to 5 % early; the offer must stay for its full time.
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &UndoController::expire);
 }
 

@@ -2,8 +2,9 @@
 
 #include <QScopeGuard>
 #include <QVariantList>
-#include <algorithm>
 #include <QVariantMap>
+
+#include <algorithm>
 
 #include "records/errors.h"
 #include "shell/desktop_channel_call.h"

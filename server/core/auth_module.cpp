@@ -37,8 +37,11 @@ bool plausibleEmail(const std::string& email) {
     const auto at = email.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= email.size()) return false;
     if (email.find('@', at + 1) != std::string::npos) return false;
+    // ASCII only: the app lower-cases e-mails with full Unicode rules and the account key
+    // with ASCII rules, so an address with other letters could be created but never found
+    // again at log-in.
     for (unsigned char c : email) {
-        if (c <= 0x20 || c == 0x7F) return false;
+        if (c <= 0x20 || c >= 0x7F) return false;
     }
     return true;
 }
@@ -227,6 +230,9 @@ void AuthModule::login(const httplib::Request& req, httplib::Response& res) {
     const std::int64_t now = nowMs();
     context_.store().write([&](SqlConnection& db) {
         IdentityModule::bindCollaborationToken(db, accountId, collaborationToken);
+        // Ended sessions are of no further use; each log-in clears its account's.
+        db.exec("DELETE FROM sessions WHERE account_id = ? AND (expires_at <= ? OR revoked_at IS NOT NULL)",
+                {accountId, now});
         db.exec("INSERT INTO sessions(token_hash, account_id, created_at, expires_at) VALUES(?, ?, ?, ?)",
                 {sha256Hex(sessionToken), accountId, now, now + kSessionLifetimeMs});
     });

@@ -75,6 +75,7 @@ TEST_F(Accounts, SignUpRechecksTheFormAndDoesNotRevealExistingAccounts) {
         {" A ", "ana@example.com", "correct horse", "Enter your name."},
         {"Ana", "ana.example.com", "correct horse", "Enter a valid email address."},
         {"Ana", "ana @example.com", "correct horse", "Enter a valid email address."},
+        {"Ana", "\xC3\x84na@example.com", "correct horse", "Enter a valid email address."},
         {"Ana", "ana@example.com", "seven77", "Use at least eight characters for your password."},
     };
     for (const auto& c : cases) {
@@ -178,4 +179,8 @@ TEST_F(Accounts, SessionsEndWhenTheyExpireAndLogOutTouchesOnlyItsOwn) {
 
     sql("UPDATE sessions SET expires_at = 1");
     EXPECT_EQ(send("GET", "/api/auth/me", {}, bearer(ana.session)).status, 401);
+
+    // The next log-in clears the ended sessions and keeps only the new one.
+    EXPECT_EQ(post("/api/auth/login", {{"email", ana.email}, {"password", ana.password}}).status, 200);
+    EXPECT_EQ(sqlValues("SELECT count(*) FROM sessions"), "1\n");
 }

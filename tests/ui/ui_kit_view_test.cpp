@@ -16,7 +16,9 @@ TEST(UiKitViews, EveryComponentLoadsWithoutWarnings) {
                            "SectionCard", "DialogIntro", "EmptyState", "Eyebrow", "Avatar", "MetaChip",
                            "VimraNavigationMark", "BrandMark", "WorkspacePageTransition",
                            "WorkspacePanelReveal", "WorkspaceResizablePanel", "SmoothScroll", "MessageBar",
-                           "EditorSaveStatus", "DesktopAction", "WorkspaceIcon"};
+                           "EditorSaveStatus", "DesktopAction", "WorkspaceIcon", "WorkspaceUnreadBadge",
+                           "WorkspaceWipBadge", "WorkspaceNavigationItem", "UnifiedNavigationSidebar",
+                           "AppHeader", "PageSlot", "LoadingScreen", "ProofAvatar"};
     for (const char* type : types) {
         SCOPED_TRACE(type);
         QObject* made = qml.create(QString::fromLatin1(type));

@@ -1,0 +1,15 @@
+import QtQuick
+import Brelt
+
+// The place of a page whose screen is not part of this build yet.
+Item {
+    id: slot
+    property int pageIndex: 0
+    objectName: "page-slot-" + pageIndex
+    EmptyState {
+        anchors.fill: parent
+        icon: "dashboard"
+        title: WorkspaceNavigation.title(slot.pageIndex)
+        text: WorkspaceNavigation.subtitle(slot.pageIndex)
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import Brelt
+
+// A small initials circle of the sign-in screen's brand panel.
+Rectangle {
+    id: avatar
+    property ThemeData theme: Theme
+    property string letters: ""
+    property color fill: theme.primaryContainer
+    width: 32
+    height: 32
+    radius: 16
+    color: fill
+    border.width: 2
+    border.color: theme.raised
+    Text {
+        anchors.centerIn: parent
+        text: avatar.letters
+        color: avatar.theme.onSurface
+        font.family: avatar.theme.labelSmall.family
+        font.pixelSize: 11
+        font.weight: 800
+    }
+}

@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brelt
+
+// The navigation rail: the brand, the pages in five groups with live badges, and the
+// control that collapses it to an icon strip.
+Rectangle {
+    id: rail
+    property int selectedIndex: 0
+    property bool collapsed: false
+    property bool collapseControlShown: true
+    property string themeName: "system"
+    property bool assistantRepliedWhileAway: false
+    property int inboxUnreadCount: 0
+
+    signal select(int index)
+    signal toggleCollapse()
+
+    readonly property var groups: [
+        { caption: "", items: [ { index: 0, icon: "dashboard" } ] },
+        { caption: "WORK", items: [ { index: 2, icon: "jobs" }, { index: 1, icon: "calendar" },
+                                    { index: 3, icon: "description" }, { index: 7, icon: "bar_chart" } ] },
+        { caption: "COLLABORATE", items: [ { index: 5, icon: "people" }, { index: 6, icon: "groups" },
+                                           { index: 9, icon: "inbox" } ] },
+        { caption: "RESOURCES", items: [ { index: 11, icon: "folder" }, { index: 4, icon: "sparkles" } ] },
+        { caption: "WORKSPACE", items: [ { index: 12, icon: "school" }, { index: 8, icon: "settings" } ] }
+    ]
+
+    objectName: "workspace-navigation"
+    width: collapsed ? 64 : 227
+    clip: true
+    color: WorkspaceNavigation.background(themeName, Theme.dark, Theme.highContrast, Theme.surface)
+    Behavior on width {
+        NumberAnimation { duration: WorkspaceMotion.duration(280, Theme.disableAnimations); easing.type: Easing.OutCubic }
+    }
+
+    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.outlineVariant; z: 2 }
+
+    Column {
+        id: layout
+        width: rail.width - 1
+        height: rail.height
+
+        Item {
+            width: parent.width
+            height: 78
+            Row {
+                x: rail.collapsed ? (parent.width - width) / 2 : 32
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                VimraNavigationMark {
+                    size: rail.collapsed ? 24 : 27
+                    color: Theme.primary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    visible: !rail.collapsed
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Brelt"
+                    color: Theme.onSurface
+                    font.family: Theme.headlineSmall.family
+                    font.pixelSize: 24 * Theme.textScale
+                    font.weight: 400
+                    font.letterSpacing: -0.45
+                    lineHeight: 1.0
+                    maximumLineCount: 1
+                    clip: true
+                }
+            }
+        }
+        Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+
+        SmoothScroll {
+            id: scroller
+            width: parent.width
+            height: parent.height - 79 - (rail.collapseControlShown ? 51 : 0)
+            contentHeight: items.height + 24
+            Column {
+                id: items
+                x: rail.collapsed ? 8 : 16
+                y: 12
+                width: scroller.width - 2 * x
+                Repeater {
+                    model: rail.groups
+                    delegate: Column {
+                        id: group
+                        required property var modelData
+                        width: items.width
+                        Item { width: 1; height: group.modelData.caption === "" ? 0 : (rail.collapsed ? 8 : 15) }
+                        Text {
+                            visible: group.modelData.caption !== "" && !rail.collapsed
+                            leftPadding: 16; rightPadding: 12; bottomPadding: 8
+                            width: parent.width
+                            text: group.modelData.caption
+                            color: Theme.onSurfaceVariant
+                            font.family: Theme.labelSmall.family
+                            font.pixelSize: 11 * Theme.textScale
+                            font.weight: 400
+                            font.letterSpacing: 0.7
+                            elide: Text.ElideRight
+                        }
+                        Repeater {
+                            model: group.modelData.items
+                            delegate: WorkspaceNavigationItem {
+                                required property var modelData
+                                objectName: "workspace-nav-" + modelData.index
+                                width: items.width
+                                iconName: modelData.icon
+                                label: WorkspaceNavigation.title(modelData.index)
+                                selected: rail.selectedIndex === modelData.index
+                                collapsed: rail.collapsed
+                                repliedDot: modelData.index === 4 && rail.selectedIndex !== 4 && rail.assistantRepliedWhileAway
+                                repliedHint: modelData.index === 4 ? "Assistant has replied while you were away" : ""
+                                unreadCount: modelData.index === 9 ? rail.inboxUnreadCount : 0
+                                workInProgress: modelData.index === 12
+                                onTapped: rail.select(modelData.index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle { visible: rail.collapseControlShown; width: parent.width; height: 1; color: Theme.outlineVariant }
+        Item {
+            id: collapseControl
+            objectName: "workspace-navigation-collapse"
+            visible: rail.collapseControlShown
+            width: parent.width
+            height: 50
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: rail.collapsed ? "Expand navigation" : "Collapse"
+            Keys.onReturnPressed: rail.toggleCollapse()
+            Keys.onSpacePressed: rail.toggleCollapse()
+            Rectangle {
+                anchors.fill: parent
+                color: collapseHover.hovered ? Theme.hoverOverlay : "transparent"
+                border.width: collapseControl.activeFocus ? 2 : 0
+                border.color: Theme.primary
+            }
+            Row {
+                x: rail.collapsed ? (parent.width - width) / 2 : 24
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                WorkspaceIcon {
+                    width: 20; height: 20
+                    name: rail.collapsed ? "menu" : "menu_open"
+                    color: Theme.onSurfaceVariant
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    visible: !rail.collapsed
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Collapse"
+                    color: Theme.onSurface
+                    font.family: Theme.labelLarge.family
+                    font.pixelSize: 14 * Theme.textScale
+                    font.weight: 500
+                    font.letterSpacing: -0.12
+                    elide: Text.ElideRight
+                }
+            }
+            HoverHandler { id: collapseHover }
+            TapHandler { onTapped: rail.toggleCollapse() }
+            ToolTip.visible: rail.collapsed && collapseHover.hovered
+            ToolTip.text: "Expand navigation"
+        }
+    }
+}

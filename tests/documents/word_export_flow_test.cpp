@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "documents/word_document_export.h"
+#include "records/errors.h"
+#include "support/coro.h"
+#include "support/qml_harness.h"
+#include "support/temp_app_data.h"
+
+namespace {
+
+// Stands in for the platform's save dialog: answers with a path in the test's folder and
+// writes the bytes there, as the platform dialog does, or cancels, or fails.
+class FakeSaveDialog : public SaveFileDialog {
+public:
+    enum class Answer { save, cancel, fail };
+    Answer answer = Answer::save;
+    std::optional<Request> seen;
+    QString savedPath;
+
+    QCoro::Task<std::optional<QString>> save(Request request) override {
+        seen = request;
+        if (answer == Answer::cancel) co_return std::nullopt;
+        if (answer == Answer::fail) throw FileSystemError(QStringLiteral("The file could not be written."));
+        const QString path = QDir(brelt::test::appDataDir()).filePath(request.suggestedName);
+        writeWholeFile(path, request.bytes);
+        savedPath = path;
+        co_return path;
+    }
+};
+
+struct ExportRun {
+    QStringList messages;
+    QList<int> durations;
+    QStringList recorded;
+};
+
+ExportRun runExport(FakeSaveDialog& dialog, bool optionsChosen, bool recordFails, QQuickItem* context) {
+    ExportRun run;
+    WordExportSteps steps;
+    steps.saveDialog = &dialog;
+    steps.context = context;
+    steps.today = QDate(2026, 3, 5);
+    steps.chooseOptions = [optionsChosen]() -> QCoro::Task<std::optional<WordExportOptions>> {
+        if (!optionsChosen) co_return std::nullopt;
+        co_return WordExportOptions{};
+    };
+    steps.recordDownload = [&run, recordFails](QString path, QString name) -> QCoro::Task<void> {
+        if (recordFails) throw StateError(QStringLiteral("Local data is being reset. Please try again afterwards."));
+        run.recorded << path << name;
+        co_return;
+    };
+    steps.showMessage = [&run](QString message, int duration) {
+        run.messages << message;
+        run.durations << duration;
+    };
+    brelt::test::await(exportWordDocumentWith(QStringLiteral("Q3: site/plan?"), QStringLiteral("Body"), steps));
+    return run;
+}
+
+class WordExportFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(400, 300);
+        context.setParentItem(window.contentItem());
+        window.show();
+    }
+    QQuickWindow window;
+    QQuickItem context;
+};
+
+TEST_F(WordExportFlow, SavesRecordsAndSaysSo) {
+    FakeSaveDialog dialog;
+    const ExportRun run = runExport(dialog, true, false, &context);
+    ASSERT_TRUE(dialog.seen);
+    EXPECT_EQ(dialog.seen->title, QStringLiteral("Download Word document"));
+    EXPECT_EQ(dialog.seen->suggestedName, QStringLiteral("Q3 siteplan.doc"));
+    EXPECT_EQ(dialog.seen->extensions, QStringList{"doc"});
+    EXPECT_FALSE(dialog.seen->bytes.startsWith("\xEF\xBB\xBF"));  // UTF-8 without a byte-order mark
+    EXPECT_TRUE(dialog.seen->bytes.contains("TRUSKO \xC2\xB7 Q3: site&#47;plan?"));
+    EXPECT_EQ(run.recorded, (QStringList{dialog.savedPath, "Q3 siteplan.doc"}));
+    EXPECT_EQ(run.messages, QStringList{kWordExportSaved});
+}
+
+TEST_F(WordExportFlow, ReportsEachOutcome) {
+    {
+        FakeSaveDialog dialog;
+        const ExportRun run = runExport(dialog, true, true, &context);
+        EXPECT_TRUE(QFile::exists(dialog.savedPath)) << "the file stays saved";
+        EXPECT_EQ(run.messages, QStringList{kWordExportUnrecorded});
+    }
+    {
+        FakeSaveDialog dialog;
+        dialog.answer = FakeSaveDialog::Answer::fail;
+        const ExportRun run = runExport(dialog, true, false, &context);
+        EXPECT_EQ(run.messages, QStringList{kWordExportFailed});
+        EXPECT_EQ(run.durations, QList<int>{4000});
+        EXPECT_TRUE(run.recorded.isEmpty());
+    }
+    for (const bool optionsChosen : {false, true}) {
+        FakeSaveDialog dialog;
+        dialog.answer = FakeSaveDialog::Answer::cancel;
+        const ExportRun run = runExport(dialog, optionsChosen, false, &context);
+        EXPECT_EQ(dialog.seen.has_value(), optionsChosen);
+        EXPECT_TRUE(run.messages.isEmpty());
+        EXPECT_TRUE(run.recorded.isEmpty());
+    }
+}
+
+TEST_F(WordExportFlow, SaysNothingOnceTheScreenIsGone) {
+    FakeSaveDialog dialog;
+    context.setVisible(false);
+    const ExportRun run = runExport(dialog, true, false, &context);
+    EXPECT_FALSE(run.recorded.isEmpty());
+    EXPECT_TRUE(run.messages.isEmpty());
+}
+
+// A central state that keeps a download list.
+class RecordingState : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList calls;
+    Q_INVOKABLE void recordStorageDownload(const QString& path, const QString& name) { calls << path << name; }
+};
+
+QQuickItem* findItem(QQuickItem* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = findItem(child, name)) return hit;
+    return nullptr;
+}
+
+void click(QQuickWindow& window, QQuickItem* item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
+    FakeSaveDialog dialog;
+    SaveFileDialog::setForTesting(&dialog);
+    brelt::test::QmlHarness qml;
+    auto* screen = qobject_cast<QQuickItem*>(qml.createFromText(
+        "import QtQuick\nimport Brelt\nItem {\n  id: root\n"
+        "  function exportNow(state) { WordDocumentExport.exportWordDocument(root, 'Site plan', '# Findings\\n- one', state) }\n"
+        "}\n"));
+    ASSERT_NE(screen, nullptr);
+    QQuickWindow window;
+    window.resize(1000, 700);
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(1000, 700));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto* exporter = qml.engine().singletonInstance<WordDocumentExport*>(
+        qmlTypeId("Brelt", 1, 0, "WordDocumentExport"));
+    ASSERT_NE(exporter, nullptr);
+    QSignalSpy messages(exporter, &WordDocumentExport::message);
+    RecordingState state;
+    QMetaObject::invokeMethod(screen, "exportNow", Q_ARG(QVariant, QVariant::fromValue<QObject*>(&state)));
+
+    QQuickItem* header = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (header = findItem(window.contentItem(), "previewHeader")); }));
+    QTest::qWait(300);  // the opening transition
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(findItem(window.contentItem(), "previewTitle")->property("text").toString(), QStringLiteral("Site plan"));
+
+    // Switching the document header off redraws the preview at once.
+    QQuickItem* headerSwitch = findItem(window.contentItem(), "switch-header");
+    ASSERT_NE(headerSwitch, nullptr);
+    headerSwitch->forceActiveFocus();
+    QTest::keyClick(&window, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !header->isVisible(); }));
+
+    click(window, findItem(window.contentItem(), "wordExportChoose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 3000));
+    EXPECT_EQ(messages.first().at(1).toString(), kWordExportSaved);
+    ASSERT_FALSE(dialog.savedPath.isEmpty());
+    EXPECT_EQ(state.calls, (QStringList{dialog.savedPath, "Site plan.doc"}));
+
+    QFile saved(dialog.savedPath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(saved.readAll());
+    EXPECT_FALSE(html.contains("document-header\">")) << "the header was switched off";
+    EXPECT_TRUE(html.contains("<h1>Findings</h1><p style=\"margin-left:18pt\">• one</p>"));
+    SaveFileDialog::setForTesting(nullptr);
+    screen->setParentItem(nullptr);
+}
+
+TEST(WordExportView, CancelClosesWithoutSaving) {
+    FakeSaveDialog dialog;
+    SaveFileDialog::setForTesting(&dialog);
+    brelt::test::QmlHarness qml;
+    auto* screen = qobject_cast<QQuickItem*>(qml.createFromText(
+        "import QtQuick\nimport Brelt\nItem {\n  id: root\n"
+        "  function exportNow() { WordDocumentExport.exportWordDocument(root, 'T', 'x', null) }\n"
+        "}\n"));
+    ASSERT_NE(screen, nullptr);
+    QQuickWindow window;
+    window.resize(1000, 700);
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMetaObject::invokeMethod(screen, "exportNow");
+    QQuickItem* cancel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancel = findItem(window.contentItem(), "wordExportCancel")); }));
+    QTest::qWait(300);
+    click(window, cancel);
+    QTest::qWait(400);
+    EXPECT_FALSE(dialog.seen.has_value());
+    EXPECT_EQ(findItem(window.contentItem(), "wordExportCancel"), nullptr) << "the dialog is gone";
+    SaveFileDialog::setForTesting(nullptr);
+    screen->setParentItem(nullptr);
+}
+
+}  // namespace
+
+#include "word_export_flow_test.moc"

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "platform/data_protection.h"
+#include "records/errors.h"
+#include "state/workspace_preferences.h"
+#include "state_access.h"
+#include "state_fixtures.h"
+#include "support/coro.h"
+
+using brelt::test::await;
+using namespace state_test;
+using A = PellivaneStateAccess;
+namespace json = boost::json;
+
+namespace {
+
+const QString kNotReady = QStringLiteral("Storage is not ready. Keep this editor open and retry.");
+
+TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
+    {
+        PellivaneState state;
+        EXPECT_FALSE(state.initialised());
+        EXPECT_FALSE(state.authenticated());
+        EXPECT_EQ(state.profile().name, QString("Local Workspace"));
+        EXPECT_EQ(state.profile().email, PellivaneState::kLocalProfileEmail);
+        EXPECT_TRUE(state.profile().displayName.isEmpty());
+        EXPECT_EQ(state.accent(), QString("terracotta"));
+        EXPECT_EQ(state.theme(), QString("system"));
+        EXPECT_EQ(state.textScale(), 1.0);
+        EXPECT_EQ(state.scheduleStartHour(), 7);
+        EXPECT_EQ(state.scheduleEndHour(), 21);
+        EXPECT_EQ(state.weekStartsOn(), QString("Monday"));
+        EXPECT_EQ(state.templateCategories(), QStringList{"General"});
+        EXPECT_TRUE(state.jobs().isEmpty());
+        EXPECT_TRUE(state.templates().isEmpty());
+        EXPECT_TRUE(state.teams().isEmpty());
+        EXPECT_TRUE(state.assistantConversations().isEmpty());
+        EXPECT_FALSE(state.contactVisibility().phone);
+        EXPECT_TRUE(state.contactVisibility().email);
+        ASSERT_EQ(state.contactVisibilityScopes().size(), 8);
+        EXPECT_EQ(state.contactVisibilityScopes()[0], (std::pair<QString, QString>("professionalDetails", "contacts")));
+        EXPECT_EQ(state.contactVisibilityScopes()[4], (std::pair<QString, QString>("localTime", "sharedTeams")));
+        EXPECT_EQ(state.assistantServiceStatus(), QString("offline"));
+        EXPECT_EQ(state.assistantPreference(), QString("gpt"));
+        EXPECT_EQ(state.serviceBaseUrl(), kDefaultStateServiceBaseUrl);
+        EXPECT_FALSE(state.storageNotice().has_value());
+        EXPECT_EQ(state.workspaceGeneration(), 0);
+        // Before initialise there is no preference file to write to: a change persists nothing.
+        A::jobs(state) = {job("job-a", "Roof check")};
+        await(A::persist(state));
+    }
+    EXPECT_EQ(filesUnder(brelt::test::appDataDir()), QStringList());
+}
+
+TEST(PellivaneState, EditorStorageIsReadyOnlyWhenInitialisedAndNoResetIsPending) {
+    PellivaneState state;
+    try {
+        state.checkEditorStorage();
+        FAIL() << "should refuse before initialise";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.message(), kNotReady);
+    }
+    await(state.initialise());
+    EXPECT_NO_THROW(state.checkEditorStorage());
+    A::localResetPending(state) = true;
+    EXPECT_THROW(state.checkEditorStorage(), StateError);
+}
+
+TEST(PellivaneState, LibraryRootFollowsTheApplicationDataFolder) {
+    PellivaneState state;
+    const QString root = brelt::test::appDataDir();
+    EXPECT_EQ(state.libraryRoot(), root + "/data/Haldrum Assurance/Trusko/Library");
+    qputenv("APPDATA", "");  // empty counts as absent
+    qputenv("XDG_DATA_HOME", (root + "/xdg").toUtf8());
+    EXPECT_EQ(state.libraryRoot(), root + "/xdg/Haldrum Assurance/Trusko/Library");
+}
+
+TEST(PellivaneState, DisposeSilencesNotificationsAndDropsQueuedWrites) {
+    PellivaneState state;
+    await(state.initialise());
+    const json::object before = readPrefs();
+    QSignalSpy spy(&state, &PellivaneState::changed);
+    A::notifyStorageChanged(state);
+    EXPECT_EQ(spy.count(), 1);
+
+    A::jobs(state) = {job("job-a", "first")};
+    auto running = A::persist(state);  // starts at once
+    A::jobs(state) = {job("job-b", "second")};
+    auto queued = A::persist(state);  // waits behind it
+    state.dispose();
+    EXPECT_EQ(state.workspaceGeneration(), 1);
+    A::notifyStorageChanged(state);
+    EXPECT_EQ(spy.count(), 1);
+    await(std::move(running));
+    await(std::move(queued));
+
+    const json::object snapshot = storedSnapshot();
+    const auto& jobs = snapshot.at("jobs").as_array();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].at("id").as_string(), "job-a");
+    EXPECT_NE(before, readPrefs());
+}
+
+TEST(PellivaneState, InitialiseRunsOnce) {
+    PellivaneState state;
+    await(state.initialise());
+    EXPECT_THROW(await(state.initialise()), StateError);
+}
+
+}  // namespace
