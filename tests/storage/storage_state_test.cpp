@@ -359,3 +359,65 @@ TEST(StorageResetGuard, ALinkedLibraryFolderIsNeverReset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StorageState, RefusalsLeaveTheWorkspaceAsItWas) {
+    // A template edited while its copy is written stays, and its copy is gone.
+    JobTemplate form;
+    form.id = "t1";
+    form.name = "Inspection";
+    A::templates(*state) = {form};
+    auto deleting = state->deleteTemplateWithRecovery("t1");
+    JobTemplate edited = form;
+    edited.name = "Inspection v2";
+    A::templates(*state)[0] = edited;
+    EXPECT_EQ(errorOf([&] { await(std::move(deleting)); }),
+              "This template changed while it was being backed up. Review it and try again.");
+    EXPECT_EQ(state->templates().size(), 1);
+    EXPECT_TRUE(await(state->recoveryRepository()->listAndPrune()).isEmpty());
+
+    // A team Job edited while its copy is written stays; its copy is kept.
+    A::profile(*state).email = "owner@example.com";
+    JobItem job;
+    job.id = "tj";
+    TeamSpace team;
+    team.id = "team";
+    team.ownerEmail = "owner@example.com";
+    team.jobs = {job};
+    A::teams(*state) = {team};
+    auto teamDeleting = state->deleteTeamJobWithRecovery("team", job);
+    A::teams(*state)[0].jobs[0].title = "Edited meanwhile";
+    EXPECT_EQ(errorOf([&] { await(std::move(teamDeleting)); }),
+              "The Team Job changed while its recovery copy was being saved. Review it and try again.");
+    EXPECT_EQ(state->teams()[0].jobs.size(), 1);
+    JobItem other;
+    other.id = "missing";
+    EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team", other)); }),
+              "This Team Job is no longer available.");
+
+    EXPECT_EQ(errorOf([&] { await(state->createLocalLibraryBackup()); }), "There are no local Library items to back up.");
+
+    const RecoveryEntry odd = await(state->recoveryRepository()->capture("something-else", "Odd", {}, {}));
+    EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery(odd.id)); }),
+              "This recovery format is not supported by this version of Brelt.");
+    // Permanent deletion takes each id once and accepts one that is already gone.
+    await(state->permanentlyDeleteRecovery({odd.id, odd.id, "recovery-1-abcdef"}));
+    EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery(odd.id)); }), "That recovery item is no longer available.");
+
+    // A restore that waits behind another change while the account switches lands nowhere.
+    const RecoveryEntry entry = await(state->captureDeletedJobSnapshot(job));
+    auto switching = state->recordStorageDownload(writeFile(brelt::test::appDataDir() + "/x.txt", "x"), "x");
+    auto restoring = state->restoreStorageRecovery(entry.id);
+    A::profile(*state).email = "other@example.com";
+    await(std::move(switching));
+    EXPECT_EQ(errorOf([&] { await(std::move(restoring)); }), "Local data is being reset. Please try again afterwards.");
+    EXPECT_TRUE(state->jobs().isEmpty());
+
+    A::storageBusy(*state) = true;
+    EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }),
+              "Wait for the current Assistant or storage operation to finish.");
+    EXPECT_FALSE(state->localResetPending());
+}
+
+}  // namespace
