@@ -168,6 +168,22 @@ int main(int argc, char* argv[]) {
     if (auto channel = reinterpret_cast<BreltDesktopChannelFn>(appLibrary.resolve("brelt_desktop_channel")))
         desktopServices = std::make_unique<host::DesktopServices>(channel(), &window, &engine);
 
+    // Start-up measurements: end once the first frame of the first full screen after loading
+    // (normally the sign-in screen) is on screen.
+    if (qEnvironmentVariableIsSet("BRELT_EXIT_AFTER_FIRST_SCREEN")) {
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &application,
+            [root] {
+                QObject* model = root->property("app").value<QObject*>();
+                if (model && model->property("screen").toString() != QLatin1String("loading")) {
+                    std::printf("first-screen-frame\n");
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     window.show();
 
     const int code = QGuiApplication::exec();

@@ -6,7 +6,7 @@ import Brelt
 // e-mail address of a new account. It keeps a fixed dark look of its own.
 Rectangle {
     id: screen
-    required property AuthScreenState state
+    required property AuthScreenState authState
     objectName: "authScreen"
 
     readonly property ThemeData ui: ThemeData {
@@ -21,7 +21,7 @@ Rectangle {
     color: ui.canvas
 
     Connections {
-        target: screen.state
+        target: screen.authState
         function onMessage(text, milliseconds) { messageBar.show(text, milliseconds) }
     }
 
@@ -138,8 +138,8 @@ Rectangle {
                     anchors.margins: 4
                     spacing: 4
                     Repeater {
-                        model: [ { label: "Log in", name: "authModeLogin", active: screen.state.mode !== "create" },
-                                 { label: "Create account", name: "authModeCreate", active: screen.state.mode === "create" } ]
+                        model: [ { label: "Log in", name: "authModeLogin", active: screen.authState.mode !== "create" },
+                                 { label: "Create account", name: "authModeCreate", active: screen.authState.mode === "create" } ]
                         delegate: AbstractButton {
                             id: modeButton
                             required property var modelData
@@ -148,7 +148,7 @@ Rectangle {
                             height: parent.height
                             text: modelData.label
                             hoverEnabled: true
-                            onClicked: modelData.name === "authModeLogin" ? screen.state.showLogin() : screen.state.showCreateAccount()
+                            onClicked: modelData.name === "authModeLogin" ? screen.authState.showLogin() : screen.authState.showCreateAccount()
                             background: Rectangle {
                                 radius: 6
                                 color: modeButton.modelData.active ? screen.ui.primaryContainer
@@ -175,7 +175,7 @@ Rectangle {
             Text {
                 objectName: "authTitle"
                 width: parent.width
-                text: screen.state.title
+                text: screen.authState.title
                 wrapMode: Text.Wrap
                 color: screen.ui.onSurface
                 font: screen.ui.headlineLarge
@@ -184,7 +184,7 @@ Rectangle {
             Text {
                 objectName: "authSubtitle"
                 width: parent.width
-                text: screen.state.subtitle
+                text: screen.authState.subtitle
                 wrapMode: Text.Wrap
                 color: screen.ui.onSurfaceVariant
                 font: screen.ui.bodyMedium
@@ -217,7 +217,7 @@ Rectangle {
 
             // 5. Name (creation only).
             Column {
-                visible: screen.state.mode === "create"
+                visible: screen.authState.mode === "create"
                 width: parent.width
                 spacing: 8
                 Text { text: "Your name"; color: screen.ui.onSurface; font: screen.ui.labelLarge }
@@ -227,8 +227,8 @@ Rectangle {
                     theme: screen.ui
                     width: parent.width
                     placeholderText: "Your full name"
-                    text: screen.state.name
-                    onTextEdited: screen.state.name = text
+                    text: screen.authState.name
+                    onTextEdited: screen.authState.name = text
                     onAccepted: emailField.forceActiveFocus()
                 }
                 Item { width: 1; height: 10 }
@@ -236,7 +236,7 @@ Rectangle {
 
             // 6. Code (verification) or e-mail and password.
             Column {
-                visible: screen.state.mode === "verify"
+                visible: screen.authState.mode === "verify"
                 width: parent.width
                 spacing: 8
                 Text { text: "Verification code"; color: screen.ui.onSurface; font: screen.ui.labelLarge }
@@ -248,21 +248,21 @@ Rectangle {
                     placeholderText: "123456"
                     maximumLength: 6
                     inputMethodHints: Qt.ImhDigitsOnly
-                    text: screen.state.code
-                    onTextEdited: screen.state.code = text
-                    onAccepted: screen.state.submit()
+                    text: screen.authState.code
+                    onTextEdited: screen.authState.code = text
+                    onAccepted: screen.authState.submit()
                 }
                 WorkspaceButton {
                     objectName: "authSendNewCode"
                     theme: screen.ui
                     variant: "text"
                     text: "Send a new code"
-                    enabled: !screen.state.busy
-                    onClicked: screen.state.sendNewCode()
+                    enabled: !screen.authState.busy
+                    onClicked: screen.authState.sendNewCode()
                 }
             }
             Column {
-                visible: screen.state.mode !== "verify"
+                visible: screen.authState.mode !== "verify"
                 width: parent.width
                 spacing: 8
                 Text { text: "Email address"; color: screen.ui.onSurface; font: screen.ui.labelLarge }
@@ -273,8 +273,8 @@ Rectangle {
                     width: parent.width
                     placeholderText: "you@company.com"
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-                    text: screen.state.email
-                    onTextEdited: screen.state.email = text
+                    text: screen.authState.email
+                    onTextEdited: screen.authState.email = text
                     onAccepted: passwordField.forceActiveFocus()
                 }
                 Item { width: 1; height: 10 }
@@ -285,29 +285,29 @@ Rectangle {
                     theme: screen.ui
                     width: parent.width
                     placeholderText: "Enter your password"
-                    echoMode: screen.state.showPassword ? TextInput.Normal : TextInput.Password
+                    echoMode: screen.authState.showPassword ? TextInput.Normal : TextInput.Password
                     passwordCharacter: "•"
                     rightPadding: 13 + 36
-                    text: screen.state.password
-                    onTextEdited: screen.state.password = text
-                    onAccepted: screen.state.submit()
+                    text: screen.authState.password
+                    onTextEdited: screen.authState.password = text
+                    onAccepted: screen.authState.submit()
                     WorkspaceIconButton {
                         objectName: "authTogglePassword"
                         theme: screen.ui
                         anchors.right: parent.right
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        iconName: screen.state.showPassword ? "visibility_off" : "visibility"
-                        tooltip: screen.state.showPassword ? "Hide password" : "Show password"
+                        iconName: screen.authState.showPassword ? "visibility_off" : "visibility"
+                        tooltip: screen.authState.showPassword ? "Hide password" : "Show password"
                         focusPolicy: Qt.NoFocus
-                        onClicked: screen.state.showPassword = !screen.state.showPassword
+                        onClicked: screen.authState.showPassword = !screen.authState.showPassword
                     }
                 }
             }
 
             // 7. Remember me and forgotten password (log-in only).
             Item {
-                visible: screen.state.mode === "login"
+                visible: screen.authState.mode === "login"
                 width: parent.width
                 height: visible ? 48 : 0
                 CheckBox {
@@ -317,8 +317,8 @@ Rectangle {
                     anchors.leftMargin: -6
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Remember me"
-                    checked: screen.state.rememberMe
-                    onToggled: screen.state.rememberMe = checked
+                    checked: screen.authState.rememberMe
+                    onToggled: screen.authState.rememberMe = checked
                     indicator: Rectangle {
                         x: remember.leftPadding
                         anchors.verticalCenter: parent.verticalCenter
@@ -343,15 +343,15 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     variant: "text"
                     text: "Forgot password?"
-                    onClicked: screen.state.forgotPassword()
+                    onClicked: screen.authState.forgotPassword()
                 }
             }
-            Item { width: 1; height: screen.state.mode === "login" ? 8 : 16 }
+            Item { width: 1; height: screen.authState.mode === "login" ? 8 : 16 }
 
             // 8. Error box.
             Rectangle {
                 objectName: "authError"
-                visible: screen.state.hasError
+                visible: screen.authState.hasError
                 width: parent.width
                 height: visible ? errorText.implicitHeight + 24 : 0
                 radius: 8
@@ -363,13 +363,13 @@ Rectangle {
                     objectName: "authErrorText"
                     x: 14; y: 12
                     width: parent.width - 28
-                    text: screen.state.error
+                    text: screen.authState.error
                     wrapMode: Text.Wrap
                     color: screen.ui.onSurface
                     font: screen.ui.bodySmall
                 }
             }
-            Item { visible: screen.state.hasError; width: 1; height: 16 }
+            Item { visible: screen.authState.hasError; width: 1; height: 16 }
 
             // 9. Submit.
             WorkspaceButton {
@@ -377,9 +377,9 @@ Rectangle {
                 theme: screen.ui
                 width: parent.width
                 implicitHeight: 46
-                text: screen.state.submitLabel
-                enabled: !screen.state.busy
-                onClicked: screen.state.submit()
+                text: screen.authState.submitLabel
+                enabled: !screen.authState.busy
+                onClicked: screen.authState.submit()
             }
             Item { width: 1; height: 24 }
 

@@ -1,8 +1,48 @@
 import QtQuick
+import Brelt
 
-// The root view. It fills the host's window with the workspace background.
+// The root view: picks the full-window screen from the workspace state (loading, local
+// reset, main window or sign-in) and feeds the theme with the appearance settings.
 Rectangle {
     id: root
+    required property PellivaneAppModel app
+    readonly property color backgroundColor: Theme.canvas
     objectName: "pellivaneApp"
-    color: "#fbf8f6"
+    color: Theme.canvas
+
+    Binding { target: Theme; property: "themeName"; value: root.app.state.theme }
+    Binding { target: Theme; property: "accent"; value: root.app.state.accent }
+    Binding { target: Theme; property: "compact"; value: root.app.state.compact }
+    Binding { target: Theme; property: "userHighContrast"; value: root.app.state.highContrast }
+    Binding { target: Theme; property: "reduceMotion"; value: root.app.state.reduceMotion }
+    Binding { target: Theme; property: "userTextScale"; value: root.app.state.textScale }
+
+    Behavior on color {
+        ColorAnimation { duration: WorkspaceMotion.duration(200, Theme.disableAnimations) }
+    }
+
+    // Screens load by name when first chosen, so start-up compiles only what it shows.
+    Loader {
+        id: home
+        objectName: "homeLoader"
+        anchors.fill: parent
+        readonly property string screen: {
+            if (root.app.startupError !== "") return "StartupFailureScreen"
+            switch (root.app.screen) {
+            case "reset": return "LocalDataResetScreen"
+            case "shell": return root.app.shellState ? "PellivaneShell" : "LoadingScreen"
+            case "auth": return root.app.authState ? "AuthScreen" : "LoadingScreen"
+            default: return "LoadingScreen"
+            }
+        }
+        function load() {
+            const url = "qrc:/qt/qml/Brelt/" + screen + ".qml"
+            if (screen === "PellivaneShell") setSource(url, { shellState: root.app.shellState })
+            else if (screen === "AuthScreen") setSource(url, { authState: root.app.authState })
+            else if (screen === "LocalDataResetScreen" || screen === "StartupFailureScreen") setSource(url, { app: root.app })
+            else setSource(url, {})
+        }
+        onScreenChanged: load()
+        Component.onCompleted: load()
+    }
 }

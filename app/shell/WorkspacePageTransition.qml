@@ -34,7 +34,12 @@ Item {
         easing.type: Easing.OutCubic
     }
 
+    // The key given at creation is not a change: the first appearance is not animated.
+    property bool ready: false
+    Component.onCompleted: ready = true
+
     onTransitionKeyChanged: {
+        if (!ready) return
         if (motionOff) {
             entrance.stop()
             progress = 1

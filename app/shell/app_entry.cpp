@@ -5,6 +5,9 @@
 #include <QQuickItem>
 #include <QStringList>
 
+#include "shell/pellivane_app_model.h"
+#include "state/app_state.h"
+
 namespace {
 
 QString describeErrors(const QList<QQmlError>& errors) {
@@ -17,20 +20,31 @@ QString describeErrors(const QList<QQmlError>& errors) {
 
 extern "C" QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& arguments,
                                          QString* error) {
-    Q_UNUSED(arguments);
+    Q_UNUSED(arguments);  // the app reads no command-line arguments
     if (!engine) {
         if (error) *error = QStringLiteral("No UI engine was given.");
         return nullptr;
     }
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+    // The one workspace state lives as long as the root view; the root model owns it.
+    auto* model = new PellivaneAppModel(new PellivaneState);
+    model->state()->setParent(model);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(model->state(), QQmlEngine::CppOwnership);
+
+    // The start-up load runs while the views compile; the loading screen shows until it is done.
+    model->startInitialise();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/PellivaneApp.qml")));
-    QObject* created = component.create();
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(model)}});
     auto* item = qobject_cast<QQuickItem*>(created);
     if (!item) {
         if (error) *error = describeErrors(component.errors());
         delete created;
+        delete model;
         return nullptr;
     }
+    model->setParent(item);
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     return item;
 }

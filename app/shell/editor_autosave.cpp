@@ -11,6 +11,7 @@
 EditorAutosave::EditorAutosave(SaveFn save, QObject* parent, int delayMs)
     : QObject(parent), save_(std::move(save)) {
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire the pause short
     timer_.setInterval(delayMs);
     connect(&timer_, &QTimer::timeout, this, [this] { [](EditorAutosave* self) -> QCoro::Task<void> {
         co_await self->flush();

@@ -24,6 +24,7 @@ namespace {
 constexpr int kMaintenanceMilliseconds = 3600 * 1000;
 
 const QString kResetBusy = QStringLiteral("Wait for the current Assistant or storage operation to finish.");
+const QString kConnectionClosing = QStringLiteral("A connection is still closing. Please retry the reset.");
 const QString kAccountChanged = QStringLiteral("The active account changed. No further reset work was performed.");
 const QString kLinkedLibrary = QStringLiteral("Cannot reset a linked Library directory.");
 const QString kOtherAccountManifest =
@@ -160,9 +161,14 @@ QCoro::Task<void> PellivaneState::resetSteps(QString owner, std::shared_ptr<Stor
     step(6);
     auto draining = storageMutationQueue_.drain();
     co_await draining;
-    auto writes = persistQueue_.request(PersistTicket{workspaceGeneration_});
+    auto writes = persistDrained();
     co_await writes;
-    // Open connections are closed at once above; none outlives its client here.
+    step(7);
+    for (int round = 0; httpClients() > 0 && round < 100; ++round) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(50));
+        co_await pause;
+    }
+    if (httpClients() > 0) throw StateError(kConnectionClosing);
     step(8);
     auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;

@@ -5,6 +5,8 @@
 #include "records/errors.h"
 #include "state/workspace_record_recovery.h"
 
+#include <QUrl>
+
 #include <boost/json.hpp>
 
 namespace {
@@ -21,8 +23,6 @@ const QString kTeamJobChanged =
 const QString kAccountChangedDuringDelete =
     QStringLiteral("The account changed. Its recovery copy remains in the original account.");
 const QString kUnsupportedRecord = QStringLiteral("Unsupported workspace recovery record.");
-const QString kOnlineDeleteUnavailable =
-    QStringLiteral("This Team Job is shared online, and the online service is not available to delete it.");
 
 template <typename T>
 const T* findById(const QList<T>& list, const QString& id) {
@@ -181,9 +181,14 @@ QCoro::Task<void> PellivaneState::deleteTeamJobWithRecovery(QString teamId, JobI
             throw StateError(kTeamJobChanged);
 
         if (team.token && !team.token->isEmpty()) {
-            // A connected team's Job lives on the online service; deleting only the local
-            // copy would bring it back with the next refresh. The recovery copy stays.
-            throw StateError(kOnlineDeleteUnavailable);
+            // A connected team's Job lives on the online service; a failed request leaves the
+            // local Job as it is and the recovery copy in the vault.
+            const auto encode = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+            const QString path = QStringLiteral("/api/team-jobs/") + encode(job.id) + QStringLiteral("?workspaceId=") +
+                                 encode(team.id) + QStringLiteral("&token=") + encode(*team.token) +
+                                 QStringLiteral("&actorEmail=") + encode(email);
+            auto request = collaborationRequest(path, QStringLiteral("DELETE"));
+            co_await request;
         }
         if (workspaceGeneration_ != generation || profile_.email != email) throw StateError(kAccountChangedDuringDelete);
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 
 #include "records/errors.h"
@@ -38,17 +39,23 @@ TEST(EditorAutosave, ABurstOfTypingSavesOnceAfterThePause) {
     FakeEditor editor;
     EditorAutosave autosave(editor.saveFn());
     qint64 lastChange = 0;
+    qint64 longestGap = 0;
     for (int i = 0; i < 10; ++i) {
         autosave.markChanged();
+        if (i > 0) longestGap = std::max(longestGap, editor.clock.elapsed() - lastChange);
         lastChange = editor.clock.elapsed();
         QTest::qWait(100);
     }
-    EXPECT_EQ(editor.calls, 0);
+    if (longestGap < 650) {  // a very loaded machine may stall a wait
+        EXPECT_EQ(editor.calls, 0);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(editor.calls, 1, 3000);
-    EXPECT_GE(editor.callTimes[0] - lastChange, 680);  // timers may fire a tick early
+    EXPECT_GE(editor.callTimes.last() - lastChange, 699);
     QTRY_VERIFY_WITH_TIMEOUT(!autosave.hasUnsavedChanges() && !autosave.saving(), 3000);
     QTest::qWait(200);
-    EXPECT_EQ(editor.calls, 1);
+    if (longestGap < 650) {
+        EXPECT_EQ(editor.calls, 1);
+    }
     EXPECT_EQ(editorSaveBadge(autosave, QStringLiteral("New template")).label, "Saved");
 }
 

@@ -130,7 +130,7 @@ TEST_F(StorageState, DeletedJobsComeBackAsSeparateCopiesAndAJobEditedDuringCaptu
     EXPECT_EQ(await(state->recoveryRepository()->listAndPrune()).size(), 1);
 }
 
-TEST_F(StorageState, TeamJobsOfLocalTeamsAreDeletedAndConnectedOnesStay) {
+TEST_F(StorageState, TeamJobsOfLocalTeamsAreDeletedAndAFailedOnlineDeleteKeepsTheJob) {
     A::profile(*state).email = "owner@example.com";
     JobItem job;
     job.id = "tj-1";
@@ -151,8 +151,10 @@ TEST_F(StorageState, TeamJobsOfLocalTeamsAreDeletedAndConnectedOnesStay) {
     await(state->deleteTeamJobWithRecovery("team-local", job));
     EXPECT_TRUE(state->teams()[0].jobs.isEmpty());
     EXPECT_EQ(state->undoController()->pendingLabel(), "Team Job saved in Recovery; restore as a private copy");
+    // The online delete of a connected team's Job fails (no account is signed in): the Job
+    // stays and so does its recovery copy.
     EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team-online", job)); }),
-              "This Team Job is shared online, and the online service is not available to delete it.");
+              "Sign in and finish any workspace reset before connecting.");
     EXPECT_EQ(state->teams()[1].jobs.size(), 1);
     EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team-foreign", job)); }),
               "Only an administrator or the owner can delete this Team Job.");

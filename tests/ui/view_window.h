@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -71,7 +72,7 @@ public:
     }
 
 private:
-    QQuickItem* root_;
+    QPointer<QQuickItem> root_;
     std::unique_ptr<QQuickWindow> window_;
 };
 

@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brelt
+
+// The main window while an account is signed in: the navigation rail (a drawer on narrow
+// windows), the page header, the pages kept alive once opened, the keyboard shortcuts and
+// the undo bar.
+FocusScope {
+    id: shell
+    required property PellivaneShellState shellState
+    // Dialogs of the global search and the notification centre, when they are available.
+    property Component searchDialog: null
+    property Component notificationsDialog: null
+    readonly property ShellNavigation navigation: shellState.navigation
+    readonly property real effectiveWidth: width / Theme.textScale
+    readonly property bool wide: effectiveWidth >= 860
+    readonly property int selectedPage: navigation.selectedPage
+
+    signal searchRequested()
+    signal notificationsRequested()
+
+    objectName: "pellivaneShell"
+    focus: true
+
+    function navigateTo(index) { shellState.navigateTo(index) }
+    function openSearch() {
+        searchRequested()
+        if (searchDialog) WorkspaceDialogs.showWorkspaceDialog(searchDialog, shell, {})
+    }
+    function openNotifications() {
+        notificationsRequested()
+        if (notificationsDialog) WorkspaceDialogs.showWorkspaceDialog(notificationsDialog, shell, {})
+    }
+    function showKeyboardHelp() {
+        return WorkspaceDialogs.showWorkspaceDialog(shortcutsDialog, shell, {})
+    }
+
+    Component { id: shortcutsDialog; KeyboardShortcutsDialog {} }
+
+    Item {
+        id: navigationFocus
+        objectName: "workspaceNavigationFocus"
+        focus: true
+        Accessible.name: "Workspace navigation"
+    }
+    Connections {
+        target: shell.shellState
+        function onFocusRequested() { navigationFocus.forceActiveFocus() }
+    }
+    Component.onCompleted: navigationFocus.forceActiveFocus()
+
+    Shortcut { sequence: "Ctrl+K"; autoRepeat: true; onActivated: shell.openSearch() }
+    Shortcut { sequence: "Alt+Left"; autoRepeat: true; onActivated: shell.shellState.goBack() }
+    Shortcut { sequence: "Alt+Right"; autoRepeat: true; onActivated: shell.shellState.goForward() }
+    Shortcut { sequence: "Ctrl+,"; autoRepeat: true; onActivated: shell.navigateTo(8) }
+    Shortcut { sequence: "F1"; autoRepeat: true; onActivated: shell.showKeyboardHelp() }
+
+    Rectangle { anchors.fill: parent; color: Theme.canvas }
+
+    UnifiedNavigationSidebar {
+        id: rail
+        visible: shell.wide
+        height: shell.height
+        selectedIndex: shell.selectedPage
+        collapsed: shell.navigation.railCollapsed
+        collapseControlShown: true
+        themeName: shell.shellState.themeName
+        assistantRepliedWhileAway: shell.shellState.assistantRepliedWhileAway
+        inboxUnreadCount: shell.shellState.inboxUnreadCount
+        onSelect: (index) => shell.navigateTo(index)
+        onToggleCollapse: shell.navigation.toggleRail()
+    }
+
+    Item {
+        id: surface
+        objectName: "workspace-page-canvas"
+        x: shell.wide ? rail.width : 0
+        width: shell.width - x
+        height: shell.height
+
+        AppHeader {
+            id: header
+            width: parent.width
+            title: WorkspaceNavigation.title(shell.selectedPage)
+            subtitle: WorkspaceNavigation.subtitle(shell.selectedPage)
+            unreadNotifications: shell.shellState.unreadNotifications
+            showMenuButton: !shell.wide
+            canGoBack: shell.navigation.canGoBack
+            canGoForward: shell.navigation.canGoForward
+            displayLabel: shell.shellState.displayLabel
+            email: shell.shellState.accountEmail
+            onSearch: shell.openSearch()
+            onNotifications: shell.openNotifications()
+            onOpenSettings: shell.navigateTo(8)
+            onShowShortcuts: shell.showKeyboardHelp()
+            onOpenMenu: drawer.open()
+            onBack: shell.shellState.goBack()
+            onForward: shell.shellState.goForward()
+        }
+
+        WorkspacePageTransition {
+            id: pageArea
+            readonly property bool flush: [4, 5, 8, 9, 11, 12].indexOf(shell.selectedPage) >= 0
+            y: header.height + (flush ? 0 : 14)
+            width: parent.width
+            height: parent.height - y
+            transitionKey: shell.selectedPage
+            reduceMotion: Theme.disableAnimations
+            offset: shell.selectedPage === 4 ? 8 : 5
+            beginOpacity: shell.selectedPage === 4 ? 0 : 0.82
+
+            Repeater {
+                model: shell.navigation.visitedPages
+                delegate: Item {
+                    id: page
+                    required property int modelData
+                    readonly property bool current: modelData === shell.selectedPage
+                    objectName: "workspace-page-" + modelData
+                    width: pageArea.width
+                    height: pageArea.height
+                    visible: current
+                    enabled: current
+                    Loader {
+                        anchors.fill: parent
+                        sourceComponent: slotPage
+                        property int pageIndex: page.modelData
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: slotPage
+        PageSlot { pageIndex: parent ? parent.pageIndex : 0 }
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "workspaceDrawer"
+        width: 244
+        height: shell.height
+        edge: Qt.LeftEdge
+        interactive: !shell.wide
+        background: Rectangle { color: "transparent" }
+        UnifiedNavigationSidebar {
+            width: 244
+            height: drawer.height
+            collapsed: false
+            collapseControlShown: false
+            selectedIndex: shell.selectedPage
+            themeName: shell.shellState.themeName
+            assistantRepliedWhileAway: shell.shellState.assistantRepliedWhileAway
+            inboxUnreadCount: shell.shellState.inboxUnreadCount
+            onSelect: (index) => { drawer.close(); shell.navigateTo(index) }
+        }
+    }
+    onWideChanged: if (wide) drawer.close()
+
+    MessageBar {
+        id: messageBar
+        objectName: "shellMessageBar"
+        property bool undoBar: false
+        onActionTriggered: if (undoBar) shell.shellState.undo()
+    }
+    Connections {
+        target: shell.shellState
+        function onUndoOffered(label) {
+            messageBar.hide()
+            messageBar.undoBar = true
+            messageBar.fixedWidth = 420
+            messageBar.show(label, 3000, "Undo", true)
+        }
+        function onUndoClosed() {
+            if (messageBar.undoBar) messageBar.hide()
+            messageBar.undoBar = false
+        }
+        function onMessage(text, milliseconds) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, milliseconds)
+        }
+    }
+}

@@ -1,0 +1,116 @@
+#include "shell/pellivane_app_model.h"
+
+#include <QQmlEngine>
+
+#include <exception>
+
+#include "records/errors.h"
+#include "shell/notification_centre.h"
+#include "state/app_state.h"
+
+ShellServices shellServicesFor(PellivaneState& state) {
+    QPointer<PellivaneState> s(&state);
+    ShellServices services;
+    services.refreshAllowed = [s] {
+        return s && s->authenticated() && !s->workspaceSyncPaused() && !s->localResetPending() &&
+               !s->localResetInProgress();
+    };
+    services.setAssistantPageVisible = [s](bool visible) {
+        if (s) s->setAssistantPageVisible(visible);
+    };
+    services.clearAssistantPageVisible = [s] {
+        if (s) s->clearAssistantPageVisible();
+    };
+    services.displayLabel = [s] { return s ? s->profile().displayLabel() : QString(); };
+    services.accountEmail = [s] {
+        if (!s || s->profile().email == PellivaneState::kLocalProfileEmail) return QString();
+        return s->profile().email;
+    };
+    services.themeName = [s] { return s ? s->theme() : QStringLiteral("system"); };
+    services.assistantRepliedWhileAway = [s] { return s && s->assistantRepliedWhileAway(); };
+    services.unreadNotifications = [s] {
+        if (!s) return 0;
+        const QStringList& read = s->readNotificationIds();
+        const QSet<QString> readIds(read.begin(), read.end());
+        const NotificationSources sources{s->sessions(), s->jobs(), s->teams(), s->profile(), readIds,
+                                          s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()};
+        return unreadNotificationCount(pellivaneNotifications(sources, RecordTime::now()));
+    };
+    services.undoController = [s]() -> UndoController* { return s ? s->undoController() : nullptr; };
+    return services;
+}
+
+PellivaneAppModel::PellivaneAppModel(PellivaneState* state, QObject* parent) : QObject(parent), state_(state) {
+    connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::update);
+    connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::stateChanged);
+    update();
+}
+
+PellivaneAppModel::~PellivaneAppModel() {
+    if (shellState_) shellState_->dispose();
+    if (authState_) authState_->detach();
+}
+
+QString PellivaneAppModel::screenFor(bool initialised, bool resetPending, bool resetRunning, bool authenticated) {
+    if (!initialised) return QStringLiteral("loading");
+    if (resetPending || resetRunning) return QStringLiteral("reset");
+    if (authenticated) return QStringLiteral("shell");
+    return QStringLiteral("auth");
+}
+
+QString PellivaneAppModel::resetMessage() const {
+    if (state_ && state_->storageNotice()) return *state_->storageNotice();
+    return QStringLiteral("The reset was interrupted. Close other apps using Brelt files, then retry. Your "
+                          "workspace stays locked to prevent old data returning.");
+}
+
+void PellivaneAppModel::update() {
+    if (!state_) return;
+    const QString next = screenFor(state_->initialised(), state_->localResetPending(),
+                                   state_->localResetInProgress(), state_->authenticated());
+    if (next != screen_) {
+        // A screen that stops being chosen is disposed with its state; one that stays keeps it.
+        if (shellState_ && next != QLatin1String("shell")) {
+            shellState_->dispose();
+            shellState_.release()->deleteLater();
+        }
+        if (authState_ && next != QLatin1String("auth")) {
+            authState_->detach();
+            authState_.release()->deleteLater();
+        }
+        if (next == QLatin1String("shell")) {
+            shellState_ = std::make_unique<PellivaneShellState>(shellServicesFor(*state_));
+            QQmlEngine::setObjectOwnership(shellState_.get(), QQmlEngine::CppOwnership);
+            shellState_->start();
+        } else if (next == QLatin1String("auth")) {
+            authState_ = std::make_unique<AuthScreenState>(accountOperationsFor(*state_));
+            QQmlEngine::setObjectOwnership(authState_.get(), QQmlEngine::CppOwnership);
+        }
+        screen_ = next;
+        emit screenChanged();
+    }
+    if (shellState_) shellState_->reloadFacts();
+}
+
+void PellivaneAppModel::startInitialise() {
+    [](QPointer<PellivaneAppModel> self) -> QCoro::Task<void> {
+        QString failure;
+        try {
+            co_await self->state_->initialise();
+        } catch (const BreltError& e) {
+            failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!self || failure.isEmpty()) co_return;
+        self->startupError_ = failure;
+        emit self->screenChanged();
+    }(this);
+}
+
+void PellivaneAppModel::retryLocalReset() {
+    if (!state_) return;
+    [](QPointer<PellivaneState> s) -> QCoro::Task<void> {
+        if (s) co_await s->retryLocalReset();
+    }(state_);
+}

@@ -1,0 +1,129 @@
+#include "shell/pellivane_shell_state.h"
+
+#include <QTimer>
+
+#include <exception>
+
+#include "state/undo_controller.h"
+
+PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    timer_.setInterval(kRefreshMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        [](PellivaneShellState* self) -> QCoro::Task<void> { co_await self->refreshCollaboration(); }(this);
+    });
+    reloadFacts();
+    if (services_.undoController) undoController_ = services_.undoController();
+    if (undoController_)
+        connect(undoController_, &UndoController::changed, this, &PellivaneShellState::undoControllerChanged);
+}
+
+PellivaneShellState::~PellivaneShellState() { dispose(); }
+
+void PellivaneShellState::start() {
+    if (disposed_) return;
+    if (services_.setAssistantPageVisible) services_.setAssistantPageVisible(false);
+    [](PellivaneShellState* self) -> QCoro::Task<void> { co_await self->refreshCollaboration(); }(this);
+    timer_.start();
+}
+
+void PellivaneShellState::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    timer_.stop();
+    if (services_.clearAssistantPageVisible) services_.clearAssistantPageVisible();
+    if (undoController_) disconnect(undoController_, nullptr, this, nullptr);
+}
+
+void PellivaneShellState::undoControllerChanged() {
+    if (disposed_ || !undoController_) return;
+    // Act after the current frame, on the notice pending now; a later notification acts
+    // for a later notice.
+    const std::shared_ptr<const UndoNotice> noted = undoController_->pending();
+    QTimer::singleShot(0, this, [this, noted] {
+        if (disposed_ || !undoController_ || undoController_->pending() != noted) return;
+        if (!noted) {
+            if (undoBarOpen_) emit undoClosed();
+            undoBarOpen_ = false;
+            shownUndo_.reset();
+            return;
+        }
+        if (noted == shownUndo_) return;
+        shownUndo_ = noted;
+        undoBarOpen_ = true;
+        emit undoOffered(noted->label);
+    });
+}
+
+QString PellivaneShellState::shownUndoLabel() const { return shownUndo_ ? shownUndo_->label : QString(); }
+
+void PellivaneShellState::undo() {
+    [](PellivaneShellState* self) -> QCoro::Task<void> { co_await self->undoAndWait(); }(this);
+}
+
+QCoro::Task<void> PellivaneShellState::undoAndWait() {
+    if (!undoController_ || !shownUndo_) co_return;
+    const QPointer<PellivaneShellState> alive(this);
+    const QPointer<UndoController> controller(undoController_);
+    bool failed = false;
+    try {
+        co_await controller->undo(shownUndo_);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed && alive && !disposed_) emit message(QStringLiteral("Could not undo this change. Please try again."), 4000);
+}
+
+void PellivaneShellState::reloadFacts() {
+    if (disposed_) return;
+    auto text = [](const std::function<QString()>& f) { return f ? f() : QString(); };
+    displayLabel_ = text(services_.displayLabel);
+    accountEmail_ = text(services_.accountEmail);
+    themeName_ = services_.themeName ? services_.themeName() : QStringLiteral("system");
+    inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
+    assistantRepliedWhileAway_ = services_.assistantRepliedWhileAway && services_.assistantRepliedWhileAway();
+    unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications() : 0;
+    emit factsChanged();
+}
+
+void PellivaneShellState::pageShown() {
+    emit focusRequested();
+    if (services_.setAssistantPageVisible) services_.setAssistantPageVisible(navigation_.selectedPage() == 4);
+}
+
+void PellivaneShellState::navigateTo(int index) {
+    if (disposed_) return;
+    if (navigation_.navigateTo(index)) pageShown();
+}
+
+void PellivaneShellState::goBack() {
+    if (disposed_) return;
+    if (navigation_.goBack()) pageShown();
+}
+
+void PellivaneShellState::goForward() {
+    if (disposed_) return;
+    if (navigation_.goForward()) pageShown();
+}
+
+QCoro::Task<void> PellivaneShellState::refreshCollaboration() {
+    if (refreshing_ || disposed_) co_return;
+    if (!services_.refreshAllowed || !services_.refreshAllowed()) co_return;
+    const QPointer<PellivaneShellState> alive(this);
+    refreshing_ = true;
+    emit refreshingChanged();
+    try {
+        if (services_.refreshInbox) co_await services_.refreshInbox();
+        // The page is read after each step: a page change meanwhile decides the next steps.
+        if (alive && services_.syncTeamWorkspaces &&
+            (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 6))
+            co_await services_.syncTeamWorkspaces();
+        if (alive && services_.syncContacts && (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 5))
+            co_await services_.syncContacts();
+    } catch (const std::exception&) {
+        // A failed round waits for the next tick; the refreshed parts keep their own notices.
+    }
+    if (!alive) co_return;
+    refreshing_ = false;
+    emit refreshingChanged();
+}

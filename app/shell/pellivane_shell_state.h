@@ -1,0 +1,125 @@
+#pragma once
+
+// The main window shell's logic: the page history, the 4-second collaboration refresh
+// with its skip rules, and the wiring of the workspace facts the rail and header show.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+#include "shell/shell_navigation.h"
+
+class UndoController;
+struct UndoNotice;
+
+// What the shell reads from and asks of the workspace state.
+struct ShellServices {
+    // Signed in, sync not paused, no reset pending or running.
+    std::function<bool()> refreshAllowed;
+    std::function<QCoro::Task<void>()> refreshInbox;
+    std::function<QCoro::Task<void>()> syncTeamWorkspaces;
+    std::function<QCoro::Task<void>()> syncContacts;
+    // Tells the state whether the Assistant page shows (with a notification).
+    std::function<void(bool)> setAssistantPageVisible;
+    // Clears the flag directly, without a notification, when the shell goes away.
+    std::function<void()> clearAssistantPageVisible;
+
+    // Facts shown by the rail and the header.
+    std::function<QString()> displayLabel;
+    std::function<QString()> accountEmail;  // empty for the local placeholder profile
+    std::function<QString()> themeName;
+    std::function<int()> inboxUnreadCount;
+    std::function<bool()> assistantRepliedWhileAway;
+    std::function<int()> unreadNotifications;
+    // The workspace's single-step undo offer, shown as the undo bar.
+    std::function<UndoController*()> undoController;
+};
+
+class PellivaneShellState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root view creates the shell's state.")
+
+    Q_PROPERTY(ShellNavigation* navigation READ navigation CONSTANT)
+    Q_PROPERTY(QString displayLabel READ displayLabel NOTIFY factsChanged)
+    Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY factsChanged)
+    Q_PROPERTY(QString themeName READ themeName NOTIFY factsChanged)
+    Q_PROPERTY(int inboxUnreadCount READ inboxUnreadCount NOTIFY factsChanged)
+    Q_PROPERTY(bool assistantRepliedWhileAway READ assistantRepliedWhileAway NOTIFY factsChanged)
+    Q_PROPERTY(int unreadNotifications READ unreadNotifications NOTIFY factsChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+
+public:
+    static constexpr int kRefreshMilliseconds = 4000;
+
+    explicit PellivaneShellState(ShellServices services, QObject* parent = nullptr);
+    ~PellivaneShellState() override;
+
+    ShellNavigation* navigation() { return &navigation_; }
+    QString displayLabel() const { return displayLabel_; }
+    QString accountEmail() const { return accountEmail_; }
+    QString themeName() const { return themeName_; }
+    int inboxUnreadCount() const { return inboxUnreadCount_; }
+    bool assistantRepliedWhileAway() const { return assistantRepliedWhileAway_; }
+    int unreadNotifications() const { return unreadNotifications_; }
+    bool refreshing() const { return refreshing_; }
+    bool timerActive() const { return timer_.isActive(); }
+
+    // Creation: the Assistant page is hidden, one refresh runs, the timer starts.
+    void start();
+    // Sign-out or a reset: the timer stops; a running round finishes but none starts.
+    void dispose();
+
+    Q_INVOKABLE void navigateTo(int index);
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
+
+    // One round of the collaboration refresh.
+    QCoro::Task<void> refreshCollaboration();
+
+    // The undo bar's "Undo": runs the offer it shows, if that is still the pending one.
+    Q_INVOKABLE void undo();
+    QCoro::Task<void> undoAndWait();
+    QString shownUndoLabel() const;
+
+public slots:
+    // The workspace state notified: re-read the facts the rail and header show.
+    void reloadFacts();
+
+signals:
+    void factsChanged();
+    void refreshingChanged();
+    // Keyboard focus should return to the shell so its shortcuts keep working.
+    void focusRequested();
+    // The undo bar: show an offer (replacing any message bar), or close it.
+    void undoOffered(const QString& label);
+    void undoClosed();
+    // A transient message bar.
+    void message(const QString& text, int milliseconds);
+
+private:
+    void pageShown();
+    void undoControllerChanged();
+
+    ShellServices services_;
+    ShellNavigation navigation_;
+    QTimer timer_;
+    bool refreshing_ = false;
+    bool disposed_ = false;
+    QString displayLabel_;
+    QString accountEmail_;
+    QString themeName_ = QStringLiteral("system");
+    int inboxUnreadCount_ = 0;
+    bool assistantRepliedWhileAway_ = false;
+    int unreadNotifications_ = 0;
+    QPointer<UndoController> undoController_;
+    std::shared_ptr<const UndoNotice> shownUndo_;
+    bool undoBarOpen_ = false;
+};

@@ -1,0 +1,68 @@
+// Start-up time: from starting the process to the first frame of the sign-in screen of
+// `brelt`, against the same measure for a minimal Qt Quick program built the same way.
+// Each iteration starts a fresh process with a fresh application-data folder.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+double startToFirstFrameSeconds(const QString& program) {
+    QTemporaryDir data;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("APPDATA"), data.path());
+    env.insert(QStringLiteral("HOME"), data.path());
+    env.insert(QStringLiteral("BRELT_EXIT_AFTER_FIRST_SCREEN"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    if (!process.waitForStarted(10000)) throw std::runtime_error("The program did not start.");
+    QByteArray output;
+    while (!output.contains("first-screen-frame")) {
+        if (!process.waitForReadyRead(30000)) throw std::runtime_error("The program drew no first frame.");
+        output += process.readAllStandardOutput();
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    process.waitForFinished(10000);
+    return seconds;
+}
+
+void run(benchmark::State& state, const char* name) {
+    const QString program = QStringLiteral(BRELT_BIN_DIR "/") + QLatin1String(name);
+    for (auto _ : state) {
+        try {
+            state.SetIterationTime(startToFirstFrameSeconds(program));
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+}
+
+void BM_MinimalQtQuickWindow(benchmark::State& state) { run(state, "startup_minimal"); }
+void BM_BreltSignInScreen(benchmark::State& state) { run(state, "brelt"); }
+
+BENCHMARK(BM_MinimalQtQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BreltSignInScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

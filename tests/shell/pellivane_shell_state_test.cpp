@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QTest>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "shell/pellivane_shell_state.h"
+#include "support/coro.h"
+
+using brelt::test::await;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct FakeWorkspace {
+    bool allowed = true;
+    bool failInbox = false;
+    QStringList calls;
+    QList<bool> assistantVisible;
+    int cleared = 0;
+
+    ShellServices services() {
+        ShellServices s;
+        s.refreshAllowed = [this] { return allowed; };
+        s.refreshInbox = [this]() -> QCoro::Task<void> {
+            calls << QStringLiteral("inbox");
+            co_await QCoro::sleepFor(1ms);
+            if (failInbox) throw std::runtime_error("offline");
+        };
+        s.syncTeamWorkspaces = [this]() -> QCoro::Task<void> {
+            calls << QStringLiteral("teams");
+            co_return;
+        };
+        s.syncContacts = [this]() -> QCoro::Task<void> {
+            calls << QStringLiteral("contacts");
+            co_return;
+        };
+        s.setAssistantPageVisible = [this](bool v) { assistantVisible << v; };
+        s.clearAssistantPageVisible = [this] { ++cleared; };
+        return s;
+    }
+};
+
+TEST(PellivaneShellState, RefreshStepsDependOnThePage) {
+    struct Case {
+        int page;
+        const char* expected;
+    };
+    const Case cases[] = {{0, "inbox"}, {5, "inbox,contacts"}, {2, "inbox,teams,contacts"}, {6, "inbox,teams"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        FakeWorkspace workspace;
+        PellivaneShellState shell(workspace.services());
+        shell.navigateTo(c.page);
+        await(shell.refreshCollaboration());
+        EXPECT_EQ(workspace.calls.join(','), QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(PellivaneShellState, NoRefreshWhenNotAllowedOrAlreadyRunning) {
+    FakeWorkspace workspace;
+    workspace.allowed = false;
+    PellivaneShellState shell(workspace.services());
+    await(shell.refreshCollaboration());
+    EXPECT_TRUE(workspace.calls.isEmpty());
+
+    workspace.allowed = true;
+    auto first = shell.refreshCollaboration();  // suspended in the inbox step
+    EXPECT_TRUE(shell.refreshing());
+    await(shell.refreshCollaboration());  // skipped, not queued
+    await(std::move(first));
+    EXPECT_EQ(workspace.calls, QStringList{QStringLiteral("inbox")});
+    EXPECT_FALSE(shell.refreshing());
+}
+
+TEST(PellivaneShellState, AFailedStepEndsTheRoundQuietly) {
+    FakeWorkspace workspace;
+    workspace.failInbox = true;
+    PellivaneShellState shell(workspace.services());
+    shell.navigateTo(2);
+    await(shell.refreshCollaboration());
+    EXPECT_EQ(workspace.calls, QStringList{QStringLiteral("inbox")});
+    EXPECT_FALSE(shell.refreshing());
+}
+
+TEST(PellivaneShellState, HistoryKeepsFortyBackEntries) {
+    FakeWorkspace workspace;
+    PellivaneShellState shell(workspace.services());
+    ShellNavigation* nav = shell.navigation();
+    for (int i = 1; i <= 41; ++i) shell.navigateTo(i % 2 == 0 ? 2 : 5);
+    EXPECT_EQ(nav->backStack().size(), 40);
+    EXPECT_EQ(nav->backStack().first(), 5);  // the oldest entry (0) was dropped
+
+    workspace.assistantVisible.clear();
+    shell.navigateTo(nav->selectedPage());  // same page: nothing
+    EXPECT_TRUE(workspace.assistantVisible.isEmpty());
+
+    shell.goBack();
+    EXPECT_TRUE(nav->canGoForward());
+    shell.navigateTo(4);
+    EXPECT_FALSE(nav->canGoForward());
+    EXPECT_EQ(workspace.assistantVisible.last(), true);
+    shell.goBack();
+    EXPECT_EQ(workspace.assistantVisible.last(), false);
+    shell.goForward();
+    EXPECT_EQ(nav->selectedPage(), 4);
+}
+
+TEST(PellivaneShellState, StartAndDispose) {
+    FakeWorkspace workspace;
+    {
+        PellivaneShellState shell(workspace.services());
+        shell.start();
+        EXPECT_EQ(workspace.assistantVisible, QList<bool>{false});
+        EXPECT_TRUE(shell.timerActive());
+        QTest::qWait(20);
+        EXPECT_EQ(workspace.calls, QStringList{QStringLiteral("inbox")});  // once at start
+        shell.dispose();
+        EXPECT_FALSE(shell.timerActive());
+        EXPECT_EQ(workspace.cleared, 1);
+        shell.navigateTo(3);
+        EXPECT_EQ(shell.navigation()->selectedPage(), 0);
+    }
+    EXPECT_EQ(workspace.cleared, 1);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include "shell/app_entry.h"
+#include "shell/pellivane_app_model.h"
+#include "shell/pellivane_shell_state.h"
+#include "state/state_fixtures.h"
+#include "state/undo_controller.h"
+#include "support/qml_harness.h"
+#include "ui/view_window.h"
+
+using brelt::test::QmlHarness;
+using brelt::test::ViewWindow;
+
+namespace {
+
+ShellServices facts(UndoController* undo = nullptr) {
+    ShellServices s;
+    s.refreshAllowed = [] { return false; };
+    s.displayLabel = [] { return QStringLiteral("Morgan Reyes"); };
+    s.themeName = [] { return QStringLiteral("light"); };
+    s.undoController = [undo] { return undo; };
+    return s;
+}
+
+struct ShellFixture {
+    UndoController undo;
+    PellivaneShellState state{facts(&undo)};
+    QmlHarness qml;
+    QQuickItem* shell = nullptr;
+
+    ShellFixture() {
+        shell = qobject_cast<QQuickItem*>(
+            qml.create(QStringLiteral("PellivaneShell"), {{"shellState", QVariant::fromValue(&state)}}));
+    }
+};
+
+bool shown(const ViewWindow& view, const char* name) {
+    QQuickItem* item = view.find(QString::fromLatin1(name));
+    return item && item->isVisible();
+}
+
+TEST(ShellView, RailFromEightHundredSixtyDrawerBelow) {
+    for (const auto& [width, wide] : {std::pair{859, false}, std::pair{860, true}}) {
+        SCOPED_TRACE(width);
+        ShellFixture f;
+        ASSERT_NE(f.shell, nullptr);
+        ViewWindow view(f.shell, width, 700);
+        EXPECT_EQ(f.shell->property("wide").toBool(), wide);
+        EXPECT_EQ(shown(view, "headerMenuButton"), !wide);
+        QQuickItem* railCollapse = view.find("workspace-navigation-collapse");
+        EXPECT_EQ(railCollapse && railCollapse->isVisible(), wide);
+    }
+}
+
+TEST(ShellView, RailClicksHistoryKeysSearchAndHelp) {
+    ShellFixture f;
+    ASSERT_NE(f.shell, nullptr);
+    ViewWindow view(f.shell, 1280, 720);
+    ShellNavigation* nav = f.state.navigation();
+
+    view.click(view.find("workspace-nav-2"));
+    EXPECT_EQ(nav->selectedPage(), 2);
+    EXPECT_EQ(view.find("headerTitle")->property("text").toString(), "Jobs");
+    view.click(view.find("workspace-nav-11"));
+    EXPECT_EQ(nav->selectedPage(), 11);
+    EXPECT_NE(view.find("workspace-page-2"), nullptr);  // kept alive, hidden
+    EXPECT_FALSE(view.find("workspace-page-2")->isVisible());
+
+    view.key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(nav->selectedPage(), 2);
+    view.key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(nav->selectedPage(), 0);
+    view.key(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(nav->selectedPage(), 2);
+    view.key(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(nav->selectedPage(), 8);
+
+    QSignalSpy search(f.shell, SIGNAL(searchRequested()));
+    view.key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(search.size(), 1);
+
+    view.key(Qt::Key_F1);
+    QTRY_VERIFY(shown(view, "shortcutsDone"));
+    view.click(view.find("shortcutsDone"));
+    QTRY_VERIFY(!shown(view, "shortcutsDone"));
+}
+
+TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
+    ShellFixture f;
+    ViewWindow view(f.shell, 1280, 720);
+    int undone = 0;
+    f.undo.offer(QStringLiteral("Job deleted."), [&]() -> QCoro::Task<void> {
+        ++undone;
+        co_return;
+    });
+    QQuickItem* bar = view.find("shellMessageBar");
+    ASSERT_NE(bar, nullptr);
+    QTRY_VERIFY(bar->isVisible());
+    EXPECT_EQ(bar->property("text").toString(), "Job deleted.");
+    EXPECT_EQ(bar->property("actionText").toString(), "Undo");
+    EXPECT_DOUBLE_EQ(bar->width(), 420);
+    QTest::qWait(2000);
+    EXPECT_TRUE(bar->isVisible());  // persistent: only the withdrawal closes it
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
+    EXPECT_EQ(undone, 0);
+
+    f.undo.offer(QStringLiteral("Template deleted."), [&]() -> QCoro::Task<void> {
+        ++undone;
+        co_return;
+    });
+    QTRY_VERIFY(bar->isVisible());
+    view.click(view.find("messageBarAction"));
+    QTRY_COMPARE(undone, 1);
+    QTRY_VERIFY(!bar->isVisible());
+}
+
+TEST(RootView, ResetScreenShowsWhileAResetIsPending) {
+    boost::json::object prefs;
+    prefs["pellivane.localResetPending"] = true;
+    // A reset left behind by another account cannot be finished here.
+    prefs["pellivane.localResetManifest"] = R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})";
+    state_test::writePrefs(prefs);
+    QmlHarness qml;
+    QString error;
+    QQuickItem* root = brelt_create_root(&qml.engine(), {}, &error);
+    ASSERT_NE(root, nullptr) << error.toStdString();
+    auto* model = root->property("app").value<PellivaneAppModel*>();
+    ViewWindow view(root, 1000, 700);
+    QTRY_COMPARE_WITH_TIMEOUT(model->screen(), QStringLiteral("reset"), 10000);
+    QTRY_VERIFY(shown(view, "localDataResetScreen"));
+    EXPECT_EQ(view.find("resetHeading")->property("text").toString(), "Finish workspace reset");
+    EXPECT_EQ(view.find("resetText")->property("text").toString(), model->state()->storageNoticeText());
+    EXPECT_TRUE(shown(view, "resetRetry"));
+    view.click(view.find("resetRetry"));
+    QTest::qWait(50);
+    EXPECT_EQ(model->screen(), "reset");  // still pending after a failed retry
+    delete root;
+}
+
+TEST(ResetDialog, ConfirmsOnlyAnExactReset) {
+    QmlHarness qml;
+    auto* host = qobject_cast<QQuickItem*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+Item {
+    id: host
+    property var answer: "none"
+    function openIt() {
+        const d = WorkspaceDialogs.showWorkspaceDialog(dialog, host)
+        d.finished.connect(function(r) { host.answer = r })
+    }
+    Component { id: dialog; ResetLocalDataDialog {} }
+}
+)"));
+    ASSERT_NE(host, nullptr);
+    ViewWindow view(host, 900, 800);
+    QMetaObject::invokeMethod(host, "openIt");
+    QTRY_VERIFY(shown(view, "storage-confirm-reset"));
+    QQuickItem* field = view.find("storage-reset-confirmation");
+    QQuickItem* confirm = view.find("storage-confirm-reset");
+    for (const char* text : {"reset", "RESET ", "RESE"}) {
+        field->setProperty("text", QString::fromLatin1(text));
+        EXPECT_FALSE(confirm->isEnabled()) << text;
+    }
+    field->setProperty("text", "RESET");
+    EXPECT_TRUE(confirm->isEnabled());
+    view.key(Qt::Key_Escape);
+    QTRY_COMPARE(host->property("answer").toString(), QStringLiteral("undefined"));
+}
+
+}  // namespace
