@@ -1,6 +1,7 @@
 #include "storage_test_support.h"
 
 #include "platform/preference_file.h"
+#include "service/raw_http_server.h"
 #include "state/app_state.h"
 #include "state/workspace_preferences.h"
 
@@ -26,6 +27,9 @@ struct PellivaneStateAccess {
         };
     }
     static QCoro::Task<void> persist(PellivaneState& s) { return s.persist(); }
+    static void setAuthenticated(PellivaneState& s) { s.authenticated_ = true; }
+    static QCoro::Task<boost::json::object> request(PellivaneState& s) { return s.collaborationRequest("/api/teams"); }
+    static int httpClients(const PellivaneState& s) { return s.httpClients(); }
 };
 
 namespace {
@@ -420,6 +424,25 @@ TEST_F(StorageState, RefusalsLeaveTheWorkspaceAsItWas) {
     EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }),
               "Wait for the current Assistant or storage operation to finish.");
     EXPECT_FALSE(state->localResetPending());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StorageResetGuard, AResetClosesARequestInFlightAndGoesOn) {
+    brelt::test::RawHttpServer silent;
+    silent.setMode(brelt::test::RawHttpServer::Mode::Silent);
+    auto state = std::make_unique<PellivaneState>(silent.baseUrl());
+    await(state->initialise());
+    A::setAuthenticated(*state);
+    auto request = A::request(*state);
+    for (int i = 0; i < 100 && silent.connections() == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(A::httpClients(*state), 1);
+    await(state->resetLocalAccountData());
+    EXPECT_EQ(A::httpClients(*state), 0);
+    EXPECT_FALSE(state->localResetPending());
+    EXPECT_THROW(await(std::move(request)), BreltError);
 }
 
 }  // namespace
