@@ -120,6 +120,8 @@ TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
 TEST(RootView, ResetScreenShowsWhileAResetIsPending) {
     boost::json::object prefs;
     prefs["pellivane.localResetPending"] = true;
+    // A reset left behind by another account cannot be finished here.
+    prefs["pellivane.localResetManifest"] = R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})";
     state_test::writePrefs(prefs);
     QmlHarness qml;
     QString error;
