@@ -52,9 +52,11 @@ void run(benchmark::State& state, const char* name) {
 }
 
 void BM_MinimalQtQuickWindow(benchmark::State& state) { run(state, "startup_minimal"); }
+void BM_MinimalQtQuickWindowWithWebEngine(benchmark::State& state) { run(state, "startup_minimal_webengine"); }
 void BM_BreltSignInScreen(benchmark::State& state) { run(state, "brelt"); }
 
 BENCHMARK(BM_MinimalQtQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MinimalQtQuickWindowWithWebEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BreltSignInScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
