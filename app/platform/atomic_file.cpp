@@ -46,20 +46,26 @@ void syncFolder(const QByteArray& folder) {
 }  // namespace
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes, const QString& failureMessage) {
+    writeFileAtomically(path, QList<QByteArray>{bytes}, failureMessage);
+}
+
+void writeFileAtomically(const QString& path, const QList<QByteArray>& pieces, const QString& failureMessage) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) throw FileSystemError(failureMessage, path);
 
 #ifdef Q_OS_WIN
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileSystemError(failureMessage, path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    for (const QByteArray& piece : pieces) ok = ok && file.write(piece) == piece.size();
+    if (!ok || !file.commit()) throw FileSystemError(failureMessage, path);
 #else
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray temp = target + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw FileSystemError(failureMessage, path);
-    bool ok = writeAll(fd, bytes.constData(), bytes.size());
+    bool ok = true;
+    for (const QByteArray& piece : pieces) ok = ok && writeAll(fd, piece.constData(), piece.size());
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.constData(), target.constData()) == 0;

@@ -6,6 +6,12 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QHash>
+#include <QMutex>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <array>
+#include <optional>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -78,6 +84,9 @@ QHash<QString, Key>& keyCache() {
 }
 
 Key loadKey(const QString& keyFilePath, bool createWhenMissing) {
+    // Sealing may run on a worker thread while the UI thread opens a value.
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
     if (sodium_init() < 0) throw FileSystemError(keyFailure(), keyFilePath);
     const QString absolute = QFileInfo(keyFilePath).absoluteFilePath();
     if (auto it = keyCache().constFind(absolute); it != keyCache().constEnd()) return *it;
@@ -100,6 +109,84 @@ Key loadKey(const QString& keyFilePath, bool createWhenMissing) {
 
 }  // namespace
 
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Writes the base64 form of `bytes` at `o`.
+void encodeBase64(char* o, const unsigned char* bytes, qsizetype size) {
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const unsigned v = (unsigned(bytes[i]) << 16) | (unsigned(bytes[i + 1]) << 8) | bytes[i + 2];
+        *o++ = kBase64Alphabet[v >> 18];
+        *o++ = kBase64Alphabet[(v >> 12) & 63];
+        *o++ = kBase64Alphabet[(v >> 6) & 63];
+        *o++ = kBase64Alphabet[v & 63];
+    }
+    if (i < size) {
+        const unsigned v = (unsigned(bytes[i]) << 16) | (i + 1 < size ? unsigned(bytes[i + 1]) << 8 : 0u);
+        *o++ = kBase64Alphabet[v >> 18];
+        *o++ = kBase64Alphabet[(v >> 12) & 63];
+        *o++ = i + 1 < size ? kBase64Alphabet[(v >> 6) & 63] : '=';
+        *o++ = '=';
+    }
+}
+
+// Appends the standard base64 form (with padding) of `bytes` to `out`. The snapshot is
+// megabytes long, so large inputs are encoded in slices on the worker threads.
+void appendBase64(QByteArray& out, const unsigned char* bytes, qsizetype size) {
+    const qsizetype start = out.size();
+    out.resize(start + (size + 2) / 3 * 4);
+    char* o = out.data() + start;
+    constexpr qsizetype kSlice = 3 * 256 * 1024;
+    if (size <= kSlice) {
+        encodeBase64(o, bytes, size);
+        return;
+    }
+    std::vector<qsizetype> slices;
+    for (qsizetype at = 0; at < size; at += kSlice) slices.push_back(at);
+    QtConcurrent::blockingMap(slices, [&](qsizetype at) {
+        encodeBase64(o + at / 3 * 4, bytes + at, std::min(kSlice, size - at));
+    });
+}
+
+// Decodes standard base64 with padding; none for anything else.
+std::optional<QByteArray> decodeBase64(QByteArrayView text) {
+    static const auto table = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+        return t;
+    }();
+    if (text.size() % 4 != 0) return std::nullopt;
+    qsizetype padding = 0;
+    if (!text.isEmpty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+    QByteArray out(text.size() / 4 * 3 - padding, Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype groups = text.size() / 4;
+    for (qsizetype g = 0; g < groups; ++g, in += 4) {
+        const bool last = g == groups - 1;
+        int v[4];
+        for (int k = 0; k < 4; ++k) {
+            if (last && padding && k >= 4 - padding) {
+                if (in[k] != '=') return std::nullopt;
+                v[k] = 0;
+                continue;
+            }
+            v[k] = table[in[k]];
+            if (v[k] < 0) return std::nullopt;
+        }
+        const unsigned bits = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+        *o++ = static_cast<unsigned char>(bits >> 16);
+        if (!(last && padding == 2)) *o++ = static_cast<unsigned char>(bits >> 8);
+        if (!(last && padding >= 1)) *o++ = static_cast<unsigned char>(bits);
+    }
+    return out;
+}
+
+}  // namespace
+
 DataProtection::DataProtection(QString keyFilePath) : keyFilePath_(std::move(keyFilePath)) {}
 
 bool DataProtection::isProtected(QByteArrayView stored) {
@@ -112,9 +199,10 @@ QByteArray DataProtection::protect(QByteArrayView plain) const {
     DATA_BLOB out{};
     if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         throw FileSystemError(QStringLiteral("Brelt could not protect your saved data."));
-    const QByteArray sealed(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
+    QByteArray text = ownMarker().toByteArray();
+    appendBase64(text, out.pbData, static_cast<qsizetype>(out.cbData));
     LocalFree(out.pbData);
-    return ownMarker().toByteArray() + sealed.toBase64();
+    return text;
 #else
     const Key key = loadKey(keyFilePath_, true);
     QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), Qt::Uninitialized);
@@ -123,7 +211,11 @@ QByteArray DataProtection::protect(QByteArrayView plain) const {
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), nonce, key.data());
-    return ownMarker().toByteArray() + sealed.toBase64();
+    QByteArray text;
+    text.reserve(ownMarker().size() + (sealed.size() + 2) / 3 * 4);
+    text.append(ownMarker());
+    appendBase64(text, reinterpret_cast<const unsigned char*>(sealed.constData()), sealed.size());
+    return text;
 #endif
 }
 
@@ -131,8 +223,7 @@ QByteArray DataProtection::unprotect(const QByteArray& stored) const {
     if (!isProtected(stored)) return stored;
     const QString unreadable = QStringLiteral("Brelt could not open protected data saved on this device.");
     if (!stored.startsWith(ownMarker())) throw FormatError(unreadable);
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(ownMarker().size()),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = decodeBase64(QByteArrayView(stored).sliced(ownMarker().size()));
     if (!decoded) throw FormatError(unreadable);
     const QByteArray& sealed = *decoded;
 #ifdef Q_OS_WIN

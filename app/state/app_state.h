@@ -29,9 +29,13 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
 #include <optional>
+#include <string>
 #include <utility>
+
+class ServiceConnection;
 
 // A map of texts that keeps the order in which its keys were added.
 using OrderedTextMap = QList<std::pair<QString, QString>>;
@@ -240,7 +244,26 @@ public:
     QCoro::Task<void> retryLocalReset();
 
     // ---- Online service and account session (app/service) ----------------------------------
-    // (Declarations of the online client, the account session and the identity go here.)
+
+    // A state whose online requests go to `serviceBaseUrl` (trailing slashes dropped); the
+    // address is fixed for the state's life. Plain http is used only for this computer.
+    explicit PellivaneState(const QString& serviceBaseUrl);
+
+    // Account operations never fail towards the user: each returns the sentence to show.
+    // Nothing on success.
+    QCoro::Task<std::optional<QString>> signIn(QString email, QString password);
+    QCoro::Task<QString> createAccount(QString email, QString name, QString password);
+    QCoro::Task<QString> verifyEmail(QString email, QString code);
+    QCoro::Task<QString> resendVerificationCode(QString email);
+    QCoro::Task<void> signOut();
+    // Fails with a StateError while a local reset is pending or running.
+    QCoro::Task<void> resumeWorkspaceSync();
+
+    // Team writes: raised at the start and at the end of each; in flight between the two.
+    // A team refresh starts only with none in flight and applies its result only when the
+    // revision did not move meanwhile.
+    int teamChangeRevision() const { return teamChangeRevision_; }
+    int teamWritesInFlight() const { return teamWritesInFlight_; }
 
 signals:
     // After every change of any field.
@@ -257,6 +280,12 @@ private:
     // save-failure sentence when the write fails. Never waits before returning.
     QCoro::Task<void> persist();
     boost::json::object workspaceSnapshot() const;
+    // Completes when every snapshot write queued so far has finished (the local reset waits
+    // for it before it writes).
+    QCoro::Task<void> persistDrained() { return persistQueue_.drained(); }
+    // The compact JSON text of workspaceSnapshot(), encoded faster.
+    std::string workspaceSnapshotText() const;
+    boost::json::object workspaceSnapshot(bool withRecordLists) const;
 
     // Announces a change made by work that may finish after disposal; silent once disposed.
     void notifyStorageChanged();
@@ -280,11 +309,51 @@ private:
     // ---- Online service and account session (app/service) ----------------------------------
     void ensurePersonalCode();
     // Completes when done; never fails; leaves `authenticated` true only when the service
-    // confirms the stored session.
+    // confirms the stored session. Only an explicit rejection forgets the stored session.
     QCoro::Task<void> restoreRemoteSession();
     // Drops every open connection at once (disposal, reset).
     void closeHttpClients();
-    // (The open clients `httpClients` are declared here by their owner.)
+    // Completes once no collaboration client is open any more.
+    QCoro::Task<void> waitForHttpClientsClosed();
+    // The open collaboration clients, uploads and downloads included.
+    int httpClients() const;
+
+    // One JSON request to the online service with the account's identity; the reply object.
+    // Refuses while signed out, during a reset and while sync is paused; drops a 2xx reply
+    // when the account or the workspace changed meanwhile.
+    QCoro::Task<boost::json::object> collaborationRequest(QString path, QString method = QStringLiteral("GET"),
+                                                          std::optional<boost::json::value> body = std::nullopt);
+    // One multipart upload, `filePath` streamed; the reply object. The caller must leave the
+    // file alone until the task completes.
+    QCoro::Task<boost::json::object> uploadCollaborationFile(OrderedTextMap fields, QString filePath,
+                                                             QString fileName, QString path);
+    // A file's bytes, at most 52,428,800 of them.
+    QCoro::Task<QByteArray> downloadCollaborationFile(QString path);
+    // The same, written to `destination`, which appears only once the whole file has arrived
+    // and the reply still belongs to the active workspace; returns the number of bytes.
+    QCoro::Task<qint64> downloadCollaborationFileTo(QString path, QString destination);
+    // One account request: the status and the reply object, whatever the status.
+    QCoro::Task<std::pair<int, boost::json::object>> authRequest(QString method, QString path,
+                                                                  std::optional<boost::json::value> body = std::nullopt);
+    // Registers the personal code and token with the service (the inbox refresh, the first
+    // online assistant turn) and marks the network profile registered.
+    QCoro::Task<void> registerNetworkProfile();
+
+    // 48 lower-case hexadecimal digits from the secure random source.
+    static QString collaborationToken();
+    // Derives the stable personal code and token from the profile e-mail and `password`.
+    QCoro::Task<void> setStablePersonalIdentity(QString password);
+    // The slow salted derivation, run off the UI thread.
+    static QCoro::Task<QString> derivePersonalIdentityToken(QString email, QString password);
+    // Sets the derived code and token, keeping a replaced token as the previous one.
+    void applyStablePersonalIdentity(const QString& derivedToken);
+    static QString displayNameFromEmail(const QString& email);
+
+    ServiceConnection& service();
+    void checkCollaborationGuards(const QString& path) const;
+    void checkReplyStillCurrent(qint64 generation, const QString& accountKey) const;
+    QCoro::Task<void> writeSignedOutSession();
+    ServiceConnection* serviceConnection_ = nullptr;
 
     // ---- Storage safety (app/state storage_*) ----------------------------------------------
     // VimraStorageState

@@ -5,35 +5,6 @@
 
 #include "records/errors.h"
 
-#include <QRandomGenerator>
-
-// Online service and account session: the personal code and token exist from the first
-// start, so requests that need them never see them empty.
-void PellivaneState::ensurePersonalCode() {
-    if (!personalCode_.isEmpty() && personalCodeToken_.size() >= 20) return;
-    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    QString namePart;
-    for (const QChar c : profile_.name.toUpper())
-        if (c.isLetterOrNumber() && c.unicode() < 128 && namePart.size() < 5) namePart.append(c);
-    if (namePart.isEmpty()) namePart = QStringLiteral("USER");
-    QString suffix;
-    for (int i = 0; i < 4; ++i) suffix.append(alphabet.at(int(QRandomGenerator::system()->bounded(32u))));
-    personalCode_ = QStringLiteral("QDU-") + namePart + QLatin1Char('-') + suffix;
-    QByteArray token(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), token.size() / 4);
-    personalCodeToken_ = QString::fromLatin1(token.toHex());
-}
-
-// Online service and account session: without the service client nothing confirms a
-// stored session, so the user stays signed out.
-QCoro::Task<void> PellivaneState::restoreRemoteSession() {
-    authenticated_ = false;
-    co_return;
-}
-
-// Online service and account session: no connections are opened yet.
-void PellivaneState::closeHttpClients() {}
-
 // Storage safety: the local data reset; refuses until the storage subsystem provides it.
 QCoro::Task<void> PellivaneState::resetLocalAccountData() {
     throw StateError(QStringLiteral("The local reset is not available."));

@@ -165,6 +165,16 @@ public:
     // Whether a run is in progress or waiting.
     bool busy() const { return core_->running || core_->waiting; }
 
+    // Completes when every run requested so far has finished, whatever its outcome.
+    QCoro::Task<void> drained() {
+        auto last = core_->waiting ? core_->waiting : core_->running;
+        if (!last) co_return;
+        try {
+            co_await *last->result;
+        } catch (...) {
+        }
+    }
+
     // The number of runs started so far.
     int runsStarted() const { return core_->started; }
 

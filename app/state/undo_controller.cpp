@@ -2,6 +2,8 @@
 
 UndoController::UndoController(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
+    // A coarse timer may end the offer up to 5% early.
+    timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(kOfferMilliseconds);
     // A coarse timer may fire up to 5 % early; the offer must stay for its full time.
     timer_->setTimerType(Qt::PreciseTimer);

@@ -5,7 +5,12 @@
 #include "state/workspace_preferences.h"
 #include "records/json_read.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <boost/json.hpp>
+
+#include <numeric>
+#include <vector>
 
 namespace json = boost::json;
 
@@ -38,9 +43,80 @@ QList<T> newest(const QList<T>& list, qsizetype count) {
     return list.size() > count ? list.mid(list.size() - count) : list;
 }
 
+// The JSON text of a record list, identical to serializing json_write::recordList, with the
+// records encoded in chunks on the worker threads: records are immutable values, so reading
+// them from several threads at once is safe.
+// The array is returned as its pieces (brackets and commas included), to be joined once.
+template <class T>
+std::vector<std::string> recordArrayText(const QList<T>& records) {
+    constexpr qsizetype kChunk = 256;
+    const qsizetype chunks = (records.size() + kChunk - 1) / kChunk;
+    if (chunks <= 1) return {json::serialize(json_write::recordList(records))};
+    std::vector<std::string> parts(static_cast<std::size_t>(chunks));
+    std::vector<qsizetype> indexes(static_cast<std::size_t>(chunks));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&records, &parts](qsizetype chunk) {
+        std::string text(chunk == 0 ? "[" : ",");
+        const qsizetype end = std::min(records.size(), (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            if (i != chunk * kChunk) text += ',';
+            text += json::serialize(records[i].toJson());
+        }
+        if (end == records.size()) text += ']';
+        parts[static_cast<std::size_t>(chunk)] = std::move(text);
+    });
+    return parts;
+}
+
 }  // namespace
 
+std::string PellivaneState::workspaceSnapshotText() const {
+    // The same members as workspaceSnapshot, with the long record lists encoded in parallel.
+    const std::vector<std::pair<std::string_view, std::function<std::vector<std::string>()>>> lists = {
+        {"sessions", [this] { return recordArrayText(sessions_); }},
+        {"jobs", [this] { return recordArrayText(jobs_); }},
+        {"templates", [this] { return recordArrayText(templates_); }},
+        {"teams", [this] { return recordArrayText(teams_); }},
+        {"libraryItems", [this] { return recordArrayText(libraryItems_); }},
+        {"contacts", [this] { return recordArrayText(contacts_); }},
+        {"assistantConversations",
+         [this] {
+             return recordArrayText(assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)));
+         }},
+    };
+    const json::object snapshot = workspaceSnapshot(false);
+    std::vector<std::string> pieces{"{"};
+    bool first = true;
+    for (const auto& member : snapshot) {
+        std::string head = first ? "" : ",";
+        first = false;
+        head += json::serialize(json::string(member.key()));
+        head += ':';
+        const auto list = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == member.key(); });
+        if (list == lists.end()) {
+            pieces.push_back(head + json::serialize(member.value()));
+            continue;
+        }
+        pieces.push_back(std::move(head));
+        for (auto& part : list->second()) pieces.push_back(std::move(part));
+    }
+    pieces.emplace_back("}");
+    std::size_t size = 0;
+    for (const auto& piece : pieces) size += piece.size();
+    std::string text;
+    text.reserve(size);
+    for (const auto& piece : pieces) text += piece;
+    return text;
+}
+
 json::object PellivaneState::workspaceSnapshot() const {
+    return workspaceSnapshot(true);
+}
+
+json::object PellivaneState::workspaceSnapshot(bool withRecordLists) const {
+    const auto records = [withRecordLists](const auto& list) -> json::value {
+        return withRecordLists ? json::value(json_write::recordList(list)) : json::value(nullptr);
+    };
     json::object s;
     s.reserve(51);
     s["workspaceSyncPaused"] = workspaceSyncPaused_;
@@ -86,15 +162,15 @@ json::object PellivaneState::workspaceSnapshot() const {
     }
     s["readNotificationIds"] = std::move(readIds);
 
-    s["sessions"] = json_write::recordList(sessions_);
-    s["jobs"] = json_write::recordList(jobs_);
-    s["templates"] = json_write::recordList(templates_);
+    s["sessions"] = records(sessions_);
+    s["jobs"] = records(jobs_);
+    s["templates"] = records(templates_);
     s["templateCategories"] = json_write::textList(templateCategories_);
     s["templateFavouriteIds"] = json_write::textList(templateFavouriteIds_);
-    s["teams"] = json_write::recordList(teams_);
+    s["teams"] = records(teams_);
     s["storageDownloads"] = objects(storageDownloads_);
-    s["libraryItems"] = json_write::recordList(libraryItems_);
-    s["contacts"] = json_write::recordList(contacts_);
+    s["libraryItems"] = records(libraryItems_);
+    s["contacts"] = records(contacts_);
     s["personalCode"] = text(personalCode_);
     s["personalCodeToken"] = text(personalCodeToken_);
     s["previousPersonalCodeToken"] = text(previousPersonalCodeToken_);
@@ -108,8 +184,8 @@ json::object PellivaneState::workspaceSnapshot() const {
     // Messages and remembered facts are appended, so the newest are the last ones; the
     // conversation list holds the most recently created first.
     s["assistant"] = json_write::recordList(newest(assistantMessages_, kStoredAssistantMessages));
-    s["assistantConversations"] = json_write::recordList(assistantConversations_.first(
-        std::min(assistantConversations_.size(), kStoredConversations)));
+    s["assistantConversations"] =
+        records(assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)));
     s["selectedAssistantConversationId"] = text(selectedAssistantConversationId_);
     s["assistantCorrections"] = json_write::recordList(newest(assistantCorrections_, kStoredCorrections));
     s["assistantContext"] = assistantContext_.toJson();
@@ -130,7 +206,7 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     if (ticket.generation != workspaceGeneration_ || localResetInProgress_ || localResetPending_ || !store_)
         co_return;
     const std::string profileText = json::serialize(profile_.toJson());
-    const std::string snapshotText = json::serialize(workspaceSnapshot());
+    const std::string snapshotText = workspaceSnapshotText();
     QByteArray protectedSnapshot;
     try {
         protectedSnapshot = workspaceDataProtection(*store_).protect(QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));

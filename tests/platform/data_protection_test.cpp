@@ -58,3 +58,14 @@ TEST(DataProtection, DamagedOrForeignValuesFailAsFormatErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataProtection, LargeValuesRoundTrip) {
+    DataProtection protection(keyPath());
+    QByteArray large;
+    for (int i = 0; i < 3'000'001; ++i) large.append(char('a' + i % 23));
+    EXPECT_EQ(protection.unprotect(protection.protect(large)), large);
+}
+
+}  // namespace

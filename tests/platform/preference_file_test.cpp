@@ -109,3 +109,19 @@ TEST(PreferenceFile, ABurstOfChangesNeedsAtMostTwoRewrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreferenceFile, EscapesEveryCharacterThatJsonRequires) {
+    QString awkward = QString::fromUtf8("quote \" back \\ tab \t nl \n cr \r bell \x07 unit \x1f Zoë — ");
+    awkward += awkward.repeated(3);  // long enough for the word-at-a-time scan
+    {
+        PreferenceStore store(prefsPath());
+        await(store.setString("k", awkward));
+    }
+    EXPECT_EQ(readFileObject(prefsPath()).at("k").as_string(), awkward.toStdString());
+    PreferenceStore reopened(prefsPath());
+    EXPECT_EQ(reopened.getString("k"), awkward);
+}
+
+}  // namespace

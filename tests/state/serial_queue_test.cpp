@@ -73,3 +73,25 @@ TEST(CoalescingRunner, AtMostOneRunWaitsAndEveryRequesterLearnsItsRunsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CoalescingRunner, DrainedWaitsForEveryRunRequestedSoFar) {
+    int finished = 0;
+    CoalescingRunner<int> runner(
+        [&](const int&) -> QCoro::Task<void> {
+            co_await pause(10ms);
+            ++finished;
+            throw std::runtime_error("ignored by drained");
+        },
+        [](int&, const int&) {});
+    auto first = runner.request(1);
+    auto second = runner.request(2);
+    await(runner.drained());
+    EXPECT_EQ(finished, 2);
+    EXPECT_THROW(await(std::move(first)), std::runtime_error);
+    EXPECT_THROW(await(std::move(second)), std::runtime_error);
+    await(runner.drained());  // idle: at once
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 struct PellivaneStateAccess {
     static QCoro::Task<void> persist(PellivaneState& s) { return s.persist(); }
     static boost::json::object snapshot(const PellivaneState& s) { return s.workspaceSnapshot(); }
+    static std::string snapshotText(const PellivaneState& s) { return s.workspaceSnapshotText(); }
     static void notifyStorageChanged(PellivaneState& s) { s.notifyStorageChanged(); }
     static void raiseGeneration(PellivaneState& s) { ++s.workspaceGeneration_; }
     static int persistRuns(const PellivaneState& s) { return s.persistQueue_.runsStarted(); }

@@ -80,6 +80,18 @@ TEST(WorkspaceSnapshot, WritesEveryKeyInOrderAndCapsTheGrowingLists) {
     EXPECT_EQ(state.readNotificationIds().size(), 300);
 }
 
+TEST(WorkspaceSnapshot, TheFastEncodingGivesExactlyTheSnapshotText) {
+    PellivaneState state;
+    await(state.initialise());
+    for (int i = 0; i < 700; ++i) A::jobs(state) << job("job-" + QString::number(i), QString::fromUtf8("Zoë \"%1\"").arg(i));
+    TeamSpace team;
+    team.id = "team-1";
+    team.ownerEmail = "o@example.com";
+    team.messages = {message("m1", "hello")};
+    A::teams(state) = {team};
+    EXPECT_EQ(A::snapshotText(state), json::serialize(A::snapshot(state)));
+}
+
 TEST(WorkspaceSnapshot, SecretsAreStoredProtectedAndComeBackAfterARestart) {
     const QString token = "f00dfeedf00dfeedf00dfeedf00dfeedf00dfeedf00dfeed";
     {

@@ -1,0 +1,221 @@
+// The account session: sign-in, account creation, e-mail verification, a new code,
+// sign-out, the stored session confirmed at start-up, and resuming sync after a reset.
+
+#include "state/app_state.h"
+
+#include "records/errors.h"
+#include "service/collaboration_protocol.h"
+#include "service/service_connection.h"
+#include "state/workspace_preferences.h"
+
+#include <QPointer>
+
+namespace json = boost::json;
+
+namespace {
+
+const QString kUnreachable =
+    QStringLiteral("Brelt could not reach the account service. Check your connection and try again.");
+const QString kTooSlow = QStringLiteral("The account service took too long to respond. Please try again.");
+const QString kNoBetaAccess = QStringLiteral("This account has not been given beta access yet.");
+const QString kSignInFailed = QStringLiteral("We could not sign you in. Please try again.");
+
+json::object accountOf(const json::object& reply) {
+    const auto it = reply.find("account");
+    if (it == reply.end() || it->value().is_null()) return {};
+    // Anything but an object is an unusable reply.
+    if (!it->value().is_object()) throw FormatError(QStringLiteral("Unexpected response shape"));
+    return it->value().get_object();
+}
+
+bool admitted(const json::object& account) {
+    const auto it = account.find("betaAccess");
+    return it != account.end() && it->value().is_bool() && it->value().get_bool();
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// The sentence for a failed account request: the connection sentences of sign-in and
+// account creation, a refused base address as it stands, else the operation's own.
+QString accountFailure(std::exception_ptr failure, const QString& fallback, bool connectionSentences) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ServiceTransportError& error) {
+        if (error.kind() == ServiceTransportError::Kind::Address) return error.message();
+        if (connectionSentences && error.kind() == ServiceTransportError::Kind::Socket) return kUnreachable;
+        if (connectionSentences && error.kind() == ServiceTransportError::Kind::Timeout) return kTooSlow;
+    } catch (...) {
+    }
+    return fallback;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> PellivaneState::signIn(QString email, QString password) {
+    const QString key = email.trimmed().toLower();
+    QPointer<PellivaneState> self(this);
+    std::exception_ptr failure;
+    try {
+        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
+                                json::value(json::object{{"email", utf8(key)}, {"password", utf8(password)}}));
+        const auto [status, reply] = co_await sent;
+        if (status >= 400) co_return jsonTextField(reply, "error").value_or(QStringLiteral("That email or password is incorrect."));
+        const QString token = jsonTextField(reply, "token").value_or(QString());
+        const json::object account = accountOf(reply);
+        if (token.isEmpty() || !admitted(account)) co_return kNoBetaAccess;
+
+        AccountProfile profile;
+        profile.name = jsonTextField(account, "name").value_or(displayNameFromEmail(key));
+        profile.email = jsonTextField(account, "email").value_or(key);
+        // The slow derivation runs before anything changes, so the sign-in lands at once.
+        auto derivation = derivePersonalIdentityToken(profile.email, password);
+        const QString derivedToken = co_await derivation;
+        if (!self) co_return kSignInFailed;
+
+        sessionToken_ = token;
+        profile_ = profile;
+        applyStablePersonalIdentity(derivedToken);
+        networkProfileRegistered_ = false;
+        authenticated_ = true;
+        if (store_) {
+            const QByteArray sealed = workspaceDataProtection(*store_).protect(token.toUtf8());
+            auto stored = store_->set({{PreferenceKeys::accountSession, sealed}, {PreferenceKeys::authenticated, true}});
+            co_await stored;
+        }
+        auto written = persist();
+        co_await written;
+        if (self) notifyStorageChanged();
+        co_return std::nullopt;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return accountFailure(failure, kSignInFailed, true);
+}
+
+QCoro::Task<QString> PellivaneState::createAccount(QString email, QString name, QString password) {
+    const QString fallback = QStringLiteral("We could not create your account. Please try again.");
+    if (name.trimmed().size() < 2) co_return QStringLiteral("Enter your name.");
+    if (!email.contains(QLatin1Char('@'))) co_return QStringLiteral("Enter a valid email address.");
+    if (password.size() < 8) co_return QStringLiteral("Use at least eight characters for your password.");
+    std::exception_ptr failure;
+    try {
+        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/signup"),
+                                json::value(json::object{{"name", utf8(name.trimmed())},
+                                                         {"email", utf8(email.trimmed())},
+                                                         {"password", utf8(password)}}));
+        const auto [status, reply] = co_await sent;
+        if (status >= 400) co_return jsonTextField(reply, "error").value_or(fallback);
+        co_return jsonTextField(reply, "message")
+            .value_or(QStringLiteral("Account created. Sign in once beta access has been approved."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return accountFailure(failure, fallback, true);
+}
+
+QCoro::Task<QString> PellivaneState::verifyEmail(QString email, QString code) {
+    std::exception_ptr failure;
+    try {
+        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/verify-email"),
+                                json::value(json::object{{"email", utf8(email.trimmed().toLower())},
+                                                         {"code", utf8(code.trimmed())}}));
+        const auto [status, reply] = co_await sent;
+        if (status >= 400)
+            co_return jsonTextField(reply, "error").value_or(QStringLiteral("That verification code could not be used."));
+        co_return jsonTextField(reply, "message").value_or(QStringLiteral("Email verified."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return accountFailure(failure, QStringLiteral("We could not verify your email. Check your connection and try again."),
+                             false);
+}
+
+QCoro::Task<QString> PellivaneState::resendVerificationCode(QString email) {
+    std::exception_ptr failure;
+    try {
+        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/resend-code"),
+                                json::value(json::object{{"email", utf8(email.trimmed().toLower())}}));
+        const auto [status, reply] = co_await sent;
+        co_return jsonTextField(reply, "message")
+            .value_or(jsonTextField(reply, "error").value_or(QStringLiteral("A new code has been sent.")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return accountFailure(failure, QStringLiteral("We could not send a new code. Check your connection and try again."),
+                             false);
+}
+
+QCoro::Task<void> PellivaneState::writeSignedOutSession() {
+    if (!store_) co_return;
+    try {
+        auto written = store_->set({{PreferenceKeys::accountSession, std::monostate()},
+                                    {PreferenceKeys::authenticated, false}});
+        co_await written;
+    } catch (const BreltError&) {
+        // The store keeps the change and writes it with its next rewrite.
+    }
+}
+
+QCoro::Task<void> PellivaneState::signOut() {
+    assistantRepliedWhileAway_ = false;
+    assistantPageVisible_ = false;
+    authenticated_ = false;
+    openContactConversations_.clear();
+    QPointer<PellivaneState> self(this);
+    if (!sessionToken_.isEmpty()) {
+        try {
+            auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/logout"));
+            co_await sent;
+        } catch (...) {
+            // The session ends on this device whatever the service says.
+        }
+        if (!self) co_return;
+        // A sign-in that completed while the logout was on its way keeps its new session.
+        if (authenticated_) co_return;
+    }
+    sessionToken_.clear();
+    auto written = writeSignedOutSession();
+    co_await written;
+    if (self) notifyStorageChanged();
+}
+
+QCoro::Task<void> PellivaneState::restoreRemoteSession() {
+    authenticated_ = false;
+    QPointer<PellivaneState> self(this);
+    int status = 0;
+    json::object account;
+    try {
+        auto sent = authRequest(QStringLiteral("GET"), QStringLiteral("/api/auth/me"));
+        const auto [replyStatus, reply] = co_await sent;
+        status = replyStatus;
+        account = accountOf(reply);
+    } catch (...) {
+        // No network, a time-out or an unreadable reply says nothing about the session:
+        // it stays stored and the next start tries it again.
+        co_return;
+    }
+    if (!self) co_return;
+    if (status == 200 && admitted(account)) {
+        authenticated_ = true;
+        if (const auto name = jsonTextField(account, "name")) profile_.name = *name;
+        if (const auto email = jsonTextField(account, "email")) profile_.email = *email;
+        co_return;
+    }
+    // Only an explicit answer about the session ends it; a failing service does not.
+    if (status != 200 && status != 401 && status != 403) co_return;
+    sessionToken_.clear();
+    auto written = writeSignedOutSession();
+    co_await written;
+}
+
+QCoro::Task<void> PellivaneState::resumeWorkspaceSync() {
+    if (localResetInProgress_ || localResetPending_)
+        throw StateError(QStringLiteral("Finish the local workspace reset before resuming sync."));
+    workspaceSyncPaused_ = false;
+    QPointer<PellivaneState> self(this);
+    auto written = persist();
+    co_await written;
+    if (self) notifyStorageChanged();
+}

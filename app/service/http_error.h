@@ -1,0 +1,10 @@
+#pragma once
+
+#include "records/errors.h"
+
+// A failed exchange with the online service: no connection, a time-out, an error status
+// or a reply that cannot be read. The message is the sentence shown to the user.
+class HttpError : public BreltError {
+public:
+    using BreltError::BreltError;
+};

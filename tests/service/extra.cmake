@@ -1,0 +1,2 @@
+# The service tests start the real service program.
+add_dependencies(service_tests brelt-service)
