@@ -57,28 +57,11 @@ QCoro::Task<std::optional<WordExportOptions>> showWordExportOptions(QPointer<QQu
     co_return WordExportOptions::fromMap(result.toMap());
 }
 
-// The central state's download list, once the state keeps one.
-template <typename State>
-QCoro::Task<void> recordOnState(State* state, QString path, QString name) {
-    if constexpr (requires { state->recordStorageDownload(path, name); }) {
-        co_await state->recordStorageDownload(path, name);
-    } else {
-        throw StateError(QStringLiteral("The download list is not available."));
-    }
-}
-
-// Records the saved file through the state's download list. Without one, the file stays
-// saved and the user is told that its record is missing.
-QCoro::Task<void> recordDownloadThrough(QPointer<QObject> state, QString path, QString name) {
-    if (auto* central = qobject_cast<PellivaneState*>(state.data())) {
-        co_await recordOnState(central, std::move(path), std::move(name));
-        co_return;
-    }
-    if (!state || state->metaObject()->indexOfMethod("recordStorageDownload(QString,QString)") < 0)
-        throw StateError(QStringLiteral("The download list is not available."));
-    QMetaObject::invokeMethod(state, "recordStorageDownload", Qt::DirectConnection, Q_ARG(QString, path),
-                              Q_ARG(QString, name));
-    co_return;
+// Records the saved file in the central state's download list; without a state there is
+// no list, and the user is told that the file's record is missing.
+QCoro::Task<void> recordDownloadThrough(QPointer<PellivaneState> state, QString path, QString name) {
+    if (!state) throw StateError(QStringLiteral("The download list is not available."));
+    co_await state->recordStorageDownload(std::move(path), std::move(name));
 }
 
 }  // namespace
@@ -123,12 +106,12 @@ QCoro::Task<void> exportWordDocumentWith(QString title, QString text, WordExport
 }
 
 void WordDocumentExport::exportWordDocument(QQuickItem* context, const QString& title, const QString& text,
-                                            QObject* state) {
+                                            PellivaneState* state) {
     WordExportSteps steps;
     QPointer<QQuickItem> guard(context);
     steps.context = guard;
     steps.chooseOptions = [guard, title]() { return showWordExportOptions(guard, title); };
-    QPointer<QObject> stateGuard(state);
+    QPointer<PellivaneState> stateGuard(state);
     steps.recordDownload = [stateGuard](QString path, QString name) -> QCoro::Task<void> {
         return recordDownloadThrough(stateGuard, std::move(path), std::move(name));
     };

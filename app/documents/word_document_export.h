@@ -5,6 +5,7 @@
 
 #include "documents/save_file_dialog.h"
 #include "documents/word_export.h"
+#include "state/app_state.h"
 
 #include <QDate>
 #include <QObject>
@@ -44,10 +45,10 @@ class WordDocumentExport : public QObject {
 public:
     using QObject::QObject;
 
-    // Starts the export and returns at once. `state` records the download through its
-    // `recordStorageDownload(path, name)`.
+    // Starts the export and returns at once; the saved file is recorded in the state's
+    // download list.
     Q_INVOKABLE void exportWordDocument(QQuickItem* context, const QString& title, const QString& text,
-                                        QObject* state);
+                                        PellivaneState* state);
     // The live preview's colours and sizes for a set of options (the dialog's map form).
     Q_INVOKABLE QVariantMap previewStyle(const QVariantMap& options) const;
     Q_INVOKABLE QVariantMap defaultOptions() const { return WordExportOptions{}.toMap(); }

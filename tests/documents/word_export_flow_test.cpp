@@ -14,6 +14,7 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/temp_app_data.h"
+#include "state/state_access.h"
 
 namespace {
 
@@ -115,6 +116,23 @@ TEST_F(WordExportFlow, ReportsEachOutcome) {
     }
 }
 
+TEST_F(WordExportFlow, ARefusedRecordKeepsTheFileAndSaysSo) {
+    PellivaneState state;
+    PellivaneStateAccess::localResetPending(state) = true;  // the download list refuses changes
+    FakeSaveDialog dialog;
+    WordExportSteps steps;
+    steps.saveDialog = &dialog;
+    steps.context = &context;
+    steps.chooseOptions = []() -> QCoro::Task<std::optional<WordExportOptions>> { co_return WordExportOptions{}; };
+    steps.recordDownload = [&state](QString path, QString name) { return state.recordStorageDownload(path, name); };
+    QStringList messages;
+    steps.showMessage = [&messages](QString message, int) { messages << message; };
+    brelt::test::await(exportWordDocumentWith(QStringLiteral("Plan"), QStringLiteral("x"), steps));
+    EXPECT_TRUE(QFile::exists(dialog.savedPath));
+    EXPECT_TRUE(state.storageDownloads().isEmpty());
+    EXPECT_EQ(messages, QStringList{kWordExportUnrecorded});
+}
+
 TEST_F(WordExportFlow, SaysNothingOnceTheScreenIsGone) {
     FakeSaveDialog dialog;
     context.setVisible(false);
@@ -122,15 +140,6 @@ TEST_F(WordExportFlow, SaysNothingOnceTheScreenIsGone) {
     EXPECT_FALSE(run.recorded.isEmpty());
     EXPECT_TRUE(run.messages.isEmpty());
 }
-
-// A central state that keeps a download list.
-class RecordingState : public QObject {
-    Q_OBJECT
-
-public:
-    QStringList calls;
-    Q_INVOKABLE void recordStorageDownload(const QString& path, const QString& name) { calls << path << name; }
-};
 
 QQuickItem* findItem(QQuickItem* from, const QString& name) {
     if (!from) return nullptr;
@@ -166,8 +175,8 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
         qmlTypeId("Brelt", 1, 0, "WordDocumentExport"));
     ASSERT_NE(exporter, nullptr);
     QSignalSpy messages(exporter, &WordDocumentExport::message);
-    RecordingState state;
-    QMetaObject::invokeMethod(screen, "exportNow", Q_ARG(QVariant, QVariant::fromValue<QObject*>(&state)));
+    PellivaneState state;
+    QMetaObject::invokeMethod(screen, "exportNow", Q_ARG(QVariant, QVariant::fromValue(&state)));
 
     QQuickItem* header = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (header = findItem(window.contentItem(), "previewHeader")); }));
@@ -190,7 +199,10 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->property("text").toString(), kWordExportSaved);
     ASSERT_FALSE(dialog.savedPath.isEmpty());
-    EXPECT_EQ(state.calls, (QStringList{dialog.savedPath, "Site plan.doc"}));
+    ASSERT_EQ(state.storageDownloads().size(), 1);
+    const boost::json::object& record = state.storageDownloads().first();
+    EXPECT_EQ(QString::fromStdString(std::string(record.at("name").as_string())), QStringLiteral("Site plan.doc"));
+    EXPECT_EQ(QString::fromStdString(std::string(record.at("path").as_string())), dialog.savedPath);
 
     QFile saved(dialog.savedPath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -229,7 +241,6 @@ TEST(WordExportView, CancelClosesWithoutSaving) {
 
 }  // namespace
 
-#include "word_export_flow_test.moc"
 
 namespace {
 
