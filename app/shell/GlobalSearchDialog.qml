@@ -15,6 +15,7 @@ Popup {
     property var navigateTo
     property Item context
     property bool barrierDismissible: true
+    property bool autoDestroy: true
 
     function navigate(page) {
         if (typeof navigateTo === "function") navigateTo(page)
@@ -33,11 +34,13 @@ Popup {
         }
         if (action.pageNow >= 0) navigate(action.pageNow)
         if (!action.pause) return
+        // The dialog is gone by the time the pause ends: the step keeps what it needs.
         var host = dialog.context
+        var switchPage = dialog.navigateTo
         var delay = state && state.reduceMotion ? 0 : 150
         var go = function() {
             if (!host) return
-            if (action.pageAfterPause >= 0) dialog.navigate(action.pageAfterPause)
+            if (action.pageAfterPause >= 0 && typeof switchPage === "function") switchPage(action.pageAfterPause)
             PageDialogs.requestFollowUp(host, action)
         }
         if (delay === 0) { go(); return }
@@ -70,7 +73,7 @@ Popup {
     height: Math.min(590, (parent ? parent.height : 695) - 105)
     closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
     onOpened: field.forceActiveFocus()
-    onClosed: destroy()
+    onClosed: if (autoDestroy) destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.48) }
     background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }

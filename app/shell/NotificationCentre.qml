@@ -13,6 +13,7 @@ Popup {
     property var navigateTo
     property Item context
     property bool barrierDismissible: true
+    property bool autoDestroy: true
 
     function navigate(page) {
         if (typeof navigateTo === "function") navigateTo(page)
@@ -59,7 +60,7 @@ Popup {
     x: (parent ? parent.width : 498) - width - 24
     y: 70
     closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
-    onClosed: destroy()
+    onClosed: if (autoDestroy) destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
     background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }

@@ -9,8 +9,12 @@ FocusScope {
     id: shell
     required property PellivaneShellState shellState
     // Dialogs of the global search and the notification centre, when they are available.
-    property Component searchDialog: null
-    property Component notificationsDialog: null
+    property Component searchDialog: Component {
+        GlobalSearchDialog { state: shell.shellState.workspaceState; navigateTo: shell.navigateTo; context: shell }
+    }
+    property Component notificationsDialog: Component {
+        NotificationCentre { state: shell.shellState.workspaceState; navigateTo: shell.navigateTo; context: shell }
+    }
     readonly property ShellNavigation navigation: shellState.navigation
     readonly property real effectiveWidth: width / Theme.textScale
     readonly property bool wide: effectiveWidth >= 860

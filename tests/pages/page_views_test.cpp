@@ -14,15 +14,7 @@
 
 using namespace pagetest;
 
-// Fills the central state's workspace directly, as a loaded workspace would be.
-struct PellivaneStateAccess {
-    static void setWorkspace(PellivaneState& s, QList<JobItem> jobs, QList<ScheduleBlock> sessions) {
-        s.jobs_ = std::move(jobs);
-        s.sessions_ = std::move(sessions);
-        emit s.changed();
-    }
-    static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
-};
+#include "pages_state_access.h"
 
 namespace {
 

@@ -41,3 +41,82 @@ TEST(ShellPages, MainWindowShowsTheDashboardAndTheReportsPage) {
 }
 
 }  // namespace
+
+#include <QTest>
+
+#include "page_logic_fixtures.h"
+#include "pages_state_access.h"
+
+using namespace pagetest;
+
+namespace {
+
+struct MainWindow {
+    PellivaneState workspace;
+    PellivaneShellState shellState{[] {
+        ShellServices services;
+        services.refreshAllowed = [] { return false; };
+        services.themeName = [] { return QStringLiteral("light"); };
+        return services;
+    }()};
+    brelt::test::QmlHarness qml;
+    QQuickItem* shell = nullptr;
+
+    MainWindow() {
+        shellState.setWorkspaceState(&workspace);
+        shell = qobject_cast<QQuickItem*>(
+            qml.create(QStringLiteral("PellivaneShell"), {{"shellState", QVariant::fromValue(&shellState)}}));
+    }
+};
+
+TEST(ShellPages, CtrlKSearchesTheWorkspaceAndOpensAResult) {
+    MainWindow w;
+    ASSERT_NE(w.shell, nullptr);
+    brelt::test::ViewWindow view(w.shell, 1280, 800);
+    view.key(Qt::Key_K, Qt::ControlModifier);
+    QQuickItem* caption = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (caption = view.find("globalSearchCaption")); }));
+    QTest::qWait(300);
+    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
+    view.type(QStringLiteral("zz-no-such-thing"));
+    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("0 RESULTS"));
+    view.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("globalSearchCaption") == nullptr; }));
+
+    // With an empty query Enter runs the first quick action, "Add a schedule block", which
+    // shows the Schedules page after the pause.
+    view.key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("globalSearchCaption") != nullptr; }));
+    QTest::qWait(300);
+    view.key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.shellState.navigation()->selectedPage() == 1; }, 1000));
+}
+
+TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
+    MainWindow w;
+    ASSERT_NE(w.shell, nullptr);
+    brelt::test::ViewWindow view(w.shell, 1280, 800);
+    view.click(view.find("headerBell"));
+    QQuickItem* unread = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = view.find("notificationUnreadText")); }));
+    QTest::qWait(300);
+    // A fresh workspace has nothing to report.
+    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("You are all caught up"));
+    EXPECT_TRUE(view.find("notificationEmpty")->isVisible());
+    EXPECT_FALSE(view.find("markAllRead")->isVisible());
+    view.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("notificationUnreadText") == nullptr; }));
+
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(w.workspace, {job("j", "Hose reel", today)}, {session("s", "Drill", today, 600)});
+    view.click(view.find("headerBell"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = view.find("notificationUnreadText")); }));
+    QTest::qWait(300);
+    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("2 unread updates"));
+    view.click(view.find("markAllRead"));
+    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("You are all caught up"));
+    EXPECT_EQ(w.workspace.readNotificationIds().size(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "state/app_state.h"
+
+// Fills the central state's workspace directly, as a loaded workspace would be.
+struct PellivaneStateAccess {
+    static void setWorkspace(PellivaneState& s, QList<JobItem> jobs, QList<ScheduleBlock> sessions) {
+        s.jobs_ = std::move(jobs);
+        s.sessions_ = std::move(sessions);
+        emit s.changed();
+    }
+    static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
+};
+
