@@ -135,6 +135,10 @@ Popup {
             keyNavigationEnabled: true
             Keys.onReturnPressed: dialog.activate(currentIndex)
             Keys.onEnterPressed: dialog.activate(currentIndex)
+            Keys.onUpPressed: {
+                if (currentIndex <= 0) field.forceActiveFocus()
+                else decrementCurrentIndex()
+            }
             delegate: Column {
                 id: entry
                 required property int index

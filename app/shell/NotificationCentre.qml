@@ -122,6 +122,8 @@ Popup {
                 objectName: "notification-" + modelData.id
                 width: ListView.view.width
                 onClicked: panel.openRow(index)
+                Keys.onReturnPressed: panel.openRow(index)
+                Keys.onEnterPressed: panel.openRow(index)
                 contentItem: RowLayout {
                     spacing: 14
                     Rectangle {
