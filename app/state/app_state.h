@@ -16,6 +16,9 @@
 
 #include "records/models.h"
 #include "state/serial_queue.h"
+#include "state/storage_gate.h"
+#include "state/storage_inventory.h"
+#include "state/storage_repository.h"
 #include "state/undo_controller.h"
 #include "platform/preference_file.h"
 
@@ -31,8 +34,11 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 class ServiceConnection;
@@ -243,6 +249,11 @@ public:
     // reset and reports how it ended only through the state's flags and storage notice.
     QCoro::Task<void> retryLocalReset();
 
+    // Notification centre: adds read marks to `readNotificationIds` (one copy, one write, one
+    // notification, also when none of them is new).
+    Q_INVOKABLE void markNotificationRead(const QString& id);
+    Q_INVOKABLE void markNotificationsRead(const QStringList& ids);
+
     // ---- Online service and account session (app/service) ----------------------------------
 
     // A state whose online requests go to `serviceBaseUrl` (trailing slashes dropped); the
@@ -357,10 +368,67 @@ private:
 
     // ---- Storage safety (app/state storage_*) ----------------------------------------------
     // VimraStorageState
-    // (The storage gate `storageMutationQueue`, `recoveryRepository` and the other members of
-    // the group are declared here by their owner.)
+public:
+    // The recovery vault of the signed-in account: one object per account key, reused while
+    // the key stays the same, so its operations queue on one chain. Nothing is created here.
+    std::shared_ptr<StorageRecoveryRepository> recoveryRepository();
+    // Remembers a file saved outside managed storage, replacing an earlier record of the same
+    // file; one storage change.
+    QCoro::Task<void> recordStorageDownload(QString path, QString name);
+    // Removes this account's workspace, its managed files and its recovery vault from the
+    // device; resumable after a crash at any step. The account and the settings stay.
     QCoro::Task<void> resetLocalAccountData();
+    // A regular file (not a link) whose real location lies inside the Library folder.
+    bool isManagedLibraryPath(const QString& path) const;
+    // Captures Library items with copies of their files; runs inside the caller's change.
+    QCoro::Task<RecoveryEntry> captureLibraryItems(QList<LibraryItem> items, QString kind, QString label);
+    QCoro::Task<void> deleteLibraryItemsWithRecovery(QSet<QString> ids);
+    // Restores one entry of any kind; returns the sentence for the user.
+    QCoro::Task<QString> restoreStorageRecovery(QString id);
+    QCoro::Task<void> permanentlyDeleteRecovery(QStringList ids);
+    QCoro::Task<void> createLocalLibraryBackup();
+    QCoro::Task<StorageInventory> readStorageInventory();
+    QCoro::Task<void> clearUnindexedLibraryFiles(QStringList paths);
+    QCoro::Task<void> removeStorageDownloadRecords(QStringList ids);
+    // Writes the redacted account-data export to `path`; returns the written file.
+    QCoro::Task<QString> exportAccountData(QString path);
+
+    // VimraWorkspaceRecordRecovery
+    QCoro::Task<void> deleteJobWithRecovery(QString id);
+    QCoro::Task<void> deleteTemplateWithRecovery(QString id);
+    QCoro::Task<void> deleteTeamJobWithRecovery(QString teamId, JobItem job);
+    QCoro::Task<RecoveryEntry> captureDeletedJobSnapshot(JobItem job);
+
+private:
+    // Runs `action` (returning a QCoro::Task) as one storage change: one at a time, refused
+    // during a reset and when the workspace or account changed while it waited.
+    template <typename Action>
+    auto storageMutation(Action action) -> std::invoke_result_t<Action> {
+        return storageMutationQueue_.mutate(std::move(action));
+    }
     QCoro::Task<void> initialiseStorage();
+    // One tick of the hourly upkeep: prunes unless a reset or a storage change is under way.
+    void storageMaintenanceTick();
+    QCoro::Task<void> pruneRecovery();
+    QCoro::Task<void> rememberCompletedExport(QString path, QString name);
+    QCoro::Task<void> resetSteps(QString owner, std::shared_ptr<StorageRecoveryRepository> vault);
+    QCoro::Task<QString> restoreWorkspaceRecord(RecoveryEntry entry);
+    QCoro::Task<void> undoRecovery(QString id);
+    QString recoveryFolder() const;
+    QString teamDocumentRoot() const;
+    bool isManagedTeamDocumentPath(const QString& path) const;
+
+    StorageGate storageMutationQueue_{StorageGate::Hooks{
+        [this] { return workspaceGeneration_; },
+        [this] { return profile_.email; },
+        [this] { return localResetInProgress_ || localResetPending_; },
+        [this](bool busy) { storageBusy_ = busy; },
+        [this] { notifyStorageChanged(); },
+    }};
+    std::shared_ptr<StorageRecoveryRepository> recoveryRepository_;
+    // Called with each step number of a reset as it begins; lets tests stop a reset at any
+    // step, as a crash would. Unset in the application.
+    std::function<void(int)> resetStepCheck_;
 
     // ---- Assistant (app/assistant) -----------------------------------------------------------
     // (`assistantGateway` is declared here with its type by its owner.)

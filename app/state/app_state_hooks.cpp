@@ -4,14 +4,3 @@
 #include "state/app_state.h"
 
 #include "records/errors.h"
-
-// Storage safety: the local data reset; refuses until the storage subsystem provides it.
-QCoro::Task<void> PellivaneState::resetLocalAccountData() {
-    throw StateError(QStringLiteral("The local reset is not available."));
-    co_return;
-}
-
-// Storage safety: start-up of the managed storage and its upkeep.
-QCoro::Task<void> PellivaneState::initialiseStorage() {
-    co_return;
-}

@@ -19,7 +19,9 @@ public:
         std::function<QString()> accountEmail;
         // True while a local data reset is pending or running.
         std::function<bool()> resetActive;
-        // Announces a change of `busy` (silent once the state is disposed).
+        // Records whether an action runs (the state's `storageBusy`).
+        std::function<void(bool)> setBusy;
+        // Announces a change of the busy flag (silent once the state is disposed).
         std::function<void()> notify;
     };
 
@@ -28,9 +30,6 @@ public:
     static QString refusedMessage() {
         return QStringLiteral("Local data is being reset. Please try again afterwards.");
     }
-
-    // True exactly while an action of the gate runs.
-    bool busy() const { return busy_; }
 
     // Completes when every change queued so far has finished.
     QCoro::Task<void> drain() { return chain_.drain(); }
@@ -51,14 +50,14 @@ private:
             StorageGate* gate;
             StorageChain::Turn* turn;
             ~Finish() {
-                gate->busy_ = false;
+                gate->hooks_.setBusy(false);
                 turn->release();
                 if (gate->hooks_.notify) gate->hooks_.notify();
             }
         } finish{this, &turn};
         if (hooks_.resetActive() || hooks_.generation() != generation || hooks_.accountEmail() != email)
             throw StateError(refusedMessage());
-        busy_ = true;
+        hooks_.setBusy(true);
         if (hooks_.notify) hooks_.notify();
         auto task = action();
         if constexpr (std::is_void_v<typename std::invoke_result_t<Action>::value_type>) {
@@ -71,5 +70,4 @@ private:
 
     Hooks hooks_;
     StorageChain chain_;
-    bool busy_ = false;
 };

@@ -290,6 +290,8 @@ TEST(StartupLoad, SessionTokensAreReadProtectedOrPlainAndAProfileThatCannotBeRea
 TEST(StartupLoad, AnInterruptedResetIsResumedAndItsFailureIsShown) {
     json::object prefs;
     prefs["pellivane.localResetPending"] = true;
+    // A reset left behind by another account cannot be finished here.
+    prefs["pellivane.localResetManifest"] = R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})";
     writePrefs(prefs);
     auto state = started();
     EXPECT_TRUE(state->localResetPending());

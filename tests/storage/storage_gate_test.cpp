@@ -24,12 +24,13 @@ struct GateFixture {
     QString email = "ada@example.com";
     bool reset = false;
     int notifications = 0;
+    bool busy = false;
     QStringList log;
     StorageGate gate{{[this] { return generation; }, [this] { return email; }, [this] { return reset; },
-                      [this] { ++notifications; }}};
+                      [this](bool value) { busy = value; }, [this] { ++notifications; }}};
 
     QCoro::Task<int> step(QString name, int ms, bool fail) {
-        log << name + ":start:" + (gate.busy() ? "busy" : "idle");
+        log << name + ":start:" + (busy ? "busy" : "idle");
         auto waiting = pause(ms);
         co_await waiting;
         log << name + ":end";
@@ -47,7 +48,7 @@ TEST(StorageGate, ChangesRunStrictlyInCallOrderAlsoWhenOneFails) {
     await(std::move(third));
     EXPECT_EQ(errorOf([&] { await(std::move(first)); }), "Step failed.");
     EXPECT_EQ(f.log, (QStringList{"a:start:busy", "a:end", "b:start:busy", "b:end", "c"}));
-    EXPECT_FALSE(f.gate.busy());
+    EXPECT_FALSE(f.busy);
 }
 
 TEST(StorageGate, RefusesDuringAResetAndAfterTheWorkspaceOrAccountChanged) {
@@ -61,7 +62,7 @@ TEST(StorageGate, RefusesDuringAResetAndAfterTheWorkspaceOrAccountChanged) {
                   }),
                   refused);
         EXPECT_FALSE(ran);
-        EXPECT_FALSE(f.gate.busy());
+        EXPECT_FALSE(f.busy);
         EXPECT_GE(f.notifications, 1);
     }
     // A change queued behind another while the account switches (or a reset raises the
