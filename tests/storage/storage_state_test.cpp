@@ -446,3 +446,28 @@ TEST(StorageResetGuard, AResetClosesARequestInFlightAndGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StorageState, ALibraryFileThatCannotBeDeletedLeavesItsCopyAndANotice) {
+    const QString locked = writeFile(library + "/locked.txt", "L");
+    const QString shared = writeFile(library + "/shared-path.txt", "S");
+    A::libraryItems(*state) = {libraryFile("locked", locked), libraryFile("one", shared), libraryFile("two", shared)};
+    {
+        Undeletable guard(locked);
+        if (!guard.active()) GTEST_SKIP() << "files cannot be locked here";
+        await(state->deleteLibraryItemsWithRecovery({"locked", "one"}));
+    }
+    EXPECT_EQ(state->libraryItems().size(), 1);
+    EXPECT_EQ(state->storageNotice(),
+              "A deleted Library file is still open in another app. Its recovery copy is safe. The unindexed original "
+              "remains visible in Storage so you can retry.");
+    EXPECT_TRUE(QFileInfo::exists(locked));
+    EXPECT_TRUE(QFileInfo::exists(shared));  // still listed by the item "two"
+    const auto entries = await(state->recoveryRepository()->listAndPrune());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].blobs.size(), 2u);
+    EXPECT_EQ(state->undoController()->pendingLabel(), "Moved 2 items to Recovery");
+}
+
+}  // namespace
