@@ -14,13 +14,12 @@
 
 namespace {
 
-double startToFirstFrameSeconds(const QString& program) {
-    QTemporaryDir data;
+double startToFirstFrameSeconds(const QString& program, const QString& dataDir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-    env.insert(QStringLiteral("APPDATA"), data.path());
-    env.insert(QStringLiteral("HOME"), data.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataDir);
+    env.insert(QStringLiteral("APPDATA"), dataDir);
+    env.insert(QStringLiteral("HOME"), dataDir);
     env.insert(QStringLiteral("BRELT_EXIT_AFTER_FIRST_SCREEN"), QStringLiteral("1"));
     QProcess process;
     process.setProcessEnvironment(env);
@@ -39,23 +38,32 @@ double startToFirstFrameSeconds(const QString& program) {
     return seconds;
 }
 
-void run(benchmark::State& state, const char* name) {
+// `firstStart` gives every run a new data folder (the very first start of the program);
+// otherwise one unmeasured run prepares the folder that the measured runs then reuse, as a
+// returning user's start does.
+void run(benchmark::State& state, const char* name, bool firstStart) {
     const QString program = QStringLiteral(BRELT_BIN_DIR "/") + QLatin1String(name);
-    for (auto _ : state) {
-        try {
-            state.SetIterationTime(startToFirstFrameSeconds(program));
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            return;
+    QTemporaryDir shared;
+    try {
+        if (!firstStart) startToFirstFrameSeconds(program, shared.path());
+        for (auto _ : state) {
+            QTemporaryDir fresh;
+            state.SetIterationTime(startToFirstFrameSeconds(program, firstStart ? fresh.path() : shared.path()));
         }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
     }
 }
 
-void BM_MinimalQtQuickWindow(benchmark::State& state) { run(state, "startup_minimal"); }
-void BM_BreltSignInScreen(benchmark::State& state) { run(state, "brelt"); }
+void BM_MinimalQtQuickWindow(benchmark::State& state) { run(state, "startup_minimal", false); }
+void BM_MinimalQtQuickWindowWithWebEngine(benchmark::State& state) { run(state, "startup_minimal_webengine", false); }
+void BM_BreltSignInScreen(benchmark::State& state) { run(state, "brelt", false); }
+void BM_BreltSignInScreenFirstStart(benchmark::State& state) { run(state, "brelt", true); }
 
 BENCHMARK(BM_MinimalQtQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MinimalQtQuickWindowWithWebEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BreltSignInScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BreltSignInScreenFirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The reference for the start-up benchmark: the smallest Qt Quick program that opens a
+// The references for the start-up benchmark: the smallest Qt Quick program that opens a
 // window with a little QML, built with the same compiler and flags as `brelt`. It prints a
 // line and ends once its first frame is on screen.
 
@@ -10,7 +10,15 @@
 
 #include <cstdio>
 
+#ifdef STARTUP_WITH_WEB_ENGINE
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
+
 int main(int argc, char* argv[]) {
+#ifdef STARTUP_WITH_WEB_ENGINE
+    // The second reference also prepares the embedded web view, as `brelt` must.
+    QtWebEngineQuick::initialize();
+#endif
     QGuiApplication application(argc, argv);
     QQuickWindow window;
     window.setTitle(QStringLiteral("Minimal"));

@@ -25,6 +25,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <iostream>
 #endif
 

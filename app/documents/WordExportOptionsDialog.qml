@@ -43,7 +43,7 @@ Popup {
     onClosed: finished(result)
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
-    background: Rectangle { color: "#ffffff"; radius: 14; border.color: "#d8d3cc"; border.width: 1 }
+    background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant; border.width: 1 }
 
     component Heading: Label {
         font.pixelSize: 13
@@ -82,7 +82,7 @@ Popup {
 
         RowLayout {
             spacing: 10
-            Label { text: "\u{1F5CE}"; font.pixelSize: 20; color: "#205847" }
+            WorkspaceIcon { name: "document"; color: Theme.primary; width: 22; height: 22 }
             Label {
                 text: "Export document (.docx)"
                 font.pixelSize: 19
@@ -218,10 +218,26 @@ Popup {
                 onClicked: dialog.cancel()
             }
             Button {
+                id: chooseButton
                 objectName: "wordExportChoose"
                 text: "Choose save location"
                 highlighted: true
                 onClicked: dialog.choose()
+                contentItem: Row {
+                    spacing: 8
+                    WorkspaceIcon {
+                        name: "document"
+                        color: chooseButton.palette.highlightedText
+                        width: 16
+                        height: 16
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: chooseButton.text
+                        color: chooseButton.palette.highlightedText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QUrl>
@@ -36,7 +37,12 @@ public:
              {QStringLiteral("defaultSuffix"), request.extensions.value(0)},
              {QStringLiteral("selectedFile"), QUrl::fromLocalFile(request.suggestedName)},
              {QStringLiteral("parentWindow"), QVariant::fromValue(context->window())}});
-        if (!dialog) throw FileSystemError(QStringLiteral("The save dialog could not be opened."));
+        if (!dialog) {
+            for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
+            throw FileSystemError(QStringLiteral("The save dialog could not be opened."));
+        }
+        QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+        dialog->setParent(context->window()->contentItem());
         QPointer<QObject> guard(dialog);
 
         auto* outcome = new DialogOutcome(dialog);

@@ -1,6 +1,7 @@
 #include "documents/word_document_export.h"
 
 #include "records/errors.h"
+#include "state/app_state.h"
 
 #include <QQmlComponent>
 #include <QQmlError>
@@ -10,6 +11,22 @@
 #include <QCoro/QCoroSignal>
 
 namespace {
+
+QQuickItem* findNamed(QQuickItem* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = findNamed(child, name)) return hit;
+    return nullptr;
+}
+
+// Shows a message on the main window's message bar, when the window has one.
+void showOnMessageBar(QQuickItem* context, const QString& text, int durationMs) {
+    if (!context || !context->window()) return;
+    if (QQuickItem* bar = findNamed(context->window()->contentItem(), QStringLiteral("shellMessageBar")))
+        QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, text), Q_ARG(QVariant, durationMs),
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, false));
+}
 
 bool stillShown(const QPointer<QQuickItem>& context) {
     return context && context->window() && context->isVisible();
@@ -40,9 +57,23 @@ QCoro::Task<std::optional<WordExportOptions>> showWordExportOptions(QPointer<QQu
     co_return WordExportOptions::fromMap(result.toMap());
 }
 
-// Records the saved file through the state's download list. Until a state that keeps one
-// is given, the file stays saved and the user is told that its record is missing.
+// The central state's download list, once the state keeps one.
+template <typename State>
+QCoro::Task<void> recordOnState(State* state, QString path, QString name) {
+    if constexpr (requires { state->recordStorageDownload(path, name); }) {
+        co_await state->recordStorageDownload(path, name);
+    } else {
+        throw StateError(QStringLiteral("The download list is not available."));
+    }
+}
+
+// Records the saved file through the state's download list. Without one, the file stays
+// saved and the user is told that its record is missing.
 QCoro::Task<void> recordDownloadThrough(QPointer<QObject> state, QString path, QString name) {
+    if (auto* central = qobject_cast<PellivaneState*>(state.data())) {
+        co_await recordOnState(central, std::move(path), std::move(name));
+        co_return;
+    }
     if (!state || state->metaObject()->indexOfMethod("recordStorageDownload(QString,QString)") < 0)
         throw StateError(QStringLiteral("The download list is not available."));
     QMetaObject::invokeMethod(state, "recordStorageDownload", Qt::DirectConnection, Q_ARG(QString, path),
@@ -103,6 +134,7 @@ void WordDocumentExport::exportWordDocument(QQuickItem* context, const QString& 
     };
     QPointer<WordDocumentExport> self(this);
     steps.showMessage = [self, guard](QString text, int durationMs) {
+        showOnMessageBar(guard, text, durationMs);
         if (self) emit self->message(guard, text, durationMs);
     };
     QCoro::connect(exportWordDocumentWith(title, text, std::move(steps)), this, [] {});

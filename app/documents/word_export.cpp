@@ -195,15 +195,19 @@ QString wordExportInline(const QString& line) {
     // Link addresses are parked behind markers while the emphasis rules run, so an
     // underscore or star pair inside an address cannot break the attribute.
     QStringList addresses;
+    // Private-use characters mark the parked addresses; a line that already holds one keeps
+    // its addresses in place rather than risk a mix-up.
+    const bool canPark = !line.contains(QChar(0xE000)) && !line.contains(QChar(0xE001));
     const auto marker = [](qsizetype i) { return QChar(0xE000) + QString::number(i) + QChar(0xE001); };
     for (auto it = link.globalMatch(line); it.hasNext();) {
         const auto m = it.next();
         const QString escapedMatch = wordExportEscape(m.captured(0));
         const qsizetype at = html.indexOf(escapedMatch);
         if (at < 0) continue;
-        const QString anchor = QStringLiteral("<a href=\"") + marker(addresses.size()) + QStringLiteral("\">") +
-                               wordExportEscape(m.captured(1)) + QStringLiteral("</a>");
-        addresses << wordExportEscape(m.captured(2));
+        const QString address = wordExportEscape(m.captured(2));
+        const QString anchor = QStringLiteral("<a href=\"") + (canPark ? marker(addresses.size()) : address) +
+                               QStringLiteral("\">") + wordExportEscape(m.captured(1)) + QStringLiteral("</a>");
+        if (canPark) addresses << address;
         html.replace(at, escapedMatch.size(), anchor);
     }
 

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,37 +152,66 @@ void appendBase64(QByteArray& out, const unsigned char* bytes, qsizetype size) {
     });
 }
 
-// Decodes standard base64 with padding; none for anything else.
-std::optional<QByteArray> decodeBase64(QByteArrayView text) {
+const std::array<signed char, 256>& base64Values() {
     static const auto table = [] {
         std::array<signed char, 256> t{};
         t.fill(-1);
         for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
         return t;
     }();
+    return table;
+}
+
+// Decodes whole groups of four characters without padding; false on any other character.
+bool decodeGroups(unsigned char* o, const unsigned char* in, qsizetype groups) {
+    const auto& table = base64Values();
+    for (qsizetype g = 0; g < groups; ++g, in += 4) {
+        const int a = table[in[0]], b = table[in[1]], c = table[in[2]], d = table[in[3]];
+        if ((a | b | c | d) < 0) return false;
+        const unsigned bits = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6) | unsigned(d);
+        *o++ = static_cast<unsigned char>(bits >> 16);
+        *o++ = static_cast<unsigned char>(bits >> 8);
+        *o++ = static_cast<unsigned char>(bits);
+    }
+    return true;
+}
+
+// Decodes standard base64 with padding; none for anything else. Large inputs are decoded
+// in slices on the worker threads.
+std::optional<QByteArray> decodeBase64(QByteArrayView text) {
     if (text.size() % 4 != 0) return std::nullopt;
     qsizetype padding = 0;
     if (!text.isEmpty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
-    QByteArray out(text.size() / 4 * 3 - padding, Qt::Uninitialized);
+    const qsizetype groups = text.size() / 4;
+    const qsizetype whole = padding ? groups - 1 : groups;  // groups without padding
+    QByteArray out(groups * 3 - padding, Qt::Uninitialized);
     auto* o = reinterpret_cast<unsigned char*>(out.data());
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    const qsizetype groups = text.size() / 4;
-    for (qsizetype g = 0; g < groups; ++g, in += 4) {
-        const bool last = g == groups - 1;
-        int v[4];
-        for (int k = 0; k < 4; ++k) {
-            if (last && padding && k >= 4 - padding) {
-                if (in[k] != '=') return std::nullopt;
-                v[k] = 0;
-                continue;
-            }
-            v[k] = table[in[k]];
-            if (v[k] < 0) return std::nullopt;
-        }
-        const unsigned bits = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-        *o++ = static_cast<unsigned char>(bits >> 16);
-        if (!(last && padding == 2)) *o++ = static_cast<unsigned char>(bits >> 8);
-        if (!(last && padding >= 1)) *o++ = static_cast<unsigned char>(bits);
+
+    constexpr qsizetype kSliceGroups = 256 * 1024;
+    bool ok = true;
+    if (whole <= kSliceGroups) {
+        ok = decodeGroups(o, in, whole);
+    } else {
+        std::vector<qsizetype> slices;
+        for (qsizetype g = 0; g < whole; g += kSliceGroups) slices.push_back(g);
+        std::atomic<bool> good{true};
+        QtConcurrent::blockingMap(slices, [&](qsizetype g) {
+            if (!decodeGroups(o + g * 3, in + g * 4, std::min(kSliceGroups, whole - g))) good = false;
+        });
+        ok = good;
+    }
+    if (!ok) return std::nullopt;
+    if (padding) {
+        const auto& table = base64Values();
+        const unsigned char* last = in + whole * 4;
+        const int a = table[last[0]], b = table[last[1]];
+        const int c = padding == 1 ? table[last[2]] : 0;
+        if (a < 0 || b < 0 || c < 0 || last[3] != '=' || (padding == 2 && last[2] != '=')) return std::nullopt;
+        const unsigned bits = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6);
+        unsigned char* tail = o + whole * 3;
+        tail[0] = static_cast<unsigned char>(bits >> 16);
+        if (padding == 1) tail[1] = static_cast<unsigned char>(bits >> 8);
     }
     return out;
 }

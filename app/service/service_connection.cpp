@@ -4,6 +4,7 @@
 #include "service/collaboration_protocol.h"
 #include "service/multipart_body.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace {
@@ -92,7 +93,11 @@ QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString me
                                                                        ServiceIdentity identity) {
     ServiceCall call(collaborationNetwork_);
     registerCall(&call);
-    const auto unregister = qScopeGuard([&] { unregisterCall(&call); });
+    // The connection may end while the request waits (its owner is destroyed).
+    const QPointer<ServiceConnection> self(this);
+    const auto unregister = qScopeGuard([&] {
+        if (self) unregisterCall(&call);
+    });
 
     ServiceRequest request;
     request.method = method.toUtf8();
@@ -120,7 +125,11 @@ QCoro::Task<boost::json::object> ServiceConnection::sendUpload(QList<QPair<QStri
                                                                 QByteArray boundary, ServiceIdentity identity) {
     ServiceCall call(collaborationNetwork_);
     registerCall(&call);
-    const auto unregister = qScopeGuard([&] { unregisterCall(&call); });
+    // The connection may end while the request waits (its owner is destroyed).
+    const QPointer<ServiceConnection> self(this);
+    const auto unregister = qScopeGuard([&] {
+        if (self) unregisterCall(&call);
+    });
 
     MultipartFileBody body(boundary, fields, filePath, fileName);
     if (!body.open(QIODevice::ReadOnly)) throw FileSystemError(kUploadUnreadable, filePath);
@@ -147,7 +156,11 @@ QCoro::Task<qint64> ServiceConnection::download(QString path, ServiceIdentity id
                                                 qint64 limit) {
     ServiceCall call(collaborationNetwork_);
     registerCall(&call);
-    const auto unregister = qScopeGuard([&] { unregisterCall(&call); });
+    // The connection may end while the request waits (its owner is destroyed).
+    const QPointer<ServiceConnection> self(this);
+    const auto unregister = qScopeGuard([&] {
+        if (self) unregisterCall(&call);
+    });
 
     ServiceRequest request;
     request.method = "GET";

@@ -105,6 +105,8 @@ QNetworkReply* ServiceCall::start(const ServiceRequest& request) {
     // Redirects would carry the identity headers to an address nobody checked; the service
     // never redirects, so one shows as a failed status instead.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 reports when the request has gone out, which ends the opening phase.
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);

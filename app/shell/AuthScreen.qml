@@ -19,6 +19,16 @@ Rectangle {
     readonly property bool twoPanels: effectiveWidth >= 780
 
     color: ui.canvas
+    palette.window: ui.surface
+    palette.windowText: ui.onSurface
+    palette.base: ui.surface
+    palette.text: ui.onSurface
+    palette.toolTipBase: ui.inverseSurface
+    palette.toolTipText: ui.onInverseSurface
+    palette.dark: ui.primary
+    palette.mid: ui.outline
+    palette.highlight: ui.primary
+    palette.highlightedText: ui.onPrimary
 
     Connections {
         target: screen.authState
@@ -85,7 +95,7 @@ Rectangle {
             y: brandPanel.height - brandPanel.margin - height
             spacing: 12
             Row {
-                spacing: -10
+                spacing: -6
                 anchors.verticalCenter: parent.verticalCenter
                 ProofAvatar { theme: screen.ui; letters: "AK"; fill: "#2E5A4D" }
                 ProofAvatar { theme: screen.ui; letters: "MR"; fill: "#49372B" }

@@ -17,6 +17,23 @@ Rectangle {
     Binding { target: Theme; property: "reduceMotion"; value: root.app.state.reduceMotion }
     Binding { target: Theme; property: "userTextScale"; value: root.app.state.textScale }
 
+    // Stock controls (tooltips, scroll bars, busy indicators, menus) follow the theme too.
+    palette.window: Theme.surface
+    palette.windowText: Theme.onSurface
+    palette.base: Theme.surface
+    palette.text: Theme.onSurface
+    palette.button: Theme.surfaceContainerLow
+    palette.buttonText: Theme.onSurface
+    palette.highlight: Theme.primary
+    palette.highlightedText: Theme.onPrimary
+    palette.toolTipBase: Theme.inverseSurface
+    palette.toolTipText: Theme.onInverseSurface
+    palette.dark: Theme.primary
+    palette.mid: Theme.outline
+    palette.light: Theme.surfaceContainerHigh
+    palette.midlight: Theme.outlineVariant
+    palette.placeholderText: Theme.onSurfaceVariant
+
     Behavior on color {
         ColorAnimation { duration: WorkspaceMotion.duration(200, Theme.disableAnimations) }
     }

@@ -120,19 +120,18 @@ FocusScope {
                     height: pageArea.height
                     visible: current
                     enabled: current
+                    // Each page screen gets the workspace state and the shell (for navigateTo).
                     Loader {
                         anchors.fill: parent
-                        sourceComponent: slotPage
-                        property int pageIndex: page.modelData
+                        Component.onCompleted: {
+                            const source = WorkspaceNavigation.pageSource(page.modelData)
+                            if (source.endsWith("/PageSlot.qml")) setSource(source, { pageIndex: page.modelData })
+                            else setSource(source, { state: shell.shellState.workspaceState, shell: shell })
+                        }
                     }
                 }
             }
         }
-    }
-
-    Component {
-        id: slotPage
-        PageSlot { pageIndex: parent ? parent.pageIndex : 0 }
     }
 
     Drawer {

@@ -15,6 +15,6 @@ WorkspaceDialog {
         font: notice.theme.bodyMedium
     }
     actions: [
-        WorkspaceButton { text: "Done"; onClicked: notice.done(undefined) }
+        WorkspaceButton { objectName: "simpleNoticeDone"; text: "Done"; onClicked: notice.done(undefined) }
     ]
 }

@@ -103,12 +103,6 @@ QCoro::Task<void> AuthScreenState::submitAndWait() {
 
     const QString currentMode = mode();
     std::optional<QString> sentence;
-    if (!operations_.signIn || !operations_.createAccount || !operations_.verifyEmail) {
-        busy_ = false;
-        error_ = QStringLiteral("Brelt could not reach the account service. Check your connection and try again.");
-        emit changed();
-        co_return;
-    }
     if (currentMode == QLatin1String("verify")) {
         sentence = co_await operations_.verifyEmail(email_, code_);
     } else if (currentMode == QLatin1String("create")) {
@@ -149,7 +143,6 @@ QCoro::Task<void> AuthScreenState::submitAndWait() {
 
 QCoro::Task<void> AuthScreenState::sendNewCodeAndWait() {
     const QPointer<AuthScreenState> alive(this);
-    if (!operations_.resendVerificationCode) co_return;
     const QString sentence = co_await operations_.resendVerificationCode(email_);
     if (!alive || detached_) co_return;
     emit message(sentence.isEmpty() ? QStringLiteral("A new code has been sent.") : sentence, 4000);

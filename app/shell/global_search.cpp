@@ -210,10 +210,11 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     for (int t = 0; t < src.teams.size(); ++t)
         for (int i = 0; i < src.teams[t].jobs.size(); ++i) scanJob({t, i, position++});
     if (!matchedJobs.isEmpty()) {
-        QHash<QString, qsizetype> lastPosition;
+        QHash<QStringView, qsizetype> lastPosition;
+        lastPosition.reserve(matchedJobs.size());
         for (const JobRef& ref : matchedJobs) lastPosition.insert(jobAt(ref).id, ref.position);
         position = 0;
-        const auto notePosition = [&](const QString& id) {
+        const auto notePosition = [&](QStringView id) {
             const auto it = lastPosition.find(id);
             if (it != lastPosition.end()) *it = position;
             ++position;
@@ -223,7 +224,7 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
             for (const JobItem& job : team.jobs) notePosition(job.id);
         for (const JobRef& ref : matchedJobs) {
             const JobItem& job = jobAt(ref);
-            if (lastPosition.value(job.id) != ref.position) continue;
+            if (lastPosition.value(QStringView(job.id)) != ref.position) continue;
             GlobalSearchItem item;
             item.title = job.title;
             item.context = jobTeamName(ref);
@@ -341,29 +342,30 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         results << std::move(item);
     }
 
-    // Lower-cased titles compare without building lower-cased copies: ASCII is folded on the
-    // fly, and only a title pair with other letters falls back to full lower-casing.
-    const auto titleLess = [](const QString& a, const QString& b) {
-        const qsizetype n = std::min(a.size(), b.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            char16_t x = a[i].unicode(), y = b[i].unicode();
-            if (x >= 128 || y >= 128) return a.toLower() < b.toLower();
-            if (x >= 'A' && x <= 'Z') x += 32;
-            if (y >= 'A' && y <= 'Z') y += 32;
-            if (x != y) return x < y;
+    // Each title is lower-cased once (ASCII by hand, anything else by the full rules), then the
+    // keys compare as plain code units.
+    const auto lowered = [](const QString& title) {
+        QString key(title.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(key.data());
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            const char16_t c = title[i].unicode();
+            if (c >= 128) return title.toLower();
+            out[i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
         }
-        return a.size() < b.size();
+        return key;
     };
     struct Key {
         qsizetype group;
+        QString title;
         qsizetype index;
     };
     QList<Key> keys;
     keys.reserve(results.size());
-    for (qsizetype i = 0; i < results.size(); ++i) keys.push_back({kGlobalSearchGroups.indexOf(results[i].group), i});
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    for (qsizetype i = 0; i < results.size(); ++i)
+        keys.push_back({kGlobalSearchGroups.indexOf(results[i].group), lowered(results[i].title), i});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
         if (a.group != b.group) return a.group < b.group;
-        return titleLess(results[a.index].title, results[b.index].title);
+        return a.title < b.title;
     });
     QList<GlobalSearchItem> sorted;
     sorted.reserve(results.size());

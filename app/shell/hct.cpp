@@ -163,7 +163,7 @@ bool inGamut(const Vec3& linearRgb) {
 double solveJ(double chroma, double hue, double y) {
     double lo = 0.0;
     double hi = 100.0;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 28; ++i) {  // J to within 4e-7, far below one sRGB step
         const double mid = (lo + hi) / 2.0;
         if (luminance(linearRgbFromCam(mid, chroma, hue)) < y) lo = mid;
         else hi = mid;
@@ -217,7 +217,7 @@ Hct Hct::from(double hue, double chroma, double tone) {
             double lo = 0.0;
             double hi = chroma;
             best = attempt(0.0);
-            for (int i = 0; i < 24; ++i) {
+            for (int i = 0; i < 16; ++i) {  // chroma to within 0.002 of the gamut edge
                 const double mid = (lo + hi) / 2.0;
                 const Vec3 candidate = attempt(mid);
                 if (inGamut(candidate)) {

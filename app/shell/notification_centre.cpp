@@ -1,6 +1,9 @@
 #include "shell/notification_centre.h"
 
 #include "shell/page_labels.h"
+#include "state/app_state.h"
+
+#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <chrono>
@@ -135,4 +138,31 @@ QString notificationTimeLabel(const RecordTime& time, const RecordTime& now) {
 QString notificationUnreadText(int unread) {
     if (unread == 0) return QStringLiteral("You are all caught up");
     return QString::number(unread) + QStringLiteral(" unread update") + (unread == 1 ? QString() : QStringLiteral("s"));
+}
+
+namespace {
+
+// A read mark that cannot be written stays in memory until the next write succeeds.
+QCoro::Task<void> writeQuietly(QCoro::Task<void> write) {
+    try {
+        co_await std::move(write);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+void PellivaneState::markNotificationRead(const QString& id) { markNotificationsRead({id}); }
+
+void PellivaneState::markNotificationsRead(const QStringList& ids) {
+    QStringList next = readNotificationIds_;
+    QSet<QString> present(next.cbegin(), next.cend());
+    for (const QString& id : ids)
+        if (!present.contains(id)) {
+            present.insert(id);
+            next << id;
+        }
+    readNotificationIds_ = next;
+    QCoro::connect(writeQuietly(persist()), this, [] {});
+    emit changed();
 }

@@ -80,6 +80,7 @@ void PellivaneAppModel::update() {
         }
         if (next == QLatin1String("shell")) {
             shellState_ = std::make_unique<PellivaneShellState>(shellServicesFor(*state_));
+            shellState_->setWorkspaceState(state_);
             QQmlEngine::setObjectOwnership(shellState_.get(), QQmlEngine::CppOwnership);
             shellState_->start();
         } else if (next == QLatin1String("auth")) {

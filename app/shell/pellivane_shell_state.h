@@ -55,6 +55,8 @@ class PellivaneShellState : public QObject {
     Q_PROPERTY(bool assistantRepliedWhileAway READ assistantRepliedWhileAway NOTIFY factsChanged)
     Q_PROPERTY(int unreadNotifications READ unreadNotifications NOTIFY factsChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The central state, handed to the page screens.
+    Q_PROPERTY(QObject* workspaceState READ workspaceState CONSTANT)
 
 public:
     static constexpr int kRefreshMilliseconds = 4000;
@@ -71,6 +73,8 @@ public:
     int unreadNotifications() const { return unreadNotifications_; }
     bool refreshing() const { return refreshing_; }
     bool timerActive() const { return timer_.isActive(); }
+    QObject* workspaceState() const { return workspaceState_; }
+    void setWorkspaceState(QObject* state) { workspaceState_ = state; }
 
     // Creation: the Assistant page is hidden, one refresh runs, the timer starts.
     void start();
@@ -119,6 +123,7 @@ private:
     int inboxUnreadCount_ = 0;
     bool assistantRepliedWhileAway_ = false;
     int unreadNotifications_ = 0;
+    QPointer<QObject> workspaceState_;
     QPointer<UndoController> undoController_;
     std::shared_ptr<const UndoNotice> shownUndo_;
     bool undoBarOpen_ = false;

@@ -17,6 +17,7 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
     // whole window and outlives a page that goes away while it is open.
     initial.insert(QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem()));
     initial.insert(QStringLiteral("barrierDismissible"), barrierDismissible);
+    if (!initial.contains(QStringLiteral("autoDestroy"))) initial.insert(QStringLiteral("autoDestroy"), true);
     QQmlContext* creation = builder->creationContext() ? builder->creationContext() : qmlContext(context);
     QObject* dialog = builder->createWithInitialProperties(initial, creation);
     if (!dialog) return nullptr;
@@ -25,6 +26,15 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
     dialog->setParent(context->window()->contentItem());
     QMetaObject::invokeMethod(dialog, "open");
     return dialog;
+}
+
+QObject* WorkspaceDialogs::showSimpleNotice(QQuickItem* context, const QString& title, const QString& text) {
+    if (!context || !qmlEngine(context)) return nullptr;
+    QQmlComponent notice(qmlEngine(context), QUrl(QStringLiteral("qrc:/qt/qml/Brelt/SimpleNoticeDialog.qml")));
+    return showWorkspaceDialog(&notice, context,
+                               {{QStringLiteral("title"), title}, {QStringLiteral("text"), text},
+                                {QStringLiteral("autoDestroy"), true}},
+                               true);
 }
 
 void WorkspaceResizablePanelModel::setPanelId(const QString& v) {

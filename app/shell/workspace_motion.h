@@ -51,6 +51,10 @@ public:
     Q_INVOKABLE QObject* showWorkspaceDialog(QQmlComponent* builder, QQuickItem* context,
                                              const QVariantMap& properties = {},
                                              bool barrierDismissible = true);
+
+    // A plain notice with a heading, a short text and "Done"; a click outside closes it too.
+    // Its `finished` signal fires once it has closed.
+    Q_INVOKABLE QObject* showSimpleNotice(QQuickItem* context, const QString& title, const QString& text);
 };
 
 // The remembered widths of side panels, keyed "inspector-" + id. Kept in memory for as

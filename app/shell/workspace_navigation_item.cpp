@@ -1,5 +1,6 @@
 #include "shell/workspace_navigation_item.h"
 
+#include <QFile>
 #include <QVariantMap>
 
 const QList<WorkspacePage>& workspacePages() {
@@ -67,4 +68,27 @@ QRgb navigationBackground(const QString& theme, bool dark, bool highContrast, QR
     if (theme == QLatin1String("plum")) return 0xFF1C1623;
     if (theme == QLatin1String("midnight")) return 0xFF101927;
     return dark ? 0xFF292824 : 0xFFEDE8DF;
+}
+
+QString pageScreenType(int index) {
+    switch (index) {
+    case 1: return QStringLiteral("ScheduleScreen");
+    case 2: return QStringLiteral("JobsScreen");
+    case 3: return QStringLiteral("TemplatesScreen");
+    case 4: return QStringLiteral("AssistantScreen");
+    case 5: return QStringLiteral("ContactsScreen");
+    case 6: return QStringLiteral("TeamsScreen");
+    case 7: return QStringLiteral("InsightsScreen");
+    case 8: return QStringLiteral("ReferenceSettingsScreen");
+    case 9: return QStringLiteral("InboxScreen");
+    case 11: return QStringLiteral("ReferenceLibraryScreen");
+    case 12: return QStringLiteral("TrainingScreen");
+    default: return QStringLiteral("HomeScreen");
+    }
+}
+
+QString WorkspaceNavigation::pageSource(int index) const {
+    const QString file = QStringLiteral("/qt/qml/Brelt/") + pageScreenType(index) + QStringLiteral(".qml");
+    if (QFile::exists(QLatin1Char(':') + file)) return QStringLiteral("qrc:") + file;
+    return QStringLiteral("qrc:/qt/qml/Brelt/PageSlot.qml");
 }

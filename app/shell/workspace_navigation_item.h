@@ -21,6 +21,9 @@ const QList<WorkspacePage>& workspacePages();
 // The row for an index; an index without a row gives the dashboard's.
 const WorkspacePage& workspacePage(int index);
 
+// The screen type that shows a page (HomeScreen for the dashboard and unknown indexes).
+QString pageScreenType(int index);
+
 // The accessibility hint of a rail row: the unread count beats the replied dot, which
 // beats work in progress.
 QString navigationItemHint(int unreadCount, bool showDot, bool showWorkInProgress, const QString& repliedHint);
@@ -45,6 +48,8 @@ public:
     Q_INVOKABLE QString title(int index) const { return workspacePage(index).title; }
     Q_INVOKABLE QString subtitle(int index) const { return workspacePage(index).subtitle; }
     Q_INVOKABLE bool hasPage(int index) const;
+    // The view of a page: its screen once that screen is part of the app, else the empty slot.
+    Q_INVOKABLE QString pageSource(int index) const;
     Q_INVOKABLE QString itemHint(int unreadCount, bool showDot, bool showWorkInProgress,
                                  const QString& repliedHint) const {
         return navigationItemHint(unreadCount, showDot, showWorkInProgress, repliedHint);

@@ -249,6 +249,11 @@ public:
     // reset and reports how it ended only through the state's flags and storage notice.
     QCoro::Task<void> retryLocalReset();
 
+    // Notification centre: adds read marks to `readNotificationIds` (one copy, one write, one
+    // notification, also when none of them is new).
+    Q_INVOKABLE void markNotificationRead(const QString& id);
+    Q_INVOKABLE void markNotificationsRead(const QStringList& ids);
+
     // ---- Online service and account session (app/service) ----------------------------------
 
     // A state whose online requests go to `serviceBaseUrl` (trailing slashes dropped); the

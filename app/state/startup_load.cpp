@@ -7,9 +7,13 @@
 #include "records/json_read.h"
 #include "state/workspace_preferences.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace json = boost::json;
 
@@ -148,6 +152,41 @@ bool isNumberOne(const value* v) {
     return false;
 }
 
+// A record list read as json_read::recordList reads it (absent or null: empty; anything but
+// a list of readable maps fails), with the records read in slices on the worker threads.
+template <class T>
+QList<T> recordListInParallel(const object& s, std::string_view key, qsizetype slice) {
+    const array* list = json_read::listOrNull(s, key);
+    if (!list) return {};
+    const qsizetype count = qsizetype(list->size());
+    if (count <= slice) return json_read::recordList<T>(s, key);
+    const qsizetype slices = (count + slice - 1) / slice;
+    std::vector<QList<T>> parts(static_cast<std::size_t>(slices));
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slices));
+    std::vector<qsizetype> indexes(static_cast<std::size_t>(slices));
+    for (qsizetype i = 0; i < slices; ++i) indexes[std::size_t(i)] = i;
+    QtConcurrent::blockingMap(indexes, [&](qsizetype part) {
+        try {
+            QList<T>& out = parts[std::size_t(part)];
+            const qsizetype end = std::min(count, (part + 1) * slice);
+            out.reserve(end - part * slice);
+            for (qsizetype i = part * slice; i < end; ++i) {
+                const value& element = (*list)[std::size_t(i)];
+                if (!element.is_object()) json_read::failKind(key, "a list of maps");
+                out.append(T::fromJson(element));
+            }
+        } catch (...) {
+            errors[std::size_t(part)] = std::current_exception();
+        }
+    });
+    for (const auto& error : errors)
+        if (error) std::rethrow_exception(error);
+    QList<T> all;
+    all.reserve(count);
+    for (const auto& part : parts) all.append(part);
+    return all;
+}
+
 template <class T>
 QList<T> newest(const QList<T>& list, qsizetype count) {
     return list.size() > count ? list.mid(list.size() - count) : list;
@@ -282,8 +321,7 @@ QCoro::Task<void> PellivaneState::initialise() {
     QStringList categories = {QStringLiteral("General")};
     for (const QString& category : templateCategories_)
         if (!category.trimmed().isEmpty()) categories.append(category.trimmed());
-    for (const JobTemplate& t : templates_)
-        if (!t.category.isEmpty()) categories.append(t.category);
+    for (const JobTemplate& t : templates_) categories.append(t.category);
     templateCategories_ = withoutDuplicates(categories);
 
     if (!assistantConversations_.isEmpty()) {
@@ -419,18 +457,18 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
         std::reverse(others.begin(), others.end());
         readNotificationIds_ = withoutDuplicates(ids + others);
     }
-    sessions_ = json_read::recordList<ScheduleBlock>(s, "sessions");
-    jobs_ = json_read::recordList<JobItem>(s, "jobs");
+    sessions_ = recordListInParallel<ScheduleBlock>(s, "sessions", 512);
+    jobs_ = recordListInParallel<JobItem>(s, "jobs", 128);
     {
         const value* stored = s.if_contains("templates");
         templatesWasList = stored && stored->is_array();
     }
     templateFavouriteIds_ = withoutDuplicates(textEntriesLenient(s, "templateFavouriteIds"));
-    templates_ = json_read::recordList<JobTemplate>(s, "templates");
+    templates_ = recordListInParallel<JobTemplate>(s, "templates", 16);
     templateCategories_ = textEntriesStrict(s, "templateCategories").value_or(QStringList{QStringLiteral("General")});
-    teams_ = json_read::recordList<TeamSpace>(s, "teams");
-    libraryItems_ = json_read::recordList<LibraryItem>(s, "libraryItems");
-    contacts_ = json_read::recordList<ContactChannel>(s, "contacts");
+    teams_ = recordListInParallel<TeamSpace>(s, "teams", 1);
+    libraryItems_ = recordListInParallel<LibraryItem>(s, "libraryItems", 512);
+    contacts_ = recordListInParallel<ContactChannel>(s, "contacts", 256);
     personalCode_ = text(s, "personalCode").value_or(QString());
     personalCodeToken_ = text(s, "personalCodeToken").value_or(QString());
     previousPersonalCodeToken_ = text(s, "previousPersonalCodeToken").value_or(QString());
@@ -442,7 +480,7 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
         directMessages_.insert(toQString(std::string_view(member.key())),
                                json_read::recordList<TeamMessage>(objectOrEmpty(s, "directMessages"), member.key()));
     assistantMessages_ = json_read::recordList<AssistantChatMessage>(s, "assistant");
-    assistantConversations_ = json_read::recordList<AssistantConversation>(s, "assistantConversations");
+    assistantConversations_ = recordListInParallel<AssistantConversation>(s, "assistantConversations", 1);
     {
         const value* selected = present(s, "selectedAssistantConversationId");
         selectedAssistantConversationId_ = selected ? json_read::textFormOf(*selected) : QString();

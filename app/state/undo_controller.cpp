@@ -25,7 +25,10 @@ QCoro::Task<bool> UndoController::undo(std::shared_ptr<const UndoNotice> notice)
     timer_->stop();
     pending_.reset();
     if (!disposed_) emit changed();
-    if (notice->onUndo) co_await notice->onUndo();
+    if (notice->onUndo) {
+        auto reverting = notice->onUndo();
+        co_await reverting;
+    }
     co_return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include <boost/json.hpp>
 
-#include <numeric>
 #include <vector>
 
 namespace json = boost::json;
@@ -43,47 +42,58 @@ QList<T> newest(const QList<T>& list, qsizetype count) {
     return list.size() > count ? list.mid(list.size() - count) : list;
 }
 
-// The JSON text of a record list, identical to serializing json_write::recordList, with the
-// records encoded in chunks on the worker threads: records are immutable values, so reading
-// them from several threads at once is safe.
-// The array is returned as its pieces (brackets and commas included), to be joined once.
+// One record list of the snapshot, encoded in slices on the worker threads. Records are
+// immutable values, so reading them from several threads at once is safe.
+struct ListEncoding {
+    std::string_view key;
+    qsizetype count = 0;
+    qsizetype slice = 1;
+    std::function<std::string(qsizetype)> record;  // the JSON text of record i
+    std::vector<std::string> slices;
+};
+
 template <class T>
-std::vector<std::string> recordArrayText(const QList<T>& records) {
-    constexpr qsizetype kChunk = 256;
-    const qsizetype chunks = (records.size() + kChunk - 1) / kChunk;
-    if (chunks <= 1) return {json::serialize(json_write::recordList(records))};
-    std::vector<std::string> parts(static_cast<std::size_t>(chunks));
-    std::vector<qsizetype> indexes(static_cast<std::size_t>(chunks));
-    std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&records, &parts](qsizetype chunk) {
-        std::string text(chunk == 0 ? "[" : ",");
-        const qsizetype end = std::min(records.size(), (chunk + 1) * kChunk);
-        for (qsizetype i = chunk * kChunk; i < end; ++i) {
-            if (i != chunk * kChunk) text += ',';
-            text += json::serialize(records[i].toJson());
+ListEncoding listEncoding(std::string_view key, const QList<T>& records, qsizetype slice) {
+    return {key, records.size(), slice, [records](qsizetype i) { return json::serialize(records[i].toJson()); }, {}};
+}
+
+// Encodes every slice of every list in one parallel pass, so a list of a few heavy records
+// (teams with their messages) runs beside the long lists instead of after them.
+void encodeInParallel(std::vector<ListEncoding>& lists) {
+    std::vector<std::pair<std::size_t, qsizetype>> work;
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        const qsizetype slices = (lists[l].count + lists[l].slice - 1) / lists[l].slice;
+        lists[l].slices.resize(static_cast<std::size_t>(slices));
+        for (qsizetype i = 0; i < slices; ++i) work.emplace_back(l, i);
+    }
+    QtConcurrent::blockingMap(work, [&lists](const std::pair<std::size_t, qsizetype>& item) {
+        ListEncoding& list = lists[item.first];
+        const qsizetype begin = item.second * list.slice;
+        const qsizetype end = std::min(list.count, begin + list.slice);
+        std::string text;
+        for (qsizetype i = begin; i < end; ++i) {
+            if (i != begin) text += ',';
+            text += list.record(i);
         }
-        if (end == records.size()) text += ']';
-        parts[static_cast<std::size_t>(chunk)] = std::move(text);
+        list.slices[static_cast<std::size_t>(item.second)] = std::move(text);
     });
-    return parts;
 }
 
 }  // namespace
 
 std::string PellivaneState::workspaceSnapshotText() const {
-    // The same members as workspaceSnapshot, with the long record lists encoded in parallel.
-    const std::vector<std::pair<std::string_view, std::function<std::vector<std::string>()>>> lists = {
-        {"sessions", [this] { return recordArrayText(sessions_); }},
-        {"jobs", [this] { return recordArrayText(jobs_); }},
-        {"templates", [this] { return recordArrayText(templates_); }},
-        {"teams", [this] { return recordArrayText(teams_); }},
-        {"libraryItems", [this] { return recordArrayText(libraryItems_); }},
-        {"contacts", [this] { return recordArrayText(contacts_); }},
-        {"assistantConversations",
-         [this] {
-             return recordArrayText(assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)));
-         }},
-    };
+    // The same members as workspaceSnapshot, with the record lists encoded in parallel.
+    std::vector<ListEncoding> lists;
+    lists.push_back(listEncoding("sessions", sessions_, 512));
+    lists.push_back(listEncoding("jobs", jobs_, 128));
+    lists.push_back(listEncoding("templates", templates_, 16));
+    lists.push_back(listEncoding("teams", teams_, 1));
+    lists.push_back(listEncoding("libraryItems", libraryItems_, 512));
+    lists.push_back(listEncoding("contacts", contacts_, 256));
+    lists.push_back(listEncoding("assistantConversations",
+                                 assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)), 1));
+    encodeInParallel(lists);
+
     const json::object snapshot = workspaceSnapshot(false);
     std::vector<std::string> pieces{"{"};
     bool first = true;
@@ -92,13 +102,18 @@ std::string PellivaneState::workspaceSnapshotText() const {
         first = false;
         head += json::serialize(json::string(member.key()));
         head += ':';
-        const auto list = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == member.key(); });
+        const auto list = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.key == member.key(); });
         if (list == lists.end()) {
             pieces.push_back(head + json::serialize(member.value()));
             continue;
         }
+        head += '[';
         pieces.push_back(std::move(head));
-        for (auto& part : list->second()) pieces.push_back(std::move(part));
+        for (std::size_t i = 0; i < list->slices.size(); ++i) {
+            if (i) pieces.emplace_back(",");
+            pieces.push_back(std::move(list->slices[i]));
+        }
+        pieces.emplace_back("]");
     }
     pieces.emplace_back("}");
     std::size_t size = 0;

@@ -151,6 +151,7 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     auto* screen = qobject_cast<QQuickItem*>(qml.createFromText(
         "import QtQuick\nimport Brelt\nItem {\n  id: root\n"
         "  function exportNow(state) { WordDocumentExport.exportWordDocument(root, 'Site plan', '# Findings\\n- one', state) }\n"
+        "  MessageBar { objectName: 'shellMessageBar' }\n"
         "}\n"));
     ASSERT_NE(screen, nullptr);
     QQuickWindow window;
@@ -183,6 +184,10 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     click(window, findItem(window.contentItem(), "wordExportChoose"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 1; }, 3000));
     EXPECT_EQ(messages.first().at(1).toString(), kWordExportSaved);
+    QQuickItem* bar = findItem(window.contentItem(), "shellMessageBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->property("text").toString(), kWordExportSaved);
     ASSERT_FALSE(dialog.savedPath.isEmpty());
     EXPECT_EQ(state.calls, (QStringList{dialog.savedPath, "Site plan.doc"}));
 
@@ -224,3 +229,45 @@ TEST(WordExportView, CancelClosesWithoutSaving) {
 }  // namespace
 
 #include "word_export_flow_test.moc"
+
+namespace {
+
+// The toolkit's own save dialog opens over the window and a cancel gives no path.
+TEST(PlatformSaveDialog, OpensOverTheWindowAndCancelGivesNothing) {
+    brelt::test::QmlHarness qml;
+    auto* screen = qobject_cast<QQuickItem*>(qml.createFromText("import QtQuick\nItem {}\n"));
+    ASSERT_NE(screen, nullptr);
+    QQuickWindow window;
+    window.resize(900, 600);
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    SaveFileDialog::Request request;
+    request.title = QStringLiteral("Download Word document");
+    request.suggestedName = QStringLiteral("Report.doc");
+    request.extensions = QStringList{QStringLiteral("doc")};
+    request.bytes = "x";
+    request.context = screen;
+    bool finished = false;
+    std::optional<QString> path = QStringLiteral("unset");
+    QCoro::connect(SaveFileDialog::platform().save(request), screen, [&](std::optional<QString> chosen) {
+        path = chosen;
+        finished = true;
+    });
+    QObject* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QObject* child : screen->window()->contentItem()->findChildren<QObject*>())
+            if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) dialog = child;
+        if (!dialog)
+            for (QObject* child : qml.engine().findChildren<QObject*>())
+                if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) dialog = child;
+        return dialog != nullptr;
+    }, 2000));
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+    EXPECT_FALSE(path.has_value());
+    screen->setParentItem(nullptr);
+}
+
+}  // namespace

@@ -144,3 +144,23 @@ TEST(Notifications, TeamMessagesReadMarksAndSwitches) {
 }
 
 }  // namespace
+
+#include <QSignalSpy>
+
+#include "state/app_state.h"
+
+namespace {
+
+TEST(Notifications, ReadMarksAreAddedOnceInOrderWithOneAnnouncement) {
+    PellivaneState state;
+    QSignalSpy changes(&state, &PellivaneState::changed);
+    state.markNotificationRead(QStringLiteral("job:a"));
+    state.markNotificationsRead({QStringLiteral("schedule:b"), QStringLiteral("job:a"), QStringLiteral("schedule:b")});
+    EXPECT_EQ(state.readNotificationIds(), (QStringList{"job:a", "schedule:b"}));
+    EXPECT_EQ(changes.size(), 2);
+    state.markNotificationsRead({QStringLiteral("job:a")});  // nothing new still announces once
+    EXPECT_EQ(changes.size(), 3);
+    EXPECT_EQ(state.readNotificationIds().size(), 2);
+}
+
+}  // namespace

@@ -66,6 +66,11 @@ TEST(DataProtection, LargeValuesRoundTrip) {
     QByteArray large;
     for (int i = 0; i < 3'000'001; ++i) large.append(char('a' + i % 23));
     EXPECT_EQ(protection.unprotect(protection.protect(large)), large);
+    // Every padding of the text form, and the empty value.
+    for (int size = 0; size < 6; ++size) {
+        const QByteArray small = large.left(size);
+        EXPECT_EQ(protection.unprotect(protection.protect(small)), small) << size;
+    }
 }
 
 }  // namespace

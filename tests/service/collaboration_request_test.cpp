@@ -168,4 +168,12 @@ TEST_F(CollaborationRequest, AResetOrDisposalClosesOpenConnectionsAtOnce) {
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
+TEST_F(CollaborationRequest, AStateDestroyedMidRequestFailsTheRequestSafely) {
+    auto pending = PellivaneStateAccess::request(*state, "/api/test/stall?ms=10000", "POST");
+    auto download = PellivaneStateAccess::download(*state, "/api/test/stall?ms=10000");
+    state.reset();
+    EXPECT_EQ(failureOf(std::move(pending)), QStringLiteral("Brelt is offline. Check your internet connection and try again."));
+    EXPECT_EQ(failureOf(std::move(download)), QStringLiteral("Brelt is offline. The file could not be downloaded."));
+}
+
 }  // namespace

@@ -100,3 +100,31 @@ TEST(PersonalIdentity, DisplayNamesFromEmailLocalParts) {
 }
 
 }  // namespace
+
+#include "raw_http_server.h"
+
+namespace {
+
+TEST(NetworkProfile, RegistersTheCodeAndTokensWithTheDisplayLabel) {
+    RawHttpServer raw;
+    raw.setReply(200, "{}");
+    PellivaneState state(raw.baseUrl());
+    PellivaneStateAccess::setAuthenticated(state, true);
+    PellivaneStateAccess::setProfile(state, "Ada", "Ada@Example.com");
+
+    // No code yet: one is made before it is registered, and no previous token is sent.
+    await(PellivaneStateAccess::registerNetworkProfile(state));
+    EXPECT_TRUE(PellivaneStateAccess::networkProfileRegistered(state));
+    EXPECT_TRUE(raw.received().startsWith("POST /api/network-profile HTTP/1.1\r\n"));
+    EXPECT_EQ(QString::fromUtf8(raw.receivedBody()),
+              QStringLiteral(R"({"code":"%1","token":"%2","name":"Ada","email":"Ada@Example.com"})")
+                  .arg(state.personalCode(), state.personalCodeToken()));
+
+    PellivaneStateAccess::setIdentity(state, "QDU-ADA-ABCDEFGH", QString(64, 'a'), QString(48, 'b'));
+    await(PellivaneStateAccess::registerNetworkProfile(state));
+    EXPECT_EQ(QString::fromUtf8(raw.receivedBody()),
+              QStringLiteral(R"({"code":"QDU-ADA-ABCDEFGH","token":"%1","previousToken":"%2","name":"Ada","email":"Ada@Example.com"})")
+                  .arg(QString(64, 'a'), QString(48, 'b')));
+}
+
+}  // namespace

@@ -56,6 +56,23 @@ TEST(Screenshots, SignInScreen) {
     }
 }
 
+TEST(Screenshots, SignInVerificationWithError) {
+    AccountOperations answers;
+    answers.signIn = [](QString, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("Verify your email before logging in.");
+    };
+    AuthScreenState state(answers);
+    state.setEmail(QStringLiteral("avery.quinn@example.com"));
+    state.setPassword(QStringLiteral("secret-pass"));
+    QCoro::waitFor(state.submitAndWait());
+    QmlHarness qml;
+    auto* screen = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("AuthScreen"), {{"authState", QVariant::fromValue(&state)}}));
+    ASSERT_NE(screen, nullptr);
+    ViewWindow view(screen, 1100, 760);
+    save(view, QStringLiteral("sign-in-verify"));
+}
+
 TEST(Screenshots, MainWindowShell) {
     struct Shot {
         bool dark;

@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include "records/errors.h"
 #include "shell/app_entry.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
@@ -115,6 +116,17 @@ TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
     view.click(view.find("messageBarAction"));
     QTRY_COMPARE(undone, 1);
     QTRY_VERIFY(!bar->isVisible());
+
+    // An undo that fails says so in a plain message bar.
+    f.undo.offer(QStringLiteral("Session deleted."), []() -> QCoro::Task<void> {
+        throw StateError(QStringLiteral("The session could not be restored."));
+        co_return;
+    });
+    QTRY_VERIFY(bar->isVisible());
+    view.click(view.find("messageBarAction"));
+    QTRY_COMPARE(bar->property("text").toString(), QStringLiteral("Could not undo this change. Please try again."));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->property("actionText").toString().isEmpty());
 }
 
 TEST(RootView, ResetScreenShowsWhileAResetIsPending) {

@@ -18,7 +18,8 @@ TEST(UiKitViews, EveryComponentLoadsWithoutWarnings) {
                            "WorkspacePanelReveal", "WorkspaceResizablePanel", "SmoothScroll", "MessageBar",
                            "EditorSaveStatus", "DesktopAction", "WorkspaceIcon", "WorkspaceUnreadBadge",
                            "WorkspaceWipBadge", "WorkspaceNavigationItem", "UnifiedNavigationSidebar",
-                           "AppHeader", "PageSlot", "LoadingScreen", "ProofAvatar"};
+                           "AppHeader", "PageSlot", "LoadingScreen", "ProofAvatar", "WorkspaceCard",
+                           "WorkspaceDivider"};
     for (const char* type : types) {
         SCOPED_TRACE(type);
         QObject* made = qml.create(QString::fromLatin1(type));
@@ -70,6 +71,33 @@ Item {
     EXPECT_EQ(root->property("finishedCount").toInt(), 0);  // still closing (260 ms)
     QTRY_COMPARE_WITH_TIMEOUT(root->property("finishedCount").toInt(), 1, 2000);
     EXPECT_EQ(root->property("answer").toBool(), true);
+}
+
+TEST(UiKitViews, SimpleNoticeClosesWithDoneOrAClickOutside) {
+    QmlHarness qml;
+    auto* root = qobject_cast<QQuickItem*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+Item {
+    id: host
+    property int closed: 0
+    function notice() {
+        const d = WorkspaceDialogs.showSimpleNotice(host, "View only", "This job was sent to someone else.")
+        d.finished.connect(function() { host.closed++ })
+    }
+}
+)"));
+    ASSERT_NE(root, nullptr);
+    ViewWindow view(root, 800, 600);
+    QMetaObject::invokeMethod(root, "notice");
+    QTRY_VERIFY(view.find("simpleNoticeDone") && view.find("simpleNoticeDone")->isVisible());
+    view.click(view.find("simpleNoticeDone"));
+    QTRY_COMPARE(root->property("closed").toInt(), 1);
+
+    QMetaObject::invokeMethod(root, "notice");
+    QTRY_VERIFY(view.find("simpleNoticeDone") && view.find("simpleNoticeDone")->isVisible());
+    QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTRY_COMPARE(root->property("closed").toInt(), 2);
 }
 
 }  // namespace

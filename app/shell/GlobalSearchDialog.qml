@@ -1,0 +1,232 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Brelt
+
+// Search over the whole local workspace. Every keystroke recomputes the results; opening a
+// row closes the dialog, switches page and, after a short pause, opens the row's own
+// dialog on the main window.
+Popup {
+    id: dialog
+    objectName: "globalSearchDialog"
+
+    property PellivaneState state
+    property var navigateTo
+    property Item context
+    property bool barrierDismissible: true
+
+    function navigate(page) {
+        if (typeof navigateTo === "function") navigateTo(page)
+    }
+    function activate(row) {
+        var action = results.action(row)
+        if (action.kind === undefined) return
+        close()
+        run(action)
+    }
+    function run(action) {
+        if (action.kind === "team") {
+            if (state && typeof state.selectTeam === "function") state.selectTeam(action.teamIndex)
+            navigate(6)
+            return
+        }
+        if (action.pageNow >= 0) navigate(action.pageNow)
+        if (!action.pause) return
+        var host = dialog.context
+        var delay = state && state.reduceMotion ? 0 : 150
+        var go = function() {
+            if (!host) return
+            if (action.pageAfterPause >= 0) dialog.navigate(action.pageAfterPause)
+            PageDialogs.requestFollowUp(host, action)
+        }
+        if (delay === 0) { go(); return }
+        var timer = Qt.createQmlObject("import QtQuick; Timer { interval: " + delay + " }", host)
+        timer.triggered.connect(function() { go(); timer.destroy() })
+        timer.start()
+    }
+
+    readonly property var iconNames: ({
+        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
+        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
+        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
+        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
+        "task": "check", "warning": "warning", "verified": "check"
+    })
+
+    GlobalSearchModel {
+        id: results
+        state: dialog.state
+        query: field.text
+    }
+
+    modal: true
+    dim: true
+    focus: true
+    padding: 0
+    x: ((parent ? parent.width : 690) - width) / 2
+    y: 72
+    width: Math.min(690, (parent ? parent.width : 738) - 48)
+    height: Math.min(590, (parent ? parent.height : 695) - 105)
+    closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
+    onOpened: field.forceActiveFocus()
+    onClosed: destroy()
+
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.48) }
+    background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 10
+            WorkspaceIcon { width: 20; height: 20; name: "search"; color: Theme.onSurfaceVariant }
+            TextField {
+                id: field
+                objectName: "globalSearchField"
+                Layout.fillWidth: true
+                placeholderText: "Search Jobs, schedule, templates, teams, people and files\u2026"
+                background: null
+                font.pixelSize: 16
+                Keys.onReturnPressed: if (results.count > 0) dialog.activate(0)
+                Keys.onEnterPressed: if (results.count > 0) dialog.activate(0)
+                Keys.onDownPressed: if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
+            }
+            Rectangle {
+                implicitWidth: escLabel.implicitWidth + 10
+                implicitHeight: escLabel.implicitHeight + 4
+                radius: 4
+                border.color: Theme.outlineVariant
+                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10; color: Theme.onSurfaceVariant }
+            }
+            ToolButton {
+                objectName: "globalSearchClose"
+                text: "\u2715"
+                ToolTip.visible: hovered
+                ToolTip.text: "Close search"
+                onClicked: dialog.close()
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
+        Label {
+            objectName: "globalSearchCaption"
+            Layout.margins: 12
+            Layout.bottomMargin: 4
+            text: results.caption
+            font.pixelSize: 11
+            font.letterSpacing: 0.8
+            color: Theme.onSurfaceVariant
+        }
+
+        ListView {
+            id: list
+            objectName: "globalSearchResults"
+            visible: results.count > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 3
+            model: results
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: dialog.activate(currentIndex)
+            Keys.onEnterPressed: dialog.activate(currentIndex)
+            delegate: Column {
+                id: entry
+                required property int index
+                required property string title
+                required property string subtitle
+                required property string group
+                required property string icon
+                required property string heading
+                width: ListView.view.width
+                Label {
+                    visible: entry.heading !== ""
+                    leftPadding: 14
+                    topPadding: 8
+                    bottomPadding: 4
+                    text: entry.heading
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurfaceVariant
+                }
+                ItemDelegate {
+                    objectName: "searchRow-" + entry.title
+                    width: parent.width
+                    highlighted: entry.ListView.isCurrentItem
+                    onClicked: dialog.activate(entry.index)
+                    background: Rectangle {
+                        color: parent.hovered || parent.highlighted ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.35) : "transparent"
+                        radius: 10
+                    }
+                    contentItem: RowLayout {
+                        spacing: 12
+                        Rectangle {
+                            implicitWidth: 40
+                            implicitHeight: 40
+                            radius: 10
+                            color: Theme.surfaceContainerHigh
+                            WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: dialog.iconNames[entry.icon] || "file"; color: Theme.primary }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: entry.title
+                                font.weight: Font.Bold
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: entry.subtitle
+                                color: Theme.onSurfaceVariant
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                        }
+                        Rectangle {
+                            implicitWidth: pill.implicitWidth + 14
+                            implicitHeight: pill.implicitHeight + 6
+                            radius: height / 2
+                            color: Theme.surfaceContainerHigh
+                            Label { id: pill; anchors.centerIn: parent; text: entry.group + "  \u2192"; font.pixelSize: 11 }
+                        }
+                    }
+                }
+            }
+        }
+
+        Column {
+            objectName: "globalSearchEmpty"
+            visible: results.count === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            topPadding: 32
+            spacing: 8
+            WorkspaceIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 42; height: 42; name: "search"; color: Theme.primary }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "No Brelt results"
+                font.pixelSize: 16
+                font.weight: Font.ExtraBold
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Try a Job title, person, team, file or date."
+                color: Theme.onSurfaceVariant
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
+        Label {
+            Layout.margins: 10
+            text: "\u2191\u2193 move  \u00B7  Enter open  \u00B7  Ctrl K search anywhere"
+            font.pixelSize: 11
+            color: Theme.onSurfaceVariant
+        }
+    }
+}

@@ -1,0 +1,503 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The dashboard: the user's day at a glance and a launch point into the other pages.
+Item {
+    id: home
+    objectName: "homeScreen"
+
+    property PellivaneState state
+    property var navigateTo
+    property bool leaving: false
+    readonly property real textScale: state ? Math.max(1, state.textScale) : 1
+    readonly property real effectiveWidth: width / textScale
+    readonly property int fade: state && state.reduceMotion ? 0 : 180
+
+    function navigate(page) {
+        if (typeof navigateTo === "function") navigateTo(page)
+    }
+    // Editors of other subsystems (job, session and template editors, job details).
+    function openEditor(kind, id) {
+        PageDialogs.requestFollowUp(home, { "kind": kind, "id": id || "" })
+        dashboard.refresh()
+    }
+    function askAssistant() {
+        if (leaving) return
+        var question = questionField.text.trim()
+        if (question === "") return
+        leaving = true
+        if (fade > 0) leaveTimer.start()
+        else finishAsking()
+    }
+    function finishAsking() {
+        var question = questionField.text.trim()
+        questionField.text = ""
+        navigate(4)
+        if (state && typeof state.sendAssistant === "function") state.sendAssistant(question)
+        leaving = false
+    }
+
+    HomeScreenModel {
+        id: dashboard
+        state: home.state
+    }
+    Timer {
+        id: leaveTimer
+        interval: home.fade
+        onTriggered: home.finishAsking()
+    }
+
+    opacity: leaving ? 0 : 1
+    enabled: !leaving
+    Behavior on opacity { NumberAnimation { duration: home.fade; easing.type: Easing.InOutCubic } }
+
+    // Fades a card's rows in when the set of rows changes (not when a title changes in place).
+    component IdentityFade: NumberAnimation {
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: home.fade
+        easing.type: Easing.OutCubic
+    }
+
+    component ColumnHeading: Label {
+        property int share: 1
+        Layout.fillWidth: true
+        Layout.preferredWidth: share * 1000
+        Layout.minimumWidth: 0
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: Theme.onSurfaceVariant
+    }
+
+    component Card: Rectangle {
+        default property alias body: content.data
+        readonly property alias contentColumn: content
+        property string title
+        property string glyph
+        property string actionLabel
+        signal actionClicked()
+        radius: 12
+        color: Theme.surface
+        border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.75)
+        clip: true
+        implicitHeight: content.implicitHeight + header.implicitHeight + 1
+        ColumnLayout {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+            RowLayout {
+                Layout.margins: 16
+                WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
+                Label { text: title; font.pixelSize: 18; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                Button {
+                    visible: actionLabel !== ""
+                    text: actionLabel + "  \u2192"
+                    flat: true
+                    onClicked: actionClicked()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
+        }
+        Column {
+            id: content
+            anchors.top: header.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: page.implicitHeight + 40
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: page
+            x: 20
+            y: 20
+            width: home.width - 40
+            spacing: 18
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: home.effectiveWidth >= 620 ? 3 : 1
+                columnSpacing: 18
+                rowSpacing: 14
+                ColumnLayout {
+                    spacing: 4
+                    Label {
+                        objectName: "dashboard-greeting"
+                        text: dashboard.greeting
+                        font.pixelSize: 34
+                        font.weight: Font.Bold
+                        font.letterSpacing: -0.5
+                    }
+                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16; color: Theme.onSurfaceVariant }
+                }
+                Item { visible: home.effectiveWidth >= 620; Layout.fillWidth: true }
+                Button {
+                    id: createButton
+                    objectName: "dashboard-create-menu"
+                    Layout.alignment: Qt.AlignTop
+                    implicitHeight: 46
+                    text: "+  Create  \u25BE"
+                    highlighted: true
+                    Accessible.name: "Create menu"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Create"
+                    onClicked: createMenu.open()
+                    Menu {
+                        id: createMenu
+                        y: createButton.height
+                        MenuItem { text: "Create a job"; onTriggered: home.openEditor("createJob") }
+                        MenuItem { text: "Plan a session"; onTriggered: home.openEditor("addSession") }
+                        MenuItem { text: "New template"; onTriggered: home.openEditor("buildTemplate") }
+                    }
+                }
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: home.effectiveWidth >= 1120 ? 2 : 1
+                columnSpacing: 18
+                rowSpacing: 18
+
+                Card {
+                    id: todayCard
+                    objectName: "dashboard-today"
+                    title: "Today"
+                    actionLabel: "View all jobs"
+                    onActionClicked: home.navigate(2)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 3000
+                    Layout.minimumWidth: 0
+                    Layout.alignment: Qt.AlignTop
+                    readonly property real effective: width / home.textScale
+                    readonly property string identity: dashboard.jobs, dashboard.jobsIdentity(effective >= 800, effective >= 660)
+                    onIdentityChanged: jobsFade.restart()
+                    IdentityFade { id: jobsFade; target: todayCard.contentColumn }
+                    Label {
+                        visible: dashboard.jobs.length === 0
+                        padding: 18
+                        text: "\u2713  No jobs are due today."
+                        color: Theme.onSurfaceVariant
+                    }
+                    Rectangle {
+                        visible: dashboard.jobs.length > 0
+                        width: parent.width
+                        height: 32
+                        color: Theme.surfaceContainerLow
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 10
+                            ColumnHeading { text: "Job"; share: 5 }
+                            ColumnHeading { text: "Site / client"; share: 3; visible: todayCard.effective >= 800 }
+                            ColumnHeading { text: "Due"; share: 2 }
+                            ColumnHeading { text: "Status"; share: 2 }
+                            ColumnHeading { text: "Assignee"; share: 2; visible: todayCard.effective >= 660 }
+                            Item { Layout.preferredWidth: 40 }
+                        }
+                    }
+                    Repeater {
+                        model: dashboard.jobs
+                        ItemDelegate {
+                            id: jobRow
+                            required property var modelData
+                            objectName: "dashboard-job-" + modelData.id
+                            width: parent.width
+                            onClicked: home.openEditor("jobDetails", modelData.id)
+                            contentItem: RowLayout {
+                                spacing: 10
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 5000
+                                    Label { text: jobRow.modelData.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                                    Label {
+                                        visible: todayCard.effective < 800 && jobRow.modelData.site !== ""
+                                        text: jobRow.modelData.site
+                                        font.pixelSize: 12
+                                        color: Theme.onSurfaceVariant
+                                    }
+                                    Label {
+                                        visible: todayCard.effective < 660
+                                        text: jobRow.modelData.assignee === "Unassigned" ? "Unassigned"
+                                                                                         : "Assigned to " + jobRow.modelData.assignee
+                                        font.pixelSize: 12
+                                        color: Theme.onSurfaceVariant
+                                    }
+                                }
+                                Label {
+                                    visible: todayCard.effective >= 800
+                                    Layout.preferredWidth: 3000
+                                    Layout.fillWidth: true
+                                    text: jobRow.modelData.site === "" ? "\u2014" : jobRow.modelData.site
+                                }
+                                Label { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.modelData.due }
+                                Label {
+                                    objectName: "statusPill"
+                                    Layout.preferredWidth: 2000
+                                    Layout.fillWidth: true
+                                    text: "\u25CF " + jobRow.modelData.status
+                                    font.pixelSize: 12
+                                    font.weight: Font.DemiBold
+                                    color: jobRow.modelData.statusRole === "error" ? Theme.error
+                                         : jobRow.modelData.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
+                                }
+                                RowLayout {
+                                    visible: todayCard.effective >= 660
+                                    Layout.preferredWidth: 2000
+                                    Layout.fillWidth: true
+                                    spacing: 8
+                                    Rectangle {
+                                        implicitWidth: 28
+                                        implicitHeight: 28
+                                        radius: 14
+                                        color: Theme.surfaceContainerHigh
+                                        border.color: Theme.outlineVariant
+                                        Label {
+                                            anchors.centerIn: parent
+                                            text: jobRow.modelData.initials
+                                            font.pixelSize: 10
+                                            font.weight: Font.DemiBold
+                                            color: Theme.onSurfaceVariant
+                                        }
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: jobRow.modelData.assignee
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                }
+                                ToolButton {
+                                    text: "\u22EF"
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Job options"
+                                    onClicked: jobMenu.open()
+                                    Menu {
+                                        id: jobMenu
+                                        MenuItem { text: "Open job"; onTriggered: home.openEditor("jobDetails", jobRow.modelData.id) }
+                                        MenuItem { text: "Edit job"; onTriggered: home.openEditor("jobEditor", jobRow.modelData.id) }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    id: scheduleCard
+                    objectName: "dashboard-schedule"
+                    readonly property string identity: dashboard.sessions, dashboard.sessionsIdentity()
+                    onIdentityChanged: sessionsFade.restart()
+                    IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
+                    title: "Schedule today"
+                    actionLabel: "Schedule"
+                    onActionClicked: home.navigate(1)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 2000
+                    Layout.minimumWidth: 0
+                    Layout.alignment: Qt.AlignTop
+                    Column {
+                        visible: dashboard.sessions.length === 0
+                        width: parent.width
+                        padding: 18
+                        spacing: 4
+                        Label { text: "Space to think"; font.weight: Font.DemiBold }
+                        Label { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
+                        Button { text: "+ Plan a session"; flat: true; onClicked: home.openEditor("addSession") }
+                    }
+                    Repeater {
+                        model: dashboard.sessions
+                        ItemDelegate {
+                            id: sessionRow
+                            required property var modelData
+                            objectName: "dashboard-session-" + modelData.id
+                            width: parent.width
+                            onClicked: home.openEditor("session", modelData.id)
+                            background: Rectangle { color: sessionRow.modelData.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
+                            contentItem: RowLayout {
+                                spacing: 12
+                                Column {
+                                    Layout.preferredWidth: 80 * home.textScale
+                                    Label { text: sessionRow.modelData.start; font.weight: Font.DemiBold }
+                                    Label { text: sessionRow.modelData.end; color: Theme.onSurfaceVariant }
+                                }
+                                Column {
+                                    spacing: 2
+                                    Rectangle {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        width: sessionRow.modelData.running ? 10 : 8
+                                        height: width
+                                        radius: width / 2
+                                        color: sessionRow.modelData.colour
+                                        border.width: sessionRow.modelData.running ? 3 : 0
+                                        border.color: Qt.rgba(color.r, color.g, color.b, 0.18)
+                                    }
+                                    Rectangle {
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        width: 1
+                                        height: 42
+                                        color: Qt.rgba(sessionRow.modelData.colour.r, sessionRow.modelData.colour.g,
+                                                       sessionRow.modelData.colour.b, 0.2)
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 1
+                                    Label { text: sessionRow.modelData.type; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.modelData.colour }
+                                    Label { text: sessionRow.modelData.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                                }
+                                Label {
+                                    objectName: "nowMarker"
+                                    visible: sessionRow.modelData.running
+                                    text: "Now"
+                                    color: sessionRow.modelData.colour
+                                    font.weight: Font.DemiBold
+                                }
+                                Label { text: "\u203A"; color: Theme.onSurfaceVariant }
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    id: documentsCard
+                    objectName: "dashboard-documents"
+                    readonly property real effective: width / home.textScale
+                    readonly property string identity: dashboard.documents, dashboard.documentsIdentity(effective >= 560, effective >= 820)
+                    onIdentityChanged: documentsFade.restart()
+                    IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
+                    title: "Recent documents"
+                    actionLabel: "View all documents"
+                    onActionClicked: home.navigate(11)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 3000
+                    Layout.minimumWidth: 0
+                    Layout.alignment: Qt.AlignTop
+                    Label {
+                        visible: dashboard.documents.length === 0
+                        padding: 18
+                        text: "Your recent Library files will appear here."
+                        color: Theme.onSurfaceVariant
+                    }
+                    Rectangle {
+                        visible: dashboard.documents.length > 0
+                        width: parent.width
+                        height: 32
+                        color: Theme.surfaceContainerLow
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            spacing: 10
+                            ColumnHeading { text: "Name"; share: 6 }
+                            ColumnHeading { text: "Type"; share: 2; visible: documentsCard.effective >= 560 }
+                            ColumnHeading { text: "Last edited"; share: 2 }
+                            ColumnHeading { text: "Owner"; share: 2; visible: documentsCard.effective >= 820 }
+                            Item { Layout.preferredWidth: 36 }
+                        }
+                    }
+                    Repeater {
+                        model: dashboard.documents
+                        ItemDelegate {
+                            id: documentRow
+                            required property var modelData
+                            width: parent.width
+                            onClicked: home.navigate(11)
+                            contentItem: RowLayout {
+                                spacing: 10
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 6000
+                                    spacing: 1
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: documentRow.modelData.name
+                                        font.weight: Font.Medium
+                                        maximumLineCount: 2
+                                        wrapMode: Text.Wrap
+                                        elide: Text.ElideRight
+                                        ToolTip.visible: documentHover.hovered
+                                        ToolTip.text: documentRow.modelData.name
+                                        HoverHandler { id: documentHover }
+                                    }
+                                    Label {
+                                        visible: documentsCard.effective < 560
+                                        text: documentRow.modelData.kind
+                                        font.pixelSize: 12
+                                        color: Theme.onSurfaceVariant
+                                    }
+                                }
+                                Label {
+                                    visible: documentsCard.effective >= 560
+                                    text: documentRow.modelData.kind
+                                    color: documentRow.modelData.colour
+                                    Layout.preferredWidth: 2000
+                                    Layout.fillWidth: true
+                                }
+                                Label { text: documentRow.modelData.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
+                                Label {
+                                    visible: documentsCard.effective >= 820
+                                    text: documentRow.modelData.owner
+                                    Layout.preferredWidth: 2000
+                                    Layout.fillWidth: true
+                                    elide: Text.ElideRight
+                                }
+                                ToolButton {
+                                    text: "\u2197"
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Open in Library"
+                                    onClicked: home.navigate(11)
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Card {
+                    objectName: "dashboard-assistant"
+                    title: "Ask Brelt Assistant"
+                    glyph: "sparkles"
+                    actionLabel: "Open"
+                    onActionClicked: home.navigate(4)
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 2000
+                    Layout.minimumWidth: 0
+                    Layout.alignment: Qt.AlignTop
+                    RowLayout {
+                        width: parent.width - 24
+                        x: 12
+                        spacing: 8
+                        TextField {
+                            id: questionField
+                            objectName: "dashboard-assistant-input"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 12
+                            Layout.bottomMargin: 12
+                            placeholderText: "Ask Brelt anything\u2026"
+                            onAccepted: home.askAssistant()
+                        }
+                        RoundButton {
+                            objectName: "dashboard-assistant-send"
+                            text: "\u2192"
+                            highlighted: true
+                            enabled: questionField.text.trim() !== ""
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Send to Brelt Assistant"
+                            onClicked: home.askAssistant()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

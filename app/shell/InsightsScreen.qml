@@ -1,0 +1,202 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The Reports page: the week's planned time, completed and open jobs, teams and open
+// problems, the daily load of the current week and what needs attention.
+Item {
+    id: screen
+    objectName: "insightsScreen"
+
+    property PellivaneState state
+
+    InsightsScreenModel {
+        id: figures
+        state: screen.state
+    }
+
+    readonly property var iconNames: ({
+        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
+        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
+        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
+        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
+        "task": "check", "warning": "warning", "verified": "check"
+    })
+
+    component Section: Column {
+        id: section
+        property string title
+        default property alias body: holder.data
+        width: parent ? parent.width : 0
+        spacing: 14
+        topPadding: 20
+        bottomPadding: 20
+        leftPadding: 8
+        rightPadding: 8
+        Rectangle { width: section.width - 16; height: 1; color: Theme.outlineVariant }
+        Label { text: section.title; font.pixelSize: 22; font.weight: Font.Normal }
+        Column { id: holder; width: section.width - 16; spacing: 0 }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: page.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: page
+            x: 16
+            y: 16
+            width: screen.width - 32
+            spacing: 12
+
+            Item {
+                width: parent.width
+                height: exportButton.implicitHeight
+                Button {
+                    id: exportButton
+                    objectName: "exportReport"
+                    anchors.right: parent.right
+                    text: "Export report"
+                    contentItem: Row {
+                        spacing: 8
+                        Label { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
+                        Label { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report,
+                                                                     screen.state)
+                }
+            }
+
+            Flow {
+                id: cards
+                width: parent.width
+                spacing: 12
+                Repeater {
+                    model: figures.metrics
+                    Rectangle {
+                        required property var modelData
+                        objectName: "metric-" + modelData.title
+                        width: figures.cardWidth(cards.width)
+                        height: 96
+                        radius: 12
+                        color: Theme.surface
+                        border.color: Theme.outlineVariant
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.margins: 14
+                            spacing: 14
+                            Rectangle {
+                                implicitWidth: 46
+                                implicitHeight: 46
+                                radius: 23
+                                color: Theme.primaryContainer
+                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 1
+                                Label { text: modelData.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                                Label {
+                                    objectName: "metricValue"
+                                    text: modelData.value
+                                    font.pixelSize: 26
+                                    font.weight: Font.Black
+                                }
+                                Label {
+                                    objectName: "metricDetail"
+                                    Layout.fillWidth: true
+                                    text: modelData.detail
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font.pixelSize: 12
+                                    color: Theme.onSurfaceVariant
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Section {
+                title: "Weekly load"
+                Row {
+                    width: parent.width
+                    height: 260
+                    Repeater {
+                        model: figures.bars
+                        Item {
+                            required property var modelData
+                            width: parent.width / 7
+                            height: 260
+                            Column {
+                                anchors.bottom: parent.bottom
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 6
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: modelData.label
+                                    font.pixelSize: 11
+                                }
+                                Rectangle {
+                                    objectName: "bar-" + modelData.day
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: 28
+                                    radius: 6
+                                    height: modelData.height
+                                    color: modelData.today ? Theme.primary : Theme.primaryContainer
+                                    Behavior on height {
+                                        NumberAnimation {
+                                            duration: screen.state && screen.state.reduceMotion ? 0 : 300
+                                        }
+                                    }
+                                }
+                                Label {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: modelData.day
+                                    font.weight: Font.Bold
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Section {
+                title: "Compliance attention"
+                Repeater {
+                    model: figures.attention
+                    Column {
+                        required property var modelData
+                        required property int index
+                        width: parent.width
+                        Rectangle { visible: index > 0; width: parent.width; height: 1; color: Theme.outlineVariant }
+                        RowLayout {
+                            width: parent.width
+                            spacing: 14
+                            WorkspaceIcon { width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 10
+                                Layout.bottomMargin: 10
+                                Label {
+                                    objectName: "attentionTitle"
+                                    text: modelData.title
+                                    font.weight: Font.DemiBold
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: modelData.subtitle
+                                    color: Theme.onSurfaceVariant
+                                    wrapMode: Text.Wrap
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QJSValue>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "page_logic_fixtures.h"
+#include "shell/page_dialogs.h"
+#include "state/app_state.h"
+#include "support/qml_harness.h"
+
+using namespace pagetest;
+
+// Fills the central state's workspace directly, as a loaded workspace would be.
+struct PellivaneStateAccess {
+    static void setWorkspace(PellivaneState& s, QList<JobItem> jobs, QList<ScheduleBlock> sessions) {
+        s.jobs_ = std::move(jobs);
+        s.sessions_ = std::move(sessions);
+        emit s.changed();
+    }
+    static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
+};
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = findItem(child, name)) return hit;
+    return nullptr;
+}
+
+// A page of the main window: an item in a shown window that records page switches.
+class PageWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        page = qobject_cast<QQuickItem*>(qml.createFromText(
+            "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n  property var state: null\n"
+            "  Component { id: search; GlobalSearchDialog { state: page.state; navigateTo: page.navigateTo; context: page } }\n"
+            "  Shortcut { sequence: 'Ctrl+K'; onActivated: WorkspaceDialogs.showWorkspaceDialog(search, page, {}) }\n"
+            "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
+            "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
+            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, navigateTo) }\n"
+            "  function wire(view) { view.navigateTo = navigateTo }\n"
+            "}\n"));
+        ASSERT_NE(page, nullptr);
+        window.resize(1200, 800);
+        page->setParentItem(window.contentItem());
+        page->setSize(QSizeF(1200, 800));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        dialogs = qml.engine().singletonInstance<PageDialogs*>(qmlTypeId("Brelt", 1, 0, "PageDialogs"));
+        ASSERT_NE(dialogs, nullptr);
+    }
+    void TearDown() override {
+        if (page) page->setParentItem(nullptr);
+    }
+    QVariantList pages() const { return page->property("pages").toList(); }
+    QQuickItem* find(const QString& name) { return findItem(window.contentItem(), name); }
+    void click(QQuickItem* item) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    void type(const QString& text) {
+        for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
+    }
+
+    brelt::test::QmlHarness qml;
+    QQuickWindow window;
+    QQuickItem* page = nullptr;
+    PageDialogs* dialogs = nullptr;
+    PellivaneState state;
+};
+
+TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
+    const RecordTime today = RecordTime::fromLocal(2026, 3, 10);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire job check", today), job("j2", "Boiler service")},
+                                       {session("s1", "Fire drill", today, 540)});
+    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    page->setProperty("state", QVariant::fromValue(&state));
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    QQuickItem* caption = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (caption = find("globalSearchCaption")); }));
+    QTest::qWait(50);
+    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
+
+    type(QStringLiteral(" JOB "));
+    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("1 RESULT"));
+    ASSERT_NE(find("searchRow-Fire job check"), nullptr);
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(pages(), QVariantList{2}) << "the Jobs page shows at once";
+    EXPECT_EQ(followUps.size(), 0) << "the details wait for the pause";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followUps.size() == 1; }, 1000));
+    const QVariantMap action = followUps.first().at(1).toMap();
+    EXPECT_EQ(action.value("kind").toString(), QStringLiteral("job"));
+    EXPECT_EQ(action.value("index").toInt(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") == nullptr; }));
+}
+
+TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
+    PellivaneStateAccess::setReduceMotion(state, true);
+    QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
+    QTest::qWait(50);
+    type(QStringLiteral("zzz"));
+    EXPECT_EQ(find("globalSearchCaption")->property("text").toString(), QStringLiteral("0 RESULTS"));
+    EXPECT_TRUE(find("globalSearchEmpty")->isVisible());
+    // Enter with no results does nothing; Escape closes without an action.
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") == nullptr; }));
+    EXPECT_TRUE(pages().isEmpty());
+}
+
+TEST_F(PageWindow, BellPanelMarksEverythingRead) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Hose reel", today)},
+                                       {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
+    QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    QQuickItem* unread = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = find("notificationUnreadText")); }));
+    QTest::qWait(50);
+    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("3 unread updates"));
+    QQuickItem* markAll = find("markAllRead");
+    ASSERT_NE(markAll, nullptr);
+    ASSERT_TRUE(markAll->isVisible());
+    click(markAll);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unread->property("text").toString() == "You are all caught up"; }));
+    EXPECT_FALSE(markAll->isVisible());
+    EXPECT_EQ(state.readNotificationIds(), (QStringList{"schedule:s2", "schedule:s1", "job:j1"}));
+    EXPECT_NE(find("notificationList"), nullptr);
+    EXPECT_FALSE(find("unreadDot") && find("unreadDot")->isVisible());
+}
+
+TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
+    PellivaneStateAccess::setReduceMotion(state, true);
+    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = find("notification-job:j1")); }));
+    QTest::qWait(50);
+    click(row);
+    EXPECT_EQ(state.readNotificationIds(), QStringList{"job:j1"});
+    EXPECT_EQ(pages(), QVariantList{2});
+    EXPECT_EQ(followUps.size(), 1) << "with reduce motion the details open at once";
+}
+
+}  // namespace
+
+#include "documents/save_file_dialog.h"
+#include "documents/word_document_export.h"
+
+namespace {
+
+class KeepBytes : public SaveFileDialog {
+public:
+    QByteArray bytes;
+    QCoro::Task<std::optional<QString>> save(Request request) override {
+        bytes = request.bytes;
+        co_return std::nullopt;  // the user cancels the location: nothing is written
+    }
+};
+
+TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(
+        state, {job("1", "Fire door", today - std::chrono::hours(24)), job("2", "Hose", std::nullopt, "archived")},
+        {session("s", "Drill", today, 540, 135)});
+    auto* reports = qobject_cast<QQuickItem*>(qml.create("InsightsScreen", {{"state", QVariant::fromValue(&state)}}));
+    ASSERT_NE(reports, nullptr);
+    reports->setParentItem(page);
+    reports->setSize(QSizeF(1000, 800));
+    QTest::qWait(50);
+    QQuickItem* planned = find("metric-Planned this week");
+    ASSERT_NE(planned, nullptr);
+    EXPECT_EQ(findItem(planned, "metricValue")->property("text").toString(), QStringLiteral("2h 15m"));
+    EXPECT_EQ(findItem(find("metric-Jobs completed"), "metricDetail")->property("text").toString(),
+              QStringLiteral("1 still open · 50% complete"));
+    EXPECT_EQ(find("attentionTitle")->property("text").toString(), QStringLiteral("1 overdue Job"));
+    EXPECT_NEAR(find("metric-Team spaces")->width(), (1000 - 32 - 24) / 3.0, 0.5);
+
+    KeepBytes dialog;
+    SaveFileDialog::setForTesting(&dialog);
+    click(find("exportReport"));
+    QQuickItem* choose = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (choose = find("wordExportChoose")); }));
+    QTest::qWait(300);
+    click(choose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.bytes.isEmpty(); }));
+    const QString html = QString::fromUtf8(dialog.bytes);
+    EXPECT_TRUE(html.contains("<title>Brelt progress report</title>"));
+    EXPECT_TRUE(html.contains("<h2>Work summary</h2>"));
+    EXPECT_TRUE(html.contains("• <strong>Fire door</strong> — Due "));
+    SaveFileDialog::setForTesting(nullptr);
+    reports->setParentItem(nullptr);
+}
+
+TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
+                                       {session("s1", "Drill", today, 0, 1439)});
+    PellivaneStateAccess::setReduceMotion(state, true);
+    auto* home = qobject_cast<QQuickItem*>(qml.create(
+        "HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    ASSERT_NE(home, nullptr);
+    home->setParentItem(page);
+    home->setSize(QSizeF(1200, 800));
+    QMetaObject::invokeMethod(page, "wire", Q_ARG(QVariant, QVariant::fromValue<QObject*>(home)));
+    QTest::qWait(50);
+    EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().startsWith("Good "));
+    EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().endsWith(", Local"));
+    EXPECT_NE(find("dashboard-job-j1"), nullptr);
+    EXPECT_NE(find("dashboard-session-s1"), nullptr);
+    EXPECT_TRUE(find("nowMarker")->isVisible());
+
+    QQuickItem* send = find("dashboard-assistant-send");
+    EXPECT_FALSE(send->isEnabled());
+    find("dashboard-assistant-input")->forceActiveFocus();
+    type(QStringLiteral("   "));
+    EXPECT_FALSE(send->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(pages().isEmpty()) << "a blank question does nothing";
+    type(QStringLiteral("what is due"));
+    EXPECT_TRUE(send->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(pages(), QVariantList{4});
+    EXPECT_EQ(find("dashboard-assistant-input")->property("text").toString(), QString());
+    home->setParentItem(nullptr);
+}
+
+}  // namespace
+
+#include "shell/page_models.h"
+
+namespace {
+
+TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDemand) {
+    PellivaneState state;
+    const RecordTime day = RecordTime::fromLocal(2026, 3, 3);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", day), job("j2", "fire hose")},
+                                       {session("s1", "Fire drill", day, 540)});
+    GlobalSearchModel model;
+    model.setState(&state);
+    EXPECT_EQ(model.caption(), QStringLiteral("QUICK ACTIONS"));
+    EXPECT_EQ(model.count(), 5);
+    model.setQuery(QStringLiteral("fire"));
+    ASSERT_EQ(model.count(), 3);
+    const auto at = [&](int row, int role) { return model.data(model.index(row), role).toString(); };
+    EXPECT_EQ(at(0, GlobalSearchModel::HeadingRole), QStringLiteral("Jobs (2)"));
+    EXPECT_EQ(at(1, GlobalSearchModel::HeadingRole), QString());
+    EXPECT_EQ(at(2, GlobalSearchModel::HeadingRole), QStringLiteral("Schedules (1)"));
+    EXPECT_EQ(at(0, GlobalSearchModel::SubtitleRole), QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
+    EXPECT_EQ(at(2, GlobalSearchModel::SubtitleRole), QStringLiteral("Tue 3 Mar · 9:00 AM"));
+    // A change of the workspace reruns the search.
+    PellivaneStateAccess::setWorkspace(state, {}, {});
+    EXPECT_EQ(model.caption(), QStringLiteral("0 RESULTS"));
+}
+
+}  // namespace
