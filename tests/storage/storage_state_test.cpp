@@ -345,12 +345,16 @@ TEST(StorageResetGuard, AManifestOfAnotherAccountDeletesNothing) {
         EXPECT_TRUE(QFileInfo::exists(a));
         EXPECT_TRUE(state->localResetPending());
     }
-    // The next start tries again and still deletes nothing.
+    // The next start tries again and still deletes nothing; the recovery upkeep that follows
+    // leaves the reset's notice for the reset screen.
     auto prefs = preferences();
     await(prefs.setBool("pellivane.localResetPending", true));
+    QDir().mkpath(appData + "/data/Haldrum Assurance/Trusko/Recovery");
     auto restarted = startState();
     EXPECT_TRUE(restarted->localResetPending());
     EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(restarted->storageNotice(),
+              "An interrupted local reset needs to finish. Close apps using Brelt files and retry.");
 }
 
 TEST(StorageResetGuard, ALinkedLibraryFolderIsNeverReset) {
