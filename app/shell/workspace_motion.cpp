@@ -25,7 +25,8 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
         if (dialog->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
             dialog->setProperty(it.key().toUtf8().constData(), it.value());
     builder->completeCreate();
-    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+    // Dialogs may destroy themselves once closed, as objects made from script can.
+    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::JavaScriptOwnership);
     dialog->setParent(context->window()->contentItem());
     // Released once closed, after the handlers of its result have run.
     if (dialog->metaObject()->indexOfSignal("closed()") >= 0)
