@@ -165,15 +165,3 @@ int main(int argc, char** argv) {
     return 0;
 }
 
-namespace {
-void BM_PieceSnapshotBuild(benchmark::State& bench) {
-    PellivaneState& state = *sharedState();
-    for (auto _ : bench) benchmark::DoNotOptimize(A::snapshot(state));
-}
-BENCHMARK(BM_PieceSnapshotBuild)->Unit(benchmark::kMillisecond)->MinTime(2);
-void BM_PieceSerialize(benchmark::State& bench) {
-    const json::value v = A::snapshot(*sharedState());
-    for (auto _ : bench) benchmark::DoNotOptimize(json::serialize(v));
-}
-BENCHMARK(BM_PieceSerialize)->Unit(benchmark::kMillisecond)->MinTime(2);
-}

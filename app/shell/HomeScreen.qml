@@ -10,8 +10,6 @@ Item {
 
     property PellivaneState state
     property var navigateTo
-    // The main window, whose navigateTo serves when no page switch is given directly.
-    property Item shell: null
     property bool leaving: false
     readonly property real textScale: state ? Math.max(1, state.textScale) : 1
     readonly property real effectiveWidth: width / textScale
@@ -19,7 +17,6 @@ Item {
 
     function navigate(page) {
         if (typeof navigateTo === "function") navigateTo(page)
-        else if (shell) shell.navigateTo(page)
     }
     // Editors of other subsystems (job, session and template editors, job details).
     function openEditor(kind, id) {

@@ -10,8 +10,6 @@ Item {
     objectName: "insightsScreen"
 
     property PellivaneState state
-    // The main window that shows the page (the page itself switches nowhere).
-    property Item shell: null
 
     InsightsScreenModel {
         id: figures

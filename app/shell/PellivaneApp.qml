@@ -34,9 +34,8 @@ Rectangle {
     palette.midlight: Theme.outlineVariant
     palette.placeholderText: Theme.onSurfaceVariant
 
-    Behavior on color {
-        ColorAnimation { duration: WorkspaceMotion.duration(200, Theme.disableAnimations) }
-    }
+    // Appearance changes made while the app runs glide; the start-up values do not.
+    Component.onCompleted: Qt.callLater(function() { Theme.animateChanges = true })
 
     // Screens load by name when first chosen, so start-up compiles only what it shows.
     Loader {

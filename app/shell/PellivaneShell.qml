@@ -8,13 +8,9 @@ import Brelt
 FocusScope {
     id: shell
     required property PellivaneShellState shellState
-    // Dialogs of the global search and the notification centre, when they are available.
-    property Component searchDialog: Component {
-        GlobalSearchDialog { state: shell.shellState.workspaceState; navigateTo: shell.navigateTo; context: shell }
-    }
-    property Component notificationsDialog: Component {
-        NotificationCentre { state: shell.shellState.workspaceState; navigateTo: shell.navigateTo; context: shell }
-    }
+    // The global search and the notification centre, once they are part of the app.
+    readonly property string searchSource: WorkspaceNavigation.viewSource("GlobalSearchDialog")
+    readonly property string notificationsSource: WorkspaceNavigation.viewSource("NotificationCentre")
     readonly property ShellNavigation navigation: shellState.navigation
     readonly property real effectiveWidth: width / Theme.textScale
     readonly property bool wide: effectiveWidth >= 860
@@ -27,13 +23,20 @@ FocusScope {
     focus: true
 
     function navigateTo(index) { shellState.navigateTo(index) }
+    function openPanel(source) {
+        if (source === "") return
+        const panel = Qt.createComponent(source)
+        if (panel.status !== Component.Ready) return
+        WorkspaceDialogs.showWorkspaceDialog(panel, shell, {
+            state: shell.shellState.workspaceState, navigateTo: shell.navigateTo, context: shell })
+    }
     function openSearch() {
         searchRequested()
-        if (searchDialog) WorkspaceDialogs.showWorkspaceDialog(searchDialog, shell, {})
+        openPanel(searchSource)
     }
     function openNotifications() {
         notificationsRequested()
-        if (notificationsDialog) WorkspaceDialogs.showWorkspaceDialog(notificationsDialog, shell, {})
+        openPanel(notificationsSource)
     }
     function showKeyboardHelp() {
         return WorkspaceDialogs.showWorkspaceDialog(shortcutsDialog, shell, {})
@@ -124,13 +127,18 @@ FocusScope {
                     height: pageArea.height
                     visible: current
                     enabled: current
-                    // Each page screen gets the workspace state and the shell (for navigateTo).
+                    // Each page screen gets the workspace state, and the shell's navigateTo and
+                    // whether it is the current page when it declares them.
                     Loader {
                         anchors.fill: parent
                         Component.onCompleted: {
                             const source = WorkspaceNavigation.pageSource(page.modelData)
                             if (source.endsWith("/PageSlot.qml")) setSource(source, { pageIndex: page.modelData })
-                            else setSource(source, { state: shell.shellState.workspaceState, shell: shell })
+                            else setSource(source, { state: shell.shellState.workspaceState })
+                        }
+                        onLoaded: {
+                            if ("navigateTo" in item) item.navigateTo = shell.navigateTo
+                            if ("isCurrentPage" in item) item.isCurrentPage = Qt.binding(function() { return page.current })
                         }
                     }
                 }

@@ -14,7 +14,6 @@ Popup {
     property bool barrierDismissible: true
     property color barrierColor: Qt.rgba(0, 0, 0, 138 / 255)
     property var result: undefined
-    property bool autoDestroy: false
     default property alias body: bodyColumn.data
     property alias actions: actionRow.data
     readonly property int motion: WorkspaceMotion.duration(260, theme.disableAnimations)
@@ -86,8 +85,5 @@ Popup {
         }
     }
 
-    onClosed: {
-        finished(result)
-        if (autoDestroy) destroy()
-    }
+    onClosed: finished(result)
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPalette>
 #include <QSettings>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -182,8 +183,63 @@ BRELT_SETTER(ReduceMotion, reduceMotion_)
 BRELT_SETTER(PlatformDisableAnimations, platformDisableAnimations_)
 #undef BRELT_SETTER
 
+namespace {
+
+// Every colour role, for the glide between two themes.
+constexpr QRgb ThemeColors::*kRoles[] = {
+    &ThemeColors::canvas, &ThemeColors::surface, &ThemeColors::raised, &ThemeColors::text,
+    &ThemeColors::mutedText, &ThemeColors::line, &ThemeColors::primary, &ThemeColors::onPrimary,
+    &ThemeColors::primaryContainer, &ThemeColors::onPrimaryContainer, &ThemeColors::secondary,
+    &ThemeColors::onSecondary, &ThemeColors::secondaryContainer, &ThemeColors::onSecondaryContainer,
+    &ThemeColors::tertiary, &ThemeColors::onTertiary, &ThemeColors::tertiaryContainer,
+    &ThemeColors::onTertiaryContainer, &ThemeColors::error, &ThemeColors::onError, &ThemeColors::errorContainer,
+    &ThemeColors::onErrorContainer, &ThemeColors::onSurface, &ThemeColors::onSurfaceVariant, &ThemeColors::outline,
+    &ThemeColors::outlineVariant, &ThemeColors::surfaceContainerLowest, &ThemeColors::surfaceContainerLow,
+    &ThemeColors::surfaceContainer, &ThemeColors::surfaceContainerHigh, &ThemeColors::surfaceContainerHighest,
+    &ThemeColors::inverseSurface, &ThemeColors::onInverseSurface, &ThemeColors::inversePrimary,
+    &ThemeColors::shadow, &ThemeColors::scrim,
+};
+
+ThemeColors mixColors(const ThemeColors& from, const ThemeColors& to, double t) {
+    ThemeColors out = to;
+    for (auto role : kRoles) out.*role = blendOver(from.*role, to.*role, t);
+    return out;
+}
+
+}  // namespace
+
+void ThemeData::setAnimateChanges(bool v) {
+    if (animateChanges_ == v) return;
+    animateChanges_ = v;
+    emit changed();
+}
+
+bool ThemeData::animating() const { return glide_ && glide_->state() == QAbstractAnimation::Running; }
+
 void ThemeData::recompute() {
-    colors_ = computeThemeColors(inputs_);
+    target_ = computeThemeColors(inputs_);
+    if (!animateChanges_ || disableAnimations()) {
+        if (glide_) glide_->stop();
+        colors_ = target_;
+        emit changed();
+        return;
+    }
+    from_ = colors_;
+    if (!glide_) {
+        glide_ = new QVariantAnimation(this);
+        glide_->setStartValue(0.0);
+        glide_->setEndValue(1.0);
+        glide_->setDuration(200);
+        connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            colors_ = mixColors(from_, target_, value.toDouble());
+            emit changed();
+        });
+    }
+    glide_->stop();
+    glide_->start();
+    // Flags (dark, high contrast) switch at once; colours follow the glide.
+    colors_.dark = target_.dark;
+    colors_.highContrast = target_.highContrast;
     emit changed();
 }
 

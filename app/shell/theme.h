@@ -80,6 +80,8 @@ class ThemeData : public QObject {
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY changed)
     Q_PROPERTY(double textScale READ textScale NOTIFY changed)
     Q_PROPERTY(bool disableAnimations READ disableAnimations NOTIFY changed)
+    // Once set, colour changes glide over 200 ms (unless animations are disabled).
+    Q_PROPERTY(bool animateChanges READ animateChanges WRITE setAnimateChanges NOTIFY changed)
 
     BRELT_THEME_COLOR(canvas)
     BRELT_THEME_COLOR(surface)
@@ -176,6 +178,9 @@ public:
     // The larger of the platform's factor and the user's; no upper limit of its own.
     double textScale() const;
     bool disableAnimations() const { return reduceMotion_ || platformDisableAnimations_; }
+    bool animateChanges() const { return animateChanges_; }
+    void setAnimateChanges(bool v);
+    bool animating() const;
 
     QColor hoverOverlay() const;
     QColor focusOverlay() const;
@@ -188,7 +193,10 @@ public:
     int cardRadius() const { return inputs_.compact ? 6 : 8; }
     int controlHeight() const { return inputs_.compact ? 38 : 44; }
 
+    // The colours being shown (mid-glide while a change animates).
     const ThemeColors& colors() const { return colors_; }
+    // The colours the current inputs call for.
+    const ThemeColors& targetColors() const { return target_; }
 
 signals:
     void changed();
@@ -202,7 +210,11 @@ private:
     double platformTextScale_ = 1.0;
     bool reduceMotion_ = false;
     bool platformDisableAnimations_ = false;
+    bool animateChanges_ = false;
     ThemeColors colors_{};
+    ThemeColors target_{};
+    ThemeColors from_{};
+    class QVariantAnimation* glide_ = nullptr;
 };
 
 // The app-wide theme that every view reads; the root view feeds it the appearance

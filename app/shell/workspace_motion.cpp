@@ -17,13 +17,20 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
     // whole window and outlives a page that goes away while it is open.
     initial.insert(QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem()));
     initial.insert(QStringLiteral("barrierDismissible"), barrierDismissible);
-    if (!initial.contains(QStringLiteral("autoDestroy"))) initial.insert(QStringLiteral("autoDestroy"), true);
     QQmlContext* creation = builder->creationContext() ? builder->creationContext() : qmlContext(context);
-    QObject* dialog = builder->createWithInitialProperties(initial, creation);
+    QObject* dialog = builder->beginCreate(creation);
     if (!dialog) return nullptr;
+    // Dialogs of other screens take only some of these; each gets the ones it declares.
+    for (auto it = initial.cbegin(); it != initial.cend(); ++it)
+        if (dialog->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
+            dialog->setProperty(it.key().toUtf8().constData(), it.value());
+    builder->completeCreate();
+    // Dialogs may destroy themselves once closed, as objects made from script can.
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::JavaScriptOwnership);
-    // Keep it alive until it destroys itself after closing.
     dialog->setParent(context->window()->contentItem());
+    // Released once closed, after the handlers of its result have run.
+    if (dialog->metaObject()->indexOfSignal("closed()") >= 0)
+        connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
     QMetaObject::invokeMethod(dialog, "open");
     return dialog;
 }
@@ -31,9 +38,7 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
 QObject* WorkspaceDialogs::showSimpleNotice(QQuickItem* context, const QString& title, const QString& text) {
     if (!context || !qmlEngine(context)) return nullptr;
     QQmlComponent notice(qmlEngine(context), QUrl(QStringLiteral("qrc:/qt/qml/Brelt/SimpleNoticeDialog.qml")));
-    return showWorkspaceDialog(&notice, context,
-                               {{QStringLiteral("title"), title}, {QStringLiteral("text"), text},
-                                {QStringLiteral("autoDestroy"), true}},
+    return showWorkspaceDialog(&notice, context, {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}},
                                true);
 }
 

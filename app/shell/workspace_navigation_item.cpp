@@ -87,8 +87,12 @@ QString pageScreenType(int index) {
     }
 }
 
+QString WorkspaceNavigation::viewSource(const QString& typeName) const {
+    const QString file = QStringLiteral("/qt/qml/Brelt/") + typeName + QStringLiteral(".qml");
+    return QFile::exists(QLatin1Char(':') + file) ? QStringLiteral("qrc:") + file : QString();
+}
+
 QString WorkspaceNavigation::pageSource(int index) const {
-    const QString file = QStringLiteral("/qt/qml/Brelt/") + pageScreenType(index) + QStringLiteral(".qml");
-    if (QFile::exists(QLatin1Char(':') + file)) return QStringLiteral("qrc:") + file;
-    return QStringLiteral("qrc:/qt/qml/Brelt/PageSlot.qml");
+    const QString source = viewSource(pageScreenType(index));
+    return source.isEmpty() ? QStringLiteral("qrc:/qt/qml/Brelt/PageSlot.qml") : source;
 }

@@ -50,6 +50,8 @@ public:
     Q_INVOKABLE bool hasPage(int index) const;
     // The view of a page: its screen once that screen is part of the app, else the empty slot.
     Q_INVOKABLE QString pageSource(int index) const;
+    // The address of a view of the app by its type name, or "" while it is not part of the app.
+    Q_INVOKABLE QString viewSource(const QString& typeName) const;
     Q_INVOKABLE QString itemHint(int unreadCount, bool showDot, bool showWorkInProgress,
                                  const QString& repliedHint) const {
         return navigationItemHint(unreadCount, showDot, showWorkInProgress, repliedHint);

@@ -84,6 +84,8 @@ QCoro::Task<void> PellivaneState::pruneRecovery() {
     auto vault = recoveryRepository();
     auto pruning = pruneRecoveryVaults(recoveryFolder(), vault);
     const std::optional<QString> notice = co_await pruning;
+    // While a reset must still finish, its notice is what the reset screen explains.
+    if (localResetPending_) co_return;
     storageNotice_ = notice;
     notifyStorageChanged();
 }

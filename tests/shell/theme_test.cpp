@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "shell/hct.h"
 #include "shell/theme.h"
 
@@ -181,6 +183,32 @@ TEST(TonalPalette, GeneratedSchemeOrdersTonesByBrightness) {
     EXPECT_GT(lstarOfRgb(dark.onErrorContainer), lstarOfRgb(dark.errorContainer));
     EXPECT_LT(lstarOfRgb(light.inverseSurface), 30);
     EXPECT_GT(lstarOfRgb(dark.inverseSurface), 80);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Theme, ChangesGlideOnlyOnceAnimationIsOnAndMotionAllowsIt) {
+    ThemeData theme;
+    theme.setThemeName(QStringLiteral("light"));
+    theme.setAccent(QStringLiteral("forest"));  // no glide before animation is on
+    EXPECT_EQ(theme.colors().primary, 0xFF215C4Du);
+
+    theme.setAnimateChanges(true);
+    theme.setAccent(QStringLiteral("ocean"));
+    EXPECT_TRUE(theme.animating());
+    EXPECT_EQ(theme.targetColors().primary, 0xFF286D8Du);
+    QTest::qWait(90);
+    const QRgb midway = theme.colors().primary;
+    EXPECT_NE(midway, 0xFF215C4Du);
+    EXPECT_NE(midway, 0xFF286D8Du);
+    QTRY_COMPARE(theme.colors().primary, 0xFF286D8Du);
+
+    theme.setReduceMotion(true);
+    theme.setAccent(QStringLiteral("rose"));
+    EXPECT_FALSE(theme.animating());
+    EXPECT_EQ(theme.colors().primary, 0xFFA75E57u);
 }
 
 }  // namespace

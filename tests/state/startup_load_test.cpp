@@ -359,7 +359,7 @@ TEST(AssistantConversations, SavingRefreshesTheCurrentRecordWithoutTouchingItsTi
     await(A::persist(*state));
     const AssistantConversation after = state->assistantConversations().first();
     EXPECT_EQ(after.messages.size(), 2);
-    EXPECT_EQ(after.title, QString("Plan Roof Inspection Discussion").left(0) + "Plan Roof Inspection");
+    EXPECT_EQ(after.title, QString("Plan Roof Inspection"));
     EXPECT_EQ(after.updatedAt, before.updatedAt);
     EXPECT_EQ(after.createdAt, before.createdAt);
 }

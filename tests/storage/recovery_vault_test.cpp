@@ -353,3 +353,30 @@ TEST(RecoveryPrune, PrunesEveryAccountVaultAndReportsEachWarningOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecoveryVault, FilesThatCannotBeDeletedAreReportedAndRetriedLater) {
+    const QString source = writeFile(base + "/src/doc.txt", "bytes");
+    const RecoveryEntry entry = await(vault->capture("library-deleted", "doc", {}, {{"doc", source}}));
+    const QString staging = root + "/.staging-recovery-1-aaaaaa";
+    writeFile(staging + "/blob-0", "partial");
+    std::filesystem::last_write_time(toFsPath(staging),
+                                      std::chrono::file_clock::from_sys(clock.now() - std::chrono::days(31)));
+    clock.set(entry.createdAt + std::chrono::days(30));
+    {
+        Undeletable lockedBlob(root + "/" + entry.id + "/blob-0");
+        Undeletable lockedStaging(staging + "/blob-0");
+        if (!lockedBlob.active() || !lockedStaging.active()) GTEST_SKIP() << "files cannot be locked here";
+        EXPECT_TRUE(await(vault->listAndPrune()).isEmpty());
+        QStringList warnings = vault->warnings();
+        warnings.sort();
+        EXPECT_EQ(warnings, (QStringList{"An expired recovery file is locked. Cleanup will retry.",
+                                         "An interrupted backup could not be cleaned up."}));
+    }
+    EXPECT_TRUE(await(vault->listAndPrune()).isEmpty());
+    EXPECT_TRUE(vault->warnings().isEmpty());
+    EXPECT_TRUE(rootNames().isEmpty());
+}
+
+}  // namespace

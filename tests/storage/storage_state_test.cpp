@@ -345,12 +345,16 @@ TEST(StorageResetGuard, AManifestOfAnotherAccountDeletesNothing) {
         EXPECT_TRUE(QFileInfo::exists(a));
         EXPECT_TRUE(state->localResetPending());
     }
-    // The next start tries again and still deletes nothing.
+    // The next start tries again and still deletes nothing; the recovery upkeep that follows
+    // leaves the reset's notice for the reset screen.
     auto prefs = preferences();
     await(prefs.setBool("pellivane.localResetPending", true));
+    QDir().mkpath(appData + "/data/Haldrum Assurance/Trusko/Recovery");
     auto restarted = startState();
     EXPECT_TRUE(restarted->localResetPending());
     EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(restarted->storageNotice(),
+              "An interrupted local reset needs to finish. Close apps using Brelt files and retry.");
 }
 
 TEST(StorageResetGuard, ALinkedLibraryFolderIsNeverReset) {
@@ -443,6 +447,31 @@ TEST(StorageResetGuard, AResetClosesARequestInFlightAndGoesOn) {
     EXPECT_EQ(A::httpClients(*state), 0);
     EXPECT_FALSE(state->localResetPending());
     EXPECT_THROW(await(std::move(request)), BreltError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StorageState, ALibraryFileThatCannotBeDeletedLeavesItsCopyAndANotice) {
+    const QString locked = writeFile(library + "/locked.txt", "L");
+    const QString shared = writeFile(library + "/shared-path.txt", "S");
+    A::libraryItems(*state) = {libraryFile("locked", locked), libraryFile("one", shared), libraryFile("two", shared)};
+    {
+        Undeletable guard(locked);
+        if (!guard.active()) GTEST_SKIP() << "files cannot be locked here";
+        await(state->deleteLibraryItemsWithRecovery({"locked", "one"}));
+    }
+    EXPECT_EQ(state->libraryItems().size(), 1);
+    EXPECT_EQ(state->storageNotice(),
+              "A deleted Library file is still open in another app. Its recovery copy is safe. The unindexed original "
+              "remains visible in Storage so you can retry.");
+    EXPECT_TRUE(QFileInfo::exists(locked));
+    EXPECT_TRUE(QFileInfo::exists(shared));  // still listed by the item "two"
+    const auto entries = await(state->recoveryRepository()->listAndPrune());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].blobs.size(), 2u);
+    EXPECT_EQ(state->undoController()->pendingLabel(), "Moved 2 items to Recovery");
 }
 
 }  // namespace
