@@ -1,5 +1,6 @@
 #include "shell/theme.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
@@ -286,4 +287,13 @@ QFont ThemeData::labelLarge() const { return font(false, 13, 500, 0); }
 QFont ThemeData::labelMedium() const { return font(false, 13, 500, 0); }
 QFont ThemeData::labelSmall() const { return font(false, 13, 500, 0); }
 
-Theme::Theme(QObject* parent) : ThemeData(parent) { setPlatformDark(platformPrefersDark()); }
+Theme::Theme(QObject* parent) : ThemeData(parent) {
+    setPlatformDark(platformPrefersDark());
+    if (qGuiApp) qGuiApp->installEventFilter(this);
+}
+
+bool Theme::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        setPlatformDark(platformPrefersDark());
+    return ThemeData::eventFilter(watched, event);
+}

@@ -226,6 +226,10 @@ class Theme : public ThemeData {
 
 public:
     explicit Theme(QObject* parent = nullptr);
+
+protected:
+    // The platform's light or dark setting is followed while the app runs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 #undef BRELT_THEME_COLOR

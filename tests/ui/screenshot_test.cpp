@@ -96,4 +96,24 @@ TEST(Screenshots, MainWindowShell) {
     }
 }
 
+TEST(Screenshots, MenusDialogsAndDrawer) {
+    PellivaneShellState state(displayFacts());
+    QmlHarness qml;
+    auto* shell = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("PellivaneShell"), {{"shellState", QVariant::fromValue(&state)}}));
+    ASSERT_NE(shell, nullptr);
+    ViewWindow view(shell, 1280, 720);
+    view.click(view.find("headerAccountButton"));
+    save(view, QStringLiteral("shell-account-menu"));
+    view.key(Qt::Key_Escape);
+    QTest::qWait(300);
+    view.key(Qt::Key_F1);
+    save(view, QStringLiteral("shell-shortcuts"));
+    view.key(Qt::Key_Escape);
+    QTest::qWait(300);
+    view.resize(800, 720);
+    view.click(view.find("headerMenuButton"));
+    save(view, QStringLiteral("shell-drawer"));
+}
+
 }  // namespace
