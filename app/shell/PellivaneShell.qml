@@ -22,6 +22,23 @@ FocusScope {
     objectName: "pellivaneShell"
     focus: true
 
+    // Stock controls of the pages follow the theme.
+    palette.window: Theme.surface
+    palette.windowText: Theme.onSurface
+    palette.base: Theme.surface
+    palette.text: Theme.onSurface
+    palette.button: Theme.surfaceContainerLow
+    palette.buttonText: Theme.onSurface
+    palette.highlight: Theme.primary
+    palette.highlightedText: Theme.onPrimary
+    palette.toolTipBase: Theme.inverseSurface
+    palette.toolTipText: Theme.onInverseSurface
+    palette.dark: Theme.primary
+    palette.mid: Theme.outline
+    palette.light: Theme.surfaceContainerHigh
+    palette.midlight: Theme.outlineVariant
+    palette.placeholderText: Theme.onSurfaceVariant
+
     function navigateTo(index) { shellState.navigateTo(index) }
     function openPanel(source) {
         if (source === "") return

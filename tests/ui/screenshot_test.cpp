@@ -10,6 +10,7 @@
 #include "shell/auth_screen_state.h"
 #include "shell/pellivane_shell_state.h"
 #include "shell/theme.h"
+#include "state/app_state.h"
 #include "support/qml_harness.h"
 #include "ui/view_window.h"
 
@@ -90,8 +91,9 @@ TEST(Screenshots, MainWindowShell) {
         auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
         theme->setThemeName(QStringLiteral("system"));
         theme->setPlatformDark(shot.dark);
-        state.navigateTo(2);
         ViewWindow view(shell, shot.width, 720);
+        save(view, QString::fromLatin1(shot.name) + QStringLiteral("-dashboard"));
+        state.navigateTo(2);
         save(view, QString::fromLatin1(shot.name));
     }
 }
