@@ -32,7 +32,6 @@ Rectangle {
     palette.mid: Theme.outline
     palette.light: Theme.surfaceContainerHigh
     palette.midlight: Theme.outlineVariant
-    palette.placeholderText: Theme.onSurfaceVariant
 
     // Appearance changes made while the app runs glide; the start-up values do not.
     Component.onCompleted: Qt.callLater(function() { Theme.animateChanges = true })

@@ -37,7 +37,6 @@ FocusScope {
     palette.mid: Theme.outline
     palette.light: Theme.surfaceContainerHigh
     palette.midlight: Theme.outlineVariant
-    palette.placeholderText: Theme.onSurfaceVariant
 
     function navigateTo(index) { shellState.navigateTo(index) }
     function openPanel(source) {
