@@ -1,18 +1,194 @@
 // Start-up time: from starting the process to the first frame of the sign-in screen of
 // `brelt`, against the same measure for a minimal Qt Quick program built the same way.
 // Each iteration starts a fresh process with a fresh application-data folder.
+//
+// Besides, the signed-in start measured in this process: from creating the central state,
+// through its start-up load of the stored workspace, to the first frame of the main window,
+// for an empty workspace and for one of 10,000 jobs, next to a plain parse of that
+// workspace's text. The large workspace's start should cost at most two plain parses more
+// than the empty one's.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <boost/json.hpp>
+
+#include <map>
+#include <memory>
 #include <stdexcept>
 
+#include "shell/pellivane_app_model.h"
+#include "state/app_state.h"
+
+namespace json = boost::json;
+
+// The bench's view of the state's private side: the stored workspace is built from real
+// records and written by the state's own writer, and the state is signed in as a restored
+// session leaves it (the network round trip of that check costs the same for any workspace).
+struct PellivaneStateAccess {
+    static QCoro::Task<void> persist(PellivaneState& s) { return s.persist(); }
+    static json::object snapshot(const PellivaneState& s) { return s.workspaceSnapshot(); }
+    static void signIn(PellivaneState& s) { s.authenticated_ = true; }
+    static void fill(PellivaneState& s, int jobs) {
+        s.profile_.name = QStringLiteral("Morgan Reyes");
+        s.profile_.email = QStringLiteral("morgan@example.com");
+        const RecordTime base = RecordTime::fromUtc(2026, 1, 5, 8, 0);
+        for (int i = 0; i < jobs; ++i) {
+            JobItem job;
+            job.id = QStringLiteral("job-%1").arg(1700000000000000LL + i);
+            job.title = QStringLiteral("Quarterly fire door inspection, block %1").arg(i);
+            job.description = QStringLiteral("Check closers, seals, signage and hold-open devices on every floor; "
+                                             "record defects with photographs and agree a remedial plan with the "
+                                             "site manager before the end of the visit.");
+            job.status = i % 3 ? QStringLiteral("open") : QStringLiteral("done");
+            job.origin = QStringLiteral("personal");
+            job.dueDate = base + std::chrono::hours(24 * (i % 90));
+            job.createdAt = base;
+            job.updatedAt = base + std::chrono::minutes(i);
+            job.templateIds = {QStringLiteral("template-risk")};
+            job.values["template-risk"] = json::object{{"scope", "Doors on levels 1 to 4"}, {"overall-risk", "Moderate"}};
+            JobAuditEntry audit;
+            audit.id = QStringLiteral("audit-%1").arg(i);
+            audit.action = QStringLiteral("created");
+            audit.actorName = QStringLiteral("Ana Ruiz");
+            audit.createdAt = base;
+            job.auditTrail = {audit};
+            s.jobs_.append(job);
+        }
+    }
+};
+
 namespace {
+
+using A = PellivaneStateAccess;
+
+void runTask(QCoro::Task<void>&& task) {
+    QEventLoop loop;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        co_await task;
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) loop.exec();
+}
+
+void useDataFolder(const QString& path) {
+    qputenv("APPDATA", path.toUtf8());
+    qputenv("XDG_DATA_HOME", path.toUtf8());
+    qputenv("HOME", path.toUtf8());
+}
+
+// A data folder holding a signed-in account's workspace of `jobs` jobs, written once.
+struct StoredWorkspace {
+    QTemporaryDir folder;
+    std::string snapshotText;
+    explicit StoredWorkspace(int jobs) {
+        useDataFolder(folder.path());
+        PellivaneState state;
+        runTask(state.initialise());
+        A::fill(state, jobs);
+        runTask(A::persist(state));
+        snapshotText = json::serialize(A::snapshot(state));
+    }
+};
+
+StoredWorkspace& workspace(int jobs) {
+    static std::map<int, std::unique_ptr<StoredWorkspace>> made;
+    auto& slot = made[jobs];
+    if (!slot) slot = std::make_unique<StoredWorkspace>(jobs);
+    return *slot;
+}
+
+QQmlEngine& engine() {
+    static QQmlEngine* shared = [] {
+        auto* e = new QQmlEngine;
+        e->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        return e;
+    }();
+    return *shared;
+}
+
+struct SignedInStart {
+    double seconds = 0;      // start-up load, sign-in and the main window's first frame
+    double loadSeconds = 0;  // the start-up load alone
+};
+
+SignedInStart signedInFirstFrame(const QString& dataFolder, int expectedJobs) {
+    useDataFolder(dataFolder);
+    QQuickWindow window;
+    window.resize(1280, 720);
+    QElapsedTimer clock;
+    clock.start();
+
+    auto* model = new PellivaneAppModel(new PellivaneState);
+    model->state()->setParent(model);
+    runTask(model->state()->initialise());
+    const double loadSeconds = clock.nsecsElapsed() / 1e9;
+    A::signIn(*model->state());
+    emit model->state()->changed();
+    if (model->screen() != QLatin1String("shell")) throw std::runtime_error("The main window was not chosen.");
+    if (model->state()->jobs().size() != expectedJobs) throw std::runtime_error("The workspace did not load.");
+
+    QQmlComponent component(&engine(), QUrl(QStringLiteral("qrc:/qt/qml/Brelt/PellivaneApp.qml")));
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(model)}})));
+    if (!root) throw std::runtime_error("The root view could not be created.");
+    model->setParent(root.get());
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(1280, 720));
+
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    window.show();
+    loop.exec();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    root.reset();
+    return {seconds, loadSeconds};
+}
+
+void runSignedIn(benchmark::State& state, int jobs) {
+    StoredWorkspace& stored = workspace(jobs);
+    double loadSeconds = 0;
+    try {
+        signedInFirstFrame(stored.folder.path(), jobs);  // views compiled once, as in any start
+        for (auto _ : state) {
+            const SignedInStart start = signedInFirstFrame(stored.folder.path(), jobs);
+            state.SetIterationTime(start.seconds);
+            loadSeconds += start.loadSeconds;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.counters["snapshot_bytes"] = double(stored.snapshotText.size());
+    state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
+void BM_SignedInMainWindowEmptyWorkspace(benchmark::State& state) { runSignedIn(state, 0); }
+void BM_SignedInMainWindowTenThousandJobs(benchmark::State& state) { runSignedIn(state, 10000); }
+void BM_PlainParseOfTenThousandJobs(benchmark::State& state) {
+    const std::string& text = workspace(10000).snapshotText;
+    for (auto _ : state) benchmark::DoNotOptimize(json::parse(text));
+}
+
+BENCHMARK(BM_SignedInMainWindowEmptyWorkspace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SignedInMainWindowTenThousandJobs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlainParseOfTenThousandJobs)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 double startToFirstFrameSeconds(const QString& program, const QString& dataDir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -68,7 +244,8 @@ BENCHMARK(BM_BreltSignInScreenFirstStart)->UseManualTime()->Unit(benchmark::kMil
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -70,7 +70,18 @@ FocusScope {
         target: shell.shellState
         function onFocusRequested() { navigationFocus.forceActiveFocus() }
     }
-    Component.onCompleted: navigationFocus.forceActiveFocus()
+    Component.onCompleted: {
+        syncVisitedPages()
+        navigationFocus.forceActiveFocus()
+    }
+    function syncVisitedPages() {
+        const visited = navigation.visitedPages
+        for (let i = visitedModel.count; i < visited.length; ++i) visitedModel.append({ pageIndex: visited[i] })
+    }
+    Connections {
+        target: shell.navigation
+        function onChanged() { shell.syncVisitedPages() }
+    }
 
     Shortcut { sequence: "Ctrl+K"; autoRepeat: true; onActivated: shell.openSearch() }
     Shortcut { sequence: "Alt+Left"; autoRepeat: true; onActivated: shell.shellState.goBack() }
@@ -94,67 +105,74 @@ FocusScope {
         onToggleCollapse: shell.navigation.toggleRail()
     }
 
-    Item {
+    InboxPageSurface {
         id: surface
         objectName: "workspace-page-canvas"
         x: shell.wide ? rail.width : 0
         width: shell.width - x
         height: shell.height
+        fullBleed: [6, 9, 12].indexOf(shell.selectedPage) >= 0
 
-        AppHeader {
-            id: header
-            width: parent.width
-            title: WorkspaceNavigation.title(shell.selectedPage)
-            subtitle: WorkspaceNavigation.subtitle(shell.selectedPage)
-            unreadNotifications: shell.shellState.unreadNotifications
-            showMenuButton: !shell.wide
-            canGoBack: shell.navigation.canGoBack
-            canGoForward: shell.navigation.canGoForward
-            displayLabel: shell.shellState.displayLabel
-            email: shell.shellState.accountEmail
-            onSearch: shell.openSearch()
-            onNotifications: shell.openNotifications()
-            onOpenSettings: shell.navigateTo(8)
-            onShowShortcuts: shell.showKeyboardHelp()
-            onOpenMenu: drawer.open()
-            onBack: shell.shellState.goBack()
-            onForward: shell.shellState.goForward()
-        }
+        Item {
+            AppHeader {
+                id: header
+                width: parent.width
+                color: surface.pageBackground
+                title: WorkspaceNavigation.title(shell.selectedPage)
+                subtitle: WorkspaceNavigation.subtitle(shell.selectedPage)
+                unreadNotifications: shell.shellState.unreadNotifications
+                showMenuButton: !shell.wide
+                canGoBack: shell.navigation.canGoBack
+                canGoForward: shell.navigation.canGoForward
+                displayLabel: shell.shellState.displayLabel
+                email: shell.shellState.accountEmail
+                onSearch: shell.openSearch()
+                onNotifications: shell.openNotifications()
+                onOpenSettings: shell.navigateTo(8)
+                onShowShortcuts: shell.showKeyboardHelp()
+                onOpenMenu: drawer.open()
+                onBack: shell.shellState.goBack()
+                onForward: shell.shellState.goForward()
+            }
 
-        WorkspacePageTransition {
-            id: pageArea
-            readonly property bool flush: [4, 5, 8, 9, 11, 12].indexOf(shell.selectedPage) >= 0
-            y: header.height + (flush ? 0 : 14)
-            width: parent.width
-            height: parent.height - y
-            transitionKey: shell.selectedPage
-            reduceMotion: Theme.disableAnimations
-            offset: shell.selectedPage === 4 ? 8 : 5
-            beginOpacity: shell.selectedPage === 4 ? 0 : 0.82
+            WorkspacePageTransition {
+                id: pageArea
+                readonly property bool flush: [4, 5, 8, 9, 11, 12].indexOf(shell.selectedPage) >= 0
+                y: header.height + (flush ? 0 : 14)
+                width: parent.width
+                height: parent.height - y
+                transitionKey: shell.selectedPage
+                reduceMotion: Theme.disableAnimations
+                offset: shell.selectedPage === 4 ? 8 : 5
+                beginOpacity: shell.selectedPage === 4 ? 0 : 0.82
 
-            Repeater {
-                model: shell.navigation.visitedPages
-                delegate: Item {
-                    id: page
-                    required property int modelData
-                    readonly property bool current: modelData === shell.selectedPage
-                    objectName: "workspace-page-" + modelData
-                    width: pageArea.width
-                    height: pageArea.height
-                    visible: current
-                    enabled: current
-                    // Each page screen gets the workspace state, and the shell's navigateTo and
-                    // whether it is the current page when it declares them.
-                    Loader {
-                        anchors.fill: parent
-                        Component.onCompleted: {
-                            const source = WorkspaceNavigation.pageSource(page.modelData)
-                            if (source.endsWith("/PageSlot.qml")) setSource(source, { pageIndex: page.modelData })
-                            else setSource(source, { state: shell.shellState.workspaceState })
-                        }
-                        onLoaded: {
-                            if ("navigateTo" in item) item.navigateTo = shell.navigateTo
-                            if ("isCurrentPage" in item) item.isCurrentPage = Qt.binding(function() { return page.current })
+                Repeater {
+                    // Grows by appending only, so pages already built are never rebuilt.
+                    model: ListModel { id: visitedModel }
+                    delegate: Item {
+                        id: page
+                        required property int pageIndex
+                        readonly property bool current: pageIndex === shell.selectedPage
+                        objectName: "workspace-page-" + pageIndex
+                        width: pageArea.width
+                        height: pageArea.height
+                        visible: current
+                        enabled: current
+                        // A hidden page keeps its state but runs no animations.
+                        PageAnimationPause { target: page; active: page.current }
+                        // Each page screen gets the workspace state, and the shell's navigateTo and
+                        // whether it is the current page when it declares them.
+                        Loader {
+                            anchors.fill: parent
+                            Component.onCompleted: {
+                                const source = WorkspaceNavigation.pageSource(page.pageIndex)
+                                if (source.endsWith("/PageSlot.qml")) setSource(source, { pageIndex: page.pageIndex })
+                                else setSource(source, { state: shell.shellState.workspaceState })
+                            }
+                            onLoaded: {
+                                if ("navigateTo" in item) item.navigateTo = shell.navigateTo
+                                if ("isCurrentPage" in item) item.isCurrentPage = Qt.binding(function() { return page.current })
+                            }
                         }
                     }
                 }

@@ -145,12 +145,12 @@ HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<
     s.greeting = dashboardGreeting(now, profile.displayLabel());
     s.longDate = dashboardLongDate(now);
 
-    QList<JobItem> open;
-    for (const JobItem& job : jobs)
-        if (job.status != QLatin1String("archived")) open << job;
-    std::stable_sort(open.begin(), open.end(),
+    // Only today's jobs are shown, so they are picked before sorting: a stable sort of the few
+    // gives the order they would have in the sorted whole, without copying every job.
+    for (const JobItem& job : dashboardPriorityJobs(jobs, startOfDay(now)))
+        if (job.status != QLatin1String("archived")) s.todayJobs << job;
+    std::stable_sort(s.todayJobs.begin(), s.todayJobs.end(),
                      [](const JobItem& a, const JobItem& b) { return compareJobDeadline(a, b) < 0; });
-    s.todayJobs = dashboardPriorityJobs(open, startOfDay(now));
 
     for (const ScheduleBlock& session : sessions)
         if (session.appearsFor(profile.email) && sameDay(session.date, now)) s.todaySessions << session;

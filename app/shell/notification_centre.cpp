@@ -11,7 +11,12 @@
 using namespace pagelabels;
 using namespace std::chrono;
 
-QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& src, const RecordTime& now) {
+namespace {
+
+// The notifications of the sources; `detailed` false gives only each one's id and read mark,
+// unsorted, which is all the bell's count needs.
+QList<PellivaneNotification> collectNotifications(const NotificationSources& src, const RecordTime& now,
+                                                  bool detailed) {
     const RecordTime today = startOfDay(now);
     const RecordTime horizon = today + hours(7 * 24);
     QList<PellivaneNotification> list;
@@ -20,9 +25,14 @@ QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& s
         for (const ScheduleBlock& session : src.sessions) {
             const RecordTime day = startOfDay(session.date);
             if (day.isBefore(today) || day.isAfter(horizon)) continue;
-            const auto f = day.fields();
             PellivaneNotification n;
             n.id = QStringLiteral("schedule:") + session.id;
+            n.kind = NotificationKind::schedule;
+            if (!detailed) {
+                list << n;
+                continue;
+            }
+            const auto f = day.fields();
             n.title = session.title;
             n.subtitle = (sameDay(day, today) ? QStringLiteral("Today") : dateLabel(day)) + QStringLiteral(" · ") +
                          formatMinutes(session.startMinutes) +
@@ -30,7 +40,6 @@ QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& s
             n.time = RecordTime::fromLocal(f.year, f.month, f.day, static_cast<int>(session.startMinutes / 60),
                                            static_cast<int>(session.startMinutes % 60));
             n.icon = QStringLiteral("event-available");
-            n.kind = NotificationKind::schedule;
             list << n;
         }
     }
@@ -41,39 +50,46 @@ QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& s
                 PellivaneNotification n;
                 n.id = prefix + job.id;
                 n.kind = NotificationKind::job;
-                n.job = job;
+                if (detailed) n.job = job;
                 return n;
             };
             if (job.approvalStatus == QLatin1String("pending") && job.origin == QLatin1String("sent")) {
                 PellivaneNotification n = jobNotification(QStringLiteral("job-review:"));
-                n.title = job.title + QStringLiteral(" is ready for review");
-                n.subtitle = QStringLiteral("Open the Job to approve the work or request changes.");
-                n.time = job.completedAt.value_or(job.updatedAt.value_or(now));
-                n.icon = QStringLiteral("checklist");
+                if (detailed) {
+                    n.title = job.title + QStringLiteral(" is ready for review");
+                    n.subtitle = QStringLiteral("Open the Job to approve the work or request changes.");
+                    n.time = job.completedAt.value_or(job.updatedAt.value_or(now));
+                    n.icon = QStringLiteral("checklist");
+                }
                 list << n;
             }
             if (job.approvalStatus == QLatin1String("changes_requested") && job.origin != QLatin1String("sent")) {
                 PellivaneNotification n = jobNotification(QStringLiteral("job-changes:"));
-                n.title = job.title + QStringLiteral(" needs changes");
-                n.subtitle = job.reviewNote.isEmpty() ? QStringLiteral("The reviewer returned this Job.") : job.reviewNote;
-                n.time = job.updatedAt.value_or(now);
-                n.icon = QStringLiteral("rate-review");
+                if (detailed) {
+                    n.title = job.title + QStringLiteral(" needs changes");
+                    n.subtitle =
+                        job.reviewNote.isEmpty() ? QStringLiteral("The reviewer returned this Job.") : job.reviewNote;
+                    n.time = job.updatedAt.value_or(now);
+                    n.icon = QStringLiteral("rate-review");
+                }
                 list << n;
             }
             if (job.status != QLatin1String("archived") && job.dueDate) {
                 const RecordTime due = startOfDay(*job.dueDate);
                 if (due.isAfter(horizon)) continue;
-                const bool overdue = due.isBefore(today);
                 PellivaneNotification n = jobNotification(QStringLiteral("job:"));
-                n.title = overdue ? job.title + QStringLiteral(" is overdue") : job.title;
-                n.subtitle = (overdue                 ? QStringLiteral("Was due")
-                              : sameDay(due, today) ? QStringLiteral("Due today")
-                                                      : QStringLiteral("Due")) +
-                             QLatin1Char(' ') + dateLabel(due) + QStringLiteral(" · ") +
-                             (job.status == QLatin1String("active") ? QStringLiteral("In progress")
-                                                                     : QStringLiteral("Ready to begin"));
-                n.time = due;
-                n.icon = overdue ? QStringLiteral("priority-high") : QStringLiteral("briefcase");
+                if (detailed) {
+                    const bool overdue = due.isBefore(today);
+                    n.title = overdue ? job.title + QStringLiteral(" is overdue") : job.title;
+                    n.subtitle = (overdue                 ? QStringLiteral("Was due")
+                                  : sameDay(due, today) ? QStringLiteral("Due today")
+                                                          : QStringLiteral("Due")) +
+                                 QLatin1Char(' ') + dateLabel(due) + QStringLiteral(" · ") +
+                                 (job.status == QLatin1String("active") ? QStringLiteral("In progress")
+                                                                         : QStringLiteral("Ready to begin"));
+                    n.time = due;
+                    n.icon = overdue ? QStringLiteral("priority-high") : QStringLiteral("briefcase");
+                }
                 list << n;
             }
         }
@@ -105,11 +121,22 @@ QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& s
     }
 
     for (PellivaneNotification& n : list) n.read = src.readIds.contains(n.id);
+    if (!detailed) return list;
     std::stable_sort(list.begin(), list.end(), [](const PellivaneNotification& a, const PellivaneNotification& b) {
         if (a.read != b.read) return !a.read;
         return a.time > b.time;
     });
     return list;
+}
+
+}  // namespace
+
+QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources, const RecordTime& now) {
+    return collectNotifications(sources, now, true);
+}
+
+int unreadNotificationCount(const NotificationSources& sources, const RecordTime& now) {
+    return unreadNotificationCount(collectNotifications(sources, now, false));
 }
 
 int unreadNotificationCount(const QList<PellivaneNotification>& notifications) {

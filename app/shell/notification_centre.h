@@ -36,6 +36,9 @@ struct NotificationSources {
 
 QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources, const RecordTime& now);
 int unreadNotificationCount(const QList<PellivaneNotification>& notifications);
+// The same count as of the full list, without building each notification's texts or
+// copying its job; the bell asks for it on every change of the workspace.
+int unreadNotificationCount(const NotificationSources& sources, const RecordTime& now);
 QString notificationTimeLabel(const RecordTime& time, const RecordTime& now);
 // "3 unread updates", "1 unread update" or "You are all caught up".
 QString notificationUnreadText(int unread);

@@ -34,7 +34,7 @@ ShellServices shellServicesFor(PellivaneState& state) {
         const QSet<QString> readIds(read.begin(), read.end());
         const NotificationSources sources{s->sessions(), s->jobs(), s->teams(), s->profile(), readIds,
                                           s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()};
-        return unreadNotificationCount(pellivaneNotifications(sources, RecordTime::now()));
+        return unreadNotificationCount(sources, RecordTime::now());
     };
     services.undoController = [s]() -> UndoController* { return s ? s->undoController() : nullptr; };
     return services;

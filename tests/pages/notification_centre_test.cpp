@@ -16,8 +16,12 @@ struct Inputs {
     QSet<QString> read;
     bool schedule = true, jobs_ = true, team = true;
 
+    // Every build also checks that the bell's quick count agrees with the full list.
     QList<PellivaneNotification> build(const RecordTime& now) const {
-        return pellivaneNotifications({sessions, jobs, teams, profile, read, schedule, jobs_, team}, now);
+        const NotificationSources sources{sessions, jobs, teams, profile, read, schedule, jobs_, team};
+        QList<PellivaneNotification> list = pellivaneNotifications(sources, now);
+        EXPECT_EQ(unreadNotificationCount(sources, now), unreadNotificationCount(list));
+        return list;
     }
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -127,6 +130,57 @@ TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
     QTRY_COMPARE(bar->property("text").toString(), QStringLiteral("Could not undo this change. Please try again."));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->property("actionText").toString().isEmpty());
+}
+
+TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
+    ShellFixture f;
+    ViewWindow view(f.shell, 1280, 720);
+    ShellNavigation* nav = f.state.navigation();
+    QQuickItem* canvas = view.find("workspace-page-canvas");
+    ASSERT_NE(canvas, nullptr);
+
+    f.state.navigateTo(2);
+    QTRY_VERIFY(view.find("workspace-page-2"));
+    QPointer<QQuickItem> jobs = view.find("workspace-page-2");
+    // Two endless animations on the page: one running, one the page paused itself.
+    QQmlComponent component(&f.qml.engine());
+    component.setData("import QtQuick\nItem { property real t\n"
+                      "NumberAnimation on t { objectName: \"spinning\"; from: 0; to: 1; duration: 500;"
+                      " loops: Animation.Infinite }\n"
+                      "NumberAnimation on t { objectName: \"stopped\"; from: 0; to: 1; duration: 500;"
+                      " loops: Animation.Infinite } }",
+                      QUrl());
+    auto* probe = qobject_cast<QQuickItem*>(component.create(qmlContext(jobs)));
+    ASSERT_NE(probe, nullptr) << component.errorString().toStdString();
+    probe->setParentItem(jobs);
+    probe->setParent(jobs);
+    QObject* spinning = probe->findChild<QObject*>("spinning");
+    QObject* stopped = probe->findChild<QObject*>("stopped");
+    ASSERT_TRUE(spinning && stopped);
+    stopped->setProperty("paused", true);
+    EXPECT_FALSE(spinning->property("paused").toBool());
+    EXPECT_FALSE(canvas->property("fullBleed").toBool());
+
+    for (int page : {6, 9, 12}) {
+        f.state.navigateTo(page);
+        ASSERT_FALSE(jobs.isNull()) << page;
+        EXPECT_TRUE(canvas->property("fullBleed").toBool()) << page;
+        EXPECT_TRUE(spinning->property("paused").toBool()) << page;
+    }
+    f.state.navigateTo(11);
+    EXPECT_FALSE(canvas->property("fullBleed").toBool());
+    const double heldAt = probe->property("t").toDouble();
+    QTest::qWait(120);
+    EXPECT_DOUBLE_EQ(probe->property("t").toDouble(), heldAt);
+
+    f.state.navigateTo(2);
+    EXPECT_EQ(nav->selectedPage(), 2);
+    // The very page built first is shown again, not a rebuilt one.
+    ASSERT_FALSE(jobs.isNull());
+    EXPECT_EQ(view.find("workspace-page-2"), jobs.data());
+    EXPECT_FALSE(spinning->property("paused").toBool());
+    EXPECT_TRUE(stopped->property("paused").toBool());
+    QTRY_VERIFY(probe->property("t").toDouble() != heldAt);
 }
 
 TEST(RootView, ResetScreenShowsWhileAResetIsPending) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
+#include "shell/theme.h"
 #include "support/qml_harness.h"
 #include "ui/view_window.h"
 
@@ -101,3 +104,51 @@ Item {
 }
 
 }  // namespace
+
+TEST(UiKitViews, PageSurfaceFlattensTheThemeOnlyWhenFullBleed) {
+    struct Case {
+        const char* theme;
+        bool fullBleed;
+    };
+    for (const Case c : {Case{"light", false}, Case{"light", true}, Case{"dark", false}, Case{"dark", true}}) {
+        SCOPED_TRACE(std::string(c.theme) + (c.fullBleed ? " full-bleed" : " plain"));
+        QmlHarness qml;
+        auto* surface = qobject_cast<QQuickItem*>(qml.createFromText(
+            "import QtQuick\nimport QtQuick.Controls.Basic\nimport Brelt\n"
+            "InboxPageSurface { Pane { objectName: \"content\" } }",
+            {{"fullBleed", c.fullBleed}}));
+        ASSERT_NE(surface, nullptr);
+        auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+        ASSERT_NE(theme, nullptr);
+        theme->setThemeName(QString::fromLatin1(c.theme));
+        ViewWindow view(surface, 400, 300);
+
+        const QColor white(Qt::white);
+        const QColor canvas = c.fullBleed ? (theme->dark() ? theme->surface() : white) : theme->canvas();
+        const QColor low = !c.fullBleed || theme->dark()
+                               ? theme->surfaceContainerLow()
+                               : QColor::fromRgba(blendOver(white.rgba(), theme->onSurface().rgba(), 0.025));
+        EXPECT_EQ(view.find("pageSurfaceBackground")->property("color").value<QColor>(), canvas);
+        EXPECT_EQ(surface->property("pageBackground").value<QColor>(), canvas);
+        EXPECT_EQ(surface->property("surfaceColor").value<QColor>(), c.fullBleed ? canvas : theme->surface());
+        EXPECT_EQ(surface->property("surfaceContainerLowest").value<QColor>(),
+                  c.fullBleed ? canvas : theme->surfaceContainerLowest());
+        const QColor shownLow = surface->property("surfaceContainerLow").value<QColor>();
+        EXPECT_NEAR(shownLow.red(), low.red(), 1);
+        EXPECT_NEAR(shownLow.green(), low.green(), 1);
+        EXPECT_NEAR(shownLow.blue(), low.blue(), 1);
+        if (c.fullBleed && !theme->dark()) {
+            EXPECT_NE(shownLow, canvas);
+        }
+
+        // The child fills the canvas, drawn above the background, and its stock controls
+        // take the canvas for their window colour.
+        QQuickItem* content = view.find("content");
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->parentItem(), surface);
+        EXPECT_EQ(content->size(), QSizeF(400, 300));
+        const QImage shot = view.window()->grabWindow();
+        const QColor pixel = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        EXPECT_EQ(pixel.rgb(), (c.fullBleed ? canvas : theme->surface()).rgb());
+    }
+}
