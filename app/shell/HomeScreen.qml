@@ -94,9 +94,17 @@ Item {
                 WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
                 Label { text: title; font.pixelSize: 18; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
+                    id: cardAction
                     visible: actionLabel !== ""
-                    text: actionLabel + "  \u2192"
+                    text: actionLabel
                     flat: true
+                    contentItem: Row {
+                        spacing: 6
+                        readonly property color ink: cardAction.down ? cardAction.palette.buttonText
+                                                     : cardAction.visualFocus ? cardAction.palette.highlight : cardAction.palette.windowText
+                        Text { text: cardAction.text; font: cardAction.font; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceIcon { name: "arrow_forward"; width: 16; height: 16; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
+                    }
                     onClicked: actionClicked()
                 }
             }
@@ -145,8 +153,14 @@ Item {
                     objectName: "dashboard-create-menu"
                     Layout.alignment: Qt.AlignTop
                     implicitHeight: 46
-                    text: "+  Create  \u25BE"
+                    text: "Create"
                     highlighted: true
+                    contentItem: Row {
+                        spacing: 6
+                        WorkspaceIcon { name: "add"; width: 18; height: 18; color: createButton.palette.brightText; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: createButton.text; font: createButton.font; color: createButton.palette.brightText; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceIcon { name: "expand_more"; width: 18; height: 18; color: createButton.palette.brightText; anchors.verticalCenter: parent.verticalCenter }
+                    }
                     Accessible.name: "Create menu"
                     ToolTip.visible: hovered
                     ToolTip.text: "Create"
@@ -184,8 +198,10 @@ Item {
                     Label {
                         visible: dashboard.jobs.length === 0
                         padding: 18
-                        text: "\u2713  No jobs are due today."
+                        leftPadding: 18 + 18 + 8
+                        text: "No jobs are due today."
                         color: Theme.onSurfaceVariant
+                        WorkspaceIcon { x: 18; width: 18; height: 18; name: "check"; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Rectangle {
                         visible: dashboard.jobs.length > 0
@@ -312,7 +328,7 @@ Item {
                         spacing: 4
                         Label { text: "Space to think"; font.weight: Font.DemiBold }
                         Label { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
-                        Button { text: "+ Plan a session"; flat: true; onClicked: home.openEditor("addSession") }
+                        WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: home.openEditor("addSession") }
                     }
                     Repeater {
                         model: dashboard.sessions

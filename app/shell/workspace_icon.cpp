@@ -203,6 +203,7 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"arrow_back", [](const Canvas& c) { c.line(19, 12, 5, 12); c.poly({{11, 6}, {5, 12}, {11, 18}}); }},
         {"arrow_forward", [](const Canvas& c) { c.line(5, 12, 19, 12); c.poly({{13, 6}, {19, 12}, {13, 18}}); }},
+        {"add", [](const Canvas& c) { c.line(12, 5, 12, 19); c.line(5, 12, 19, 12); }},
         {"expand_more", [](const Canvas& c) { c.poly({{7, 10}, {12, 15}, {17, 10}}); }},
         {"check", [](const Canvas& c) { c.poly({{5, 12.5}, {10, 17}, {19, 7.5}}); }},
         {"check_circle", [](const Canvas& c) {
