@@ -200,7 +200,13 @@ Popup {
                             implicitHeight: pill.implicitHeight + 6
                             radius: height / 2
                             color: Theme.surfaceContainerHigh
-                            Label { id: pill; anchors.centerIn: parent; text: entry.group + "  \u2192"; font.pixelSize: 11 }
+                            Row {
+                                id: pill
+                                anchors.centerIn: parent
+                                spacing: 4
+                                Label { id: pillText; text: entry.group; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
+                                WorkspaceIcon { name: "arrow_forward"; width: 12; height: 12; color: pillText.color; anchors.verticalCenter: parent.verticalCenter }
+                            }
                         }
                     }
                 }
