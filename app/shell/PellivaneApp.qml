@@ -26,6 +26,7 @@ Rectangle {
     palette.buttonText: Theme.onSurface
     palette.highlight: Theme.primary
     palette.highlightedText: Theme.onPrimary
+    palette.brightText: Theme.onPrimary
     palette.toolTipBase: Theme.inverseSurface
     palette.toolTipText: Theme.onInverseSurface
     palette.dark: Theme.primary
@@ -33,6 +34,8 @@ Rectangle {
     palette.light: Theme.surfaceContainerHigh
     palette.midlight: Theme.outlineVariant
     palette.placeholderText: Theme.onSurfaceVariant
+
+    WindowPalette {}
 
     // Appearance changes made while the app runs glide; the start-up values do not.
     Component.onCompleted: Qt.callLater(function() { Theme.animateChanges = true })

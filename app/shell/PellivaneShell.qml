@@ -31,6 +31,7 @@ FocusScope {
     palette.buttonText: Theme.onSurface
     palette.highlight: Theme.primary
     palette.highlightedText: Theme.onPrimary
+    palette.brightText: Theme.onPrimary
     palette.toolTipBase: Theme.inverseSurface
     palette.toolTipText: Theme.onInverseSurface
     palette.dark: Theme.primary
@@ -38,6 +39,8 @@ FocusScope {
     palette.light: Theme.surfaceContainerHigh
     palette.midlight: Theme.outlineVariant
     palette.placeholderText: Theme.onSurfaceVariant
+
+    WindowPalette {}
 
     function navigateTo(index) { shellState.navigateTo(index) }
     function openPanel(source) {
