@@ -101,6 +101,7 @@ Popup {
                 implicitWidth: escLabel.implicitWidth + 10
                 implicitHeight: escLabel.implicitHeight + 4
                 radius: 4
+                color: Theme.surfaceContainerLow
                 border.color: Theme.outlineVariant
                 Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10; color: Theme.onSurfaceVariant }
             }

@@ -26,12 +26,15 @@ Rectangle {
     palette.buttonText: Theme.onSurface
     palette.highlight: Theme.primary
     palette.highlightedText: Theme.onPrimary
+    palette.brightText: Theme.onPrimary
     palette.toolTipBase: Theme.inverseSurface
     palette.toolTipText: Theme.onInverseSurface
     palette.dark: Theme.primary
     palette.mid: Theme.outline
     palette.light: Theme.surfaceContainerHigh
     palette.midlight: Theme.outlineVariant
+
+    WindowPalette {}
 
     // Appearance changes made while the app runs glide; the start-up values do not.
     Component.onCompleted: Qt.callLater(function() { Theme.animateChanges = true })

@@ -31,12 +31,15 @@ FocusScope {
     palette.buttonText: Theme.onSurface
     palette.highlight: Theme.primary
     palette.highlightedText: Theme.onPrimary
+    palette.brightText: Theme.onPrimary
     palette.toolTipBase: Theme.inverseSurface
     palette.toolTipText: Theme.onInverseSurface
     palette.dark: Theme.primary
     palette.mid: Theme.outline
     palette.light: Theme.surfaceContainerHigh
     palette.midlight: Theme.outlineVariant
+
+    WindowPalette {}
 
     function navigateTo(index) { shellState.navigateTo(index) }
     function openPanel(source) {

@@ -11,14 +11,16 @@ Rectangle {
     height: 32
     radius: 16
     color: fill
+    // The ring takes the panel's colour at its foot, so each circle reads as cut out of the
+    // one it overlaps rather than merging with it.
     border.width: 2
-    border.color: theme.raised
+    border.color: theme.surface
     Text {
         anchors.centerIn: parent
         text: avatar.letters
         color: avatar.theme.onSurface
         font.family: avatar.theme.labelSmall.family
-        font.pixelSize: 11
+        font.pixelSize: 10
         font.weight: 800
     }
 }

@@ -36,6 +36,21 @@ Rectangle {
 
     Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.outlineVariant; z: 2 }
 
+    // When the window is too short for every page, the list fades out at its foot so it
+    // reads as one that scrolls on.
+    Rectangle {
+        objectName: "workspace-navigation-more"
+        z: 1
+        visible: scroller.moreBelow
+        width: layout.width
+        height: 36
+        y: scroller.y + scroller.height - height
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(rail.color.r, rail.color.g, rail.color.b, 0) }
+            GradientStop { position: 1; color: rail.color }
+        }
+    }
+
     Column {
         id: layout
         width: rail.width - 1
@@ -75,6 +90,9 @@ Rectangle {
             width: parent.width
             height: parent.height - 79 - (rail.collapseControlShown ? 51 : 0)
             contentHeight: items.height + 24
+            readonly property bool overflowing: contentHeight > height + 1
+            readonly property bool moreBelow: overflowing && contentY < contentHeight - height - 1
+            ScrollBar.vertical.policy: overflowing ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             Column {
                 id: items
                 x: rail.collapsed ? 8 : 16

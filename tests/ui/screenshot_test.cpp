@@ -8,6 +8,8 @@
 #include <QQuickItem>
 
 #include "shell/auth_screen_state.h"
+#include "shell/pellivane_app_model.h"
+#include "state/undo_controller.h"
 #include "shell/pellivane_shell_state.h"
 #include "shell/theme.h"
 #include "state/app_state.h"
@@ -54,6 +56,8 @@ TEST(Screenshots, SignInScreen) {
         ASSERT_NE(screen, nullptr);
         ViewWindow view(screen, width, 760);
         save(view, QString::fromLatin1(name));
+        state.showCreateAccount();
+        save(view, QString::fromLatin1(name) + QStringLiteral("-create"));
     }
 }
 
@@ -116,6 +120,110 @@ TEST(Screenshots, MenusDialogsAndDrawer) {
     view.resize(800, 720);
     view.click(view.find("headerMenuButton"));
     save(view, QStringLiteral("shell-drawer"));
+    view.resize(1280, 560);
+    view.key(Qt::Key_Escape);
+    save(view, QStringLiteral("shell-short-window"));
 }
 
 }  // namespace
+
+// The real root view over a signed-in workspace with a little work in it.
+struct PellivaneStateAccess {
+    static void signIn(PellivaneState& s, const QString& theme) {
+        s.authenticated_ = true;
+        s.theme_ = theme;
+        s.profile_.name = QStringLiteral("Morgan Reyes");
+        s.profile_.email = QStringLiteral("morgan@northfield.example");
+        const RecordTime today = RecordTime::now();
+        const char* titles[] = {"Fire door inspection, block C", "Ladder register review",
+                                "Contractor induction: North depot", "Quarterly COSHH assessment",
+                                "Evacuation drill debrief"};
+        for (int i = 0; i < 5; ++i) {
+            JobItem job;
+            job.id = QStringLiteral("job-%1").arg(1700000000000000LL + i);
+            job.title = QString::fromLatin1(titles[i]);
+            job.status = i == 1 ? QStringLiteral("active") : QStringLiteral("ready");
+            job.origin = QStringLiteral("personal");
+            job.dueDate = today + std::chrono::hours(24 * (i - 1));
+            job.createdAt = today;
+            job.updatedAt = today;
+            job.assigneeNames = {i % 2 ? QStringLiteral("Ana Ruiz") : QStringLiteral("Morgan Reyes")};
+            s.jobs_.append(job);
+        }
+        const char* sessions[] = {"Toolbox talk", "Site walk with facilities", "Risk review"};
+        for (int i = 0; i < 3; ++i) {
+            ScheduleBlock block;
+            block.id = QStringLiteral("session-%1").arg(i);
+            block.title = QString::fromLatin1(sessions[i]);
+            block.date = today;
+            block.startMinutes = 540 + i * 150;
+            block.durationMinutes = 60;
+            block.location = QStringLiteral("North depot");
+            s.sessions_.append(block);
+        }
+        emit s.changed();
+    }
+    static void setReset(PellivaneState& s) {
+        s.localResetPending_ = true;
+        emit s.changed();
+    }
+};
+
+TEST(Screenshots, SignedInScreensOfTheRealRootView) {
+    struct Shot {
+        const char* theme;
+        int width;
+        int height;
+    };
+    for (const Shot& shot : {Shot{"light", 1280, 760}, Shot{"dark", 1280, 760}, Shot{"light", 760, 900},
+                             Shot{"dark", 760, 900}}) {
+        const QString prefix = QStringLiteral("root-%1-%2-").arg(QLatin1String(shot.theme),
+                                                                   shot.width > 1000 ? "wide" : "narrow");
+        SCOPED_TRACE(prefix.toStdString());
+        QmlHarness qml;
+        auto* model = new PellivaneAppModel(new PellivaneState);
+        model->state()->setParent(model);
+        QCoro::waitFor(model->state()->initialise());
+        PellivaneStateAccess::signIn(*model->state(), QString::fromLatin1(shot.theme));
+        auto* root = qobject_cast<QQuickItem*>(qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
+        ASSERT_NE(root, nullptr);
+        model->setParent(root);
+        ViewWindow view(root, shot.width, shot.height);
+        QTRY_VERIFY(view.find("pellivaneShell"));
+        save(view, prefix + "dashboard");
+
+        model->shellState()->navigateTo(7);
+        save(view, prefix + "reports");
+        model->shellState()->navigateTo(6);
+        save(view, prefix + "teams");
+        model->shellState()->navigateTo(0);
+
+        view.key(Qt::Key_K, Qt::ControlModifier);
+        save(view, prefix + "search");
+        view.key(Qt::Key_Escape);
+        QTest::qWait(350);
+
+        if (QQuickItem* bell = view.find("headerBell")) {
+            view.click(bell);
+            save(view, prefix + "notifications");
+            view.key(Qt::Key_Escape);
+            QTest::qWait(350);
+        }
+        view.click(view.find("headerAccountButton"));
+        save(view, prefix + "account-menu");
+        view.key(Qt::Key_Escape);
+        QTest::mouseMove(view.window(), QPoint(shot.width / 2, shot.height - 2));  // no tooltip left pending
+        QTest::qWait(350);
+        view.key(Qt::Key_F1);
+        save(view, prefix + "shortcuts");
+        view.key(Qt::Key_Escape);
+        QTest::qWait(350);
+
+        model->state()->undoController()->offer(QStringLiteral("Job deleted."), []() -> QCoro::Task<void> { co_return; });
+        save(view, prefix + "undo-bar");
+
+        PellivaneStateAccess::setReset(*model->state());
+        QTRY_VERIFY(!view.find("pellivaneShell"));
+        save(view, prefix + "reset-screen");
+    }
+}

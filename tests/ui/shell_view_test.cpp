@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -10,6 +11,7 @@
 #include "shell/app_entry.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
+#include "shell/theme.h"
 #include "state/state_fixtures.h"
 #include "state/undo_controller.h"
 #include "support/qml_harness.h"

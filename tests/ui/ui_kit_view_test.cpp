@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -150,5 +151,24 @@ TEST(UiKitViews, PageSurfaceFlattensTheThemeOnlyWhenFullBleed) {
         const QImage shot = view.window()->grabWindow();
         const QColor pixel = shot.pixelColor(shot.width() / 2, shot.height() / 2);
         EXPECT_EQ(pixel.rgb(), (c.fullBleed ? canvas : theme->surface()).rgb());
+    }
+}
+
+// Pop-ups live in the window's overlay, outside every view, so the window itself must carry
+// the theme's palette.
+TEST(UiKitViews, WindowPaletteFollowsTheTheme) {
+    QmlHarness qml;
+    auto* item = qobject_cast<QQuickItem*>(qml.createFromText(
+        "import QtQuick\nimport QtQuick.Controls.Basic\nimport Brelt\n"
+        "Item { WindowPalette {} }"));
+    ASSERT_NE(item, nullptr);
+    auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    ViewWindow view(item, 300, 200);
+    for (const char* name : {"dark", "light"}) {
+        SCOPED_TRACE(name);
+        theme->setThemeName(QString::fromLatin1(name));
+        EXPECT_EQ(QQmlProperty(view.window(), "palette.windowText").read().value<QColor>(), theme->onSurface());
+        EXPECT_EQ(QQmlProperty(view.window(), "palette.brightText").read().value<QColor>(), theme->onPrimary());
     }
 }
