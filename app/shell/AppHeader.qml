@@ -236,7 +236,8 @@ Rectangle {
                     objectName: "accountMenu"
                     y: account.height + 6
                     x: account.width - width
-                    width: 260
+                    // Grows with enlarged text so the e-mail line keeps its length.
+                    width: Math.round(260 * Math.min(Theme.textScale, 1.6))
                     padding: 6
                     background: Rectangle {
                         color: Theme.surface

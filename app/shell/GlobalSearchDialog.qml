@@ -9,6 +9,8 @@ import Brelt
 // dialog on the main window.
 Popup {
     id: dialog
+    // Plain text in the pop-up follows the enlarged text setting.
+    font.pointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize * Theme.textScale : -1
     objectName: "globalSearchDialog"
 
     property PellivaneState state
@@ -92,7 +94,7 @@ Popup {
                 Layout.fillWidth: true
                 placeholderText: "Search Jobs, schedule, templates, teams, people and files\u2026"
                 background: null
-                font.pixelSize: 16
+                font.pixelSize: 16 * Theme.textScale
                 Keys.onReturnPressed: if (results.count > 0) dialog.activate(0)
                 Keys.onEnterPressed: if (results.count > 0) dialog.activate(0)
                 Keys.onDownPressed: if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
@@ -103,7 +105,7 @@ Popup {
                 radius: 4
                 color: Theme.surfaceContainerLow
                 border.color: Theme.outlineVariant
-                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10; color: Theme.onSurfaceVariant }
+                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10 * Theme.textScale; color: Theme.onSurfaceVariant }
             }
             ToolButton {
                 objectName: "globalSearchClose"
@@ -119,7 +121,7 @@ Popup {
             Layout.margins: 12
             Layout.bottomMargin: 4
             text: results.caption
-            font.pixelSize: 11
+            font.pixelSize: 11 * Theme.textScale
             font.letterSpacing: 0.8
             color: Theme.onSurfaceVariant
         }
@@ -155,7 +157,7 @@ Popup {
                     topPadding: 8
                     bottomPadding: 4
                     text: entry.heading
-                    font.pixelSize: 12
+                    font.pixelSize: 12 * Theme.textScale
                     font.weight: Font.DemiBold
                     color: Theme.onSurfaceVariant
                 }
@@ -191,7 +193,7 @@ Popup {
                                 Layout.fillWidth: true
                                 text: entry.subtitle
                                 color: Theme.onSurfaceVariant
-                                font.pixelSize: 12
+                                font.pixelSize: 12 * Theme.textScale
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
@@ -205,8 +207,8 @@ Popup {
                                 id: pill
                                 anchors.centerIn: parent
                                 spacing: 4
-                                Label { id: pillText; text: entry.group; font.pixelSize: 11; anchors.verticalCenter: parent.verticalCenter }
-                                WorkspaceIcon { name: "arrow_forward"; width: 12; height: 12; color: pillText.color; anchors.verticalCenter: parent.verticalCenter }
+                                Label { id: pillText; text: entry.group; font.pixelSize: 11 * Theme.textScale; anchors.verticalCenter: parent.verticalCenter }
+                                WorkspaceIcon { name: "arrow_forward"; width: 12 * Theme.textScale; height: 12 * Theme.textScale; color: pillText.color; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                     }
@@ -225,7 +227,7 @@ Popup {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "No Brelt results"
-                font.pixelSize: 16
+                font.pixelSize: 16 * Theme.textScale
                 font.weight: Font.ExtraBold
             }
             Label {
@@ -239,7 +241,7 @@ Popup {
         Label {
             Layout.margins: 10
             text: "\u2191\u2193 move  \u00B7  Enter open  \u00B7  Ctrl K search anywhere"
-            font.pixelSize: 11
+            font.pixelSize: 11 * Theme.textScale
             color: Theme.onSurfaceVariant
         }
     }

@@ -67,7 +67,7 @@ Item {
         Layout.fillWidth: true
         Layout.preferredWidth: share * 1000
         Layout.minimumWidth: 0
-        font.pixelSize: 12
+        font.pixelSize: 12 * Theme.textScale
         font.weight: Font.DemiBold
         color: Theme.onSurfaceVariant
     }
@@ -92,7 +92,7 @@ Item {
             RowLayout {
                 Layout.margins: 16
                 WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
-                Label { text: title; font.pixelSize: 18; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                Label { text: title; font.pixelSize: 18 * Theme.textScale; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
                     id: cardAction
                     visible: actionLabel !== ""
@@ -141,11 +141,11 @@ Item {
                     Label {
                         objectName: "dashboard-greeting"
                         text: dashboard.greeting
-                        font.pixelSize: 34
+                        font.pixelSize: 34 * Theme.textScale
                         font.weight: Font.Bold
                         font.letterSpacing: -0.5
                     }
-                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16; color: Theme.onSurfaceVariant }
+                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16 * Theme.textScale; color: Theme.onSurfaceVariant }
                 }
                 Item { visible: home.effectiveWidth >= 620; Layout.fillWidth: true }
                 Button {
@@ -238,14 +238,14 @@ Item {
                                     Label {
                                         visible: todayCard.effective < 800 && jobRow.modelData.site !== ""
                                         text: jobRow.modelData.site
-                                        font.pixelSize: 12
+                                        font.pixelSize: 12 * Theme.textScale
                                         color: Theme.onSurfaceVariant
                                     }
                                     Label {
                                         visible: todayCard.effective < 660
                                         text: jobRow.modelData.assignee === "Unassigned" ? "Unassigned"
                                                                                          : "Assigned to " + jobRow.modelData.assignee
-                                        font.pixelSize: 12
+                                        font.pixelSize: 12 * Theme.textScale
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
@@ -261,7 +261,7 @@ Item {
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     text: "\u25CF " + jobRow.modelData.status
-                                    font.pixelSize: 12
+                                    font.pixelSize: 12 * Theme.textScale
                                     font.weight: Font.DemiBold
                                     color: jobRow.modelData.statusRole === "error" ? Theme.error
                                          : jobRow.modelData.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
@@ -280,7 +280,7 @@ Item {
                                         Label {
                                             anchors.centerIn: parent
                                             text: jobRow.modelData.initials
-                                            font.pixelSize: 10
+                                            font.pixelSize: 10 * Theme.textScale
                                             font.weight: Font.DemiBold
                                             color: Theme.onSurfaceVariant
                                         }
@@ -368,9 +368,9 @@ Item {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 1
-                                    Label { text: sessionRow.modelData.type; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.modelData.colour }
+                                    Label { text: sessionRow.modelData.type; font.pixelSize: 11 * Theme.textScale; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.modelData.colour }
                                     Label { text: sessionRow.modelData.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
-                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12 * Theme.textScale; color: Theme.onSurfaceVariant }
                                 }
                                 Label {
                                     objectName: "nowMarker"
@@ -449,7 +449,7 @@ Item {
                                     Label {
                                         visible: documentsCard.effective < 560
                                         text: documentRow.modelData.kind
-                                        font.pixelSize: 12
+                                        font.pixelSize: 12 * Theme.textScale
                                         color: Theme.onSurfaceVariant
                                     }
                                 }

@@ -35,7 +35,7 @@ Item {
         leftPadding: 8
         rightPadding: 8
         Rectangle { width: section.width - 16; height: 1; color: Theme.outlineVariant }
-        Label { text: section.title; font.pixelSize: 22; font.weight: Font.Normal }
+        Label { text: section.title; font.pixelSize: 22 * Theme.textScale; font.weight: Font.Normal }
         Column { id: holder; width: section.width - 16; spacing: 0 }
     }
 
@@ -98,11 +98,11 @@ Item {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 1
-                                Label { text: modelData.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                                Label { text: modelData.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 * Theme.textScale }
                                 Label {
                                     objectName: "metricValue"
                                     text: modelData.value
-                                    font.pixelSize: 26
+                                    font.pixelSize: 26 * Theme.textScale
                                     font.weight: Font.Black
                                 }
                                 Label {
@@ -111,7 +111,7 @@ Item {
                                     text: modelData.detail
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    font.pixelSize: 12
+                                    font.pixelSize: 12 * Theme.textScale
                                     color: Theme.onSurfaceVariant
                                 }
                             }
@@ -138,7 +138,7 @@ Item {
                                 Label {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: modelData.label
-                                    font.pixelSize: 11
+                                    font.pixelSize: 11 * Theme.textScale
                                 }
                                 Rectangle {
                                     objectName: "bar-" + modelData.day

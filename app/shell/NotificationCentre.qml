@@ -7,6 +7,8 @@ import Brelt
 // What needs attention soon, derived afresh from the workspace; only read marks are kept.
 Popup {
     id: panel
+    // Plain text in the pop-up follows the enlarged text setting.
+    font.pointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize * Theme.textScale : -1
     objectName: "notificationCentre"
 
     property PellivaneState state
@@ -82,13 +84,13 @@ Popup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { Layout.fillWidth: true; text: "Notifications"; font.pixelSize: 17; font.weight: Font.Bold }
+                Label { Layout.fillWidth: true; text: "Notifications"; font.pixelSize: 17 * Theme.textScale; font.weight: Font.Bold }
                 Label {
                     Layout.fillWidth: true
                     objectName: "notificationUnreadText"
                     text: centre.unreadText
                     color: Theme.onSurfaceVariant
-                    font.pixelSize: 12
+                    font.pixelSize: 12 * Theme.textScale
                 }
             }
             Button {
@@ -161,7 +163,7 @@ Popup {
                             Layout.fillWidth: true
                             text: row.modelData.subtitle + "\n" + row.modelData.timeLabel
                             color: Theme.onSurfaceVariant
-                            font.pixelSize: 12
+                            font.pixelSize: 12 * Theme.textScale
                             wrapMode: Text.Wrap
                             maximumLineCount: 3
                             elide: Text.ElideRight
@@ -190,7 +192,7 @@ Popup {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Nothing needs your attention"
-                font.pixelSize: 16
+                font.pixelSize: 16 * Theme.textScale
                 font.weight: Font.ExtraBold
             }
             Label {
@@ -206,8 +208,10 @@ Popup {
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
         Label {
             Layout.margins: 12
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
             text: "Choose what appears here in Settings \u2192 Notifications."
-            font.pixelSize: 11
+            font.pixelSize: 11 * Theme.textScale
             color: Theme.onSurfaceVariant
         }
     }

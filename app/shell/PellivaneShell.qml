@@ -152,8 +152,12 @@ FocusScope {
                 Repeater {
                     // Grows by appending only, so pages already built are never rebuilt.
                     model: ListModel { id: visitedModel }
-                    delegate: Item {
+                    // A control, so that plain text on the page inherits the enlarged font.
+                    delegate: Control {
                         id: page
+                        padding: 0
+                        font.pointSize: Qt.application.font.pointSize > 0
+                                        ? Qt.application.font.pointSize * Theme.textScale : -1
                         required property int pageIndex
                         readonly property bool current: pageIndex === shell.selectedPage
                         objectName: "workspace-page-" + pageIndex

@@ -8,6 +8,8 @@ import Brelt
 // its closing animation has ended.
 Popup {
     id: dialog
+    // Plain text in the pop-up follows the enlarged text setting.
+    font.pointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize * Theme.textScale : -1
     property ThemeData theme: Theme
     property string title: ""
     property real dialogWidth: 420

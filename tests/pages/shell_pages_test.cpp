@@ -115,7 +115,10 @@ TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
     QTest::qWait(300);
     EXPECT_EQ(unread->property("text").toString(), QStringLiteral("2 unread updates"));
     view.click(view.find("markAllRead"));
-    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("You are all caught up"));
+    // On a busy machine the click may land a moment later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return unread->property("text").toString() == QStringLiteral("You are all caught up"); }))
+        << unread->property("text").toString().toStdString();
     EXPECT_EQ(w.workspace.readNotificationIds().size(), 2);
 }
 

@@ -129,9 +129,10 @@ TEST(Screenshots, MenusDialogsAndDrawer) {
 
 // The real root view over a signed-in workspace with a little work in it.
 struct PellivaneStateAccess {
-    static void signIn(PellivaneState& s, const QString& theme) {
+    static void signIn(PellivaneState& s, const QString& theme, double textScale) {
         s.authenticated_ = true;
         s.theme_ = theme;
+        s.textScale_ = textScale;
         s.profile_.name = QStringLiteral("Morgan Reyes");
         s.profile_.email = QStringLiteral("morgan@northfield.example");
         const RecordTime today = RecordTime::now();
@@ -174,17 +175,19 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         const char* theme;
         int width;
         int height;
+        double textScale = 1.0;
     };
     for (const Shot& shot : {Shot{"light", 1280, 760}, Shot{"dark", 1280, 760}, Shot{"light", 760, 900},
-                             Shot{"dark", 760, 900}}) {
-        const QString prefix = QStringLiteral("root-%1-%2-").arg(QLatin1String(shot.theme),
-                                                                   shot.width > 1000 ? "wide" : "narrow");
+                             Shot{"dark", 760, 900}, Shot{"light", 1280, 760, 1.6}}) {
+        const QString prefix = QStringLiteral("root-%1-%2%3-").arg(QLatin1String(shot.theme),
+                                                                     shot.width > 1000 ? "wide" : "narrow",
+                                                                     shot.textScale > 1 ? "-large-text" : "");
         SCOPED_TRACE(prefix.toStdString());
         QmlHarness qml;
         auto* model = new PellivaneAppModel(new PellivaneState);
         model->state()->setParent(model);
         QCoro::waitFor(model->state()->initialise());
-        PellivaneStateAccess::signIn(*model->state(), QString::fromLatin1(shot.theme));
+        PellivaneStateAccess::signIn(*model->state(), QString::fromLatin1(shot.theme), shot.textScale);
         auto* root = qobject_cast<QQuickItem*>(qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
         ASSERT_NE(root, nullptr);
         model->setParent(root);

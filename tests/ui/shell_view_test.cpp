@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlComponent>
@@ -183,6 +185,21 @@ TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
     EXPECT_FALSE(spinning->property("paused").toBool());
     EXPECT_TRUE(stopped->property("paused").toBool());
     QTRY_VERIFY(probe->property("t").toDouble() != heldAt);
+}
+
+TEST(ShellView, PagesFollowTheTextScale) {
+    ShellFixture f;
+    auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    ViewWindow view(f.shell, 1280, 720);
+    QQuickItem* page = view.find("workspace-page-0");
+    ASSERT_NE(page, nullptr);
+    const double base = QGuiApplication::font().pointSizeF();
+    ASSERT_GT(base, 0);
+    EXPECT_NEAR(page->property("font").value<QFont>().pointSizeF(), base, 0.01);
+    theme->setProperty("userTextScale", 1.5);
+    EXPECT_NEAR(page->property("font").value<QFont>().pointSizeF(), base * 1.5, 0.01);
+    theme->setProperty("userTextScale", 1.0);
 }
 
 TEST(RootView, ResetScreenShowsWhileAResetIsPending) {
