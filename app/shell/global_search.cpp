@@ -376,10 +376,11 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     // Ordered by group, then by lower-cased title in code-unit order; titles that compare equal
     // keep the order in which their sources were scanned. A title with anything beyond ASCII is
     // lowered once by the full rules; ASCII titles are lowered on the fly while comparing (which
-    // leaves an already lowered text as it is), behind a packed key of the first four units.
+    // leaves an already lowered text as it is), behind packed keys of the first eight units.
     QList<QString> loweredTitles(results.size());
     struct Key {
         quint64 prefix;
+        quint64 prefix2;
         int group;
         int index;
         QStringView text;
@@ -396,16 +397,17 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
                 text = loweredTitles[i];
                 break;
             }
-        quint64 prefix = 0;
-        for (qsizetype k = 0; k < 4; ++k)
-            prefix = (prefix << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
-        keys.push_back({prefix, groupPosition(results[i].action), static_cast<int>(i), text});
+        quint64 prefix[2] = {0, 0};
+        for (qsizetype k = 0; k < 8; ++k)
+            prefix[k / 4] = (prefix[k / 4] << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
+        keys.push_back({prefix[0], prefix[1], groupPosition(results[i].action), static_cast<int>(i), text});
     }
     std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
         const qsizetype n = std::min(a.text.size(), b.text.size());
-        for (qsizetype k = 4; k < n; ++k) {
+        for (qsizetype k = 8; k < n; ++k) {
             const char16_t x = asciiLower(a.text[k].unicode());
             const char16_t y = asciiLower(b.text[k].unicode());
             if (x != y) return x < y;
