@@ -402,7 +402,7 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
             prefix[k / 4] = (prefix[k / 4] << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
         keys.push_back({prefix[0], prefix[1], groupPosition(results[i].action), static_cast<int>(i), text});
     }
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
@@ -412,7 +412,8 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
             const char16_t y = asciiLower(b.text[k].unicode());
             if (x != y) return x < y;
         }
-        return a.text.size() < b.text.size();
+        if (a.text.size() != b.text.size()) return a.text.size() < b.text.size();
+        return a.index < b.index;
     });
     QList<GlobalSearchItem> sorted;
     sorted.reserve(results.size());
