@@ -6,6 +6,7 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <string>
 
 using namespace pagelabels;
 
@@ -27,28 +28,58 @@ QString statusLabel(const QString& status) {
     return QStringLiteral("Ready to begin");
 }
 
-// Joins the fields with single spaces and lower-cases the result into a reused buffer, so
-// a query can match across the boundary of two fields.
+// Joins the fields with single spaces, lower-cased as they are appended into a reused
+// buffer, so a query can match across the boundary of two fields. ASCII is lowered by hand;
+// a field with anything else goes through the full rules (which work code point by code
+// point, so lowering field by field equals lowering the joined text).
 class Haystack {
 public:
-    Haystack& add(const QString& field) {
-        if (!first_) text_ += QLatin1Char(' ');
+    Haystack() { text_.reserve(1024); }
+    Haystack& add(QStringView field) {
+        if (!first_) text_.push_back(u' ');
         first_ = false;
-        text_ += field;
+        const qsizetype start = static_cast<qsizetype>(text_.size());
+        text_.resize(text_.size() + static_cast<std::size_t>(field.size()));
+        char16_t* out = text_.data() + start;
+        const char16_t* in = field.utf16();
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            const char16_t c = in[i];
+            if (c >= 128) {
+                text_.resize(static_cast<std::size_t>(start));
+                const QString lowered = field.toString().toLower();
+                text_.append(reinterpret_cast<const char16_t*>(lowered.utf16()),
+                             static_cast<std::size_t>(lowered.size()));
+                return *this;
+            }
+            out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        }
         return *this;
     }
-    bool matches(const QString& needle) {
-        text_ = std::move(text_).toLower();  // in place, reusing the buffer
-        const bool hit = text_.contains(needle);
-        text_.resize(0);
+    bool matches(QStringView needle) {
+        const bool hit =
+            QStringView(text_.data(), static_cast<qsizetype>(text_.size())).indexOf(needle) >= 0;
+        text_.clear();
         first_ = true;
         return hit;
     }
 
 private:
-    QString text_;
+    std::u16string text_;
     bool first_ = true;
 };
+
+// The position of a row's group in the group order.
+int groupPosition(GlobalSearchAction action) {
+    switch (action) {
+    case GlobalSearchAction::job: return 0;
+    case GlobalSearchAction::libraryFile:
+    case GlobalSearchAction::teamFile: return 1;
+    case GlobalSearchAction::person: return 2;
+    case GlobalSearchAction::template_: return 3;
+    case GlobalSearchAction::session: return 4;
+    default: return 5;
+    }
+}
 
 QString contactRole(const ContactChannel& contact) {
     const auto it = contact.peerProfile.find("jobTitle");
@@ -342,30 +373,47 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         results << std::move(item);
     }
 
-    // Each title is lower-cased once (ASCII by hand, anything else by the full rules), then the
-    // keys compare as plain code units.
-    const auto lowered = [](const QString& title) {
-        QString key(title.size(), Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(key.data());
-        for (qsizetype i = 0; i < title.size(); ++i) {
-            const char16_t c = title[i].unicode();
-            if (c >= 128) return title.toLower();
-            out[i] = (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c;
-        }
-        return key;
-    };
+    // Ordered by group, then by lower-cased title in code-unit order; titles that compare equal
+    // keep the order in which their sources were scanned. A title with anything beyond ASCII is
+    // lowered once by the full rules; ASCII titles are lowered on the fly while comparing (which
+    // leaves an already lowered text as it is), behind packed keys of the first eight units.
+    QList<QString> loweredTitles(results.size());
     struct Key {
-        qsizetype group;
-        QString title;
-        qsizetype index;
+        quint64 prefix;
+        quint64 prefix2;
+        int group;
+        int index;
+        QStringView text;
     };
+    const auto asciiLower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
     QList<Key> keys;
     keys.reserve(results.size());
-    for (qsizetype i = 0; i < results.size(); ++i)
-        keys.push_back({kGlobalSearchGroups.indexOf(results[i].group), lowered(results[i].title), i});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const QString& title = results[i].title;
+        QStringView text = title;
+        for (const QChar c : title)
+            if (c.unicode() >= 128) {
+                loweredTitles[i] = title.toLower();
+                text = loweredTitles[i];
+                break;
+            }
+        quint64 prefix[2] = {0, 0};
+        for (qsizetype k = 0; k < 8; ++k)
+            prefix[k / 4] = (prefix[k / 4] << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
+        keys.push_back({prefix[0], prefix[1], groupPosition(results[i].action), static_cast<int>(i), text});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (a.group != b.group) return a.group < b.group;
-        return a.title < b.title;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
+        const qsizetype n = std::min(a.text.size(), b.text.size());
+        for (qsizetype k = 8; k < n; ++k) {
+            const char16_t x = asciiLower(a.text[k].unicode());
+            const char16_t y = asciiLower(b.text[k].unicode());
+            if (x != y) return x < y;
+        }
+        if (a.text.size() != b.text.size()) return a.text.size() < b.text.size();
+        return a.index < b.index;
     });
     QList<GlobalSearchItem> sorted;
     sorted.reserve(results.size());

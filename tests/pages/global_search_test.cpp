@@ -183,4 +183,44 @@ TEST(GlobalSearch, SubtitlesAndDeduplication) {
     EXPECT_EQ(find("dev", "Dev").subtitle, QStringLiteral("dev@x.example · Contact · accepted"));
 }
 
+TEST(GlobalSearch, OrdersTitlesCaseBlindAndMatchesBeyondAscii) {
+    Workspace w;
+    w.profile.email = QStringLiteral("me@x.example");
+    const char* const titles[][2] = {
+        {"o", "Ölcheck Kühlraum"},    {"b", "INSPECTION REPORT B"}, {"z", "Zeta"},
+        {"e", "INSPECTION REPORT E"}, {"a", "inspection report a"}, {"c", "Inspection Report"},
+        {"d", "inspection report d"},
+    };
+    QStringList expected = {"c", "a", "b", "d", "e"};
+    for (int i = 0; i < 40; ++i) {
+        // Equal titles spread through the sources, enough of them for an unstable sort to show.
+        JobItem same = job(QStringLiteral("s%1").arg(i), QStringLiteral("Same title"));
+        same.description = QStringLiteral("Zone");
+        w.jobs << same;
+        expected << same.id;
+        if (i < int(std::size(titles))) {
+            JobItem j = job(titles[i][0], QString::fromUtf8(titles[i][1]));
+            j.description = QStringLiteral("Zone NORD");
+            w.jobs << j;
+        }
+    }
+    expected << "z" << "o";
+    // Beyond the first eight units the case still does not count; a shorter title sorts first;
+    // a letter beyond ASCII sorts after every ASCII one; equal titles keep their source order.
+    const auto items = w.search(QStringLiteral("zone"));
+    QStringList order;
+    for (const auto& item : items) order << w.jobs[item.index].id;
+    EXPECT_EQ(order, expected);
+
+    const struct {
+        const char* query;
+        QStringList expected;
+    } cases[] = {
+        {"KÜHL", {"Jobs/Ölcheck Kühlraum"}},          // the query is lowered by the full rules too
+        {"kühlraum zone n", {"Jobs/Ölcheck Kühlraum"}},  // across a field lowered by the full rules
+        {"report b zone", {"Jobs/INSPECTION REPORT B"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rows(w.search(QString::fromUtf8(c.query))), c.expected) << c.query;
+}
+
 }  // namespace
