@@ -407,6 +407,9 @@ private:
         return storageMutationQueue_.mutate(std::move(action));
     }
     QCoro::Task<void> initialiseStorage();
+    // Writes the workspace after a storage change made in memory; when the write fails,
+    // `rollBack` puts the changed fields back, listeners hear of it and the error goes on.
+    QCoro::Task<void> persistOrRollBack(std::function<void()> rollBack);
     // One tick of the hourly upkeep: prunes unless a reset or a storage change is under way.
     void storageMaintenanceTick();
     QCoro::Task<void> pruneRecovery();

@@ -112,6 +112,17 @@ QCoro::Task<void> PellivaneState::initialiseStorage() {
     storageMaintenanceTimer_->start();
 }
 
+QCoro::Task<void> PellivaneState::persistOrRollBack(std::function<void()> rollBack) {
+    try {
+        auto written = persist();
+        co_await written;
+    } catch (...) {
+        rollBack();
+        notifyStorageChanged();
+        throw;
+    }
+}
+
 // ---- Download list ------------------------------------------------------------------------
 
 QCoro::Task<void> PellivaneState::recordStorageDownload(QString path, QString name) {
@@ -119,14 +130,10 @@ QCoro::Task<void> PellivaneState::recordStorageDownload(QString path, QString na
         const QList<boost::json::object> previous = storageDownloads_;
         const boost::json::object record = makeDownloadRecord(path, name);
         storageDownloads_ = withDownloadRecord(previous, record);
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             storageDownloads_ = previous;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         notifyStorageChanged();
     });
     co_await change;
@@ -319,14 +326,10 @@ QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> i
             if (!removedIds.contains(item.id)) kept << item;
         }
         libraryItems_ = kept;
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             libraryItems_ = previous;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         if (libraryFolder_ && removedIds.contains(*libraryFolder_)) {
             libraryFolder_.reset();
             auto forget = store_->remove(PreferenceKeys::libraryFolder);
@@ -398,14 +401,10 @@ QCoro::Task<QString> PellivaneState::restoreStorageRecovery(QString id) {
         if (entry.kind == u"download-records") {
             const QList<boost::json::object> previous = storageDownloads_;
             storageDownloads_ = previous + downloadRecordsToRestore(entry.payload, previous);
-            try {
-                auto written = persist();
-                co_await written;
-            } catch (...) {
+            auto written = persistOrRollBack([&] {
                 storageDownloads_ = previous;
-                notifyStorageChanged();
-                throw;
-            }
+            });
+            co_await written;
             notifyStorageChanged();
             co_return QStringLiteral("Download records restored. External files were not changed.");
         }
@@ -414,15 +413,11 @@ QCoro::Task<QString> PellivaneState::restoreStorageRecovery(QString id) {
             const LibraryRestoreResult result = co_await restoring;
             const QList<LibraryItem> previous = libraryItems_;
             libraryItems_ = previous + result.items;
-            try {
-                auto written = persist();
-                co_await written;
-            } catch (...) {
+            auto written = persistOrRollBack([&] {
                 libraryItems_ = previous;
                 removeFilesQuietly(result.copiedFiles);
-                notifyStorageChanged();
-                throw;
-            }
+            });
+            co_await written;
             notifyStorageChanged();
             co_return result.sentence;
         }
@@ -528,14 +523,10 @@ QCoro::Task<void> PellivaneState::removeStorageDownloadRecords(QStringList ids) 
         co_await capturing;
         const QList<boost::json::object> previous = storageDownloads_;
         storageDownloads_ = kept;
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             storageDownloads_ = previous;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         notifyStorageChanged();
     });
     co_await change;

@@ -93,15 +93,11 @@ QCoro::Task<void> PellivaneState::deleteJobWithRecovery(QString id) {
         }
         jobs_ = kept;
         if (assistantJobId_ == id) assistantJobId_.reset();
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             jobs_ = previousJobs;
             assistantJobId_ = previousAssistantJob;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         const QString entryId = entry.id;
         undoController_->offer(QStringLiteral("Job moved to Recovery"), [this, entryId] { return undoRecovery(entryId); });
         notifyStorageChanged();
@@ -137,15 +133,11 @@ QCoro::Task<void> PellivaneState::deleteTemplateWithRecovery(QString id) {
         }
         templates_ = kept;
         jobs_ = jobsKeepingTemplate(previousJobs, deleted);
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             templates_ = previousTemplates;
             jobs_ = previousJobs;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         const QString entryId = entry.id;
         undoController_->offer(QStringLiteral("Template moved to Recovery"),
                                [this, entryId] { return undoRecovery(entryId); });
@@ -214,15 +206,11 @@ QCoro::Task<void> PellivaneState::deleteTeamJobWithRecovery(QString teamId, JobI
         }
         teams_ = teams;
         jobs_ = jobs;
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             teams_ = previousTeams;
             jobs_ = previousJobs;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         const QString entryId = entry.id;
         undoController_->offer(QStringLiteral("Team Job saved in Recovery; restore as a private copy"),
                                [this, entryId] { return undoRecovery(entryId); });
@@ -241,15 +229,11 @@ QCoro::Task<QString> PellivaneState::restoreWorkspaceRecord(RecoveryEntry entry)
         for (const QString& category : previousCategories)
             known = known || category.toLower() == restored.record.category.toLower();
         if (!known) templateCategories_ = previousCategories + QStringList{restored.record.category};
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             templates_ = previousTemplates;
             templateCategories_ = previousCategories;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         int unavailable = 0;
         for (const QString& attachment : restored.record.attachmentIds) {
             if (!findById(libraryItems_, attachment)) ++unavailable;
@@ -261,14 +245,10 @@ QCoro::Task<QString> PellivaneState::restoreWorkspaceRecord(RecoveryEntry entry)
         const RestoredJob restored = restoredJobFrom(entry.payload, jobs_);
         const QList<JobItem> previous = jobs_;
         jobs_ = previous + QList<JobItem>{restored.record};
-        try {
-            auto written = persist();
-            co_await written;
-        } catch (...) {
+        auto written = persistOrRollBack([&] {
             jobs_ = previous;
-            notifyStorageChanged();
-            throw;
-        }
+        });
+        co_await written;
         notifyStorageChanged();
         co_return jobRestoreSentence(restored);
     }

@@ -475,3 +475,26 @@ TEST_F(StorageState, ALibraryFileThatCannotBeDeletedLeavesItsCopyAndANotice) {
 }
 
 }  // namespace
+
+TEST_F(StorageState, AFailedWriteAfterADeleteOrDownloadPutsTheListsBack) {
+    JobItem kept;
+    kept.id = "j1";
+    kept.title = "Roof check";
+    A::jobs(*state) = {kept};
+    const QString file = writeFile(brelt::test::appDataDir() + "/out/report.doc", "x");
+
+    // A file where the preference folder was makes every workspace write fail.
+    const QString folder = QFileInfo(preferences().filePath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QString failed = "Brelt could not save your workspace. Check that the disk has space and try again.";
+    EXPECT_EQ(errorOf([&] { await(state->deleteJobWithRecovery("j1")); }), failed);
+    ASSERT_EQ(state->jobs().size(), 1);
+    EXPECT_EQ(state->jobs()[0].id, "j1");
+    EXPECT_EQ(errorOf([&] { await(state->recordStorageDownload(file, "Report")); }), failed);
+    EXPECT_TRUE(state->storageDownloads().isEmpty());
+    EXPECT_FALSE(state->storageBusy());
+}
