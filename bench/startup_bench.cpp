@@ -8,6 +8,8 @@
 // workspace's text. The large workspace's start should cost at most two plain parses more
 // than the empty one's.
 
+#include "bench_jobs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -47,26 +49,7 @@ struct PellivaneStateAccess {
         s.profile_.email = QStringLiteral("morgan@example.com");
         const RecordTime base = RecordTime::fromUtc(2026, 1, 5, 8, 0);
         for (int i = 0; i < jobs; ++i) {
-            JobItem job;
-            job.id = QStringLiteral("job-%1").arg(1700000000000000LL + i);
-            job.title = QStringLiteral("Quarterly fire door inspection, block %1").arg(i);
-            job.description = QStringLiteral("Check closers, seals, signage and hold-open devices on every floor; "
-                                             "record defects with photographs and agree a remedial plan with the "
-                                             "site manager before the end of the visit.");
-            job.status = i % 3 ? QStringLiteral("open") : QStringLiteral("done");
-            job.origin = QStringLiteral("personal");
-            job.dueDate = base + std::chrono::hours(24 * (i % 90));
-            job.createdAt = base;
-            job.updatedAt = base + std::chrono::minutes(i);
-            job.templateIds = {QStringLiteral("template-risk")};
-            job.values["template-risk"] = json::object{{"scope", "Doors on levels 1 to 4"}, {"overall-risk", "Moderate"}};
-            JobAuditEntry audit;
-            audit.id = QStringLiteral("audit-%1").arg(i);
-            audit.action = QStringLiteral("created");
-            audit.actorName = QStringLiteral("Ana Ruiz");
-            audit.createdAt = base;
-            job.auditTrail = {audit};
-            s.jobs_.append(job);
+            s.jobs_.append(benchmarkJob(i, base));
         }
     }
 };
