@@ -13,9 +13,10 @@ inline JobItem benchmarkJob(int i, const RecordTime& base) {
     JobItem job;
     job.id = QStringLiteral("job-%1").arg(1700000000000000LL + i);
     job.title = QStringLiteral("Quarterly fire door inspection, block %1").arg(i);
-    job.description = QStringLiteral("Check closers, seals, signage and hold-open devices on every floor; "
-                                     "record defects with photographs and agree a remedial plan with the "
-                                     "site manager before the end of the visit.");
+    job.description = QStringLiteral(
+        "Check closers, seals, signage and hold-open devices on every floor; "
+        "record defects with photographs and agree a remedial plan with the "
+        "site manager before the end of the visit.");
     job.status = i % 3 ? QStringLiteral("open") : QStringLiteral("done");
     job.origin = QStringLiteral("personal");
     job.dueDate = base + std::chrono::hours(24 * (i % 90));

@@ -5,15 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/global_search.h"
+#include "shell/search/global_search.h"
 
 #include <QRandomGenerator>
 
 namespace {
 
-const QStringList kWords = {"fire",   "door",    "alarm", "audit",  "north", "yard",    "hose",   "ladder",
-                            "safety", "checks",  "annex", "boiler", "roof",  "kitchen", "stairs", "exit",
-                            "panel",  "reel",    "drill", "site",   "east",  "west",    "vent",   "smoke"};
+const QStringList kWords = {"fire",   "door",   "alarm", "audit",  "north", "yard",    "hose",   "ladder",
+                            "safety", "checks", "annex", "boiler", "roof",  "kitchen", "stairs", "exit",
+                            "panel",  "reel",   "drill", "site",   "east",  "west",    "vent",   "smoke"};
 
 QString words(QRandomGenerator& random, int count) {
     QStringList out;
@@ -93,7 +93,8 @@ const char* const kQueries[] = {"f", "fire d", "zzz"};
 void searchKeystroke(benchmark::State& state) {
     const Workspace& w = workspace();
     const QString query = QString::fromLatin1(kQueries[state.range(0)]);
-    const GlobalSearchSources sources{w.sessions, w.jobs, w.templates, w.library, w.teams, w.contacts, w.profile};
+    const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
     qsizetype found = 0;
     for (auto _ : state) {
         auto results = globalSearchMatches(query, sources);
@@ -109,7 +110,8 @@ void searchKeystroke(benchmark::State& state) {
 void searchAllSubtitles(benchmark::State& state) {
     const Workspace& w = workspace();
     const QString query = QString::fromLatin1(kQueries[state.range(0)]);
-    const GlobalSearchSources sources{w.sessions, w.jobs, w.templates, w.library, w.teams, w.contacts, w.profile};
+    const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
     for (auto _ : state) benchmark::DoNotOptimize(globalSearchResults(query, sources).size());
     state.SetLabel(kQueries[state.range(0)]);
 }

@@ -24,8 +24,8 @@ constexpr int width = 1800;
 
 QString fixture() {
     static QTemporaryDir dir;
-    static const QString path =
-        brelt::test::writePdf(QDir(dir.path()).filePath(QStringLiteral("fifty.pdf")), QList<QSizeF>(pages, QSizeF(612, 792)));
+    static const QString path = brelt::test::writePdf(QDir(dir.path()).filePath(QStringLiteral("fifty.pdf")),
+                                                      QList<QSizeF>(pages, QSizeF(612, 792)));
     return path;
 }
 
@@ -39,12 +39,13 @@ long residentKiB() {
 // Samples the resident size every few milliseconds until stopped.
 class PeakMemory {
 public:
-    PeakMemory() : thread_([this] {
-        while (!stop_) {
-            peak_ = std::max(peak_.load(), residentKiB());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }) {}
+    PeakMemory()
+        : thread_([this] {
+              while (!stop_) {
+                  peak_ = std::max(peak_.load(), residentKiB());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
     long stop() {
         stop_ = true;
         thread_.join();
@@ -68,7 +69,8 @@ void BM_RenderFiftyPages(benchmark::State& state) {
         // At most as many renders in flight as there are workers, as in the host.
         QList<QFuture<host::VimraPdfPage>> inFlight;
         for (int page = 0; page < pages; ++page) {
-            inFlight << QtConcurrent::run(&pool, [path, page] { return host::RenderPdfPage(path, page, width); });
+            inFlight << QtConcurrent::run(&pool,
+                                          [path, page] { return host::RenderPdfPage(path, page, width); });
         }
         for (auto& future : inFlight) {
             const host::VimraPdfPage result = future.result();
@@ -77,8 +79,8 @@ void BM_RenderFiftyPages(benchmark::State& state) {
         }
     }
     const long peakKiB = peak.stop();
-    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * pages),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * pages), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = peakKiB / 1024.0;
     state.counters["rss_growth_MiB"] = (peakKiB - before) / 1024.0;
     state.counters["png_KiB_per_page"] = bytes / 1024.0 / static_cast<double>(state.iterations() * pages);

@@ -23,7 +23,8 @@ JobTemplateField benchField(int n) {
                            .required = n % 2 == 0};
     if (n % 3 == 0)
         field.followUps = {{QStringLiteral("Yes"),
-                            {JobTemplateField{.id = QStringLiteral("field-%1-yes").arg(n), .label = QStringLiteral("Why?")}}}};
+                            {JobTemplateField{.id = QStringLiteral("field-%1-yes").arg(n),
+                                              .label = QStringLiteral("Why?")}}}};
     return field;
 }
 
@@ -35,7 +36,8 @@ JobTemplate benchTemplate(int n) {
                   .attachmentIds = {QStringLiteral("library-file-%1").arg(n)},
                   .updatedAt = RecordTime::fromUtc(2024, 3, 1 + n % 28, 10, 0, 0, n)};
     for (int s = 0; s < 3; ++s) {
-        JobTemplateSection section{.id = QStringLiteral("section-%1-%2").arg(n).arg(s), .title = QStringLiteral("Area %1").arg(s)};
+        JobTemplateSection section{.id = QStringLiteral("section-%1-%2").arg(n).arg(s),
+                                   .title = QStringLiteral("Area %1").arg(s)};
         for (int f = 0; f < 4; ++f) section.fields.append(benchField(s * 4 + f));
         t.sections.append(section);
     }
@@ -49,19 +51,20 @@ std::string workspaceText() {
     const RecordTime base = RecordTime::fromLocal(2024, 5, 1, 9, 0);
     for (int n = 0; n < kJobs; ++n) {
         const JobTemplate snapshot = benchTemplate(n % kTemplates);
-        JobItem job{.id = QStringLiteral("job-%1").arg(1714550400000000LL + n),
-                    .title = QStringLiteral("Inspect ladders on floor %1").arg(n % 40),
-                    .description = QStringLiteral("Check every ladder, its feet and its labels; note any damage."),
-                    .status = n % 3 == 0 ? QStringLiteral("archived") : QStringLiteral("active"),
-                    .dueDate = base + std::chrono::hours(n),
-                    .origin = n % 5 == 0 ? QStringLiteral("team") : QStringLiteral("self"),
-                    .price = n % 4 == 0 ? std::optional<double>(125.5) : std::nullopt,
-                    .templateIds = {snapshot.id},
-                    .templateSnapshots = {snapshot},
-                    .documentBody = QStringLiteral("Working notes for job %1.").arg(n),
-                    .teamId = n % 5 == 0 ? std::optional<QString>(QStringLiteral("team-1")) : std::nullopt,
-                    .createdAt = base + std::chrono::minutes(n),
-                    .updatedAt = (base + std::chrono::minutes(n) + std::chrono::microseconds(n)).toUtc()};
+        JobItem job{
+            .id = QStringLiteral("job-%1").arg(1714550400000000LL + n),
+            .title = QStringLiteral("Inspect ladders on floor %1").arg(n % 40),
+            .description = QStringLiteral("Check every ladder, its feet and its labels; note any damage."),
+            .status = n % 3 == 0 ? QStringLiteral("archived") : QStringLiteral("active"),
+            .dueDate = base + std::chrono::hours(n),
+            .origin = n % 5 == 0 ? QStringLiteral("team") : QStringLiteral("self"),
+            .price = n % 4 == 0 ? std::optional<double>(125.5) : std::nullopt,
+            .templateIds = {snapshot.id},
+            .templateSnapshots = {snapshot},
+            .documentBody = QStringLiteral("Working notes for job %1.").arg(n),
+            .teamId = n % 5 == 0 ? std::optional<QString>(QStringLiteral("team-1")) : std::nullopt,
+            .createdAt = base + std::chrono::minutes(n),
+            .updatedAt = (base + std::chrono::minutes(n) + std::chrono::microseconds(n)).toUtc()};
         boost::json::object values;
         for (int f = 0; f < 5; ++f)
             values[QStringLiteral("%1::section-0::field-%2").arg(snapshot.id).arg(f).toStdString()] =

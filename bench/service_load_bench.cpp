@@ -51,8 +51,8 @@ double percentile(std::vector<double>& values, double p) {
 void ServiceLoad(benchmark::State& state) {
     const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
     const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir = std::filesystem::temp_directory_path() /
-                         ("brelt-service-load-" + std::to_string(::getpid()));
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-load-" + std::to_string(::getpid()));
 
     for (auto _ : state) {
         service::ServiceConfig config;
@@ -66,23 +66,28 @@ void ServiceLoad(benchmark::State& state) {
         const std::string password = "correct horse battery";
         httplib::Client setup("127.0.0.1", server.port());
         setup.Post("/api/auth/signup",
-                   boost::json::serialize(boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
+                   boost::json::serialize(
+                       boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
                    "application/json");
         setup.Post("/api/auth/verify-email",
-                   boost::json::serialize(boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
+                   boost::json::serialize(
+                       boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
                    "application/json");
-        auto login = setup.Post("/api/auth/login",
-                                boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                                "application/json");
+        auto login =
+            setup.Post("/api/auth/login",
+                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
+                       "application/json");
         if (!login || login->status != 200) {
             state.SkipWithError("The load account could not log in.");
             break;
         }
         const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
         const std::string token = identity_kdf::derivePersonalToken(email, password);
-        const std::string profile = boost::json::serialize(boost::json::object{
-            {"code", identity_kdf::derivedPersonalCode("Load Test", email)}, {"token", token},
-            {"name", "Load Test"}, {"email", email}});
+        const std::string profile = boost::json::serialize(
+            boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
+                                {"token", token},
+                                {"name", "Load Test"},
+                                {"email", email}});
 
         std::mutex merge;
         std::vector<double> meLatencies;
@@ -96,21 +101,24 @@ void ServiceLoad(benchmark::State& state) {
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
                 const bool asksMe = i % 2 == 0;
-                const httplib::Headers headers = asksMe
-                    ? httplib::Headers{{"Authorization", "Bearer " + session}}
-                    : httplib::Headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+                const httplib::Headers headers =
+                    asksMe ? httplib::Headers{{"Authorization", "Bearer " + session}}
+                           : httplib::Headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
                 std::vector<double> local;
                 while (Clock::now() < end) {
                     const auto started = Clock::now();
-                    auto result = asksMe ? client.Get("/api/auth/me", headers)
-                                         : client.Post("/api/network-profile", headers, profile, "application/json");
-                    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+                    auto result =
+                        asksMe ? client.Get("/api/auth/me", headers)
+                               : client.Post("/api/network-profile", headers, profile, "application/json");
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                     if (!result || result->status != 200) {
                         if (failures++ < 5) {
-                            std::cerr << "request failed: "
-                                      << (result ? "status " + std::to_string(result->status) + " " + result->body
-                                                 : httplib::to_string(result.error()))
-                                      << "\n";
+                            std::cerr
+                                << "request failed: "
+                                << (result ? "status " + std::to_string(result->status) + " " + result->body
+                                           : httplib::to_string(result.error()))
+                                << "\n";
                         }
                         continue;
                     }

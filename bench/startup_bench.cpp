@@ -124,8 +124,10 @@ SignedInStart signedInFirstFrame(const QString& dataFolder, int expectedJobs) {
     const double loadSeconds = clock.nsecsElapsed() / 1e9;
     A::signIn(*model->state());
     emit model->state()->changed();
-    if (model->screen() != QLatin1String("shell")) throw std::runtime_error("The main window was not chosen.");
-    if (model->state()->jobs().size() != expectedJobs) throw std::runtime_error("The workspace did not load.");
+    if (model->screen() != QLatin1String("shell"))
+        throw std::runtime_error("The main window was not chosen.");
+    if (model->state()->jobs().size() != expectedJobs)
+        throw std::runtime_error("The workspace did not load.");
 
     QQmlComponent component(&engine(), QUrl(QStringLiteral("qrc:/qt/qml/Brelt/PellivaneApp.qml")));
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(
@@ -169,13 +171,20 @@ void BM_PlainParseOfTenThousandJobs(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(json::parse(text));
 }
 
-BENCHMARK(BM_SignedInMainWindowEmptyWorkspace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SignedInMainWindowTenThousandJobs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SignedInMainWindowEmptyWorkspace)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_SignedInMainWindowTenThousandJobs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_PlainParseOfTenThousandJobs)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 double startToFirstFrameSeconds(const QString& program, const QString& dataDir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataDir);
     env.insert(QStringLiteral("APPDATA"), dataDir);
     env.insert(QStringLiteral("HOME"), dataDir);
@@ -207,7 +216,8 @@ void run(benchmark::State& state, const char* name, bool firstStart) {
         if (!firstStart) startToFirstFrameSeconds(program, shared.path());
         for (auto _ : state) {
             QTemporaryDir fresh;
-            state.SetIterationTime(startToFirstFrameSeconds(program, firstStart ? fresh.path() : shared.path()));
+            state.SetIterationTime(
+                startToFirstFrameSeconds(program, firstStart ? fresh.path() : shared.path()));
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -215,12 +225,17 @@ void run(benchmark::State& state, const char* name, bool firstStart) {
 }
 
 void BM_MinimalQtQuickWindow(benchmark::State& state) { run(state, "startup_minimal", false); }
-void BM_MinimalQtQuickWindowWithWebEngine(benchmark::State& state) { run(state, "startup_minimal_webengine", false); }
+void BM_MinimalQtQuickWindowWithWebEngine(benchmark::State& state) {
+    run(state, "startup_minimal_webengine", false);
+}
 void BM_BreltSignInScreen(benchmark::State& state) { run(state, "brelt", false); }
 void BM_BreltSignInScreenFirstStart(benchmark::State& state) { run(state, "brelt", true); }
 
 BENCHMARK(BM_MinimalQtQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_MinimalQtQuickWindowWithWebEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MinimalQtQuickWindowWithWebEngine)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_BreltSignInScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BreltSignInScreenFirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -25,9 +25,10 @@ int main(int argc, char* argv[]) {
     window.setGeometry(10, 10, 1280, 720);
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nRectangle { color: '#242420'; Text { anchors.centerIn: parent; "
-                      "text: 'Hello'; color: 'white'; font.pixelSize: 24 } }\n",
-                      QUrl());
+    component.setData(
+        "import QtQuick\nRectangle { color: '#242420'; Text { anchors.centerIn: parent; "
+        "text: 'Hello'; color: 'white'; font.pixelSize: 24 } }\n",
+        QUrl());
     auto* root = qobject_cast<QQuickItem*>(component.create());
     if (!root) return 1;
     root->setParentItem(window.contentItem());

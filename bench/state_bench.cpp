@@ -47,7 +47,8 @@ struct PellivaneStateAccess {
                 message.id = QStringLiteral("message-%1-%2").arg(t).arg(m);
                 message.sender = QStringLiteral("Ana Ruiz");
                 message.senderEmail = QStringLiteral("ana@example.com");
-                message.body = QStringLiteral("Ladder inspection moved to Thursday; please bring the tag register.");
+                message.body =
+                    QStringLiteral("Ladder inspection moved to Thursday; please bring the tag register.");
                 message.sentAt = base + std::chrono::minutes(m);
                 team.messages.append(message);
             }
@@ -147,4 +148,3 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
-

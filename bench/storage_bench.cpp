@@ -61,14 +61,17 @@ void captureAndRestore(benchmark::State& state) {
     double captureSeconds = 0;
     double restoreSeconds = 0;
     for (auto _ : state) {
-        auto vault = std::make_shared<StorageRecoveryRepository>(temp.path() + QStringLiteral("/Recovery/vault"));
+        auto vault =
+            std::make_shared<StorageRecoveryRepository>(temp.path() + QStringLiteral("/Recovery/vault"));
         auto started = std::chrono::steady_clock::now();
-        const RecoveryEntry entry = wait(vault->capture(QStringLiteral("library-backup"), QStringLiteral("bench"), {}, files));
+        const RecoveryEntry entry =
+            wait(vault->capture(QStringLiteral("library-backup"), QStringLiteral("bench"), {}, files));
         captureSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         started = std::chrono::steady_clock::now();
         const QString target = temp.path() + QStringLiteral("/Restored");
         for (const auto& [key, path] : files) {
-            benchmark::DoNotOptimize(wait(vault->restoreBlob(entry.id, key, target + QLatin1Char('/') + key)));
+            benchmark::DoNotOptimize(
+                wait(vault->restoreBlob(entry.id, key, target + QLatin1Char('/') + key)));
         }
         restoreSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.PauseTiming();

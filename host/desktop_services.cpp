@@ -22,9 +22,7 @@ const QString previewArguments = QStringLiteral("preview_arguments");
 const QString previewUnavailable = QStringLiteral("preview_unavailable");
 const QString collectFailed = QStringLiteral("The PDF preview could not be completed.");
 
-bool isTrue(const QVariant& value) {
-    return value.metaType().id() == QMetaType::Bool && value.toBool();
-}
+bool isTrue(const QVariant& value) { return value.metaType().id() == QMetaType::Bool && value.toBool(); }
 
 QStringList localPaths(const QMimeData* mime) {
     QStringList paths;
@@ -41,14 +39,14 @@ int IntArgument(const QVariantMap& map, const QString& key) {
     const auto found = map.constFind(key);
     if (found == map.constEnd()) return -1;
     switch (found->metaType().id()) {
-    case QMetaType::Int:
-        return found->toInt();
-    case QMetaType::LongLong: {
-        const qlonglong value = found->toLongLong();
-        return value >= 0 && value <= 50'000 ? static_cast<int>(value) : -1;
-    }
-    default:
-        return -1;
+        case QMetaType::Int:
+            return found->toInt();
+        case QMetaType::LongLong: {
+            const qlonglong value = found->toLongLong();
+            return value >= 0 && value <= 50'000 ? static_cast<int>(value) : -1;
+        }
+        default:
+            return -1;
     }
 }
 
@@ -79,9 +77,7 @@ DesktopServices::~DesktopServices() {
     pending_.clear();  // the replies go unanswered
 }
 
-QObject* DesktopServices::openChooserDialog() const {
-    return chooser_ ? chooser_->dialog() : nullptr;
-}
+QObject* DesktopServices::openChooserDialog() const { return chooser_ ? chooser_->dialog() : nullptr; }
 
 void DesktopServices::HandleMethodCall(const QString& method, const QVariant& argument,
                                        DesktopMethodReply reply) {
@@ -118,23 +114,24 @@ void DesktopServices::HandleMethodCall(const QString& method, const QVariant& ar
 
 void DesktopServices::pickTeamFiles(const QVariant& argument, DesktopMethodReply reply) {
     if (chooserOpen_) {
-        reply.error(QStringLiteral("picker_busy"), QStringLiteral("A file chooser is already open. Finish it first."));
+        reply.error(QStringLiteral("picker_busy"),
+                    QStringLiteral("A file chooser is already open. Finish it first."));
         return;
     }
     const bool allowMultiple = argument.metaType().id() == QMetaType::QVariantMap &&
                                isTrue(argument.toMap().value(QStringLiteral("allowMultiple")));
     chooserOpen_ = true;
     auto pendingReply = std::make_shared<DesktopMethodReply>(std::move(reply));
-    chooser_.reset(ShowTeamFilesDialog(engine_, viewWindow_, allowMultiple,
-                                       [this, pendingReply](const TeamFileChoice& choice) {
-                                           chooserOpen_ = false;
-                                           chooser_.release()->deleteLater();
-                                           if (!choice.error.isEmpty()) {
-                                               pendingReply->error(QStringLiteral("picker_unavailable"), choice.error);
-                                           } else {
-                                               pendingReply->success(choice.paths);
-                                           }
-                                       }));
+    chooser_.reset(ShowTeamFilesDialog(
+        engine_, viewWindow_, allowMultiple, [this, pendingReply](const TeamFileChoice& choice) {
+            chooserOpen_ = false;
+            chooser_.release()->deleteLater();
+            if (!choice.error.isEmpty()) {
+                pendingReply->error(QStringLiteral("picker_unavailable"), choice.error);
+            } else {
+                pendingReply->success(choice.paths);
+            }
+        }));
 }
 
 void DesktopServices::startRender(const QString& path, int page, int width, bool thumbnail,
@@ -144,12 +141,14 @@ void DesktopServices::startRender(const QString& path, int page, int width, bool
         if (thumbnail) {
             reply.success();
         } else {
-            reply.error(QStringLiteral("preview_busy"), QStringLiteral("Other previews are still loading. Please try again."));
+            reply.error(QStringLiteral("preview_busy"),
+                        QStringLiteral("Other previews are still loading. Please try again."));
         }
         return;
     }
     PendingPdfJob job;
-    job.future = QtConcurrent::run(&renderPool_, [path, page, width] { return RenderPdfPage(path, page, width); });
+    job.future =
+        QtConcurrent::run(&renderPool_, [path, page, width] { return RenderPdfPage(path, page, width); });
     job.reply = std::move(reply);
     job.thumbnail = thumbnail;
     pending_.push_back(std::move(job));
@@ -191,23 +190,23 @@ void DesktopServices::PollPreviews() {
 bool DesktopServices::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewWindow_ || !fileDropEnabled_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (localPaths(drag->mimeData()).isEmpty()) return QObject::eventFilter(watched, event);
-        drag->acceptProposedAction();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QStringList paths = localPaths(drop->mimeData());
-        if (paths.isEmpty()) return QObject::eventFilter(watched, event);
-        drop->acceptProposedAction();
-        if (channel_) channel_->invokeMethod(QStringLiteral("filesDropped"), paths);
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (localPaths(drag->mimeData()).isEmpty()) return QObject::eventFilter(watched, event);
+            drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = localPaths(drop->mimeData());
+            if (paths.isEmpty()) return QObject::eventFilter(watched, event);
+            drop->acceptProposedAction();
+            if (channel_) channel_->invokeMethod(QStringLiteral("filesDropped"), paths);
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
     }
 }
 

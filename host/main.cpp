@@ -50,10 +50,12 @@ QString wideToUtf8(const wchar_t* text) {
     if (!text) return {};
     const int length = static_cast<int>(std::min<size_t>(wcsnlen(text, 32767), 32767));
     if (length == 0) return {};
-    const int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr);
+    const int needed =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) return {};
     QByteArray utf8(needed, Qt::Uninitialized);
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, utf8.data(), needed, nullptr, nullptr) <= 0)
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, utf8.data(), needed, nullptr,
+                            nullptr) <= 0)
         return {};
     return QString::fromUtf8(utf8);
 }
@@ -134,7 +136,8 @@ int main(int argc, char* argv[]) {
     }
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &application,
                      [](QQuickWindow::SceneGraphError, const QString& message) {
-                         std::fprintf(stderr, "Brelt could not draw its main window: %s\n", qPrintable(message));
+                         std::fprintf(stderr, "Brelt could not draw its main window: %s\n",
+                                      qPrintable(message));
                          QCoreApplication::exit(1);
                      });
 

@@ -26,7 +26,8 @@ struct RenderFailure {
 // text, so it is laid on white paper as a printed page would be. Done in place: a second
 // full-page image per render would double the memory of every render in flight.
 void onWhitePaper(QImage& image) {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {

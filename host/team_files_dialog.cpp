@@ -29,7 +29,8 @@ TeamFileChoice teamFileChoiceFromUrls(const QList<QUrl>& urls) {
         const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
         if (path.isEmpty()) continue;
         if (!QFileInfo(path).isFile()) {
-            return {{}, QStringLiteral("Windows could not open or read the selected files. Please try again.")};
+            return {{},
+                    QStringLiteral("Windows could not open or read the selected files. Please try again.")};
         }
         choice.paths << path;
     }
@@ -46,18 +47,18 @@ TeamFilesDialog::~TeamFilesDialog() {
 
 void TeamFilesDialog::finish(const TeamFileChoice& choice) {
     if (auto done = std::exchange(done_, {})) {
-        QMetaObject::invokeMethod(this, [done, choice] { done(choice); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, choice] { done(choice); }, Qt::QueuedConnection);
     }
 }
 
 void TeamFilesDialog::onAccepted() {
-    const QList<QUrl> urls = dialog_ ? dialog_->property("selectedFiles").value<QList<QUrl>>() : QList<QUrl>{};
+    const QList<QUrl> urls =
+        dialog_ ? dialog_->property("selectedFiles").value<QList<QUrl>>() : QList<QUrl>{};
     finish(teamFileChoiceFromUrls(urls));
 }
 
-void TeamFilesDialog::onRejected() {
-    finish({});
-}
+void TeamFilesDialog::onRejected() { finish({}); }
 
 TeamFilesDialog* ShowTeamFilesDialog(QQmlEngine* engine, QWindow* owner, bool allowMultiple,
                                      TeamFilesDialog::Done done) {
@@ -65,14 +66,17 @@ TeamFilesDialog* ShowTeamFilesDialog(QQmlEngine* engine, QWindow* owner, bool al
     QObject* dialog = nullptr;
     if (engine) {
         QQmlComponent component(engine);
-        component.setData(dialogSource, QUrl::fromLocalFile(QStringLiteral("/brelt-host/TeamFilesDialog.qml")));
+        component.setData(dialogSource,
+                          QUrl::fromLocalFile(QStringLiteral("/brelt-host/TeamFilesDialog.qml")));
         QVariantMap properties;
         if (allowMultiple) properties.insert(QStringLiteral("fileMode"), 1);  // FileDialog.OpenFiles
         if (owner) properties.insert(QStringLiteral("parentWindow"), QVariant::fromValue(owner));
         dialog = component.createWithInitialProperties(properties);
     }
     if (!dialog) {
-        chooser->finish({{}, QStringLiteral("The Windows file chooser could not initialise. Restart Brelt and try again.")});
+        chooser->finish(
+            {{},
+             QStringLiteral("The Windows file chooser could not initialise. Restart Brelt and try again.")});
         return chooser;
     }
     dialog->setObjectName(QStringLiteral("teamFilesDialog"));
@@ -82,7 +86,9 @@ TeamFilesDialog* ShowTeamFilesDialog(QQmlEngine* engine, QWindow* owner, bool al
     QObject::connect(dialog, SIGNAL(rejected()), chooser, SLOT(onRejected()));
     // A dialog whose implementation cannot be loaded stays hidden and would never answer.
     if (!QMetaObject::invokeMethod(dialog, "open") || !dialog->property("visible").toBool()) {
-        chooser->finish({{}, QStringLiteral("The Windows file chooser could not initialise. Restart Brelt and try again.")});
+        chooser->finish(
+            {{},
+             QStringLiteral("The Windows file chooser could not initialise. Restart Brelt and try again.")});
     }
     return chooser;
 }

@@ -29,7 +29,8 @@ struct Arguments {
 };
 
 int parsePort(const std::string& text) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
     const int port = std::stoi(text);
     return port <= 65535 ? port : -1;
 }
@@ -73,7 +74,8 @@ Arguments parseArguments(int argc, char** argv) {
             std::cout << kUsage;
             std::exit(0);
         } else if (arg == "--listen") {
-            if (!parseListen(value(), arguments.config)) fail("Give --listen as HOST:PORT, for example 127.0.0.1:8787.");
+            if (!parseListen(value(), arguments.config))
+                fail("Give --listen as HOST:PORT, for example 127.0.0.1:8787.");
         } else if (arg == "--data") {
             arguments.config.dataDir = value();
         } else if (arg == "--tls-cert") {
@@ -105,7 +107,8 @@ int main(int argc, char** argv) {
         if (arguments.grantBetaEmail) {
             service::Store store(service::prepareDataDir(arguments.config.dataDir));
             if (!service::grantBeta(store, *arguments.grantBetaEmail)) {
-                std::cerr << "brelt-service: No account uses the email address " << *arguments.grantBetaEmail << ".\n";
+                std::cerr << "brelt-service: No account uses the email address " << *arguments.grantBetaEmail
+                          << ".\n";
                 return 1;
             }
             std::cout << "Beta access granted to " << *arguments.grantBetaEmail << ".\n";

@@ -8,12 +8,14 @@
 namespace {
 
 const QString kWelcomeBody = QString::fromUtf8(
-    "Hi \u2014 I\u2019m Brelt. I can reason over your Jobs, schedule, teams, contacts, templates and documents, "
+    "Hi \u2014 I\u2019m Brelt. I can reason over your Jobs, schedule, teams, contacts, templates and "
+    "documents, "
     "help you update your workspace, and provide basic offline help when needed.");
 
-const QSet<QString> kTitleStopWords = {
-    "a",   "an", "and", "are", "about", "can",    "could", "do",   "for", "from", "help", "how", "i",     "in",
-    "is",  "it", "me",  "my",  "of",    "on",     "please", "the", "this", "to",  "we",   "with", "would", "you"};
+const QSet<QString> kTitleStopWords = {"a",   "an",   "and",  "are",  "about", "can",   "could",
+                                       "do",  "for",  "from", "help", "how",   "i",     "in",
+                                       "is",  "it",   "me",   "my",   "of",    "on",    "please",
+                                       "the", "this", "to",   "we",   "with",  "would", "you"};
 
 }  // namespace
 
@@ -35,10 +37,12 @@ QString PellivaneState::assistantConversationTitle(const QList<AssistantChatMess
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     static const QRegularExpression greeting(
         QStringLiteral("^(hi|hello|hey|hiya|good morning|good afternoon|good evening)[.! ]*$"));
-    const QString cleaned = QString(first->body).replace(otherCharacters, QStringLiteral(" "))
+    const QString cleaned = QString(first->body)
+                                .replace(otherCharacters, QStringLiteral(" "))
                                 .replace(whiteSpace, QStringLiteral(" "))
                                 .trimmed();
-    if (cleaned.isEmpty() || greeting.match(cleaned.toLower()).hasMatch()) return QStringLiteral("General Chat");
+    if (cleaned.isEmpty() || greeting.match(cleaned.toLower()).hasMatch())
+        return QStringLiteral("General Chat");
 
     QStringList words;
     for (const QString& word : cleaned.split(QLatin1Char(' '))) {
@@ -50,8 +54,10 @@ QString PellivaneState::assistantConversationTitle(const QList<AssistantChatMess
     if (words.size() == 1) words.append(QStringLiteral("Discussion"));
     for (QString& word : words) {
         const QString lower = word.toLower();
-        if (lower == u"ai" || lower == u"gpt" || lower == u"pdf") word = word.toUpper();
-        else word = lower.left(1).toUpper() + lower.mid(1);
+        if (lower == u"ai" || lower == u"gpt" || lower == u"pdf")
+            word = word.toUpper();
+        else
+            word = lower.left(1).toUpper() + lower.mid(1);
     }
     return words.join(QLatin1Char(' '));
 }
@@ -60,8 +66,9 @@ void PellivaneState::syncCurrentAssistantConversation(bool touch) {
     if (selectedAssistantConversationId_.isEmpty()) return;
     const qsizetype index = std::distance(
         assistantConversations_.cbegin(),
-        std::find_if(assistantConversations_.cbegin(), assistantConversations_.cend(),
-                     [&](const AssistantConversation& c) { return c.id == selectedAssistantConversationId_; }));
+        std::find_if(
+            assistantConversations_.cbegin(), assistantConversations_.cend(),
+            [&](const AssistantConversation& c) { return c.id == selectedAssistantConversationId_; }));
     if (index == assistantConversations_.size()) return;
     QList<AssistantConversation> conversations = assistantConversations_;
     AssistantConversation::Changes changes;

@@ -26,7 +26,8 @@ public:
     QCoro::Task<std::optional<QString>> save(Request request) override {
         QQuickItem* context = request.context;
         QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-        if (!engine || !context->window()) throw FileSystemError(QStringLiteral("The save dialog could not be opened."));
+        if (!engine || !context->window())
+            throw FileSystemError(QStringLiteral("The save dialog could not be opened."));
 
         QQmlComponent component(engine);
         component.setData(
@@ -42,7 +43,8 @@ public:
              {QStringLiteral("nameFilters"), nameFilters(request.extensions)},
              {QStringLiteral("defaultSuffix"), request.extensions.value(0)},
              {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
-             {QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder).filePath(request.suggestedName))},
+             {QStringLiteral("selectedFile"),
+              QUrl::fromLocalFile(QDir(folder).filePath(request.suggestedName))},
              {QStringLiteral("parentWindow"), QVariant::fromValue(context->window())}});
         if (!dialog) {
             for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
@@ -62,7 +64,8 @@ public:
             if (accepted) {
                 path = guard->property("selectedFile").toUrl().toLocalFile();
                 if (!path.isEmpty() && QDir::isRelativePath(path))
-                    path = QDir(guard->property("currentFolder").toUrl().toLocalFile()).absoluteFilePath(path);
+                    path =
+                        QDir(guard->property("currentFolder").toUrl().toLocalFile()).absoluteFilePath(path);
             }
             guard->deleteLater();
         }

@@ -60,7 +60,8 @@ public:
 public slots:
     void finish(const QVariant& value) {
         // A map made in a view arrives as a script value.
-        emit done(value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value);
+        emit done(value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant()
+                                                                      : value);
     }
 
 signals:

@@ -163,13 +163,26 @@ QString wordExportEscape(const QString& text) {
     out.reserve(text.size() + text.size() / 8);
     for (const QChar ch : text) {
         switch (ch.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&#39;"); break;
-        case '/': out += QLatin1String("&#47;"); break;
-        default: out += ch;
+            case '&':
+                out += QLatin1String("&amp;");
+                break;
+            case '<':
+                out += QLatin1String("&lt;");
+                break;
+            case '>':
+                out += QLatin1String("&gt;");
+                break;
+            case '"':
+                out += QLatin1String("&quot;");
+                break;
+            case '\'':
+                out += QLatin1String("&#39;");
+                break;
+            case '/':
+                out += QLatin1String("&#47;");
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -206,7 +219,8 @@ QString wordExportInline(const QString& line) {
         if (at < 0) continue;
         const QString address = wordExportEscape(m.captured(2));
         const QString anchor = QStringLiteral("<a href=\"") + (canPark ? marker(addresses.size()) : address) +
-                               QStringLiteral("\">") + wordExportEscape(m.captured(1)) + QStringLiteral("</a>");
+                               QStringLiteral("\">") + wordExportEscape(m.captured(1)) +
+                               QStringLiteral("</a>");
         if (canPark) addresses << address;
         html.replace(at, escapedMatch.size(), anchor);
     }
@@ -241,9 +255,9 @@ QString wordExportBody(const QString& text, const WordImageReader& readImage) {
 
             if (const auto m = image.match(t); m.hasMatch() && readImage) {
                 if (const auto picture = readImage(m.captured(2).trimmed())) {
-                    html += QStringLiteral("<p><img src=\"data:") + picture->mimeType + QStringLiteral(";base64,") +
-                            QString::fromLatin1(picture->bytes.toBase64()) + QStringLiteral("\" alt=\"") +
-                            wordExportEscape(m.captured(1)) +
+                    html += QStringLiteral("<p><img src=\"data:") + picture->mimeType +
+                            QStringLiteral(";base64,") + QString::fromLatin1(picture->bytes.toBase64()) +
+                            QStringLiteral("\" alt=\"") + wordExportEscape(m.captured(1)) +
                             QStringLiteral("\" style=\"max-width:100%;height:auto\" /></p>");
                     continue;
                 }
@@ -271,8 +285,8 @@ QString wordExportBody(const QString& text, const WordImageReader& readImage) {
     return html;
 }
 
-QString buildWordDocument(const QString& title, const QString& text, const WordExportOptions& o, const QDate& today,
-                          const WordImageReader& readImage) {
+QString buildWordDocument(const QString& title, const QString& text, const WordExportOptions& o,
+                          const QDate& today, const WordImageReader& readImage) {
     const QString a = o.accentColour();
     const int s = o.bodySize;
     const QString e = wordExportEscape(title);
@@ -282,18 +296,21 @@ QString buildWordDocument(const QString& title, const QString& text, const WordE
     doc += QStringLiteral(
         "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
         "xmlns:w=\"urn:schemas-microsoft-com:office:word\">\n");
-    doc += QStringLiteral("<head><meta charset=\"utf-8\"><title>") + e + QStringLiteral("</title>\n<style>\n");
+    doc +=
+        QStringLiteral("<head><meta charset=\"utf-8\"><title>") + e + QStringLiteral("</title>\n<style>\n");
     doc += QStringLiteral("@page{size:%1 %2;margin:%3}\n")
                .arg(o.pageSize == QLatin1String("Letter") ? QStringLiteral("Letter") : QStringLiteral("A4"),
                     o.orientation == QLatin1String("Landscape") ? QStringLiteral("landscape")
                                                                 : QStringLiteral("portrait"),
                     o.marginLength());
-    doc += QStringLiteral("body{font-family:\"%1\",Arial,sans-serif;font-size:%2;line-height:1.5;color:#202020}\n")
+    doc += QStringLiteral(
+               "body{font-family:\"%1\",Arial,sans-serif;font-size:%2;line-height:1.5;color:#202020}\n")
                .arg(o.font, pt(s));
     doc += QStringLiteral("h1{font-size:%1;line-height:1.15;color:%2;margin:0 0 18pt}\n").arg(pt(s + 11), a);
     doc += QStringLiteral("h2{font-size:%1;color:%2;margin:18pt 0 8pt}\n").arg(pt(s + 5), a);
-    doc += QStringLiteral("h3{font-size:%1;color:#303030;margin:14pt 0 6pt}p{margin:0 0 8pt}"
-                          ".export-date{color:#666;font-size:%2}\n")
+    doc += QStringLiteral(
+               "h3{font-size:%1;color:#303030;margin:14pt 0 6pt}p{margin:0 0 8pt}"
+               ".export-date{color:#666;font-size:%2}\n")
                .arg(pt(s + 2), pt(s - 1));
     doc += QStringLiteral(
         ".document-header{font-size:8pt;letter-spacing:1pt;color:#666;border-bottom:1px solid #ccc;"
@@ -303,12 +320,14 @@ QString buildWordDocument(const QString& title, const QString& text, const WordE
                ".title-page{height:22cm;display:flex;align-items:center;page-break-after:always;"
                "border-top:8pt solid %1}\n")
                .arg(a);
-    doc += QStringLiteral(".eyebrow{font-size:9pt;letter-spacing:1.5pt;color:%1;margin-bottom:12pt}\n").arg(a);
+    doc +=
+        QStringLiteral(".eyebrow{font-size:9pt;letter-spacing:1.5pt;color:%1;margin-bottom:12pt}\n").arg(a);
     doc += QStringLiteral(
         "table{border-collapse:collapse;width:100%;margin:8pt 0 14pt}th,td{border:1px solid #b8b8b8;"
         "padding:6pt;vertical-align:top}th{background:#e8efec;color:#173e33;text-align:left}\n");
     doc += QStringLiteral("</style></head>\n<body>");
-    if (o.header) doc += QStringLiteral("<div class=\"document-header\">TRUSKO · ") + e + QStringLiteral("</div>");
+    if (o.header)
+        doc += QStringLiteral("<div class=\"document-header\">TRUSKO · ") + e + QStringLiteral("</div>");
 
     QString dateLine;
     if (o.includeDate)
@@ -317,8 +336,9 @@ QString buildWordDocument(const QString& title, const QString& text, const WordE
                        .arg(today.month())
                        .arg(today.year());
     if (o.titlePage)
-        doc += QStringLiteral("<div class=\"title-page\"><div><div class=\"eyebrow\">TRUSKO DOCUMENT</div><h1>") + e +
-               QStringLiteral("</h1>") + dateLine + QStringLiteral("</div></div>");
+        doc += QStringLiteral(
+                   "<div class=\"title-page\"><div><div class=\"eyebrow\">TRUSKO DOCUMENT</div><h1>") +
+               e + QStringLiteral("</h1>") + dateLine + QStringLiteral("</div></div>");
     else
         doc += QStringLiteral("<h1>") + e + QStringLiteral("</h1>") + dateLine;
 

@@ -14,12 +14,12 @@
 
 // The look of an exported document, as chosen in the export options dialog.
 struct WordExportOptions {
-    QString preset = QStringLiteral("Modern");       // "Modern", "Classic", "Minimal"
-    QString font = QStringLiteral("Calibri");        // "Calibri", "Arial", "Georgia", "Times New Roman"
-    int bodySize = 11;                                // 10 .. 13 points
-    QString pageSize = QStringLiteral("A4");         // "A4", "Letter"
+    QString preset = QStringLiteral("Modern");         // "Modern", "Classic", "Minimal"
+    QString font = QStringLiteral("Calibri");          // "Calibri", "Arial", "Georgia", "Times New Roman"
+    int bodySize = 11;                                 // 10 .. 13 points
+    QString pageSize = QStringLiteral("A4");           // "A4", "Letter"
     QString orientation = QStringLiteral("Portrait");  // "Portrait", "Landscape"
-    QString margins = QStringLiteral("Normal");      // "Narrow", "Normal", "Wide"
+    QString margins = QStringLiteral("Normal");        // "Narrow", "Normal", "Wide"
     bool titlePage = false;
     bool includeDate = true;
     bool header = true;

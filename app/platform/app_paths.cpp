@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QtGlobal>
 
-QString environmentValue(const char* name) {
-    return qEnvironmentVariable(name);
-}
+QString environmentValue(const char* name) { return qEnvironmentVariable(name); }
 
 QString applicationDataFolder() {
 #ifdef Q_OS_WIN

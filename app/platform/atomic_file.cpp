@@ -49,7 +49,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, const QSt
     writeFileAtomically(path, QList<QByteArray>{bytes}, failureMessage);
 }
 
-void writeFileAtomically(const QString& path, const QList<QByteArray>& pieces, const QString& failureMessage) {
+void writeFileAtomically(const QString& path, const QList<QByteArray>& pieces,
+                         const QString& failureMessage) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) throw FileSystemError(failureMessage, path);
@@ -61,7 +62,8 @@ void writeFileAtomically(const QString& path, const QList<QByteArray>& pieces, c
     if (!ok || !file.commit()) throw FileSystemError(failureMessage, path);
 #else
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray temp = target + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray temp =
+        target + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw FileSystemError(failureMessage, path);
     bool ok = true;

@@ -40,9 +40,7 @@ QByteArrayView ownMarker() { return kSodiumMarker; }
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-QString keyFailure() {
-    return QStringLiteral("Brelt could not open the key that protects your saved data.");
-}
+QString keyFailure() { return QStringLiteral("Brelt could not open the key that protects your saved data."); }
 
 bool readKeyFile(const QByteArray& path, Key& key, bool& exists) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -71,8 +69,8 @@ bool createKeyFile(const QByteArray& path, Key& key) {
     const QByteArray temp = path + ".new-" + QByteArray::number(randombytes_random(), 16);
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
     ::unlink(temp.constData());
@@ -147,16 +145,16 @@ void appendBase64(QByteArray& out, const unsigned char* bytes, qsizetype size) {
     }
     std::vector<qsizetype> slices;
     for (qsizetype at = 0; at < size; at += kSlice) slices.push_back(at);
-    QtConcurrent::blockingMap(slices, [&](qsizetype at) {
-        encodeBase64(o + at / 3 * 4, bytes + at, std::min(kSlice, size - at));
-    });
+    QtConcurrent::blockingMap(
+        slices, [&](qsizetype at) { encodeBase64(o + at / 3 * 4, bytes + at, std::min(kSlice, size - at)); });
 }
 
 const std::array<signed char, 256>& base64Values() {
     static const auto table = [] {
         std::array<signed char, 256> t{};
         t.fill(-1);
-        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
         return t;
     }();
     return table;
@@ -181,7 +179,8 @@ bool decodeGroups(unsigned char* o, const unsigned char* in, qsizetype groups) {
 std::optional<QByteArray> decodeBase64(QByteArrayView text) {
     if (text.size() % 4 != 0) return std::nullopt;
     qsizetype padding = 0;
-    if (!text.isEmpty() && text.back() == '=') padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
+    if (!text.isEmpty() && text.back() == '=')
+        padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
     const qsizetype groups = text.size() / 4;
     const qsizetype whole = padding ? groups - 1 : groups;  // groups without padding
     QByteArray out(groups * 3 - padding, Qt::Uninitialized);
@@ -207,7 +206,8 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text) {
         const unsigned char* last = in + whole * 4;
         const int a = table[last[0]], b = table[last[1]];
         const int c = padding == 1 ? table[last[2]] : 0;
-        if (a < 0 || b < 0 || c < 0 || last[3] != '=' || (padding == 2 && last[2] != '=')) return std::nullopt;
+        if (a < 0 || b < 0 || c < 0 || last[3] != '=' || (padding == 2 && last[2] != '='))
+            return std::nullopt;
         const unsigned bits = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6);
         unsigned char* tail = o + whole * 3;
         tail[0] = static_cast<unsigned char>(bits >> 16);
@@ -226,7 +226,8 @@ bool DataProtection::isProtected(QByteArrayView stored) {
 
 QByteArray DataProtection::protect(QByteArrayView plain) const {
 #ifdef Q_OS_WIN
-    DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(const_cast<char*>(plain.constData()))};
+    DATA_BLOB in{static_cast<DWORD>(plain.size()),
+                 reinterpret_cast<BYTE*>(const_cast<char*>(plain.constData()))};
     DATA_BLOB out{};
     if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         throw FileSystemError(QStringLiteral("Brelt could not protect your saved data."));
@@ -236,7 +237,8 @@ QByteArray DataProtection::protect(QByteArrayView plain) const {
     return text;
 #else
     const Key key = loadKey(keyFilePath_, true);
-    QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), Qt::Uninitialized);
+    QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(),
+                      Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
@@ -258,7 +260,8 @@ QByteArray DataProtection::unprotect(const QByteArray& stored) const {
     if (!decoded) throw FormatError(unreadable);
     const QByteArray& sealed = *decoded;
 #ifdef Q_OS_WIN
-    DATA_BLOB in{static_cast<DWORD>(sealed.size()), reinterpret_cast<BYTE*>(const_cast<char*>(sealed.constData()))};
+    DATA_BLOB in{static_cast<DWORD>(sealed.size()),
+                 reinterpret_cast<BYTE*>(const_cast<char*>(sealed.constData()))};
     DATA_BLOB out{};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         throw FormatError(unreadable);
@@ -276,10 +279,10 @@ QByteArray DataProtection::unprotect(const QByteArray& stored) const {
     }
     QByteArray plain(sealed.size() - overhead, Qt::Uninitialized);
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES),
-                                   nonce, key.data()) != 0)
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
+            key.data()) != 0)
         throw FormatError(unreadable);
     return plain;
 #endif

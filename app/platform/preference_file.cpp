@@ -71,17 +71,31 @@ void appendJsonString(std::string& out, const QByteArray& text) {
         out.append(run, static_cast<std::size_t>(p - run));
         run = p + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
         }
         ++p;
     }
@@ -92,7 +106,8 @@ void appendJsonString(std::string& out, const QByteArray& text) {
 }  // namespace
 
 QString saveFailureMessage() {
-    return QStringLiteral("Brelt could not save your workspace. Check that the disk has space and try again.");
+    return QStringLiteral(
+        "Brelt could not save your workspace. Check that the disk has space and try again.");
 }
 
 // The one in-memory copy of a preference file, shared by every handle on it.
@@ -211,7 +226,8 @@ private:
     void removeAbandonedTemporaryFiles() {
         const QFileInfo info(path_);
         QDir folder(info.absolutePath());
-        for (const QString& name : folder.entryList({info.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden))
+        for (const QString& name :
+             folder.entryList({info.fileName() + QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden))
             folder.remove(name);
     }
 
@@ -248,9 +264,7 @@ std::shared_ptr<PreferenceFileCopy> openCopy(const QString& path) {
 
 PreferenceStore::PreferenceStore(const QString& path) : copy_(openCopy(path)) {}
 
-const QString& PreferenceStore::filePath() const {
-    return copy_->path();
-}
+const QString& PreferenceStore::filePath() const { return copy_->path(); }
 
 std::optional<QByteArray> PreferenceStore::getUtf8(const QString& key) const {
     const auto* found = copy_->find(key);
@@ -271,16 +285,18 @@ std::optional<bool> PreferenceStore::getBool(const QString& key) const {
     return flag ? std::optional(*flag) : std::nullopt;
 }
 
-bool PreferenceStore::contains(const QString& key) const {
-    return copy_->find(key) != nullptr;
-}
+bool PreferenceStore::contains(const QString& key) const { return copy_->find(key) != nullptr; }
 
 QCoro::Task<void> PreferenceStore::set(const std::vector<Entry>& entries) {
     for (const Entry& entry : entries) {
-        if (const auto* text = std::get_if<QString>(&entry.value)) copy_->put(entry.key, text->toUtf8());
-        else if (const auto* utf8 = std::get_if<QByteArray>(&entry.value)) copy_->put(entry.key, *utf8);
-        else if (const auto* flag = std::get_if<bool>(&entry.value)) copy_->put(entry.key, *flag);
-        else copy_->put(entry.key, std::nullopt);
+        if (const auto* text = std::get_if<QString>(&entry.value))
+            copy_->put(entry.key, text->toUtf8());
+        else if (const auto* utf8 = std::get_if<QByteArray>(&entry.value))
+            copy_->put(entry.key, *utf8);
+        else if (const auto* flag = std::get_if<bool>(&entry.value))
+            copy_->put(entry.key, *flag);
+        else
+            copy_->put(entry.key, std::nullopt);
     }
     return copy_->flush();
 }
@@ -289,13 +305,9 @@ QCoro::Task<void> PreferenceStore::setString(const QString& key, const QString& 
     return set({{key, value}});
 }
 
-QCoro::Task<void> PreferenceStore::setBool(const QString& key, bool value) {
-    return set({{key, value}});
-}
+QCoro::Task<void> PreferenceStore::setBool(const QString& key, bool value) { return set({{key, value}}); }
 
-QCoro::Task<void> PreferenceStore::remove(const QString& key) {
-    return set({{key, std::monostate{}}});
-}
+QCoro::Task<void> PreferenceStore::remove(const QString& key) { return set({{key, std::monostate{}}}); }
 
 QString PreferenceStore::unreadableBackupPath() const {
     copy_->values();
@@ -307,6 +319,4 @@ bool PreferenceStore::unreadableBackupFailed() const {
     return copy_->backupFailed;
 }
 
-int PreferenceStore::rewritesStarted() const {
-    return copy_->rewrites;
-}
+int PreferenceStore::rewritesStarted() const { return copy_->rewrites; }

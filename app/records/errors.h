@@ -34,7 +34,8 @@ public:
 // A file-system failure; `path` names the file concerned where it matters.
 class FileSystemError : public BreltError {
 public:
-    FileSystemError(QString message, QString path = {}) : BreltError(std::move(message)), path_(std::move(path)) {}
+    FileSystemError(QString message, QString path = {})
+        : BreltError(std::move(message)), path_(std::move(path)) {}
     const QString& path() const noexcept { return path_; }
 
 private:

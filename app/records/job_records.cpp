@@ -127,9 +127,7 @@ object JobItem::toJson() const {
     return o;
 }
 
-JobItem JobItem::copyWith() const {
-    return copyWith(Changes{});
-}
+JobItem JobItem::copyWith() const { return copyWith(Changes{}); }
 
 JobItem JobItem::copyWith(const Changes& c) const {
     JobItem copy = *this;
@@ -181,9 +179,7 @@ JobItem JobItem::copyWith(const Changes& c) const {
     return copy;
 }
 
-bool JobItem::hasDocument() const {
-    return documentStarted || !documentBody.trimmed().isEmpty();
-}
+bool JobItem::hasDocument() const { return documentStarted || !documentBody.trimmed().isEmpty(); }
 
 QList<QString> JobItem::templateIdsFromLegacy(const std::optional<QString>& templateId) {
     return templateId ? QList<QString>{*templateId} : QList<QString>{};

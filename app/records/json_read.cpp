@@ -12,9 +12,7 @@ namespace json_read {
 
 namespace {
 
-QString keyText(std::string_view key) {
-    return toQString(key);
-}
+QString keyText(std::string_view key) { return toQString(key); }
 
 }  // namespace
 
@@ -39,36 +37,37 @@ boost::json::string toJsonString(QStringView text) {
 
 QString textFormOf(const value& v) {
     switch (v.kind()) {
-    case boost::json::kind::string:
-        return toQString(v.get_string());
-    case boost::json::kind::int64:
-        return QString::number(v.get_int64());
-    case boost::json::kind::uint64:
-        return QString::number(v.get_uint64());
-    case boost::json::kind::double_: {
-        const double d = v.get_double();
-        if (std::isnan(d)) return QStringLiteral("NaN");
-        if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
-        QString out = QString::fromLatin1(buffer, result.ptr - buffer);
-        if (!out.contains(u'.') && !out.contains(u'e')) out += QStringLiteral(".0");
-        return out;
-    }
-    case boost::json::kind::bool_:
-        return v.get_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    case boost::json::kind::null:
-        return QStringLiteral("null");
-    case boost::json::kind::array:
-    case boost::json::kind::object:
-        return toQString(boost::json::serialize(v));
+        case boost::json::kind::string:
+            return toQString(v.get_string());
+        case boost::json::kind::int64:
+            return QString::number(v.get_int64());
+        case boost::json::kind::uint64:
+            return QString::number(v.get_uint64());
+        case boost::json::kind::double_: {
+            const double d = v.get_double();
+            if (std::isnan(d)) return QStringLiteral("NaN");
+            if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+            char buffer[64];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+            QString out = QString::fromLatin1(buffer, result.ptr - buffer);
+            if (!out.contains(u'.') && !out.contains(u'e')) out += QStringLiteral(".0");
+            return out;
+        }
+        case boost::json::kind::bool_:
+            return v.get_bool() ? QStringLiteral("true") : QStringLiteral("false");
+        case boost::json::kind::null:
+            return QStringLiteral("null");
+        case boost::json::kind::array:
+        case boost::json::kind::object:
+            return toQString(boost::json::serialize(v));
     }
     return {};
 }
 
 const object& requireMap(const value& v, const char* what) {
     if (!v.is_object())
-        throw FormatError(QStringLiteral("The stored %1 is not a map of values.").arg(QString::fromUtf8(what)));
+        throw FormatError(
+            QStringLiteral("The stored %1 is not a map of values.").arg(QString::fromUtf8(what)));
     return v.get_object();
 }
 
@@ -77,8 +76,8 @@ void failMissing(std::string_view key) {
 }
 
 void failKind(std::string_view key, const char* expected) {
-    throw FormatError(
-        QStringLiteral("The stored value of \"%1\" is not %2.").arg(keyText(key), QString::fromUtf8(expected)));
+    throw FormatError(QStringLiteral("The stored value of \"%1\" is not %2.")
+                          .arg(keyText(key), QString::fromUtf8(expected)));
 }
 
 QString strictText(const object& o, std::string_view key) {
@@ -171,7 +170,8 @@ RecordTime strictDate(const object& o, std::string_view key) {
     if (!v->is_string()) failKind(key, "a date text");
     const auto parsed = parseText(*v);
     if (!parsed)
-        throw FormatError(QStringLiteral("The stored value of \"%1\" is not a readable date.").arg(keyText(key)));
+        throw FormatError(
+            QStringLiteral("The stored value of \"%1\" is not a readable date.").arg(keyText(key)));
     return *parsed;
 }
 

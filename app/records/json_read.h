@@ -31,9 +31,7 @@ using boost::json::value;
 inline QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-inline QString toQString(const boost::json::string& utf8) {
-    return toQString(std::string_view(utf8));
-}
+inline QString toQString(const boost::json::string& utf8) { return toQString(std::string_view(utf8)); }
 boost::json::string toJsonString(QStringView text);
 
 // The text form of any value: a text as it stands, a number as its decimal text (a real
@@ -98,18 +96,10 @@ namespace json_write {
 using boost::json::array;
 using boost::json::value;
 
-inline value text(QStringView s) {
-    return value(json_read::toJsonString(s));
-}
-inline value optionalText(const std::optional<QString>& s) {
-    return s ? text(*s) : value(nullptr);
-}
-inline value date(const RecordTime& t) {
-    return text(t.toIso());
-}
-inline value optionalDate(const std::optional<RecordTime>& t) {
-    return t ? date(*t) : value(nullptr);
-}
+inline value text(QStringView s) { return value(json_read::toJsonString(s)); }
+inline value optionalText(const std::optional<QString>& s) { return s ? text(*s) : value(nullptr); }
+inline value date(const RecordTime& t) { return text(t.toIso()); }
+inline value optionalDate(const std::optional<RecordTime>& t) { return t ? date(*t) : value(nullptr); }
 array textList(const QList<QString>& list);
 
 template <class T>

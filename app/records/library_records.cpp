@@ -50,8 +50,10 @@ object LibraryItem::toJson() const {
 LibraryItem LibraryItem::copyWith(const Changes& c) const {
     LibraryItem copy = *this;
     if (c.name) copy.name = *c.name;
-    if (c.clearParent) copy.parentId.reset();
-    else if (c.parentId) copy.parentId = c.parentId;
+    if (c.clearParent)
+        copy.parentId.reset();
+    else if (c.parentId)
+        copy.parentId = c.parentId;
     if (c.updatedAt) copy.updatedAt = c.updatedAt;
     if (c.sharedWith) copy.sharedWith = *c.sharedWith;
     if (c.lastActivity) copy.lastActivity = *c.lastActivity;

@@ -23,16 +23,14 @@ std::int64_t nextIdMicros() {
 
 }  // namespace
 
-QString makeId(QStringView prefix) {
-    return prefix.toString() + u'-' + QString::number(nextIdMicros());
-}
+QString makeId(QStringView prefix) { return prefix.toString() + u'-' + QString::number(nextIdMicros()); }
 
 QString storagePathKey(const QString& path) {
     QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     // ".." at the root stays at the root.
     const qsizetype root = absolute.startsWith(u'/')                                            ? 1
                            : absolute.size() >= 3 && absolute[1] == u':' && absolute[2] == u'/' ? 3
-                                                                                              : 0;
+                                                                                                : 0;
     while (QStringView(absolute).mid(root) == u".." || QStringView(absolute).mid(root).startsWith(u"../"))
         absolute.remove(root, absolute.size() - root == 2 ? 2 : 3);
 #ifdef Q_OS_WIN

@@ -135,23 +135,23 @@ RecordTime RecordTime::now() {
     return RecordTime(std::chrono::time_point_cast<std::chrono::microseconds>(Clock::now()), false);
 }
 
-RecordTime RecordTime::nowUtc() {
-    return now().toUtc();
-}
+RecordTime RecordTime::nowUtc() { return now().toUtc(); }
 
-RecordTime RecordTime::fromUtc(int year, int month, int day, int hour, int minute, int second, int microsecond) {
-    const int64_t seconds = daysFromCivil(year, month, day) * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+RecordTime RecordTime::fromUtc(int year, int month, int day, int hour, int minute, int second,
+                               int microsecond) {
+    const int64_t seconds =
+        daysFromCivil(year, month, day) * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
     return fromMicrosecondsSinceEpoch(seconds * kMicrosPerSecond + microsecond, true);
 }
 
-RecordTime RecordTime::fromLocal(int year, int month, int day, int hour, int minute, int second, int microsecond) {
-    const int64_t wall = daysFromCivil(year, month, day) * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+RecordTime RecordTime::fromLocal(int year, int month, int day, int hour, int minute, int second,
+                                 int microsecond) {
+    const int64_t wall =
+        daysFromCivil(year, month, day) * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
     return fromMicrosecondsSinceEpoch(localWallToSeconds(wall) * kMicrosPerSecond + microsecond, false);
 }
 
-std::int64_t RecordTime::millisecondsSinceEpoch() const {
-    return floorDiv(microsecondsSinceEpoch(), 1000);
-}
+std::int64_t RecordTime::millisecondsSinceEpoch() const { return floorDiv(microsecondsSinceEpoch(), 1000); }
 
 RecordTime::Fields RecordTime::fields() const {
     const int64_t micros = microsecondsSinceEpoch();
@@ -215,7 +215,8 @@ std::optional<RecordTime> RecordTime::parseIso(QStringView text) {
     if (!in.digits(2, month)) return std::nullopt;
     if (extended && !in.take(u'-')) return std::nullopt;
     if (!in.digits(2, day)) return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(static_cast<int>(year), static_cast<int>(month)))
+    if (month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(static_cast<int>(year), static_cast<int>(month)))
         return std::nullopt;
 
     int64_t hour = 0, minute = 0, second = 0, micro = 0;
@@ -274,5 +275,6 @@ QDateTime RecordTime::toQDateTime() const {
 }
 
 RecordTime RecordTime::fromQDateTime(const QDateTime& dateTime) {
-    return fromMicrosecondsSinceEpoch(dateTime.toMSecsSinceEpoch() * 1000, dateTime.timeSpec() != Qt::LocalTime);
+    return fromMicrosecondsSinceEpoch(dateTime.toMSecsSinceEpoch() * 1000,
+                                      dateTime.timeSpec() != Qt::LocalTime);
 }

@@ -41,21 +41,23 @@ object TeamPermissions::toJson() const {
 TeamPermissions TeamPermissions::withValue(TeamPermission permission, std::optional<bool> newValue) const {
     object o = toJson();
     const std::string_view key = kPermissionKeys[static_cast<int>(permission)];
-    if (newValue) o[key] = *newValue;
-    else o[key] = nullptr;
+    if (newValue)
+        o[key] = *newValue;
+    else
+        o[key] = nullptr;
     return fromJson(o);
 }
 
 bool TeamPermissions::allows(TeamPermission permission, bool elevated) const {
     if (const auto set = flag(permission)) return *set;
     switch (permission) {
-    case TeamPermission::uploadDocuments:
-    case TeamPermission::manageFolders:
-        return true;
-    case TeamPermission::editDocuments:
-    case TeamPermission::deleteDocuments:
-    case TeamPermission::invitePeople:
-        return elevated;
+        case TeamPermission::uploadDocuments:
+        case TeamPermission::manageFolders:
+            return true;
+        case TeamPermission::editDocuments:
+        case TeamPermission::deleteDocuments:
+        case TeamPermission::invitePeople:
+            return elevated;
     }
     return elevated;
 }
@@ -78,7 +80,8 @@ TeamMember TeamMember::fromJson(const value& json) {
     member.role = textOr(o, "role", QStringLiteral("Member"));
     member.status = textOr(o, "status", QStringLiteral("Available"));
     member.avatarData = textOr(o, "avatarData", QString());
-    if (const value* permissions = o.if_contains("permissions")) member.permissions = TeamPermissions::fromJson(*permissions);
+    if (const value* permissions = o.if_contains("permissions"))
+        member.permissions = TeamPermissions::fromJson(*permissions);
     return member;
 }
 
@@ -209,16 +212,16 @@ object TeamFile::toJson() const {
     return o;
 }
 
-TeamFile TeamFile::copyWith() const {
-    return copyWith(Changes{});
-}
+TeamFile TeamFile::copyWith() const { return copyWith(Changes{}); }
 
 TeamFile TeamFile::copyWith(const Changes& c) const {
     TeamFile copy = *this;
     if (c.name) copy.name = *c.name;
     if (c.locked) copy.locked = *c.locked;
-    if (c.moveToRoot) copy.parentId.reset();
-    else if (c.parentId) copy.parentId = c.parentId;
+    if (c.moveToRoot)
+        copy.parentId.reset();
+    else if (c.parentId)
+        copy.parentId = c.parentId;
     copy.updatedAt = RecordTime::now();
     return copy;
 }

@@ -82,8 +82,8 @@ QString pickId(const QString& stored, MakeCandidate makeCandidate, QSet<QString>
     return id;
 }
 
-JobTemplateField repairField(const JobTemplateField& field, const QString& templateId, const QList<QString>& path,
-                             QSet<QString>& usedFieldIds) {
+JobTemplateField repairField(const JobTemplateField& field, const QString& templateId,
+                             const QList<QString>& path, QSet<QString>& usedFieldIds) {
     JobTemplateField repaired = field;
     repaired.id = pickId(
         field.id, [&] { return templateId + QStringLiteral("_field_") + path.join(u'_'); }, usedFieldIds);
@@ -116,7 +116,8 @@ qsizetype countAllFields(const JobTemplateField& field) {
 }
 
 void appendVisible(const QList<JobTemplateField>& fields,
-                   const std::function<value(const JobTemplateField&)>& answerOf, QList<JobTemplateField>& out) {
+                   const std::function<value(const JobTemplateField&)>& answerOf,
+                   QList<JobTemplateField>& out) {
     for (const JobTemplateField& field : fields) {
         out.append(field);
         const value answer = answerOf(field);
@@ -142,7 +143,8 @@ JobTemplateField JobTemplateField::fromJson(const value& json) {
 object JobTemplateField::toJson() const {
     object followUpsJson;
     followUpsJson.reserve(static_cast<std::size_t>(followUps.size()));
-    for (const auto& [answer, fields] : followUps) followUpsJson[toJsonString(answer)] = fieldListJson(fields);
+    for (const auto& [answer, fields] : followUps)
+        followUpsJson[toJsonString(answer)] = fieldListJson(fields);
     object o;
     o.reserve(8);
     o.emplace("id", json_write::text(id));

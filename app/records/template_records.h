@@ -57,8 +57,9 @@ struct JobTemplateField {
 
 // The fields to show for the current answers: each field, followed by the visible follow-ups
 // of the branch its answer selects. `answerOf` gives a field's answer, or null for none.
-QList<JobTemplateField> visibleTemplateFields(const QList<JobTemplateField>& fields,
-                                              const std::function<boost::json::value(const JobTemplateField&)>& answerOf);
+QList<JobTemplateField> visibleTemplateFields(
+    const QList<JobTemplateField>& fields,
+    const std::function<boost::json::value(const JobTemplateField&)>& answerOf);
 
 struct JobTemplateSection {
     QString id{};

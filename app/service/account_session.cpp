@@ -33,9 +33,7 @@ bool admitted(const json::object& account) {
     return it != account.end() && it->value().is_bool() && it->value().get_bool();
 }
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 // The sentence for a failed account request: the connection sentences of sign-in and
 // account creation, a refused base address as it stands, else the operation's own.
@@ -46,8 +44,7 @@ QString accountFailure(std::exception_ptr failure, const QString& fallback, bool
         if (error.kind() == ServiceTransportError::Kind::Address) return error.message();
         if (connectionSentences && error.kind() == ServiceTransportError::Kind::Socket) return kUnreachable;
         if (connectionSentences && error.kind() == ServiceTransportError::Kind::Timeout) return kTooSlow;
-    } catch (...) {
-    }
+    } catch (...) {}
     return fallback;
 }
 
@@ -58,10 +55,13 @@ QCoro::Task<std::optional<QString>> PellivaneState::signIn(QString email, QStrin
     QPointer<PellivaneState> self(this);
     std::exception_ptr failure;
     try {
-        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
-                                json::value(json::object{{"email", utf8(key)}, {"password", utf8(password)}}));
+        auto sent =
+            authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
+                        json::value(json::object{{"email", utf8(key)}, {"password", utf8(password)}}));
         const auto [status, reply] = co_await sent;
-        if (status >= 400) co_return jsonTextField(reply, "error").value_or(QStringLiteral("That email or password is incorrect."));
+        if (status >= 400)
+            co_return jsonTextField(reply, "error")
+                .value_or(QStringLiteral("That email or password is incorrect."));
         const QString token = jsonTextField(reply, "token").value_or(QString());
         const json::object account = accountOf(reply);
         if (token.isEmpty() || !admitted(account)) co_return kNoBetaAccess;
@@ -81,7 +81,8 @@ QCoro::Task<std::optional<QString>> PellivaneState::signIn(QString email, QStrin
         authenticated_ = true;
         if (store_) {
             const QByteArray sealed = workspaceDataProtection(*store_).protect(token.toUtf8());
-            auto stored = store_->set({{PreferenceKeys::accountSession, sealed}, {PreferenceKeys::authenticated, true}});
+            auto stored = store_->set(
+                {{PreferenceKeys::accountSession, sealed}, {PreferenceKeys::authenticated, true}});
             co_await stored;
         }
         auto written = persist();
@@ -123,13 +124,15 @@ QCoro::Task<QString> PellivaneState::verifyEmail(QString email, QString code) {
                                                          {"code", utf8(code.trimmed())}}));
         const auto [status, reply] = co_await sent;
         if (status >= 400)
-            co_return jsonTextField(reply, "error").value_or(QStringLiteral("That verification code could not be used."));
+            co_return jsonTextField(reply, "error")
+                .value_or(QStringLiteral("That verification code could not be used."));
         co_return jsonTextField(reply, "message").value_or(QStringLiteral("Email verified."));
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return accountFailure(failure, QStringLiteral("We could not verify your email. Check your connection and try again."),
-                             false);
+    co_return accountFailure(
+        failure, QStringLiteral("We could not verify your email. Check your connection and try again."),
+        false);
 }
 
 QCoro::Task<QString> PellivaneState::resendVerificationCode(QString email) {
@@ -143,15 +146,15 @@ QCoro::Task<QString> PellivaneState::resendVerificationCode(QString email) {
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return accountFailure(failure, QStringLiteral("We could not send a new code. Check your connection and try again."),
-                             false);
+    co_return accountFailure(
+        failure, QStringLiteral("We could not send a new code. Check your connection and try again."), false);
 }
 
 QCoro::Task<void> PellivaneState::writeSignedOutSession() {
     if (!store_) co_return;
     try {
-        auto written = store_->set({{PreferenceKeys::accountSession, std::monostate()},
-                                    {PreferenceKeys::authenticated, false}});
+        auto written = store_->set(
+            {{PreferenceKeys::accountSession, std::monostate()}, {PreferenceKeys::authenticated, false}});
         co_await written;
     } catch (const BreltError&) {
         // The store keeps the change and writes it with its next rewrite.

@@ -12,8 +12,8 @@ namespace {
 
 const QString kServiceUpdating =
     QStringLiteral("This Brelt service is being updated. Please try again shortly.");
-const QString kInvalidResponse = QStringLiteral(
-    "Brelt received an invalid server response. Your local data is safe; please retry.");
+const QString kInvalidResponse =
+    QStringLiteral("Brelt received an invalid server response. Your local data is safe; please retry.");
 
 QString doubleText(double value) {
     if (std::isnan(value)) return QStringLiteral("NaN");
@@ -45,8 +45,8 @@ boost::json::value parseJsonText(const QByteArray& utf8) {
     boost::json::parse_options options;
     options.max_depth = 512;
     boost::system::error_code error;
-    boost::json::value value =
-        boost::json::parse(boost::json::string_view(utf8.constData(), std::size_t(utf8.size())), error, {}, options);
+    boost::json::value value = boost::json::parse(
+        boost::json::string_view(utf8.constData(), std::size_t(utf8.size())), error, {}, options);
     if (error) throw FormatError(QStringLiteral("The text is not valid JSON."));
     return value;
 }
@@ -85,16 +85,22 @@ qint64 safeEpoch(const boost::json::value& value, std::optional<qint64> fallback
 
 QString jsonValueText(const boost::json::value& value) {
     switch (value.kind()) {
-    case boost::json::kind::string: {
-        const boost::json::string& text = value.get_string();
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-    case boost::json::kind::int64: return QString::number(value.get_int64());
-    case boost::json::kind::uint64: return QString::number(value.get_uint64());
-    case boost::json::kind::double_: return doubleText(value.get_double());
-    case boost::json::kind::bool_: return value.get_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    case boost::json::kind::null: return QStringLiteral("null");
-    default: return QString::fromStdString(boost::json::serialize(value));
+        case boost::json::kind::string: {
+            const boost::json::string& text = value.get_string();
+            return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        }
+        case boost::json::kind::int64:
+            return QString::number(value.get_int64());
+        case boost::json::kind::uint64:
+            return QString::number(value.get_uint64());
+        case boost::json::kind::double_:
+            return doubleText(value.get_double());
+        case boost::json::kind::bool_:
+            return value.get_bool() ? QStringLiteral("true") : QStringLiteral("false");
+        case boost::json::kind::null:
+            return QStringLiteral("null");
+        default:
+            return QString::fromStdString(boost::json::serialize(value));
     }
 }
 

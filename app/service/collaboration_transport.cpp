@@ -22,9 +22,7 @@ const QString kSyncPaused = QStringLiteral(
 const QString kDiscarded = QStringLiteral("Discarded response because the active workspace changed.");
 const QString kDownloadNotSaved = QStringLiteral("The downloaded file could not be saved.");
 
-QString accountKeyOf(const QString& email) {
-    return email.trimmed().toLower();
-}
+QString accountKeyOf(const QString& email) { return email.trimmed().toLower(); }
 
 }  // namespace
 
@@ -92,11 +90,11 @@ void PellivaneState::checkReplyStillCurrent(qint64 generation, const QString& ac
         throw StateError(kDiscarded);
 }
 
-QCoro::Task<boost::json::object> PellivaneState::collaborationRequest(QString path, QString method,
-                                                                      std::optional<boost::json::value> body) {
+QCoro::Task<boost::json::object> PellivaneState::collaborationRequest(
+    QString path, QString method, std::optional<boost::json::value> body) {
     checkCollaborationGuards(path);
-    const bool teamWrite = path.startsWith(QLatin1String("/api/team-")) && path != QLatin1String("/api/team-avatar") &&
-                           method != QLatin1String("GET");
+    const bool teamWrite = path.startsWith(QLatin1String("/api/team-")) &&
+                           path != QLatin1String("/api/team-avatar") && method != QLatin1String("GET");
     QPointer<PellivaneState> self(this);
     if (teamWrite) {
         ++teamChangeRevision_;
@@ -111,22 +109,25 @@ QCoro::Task<boost::json::object> PellivaneState::collaborationRequest(QString pa
     const qint64 generation = workspaceGeneration_;
     const QString accountKey = accountKeyOf(profile_.email);
 
-    auto sent = service().sendCollaboration(method, path, std::move(body), {profile_.email, personalCodeToken_});
+    auto sent =
+        service().sendCollaboration(method, path, std::move(body), {profile_.email, personalCodeToken_});
     boost::json::object reply = co_await sent;
     if (!self) throw StateError(kDiscarded);
     checkReplyStillCurrent(generation, accountKey);
     co_return reply;
 }
 
-QCoro::Task<boost::json::object> PellivaneState::uploadCollaborationFile(OrderedTextMap fields, QString filePath,
-                                                                         QString fileName, QString path) {
+QCoro::Task<boost::json::object> PellivaneState::uploadCollaborationFile(OrderedTextMap fields,
+                                                                         QString filePath, QString fileName,
+                                                                         QString path) {
     checkCollaborationGuards(path);
     QPointer<PellivaneState> self(this);
     const qint64 generation = workspaceGeneration_;
     const QString accountKey = accountKeyOf(profile_.email);
     const QByteArray boundary = "pellivane-" + collaborationToken().toLatin1();
 
-    auto sent = service().sendUpload(fields, filePath, fileName, path, boundary, {profile_.email, personalCodeToken_});
+    auto sent = service().sendUpload(fields, filePath, fileName, path, boundary,
+                                     {profile_.email, personalCodeToken_});
     boost::json::object reply = co_await sent;
     if (!self) throw StateError(kDiscarded);
     checkReplyStillCurrent(generation, accountKey);
@@ -168,8 +169,8 @@ QCoro::Task<qint64> PellivaneState::downloadCollaborationFileTo(QString path, QS
     co_return size;
 }
 
-QCoro::Task<std::pair<int, boost::json::object>> PellivaneState::authRequest(QString method, QString path,
-                                                                            std::optional<boost::json::value> body) {
+QCoro::Task<std::pair<int, boost::json::object>> PellivaneState::authRequest(
+    QString method, QString path, std::optional<boost::json::value> body) {
     auto sent = service().sendAccount(method, path, std::move(body), sessionToken_);
     co_return co_await sent;
 }
@@ -179,7 +180,8 @@ QCoro::Task<void> PellivaneState::registerNetworkProfile() {
     boost::json::object body;
     body["code"] = personalCode_.toStdString();
     body["token"] = personalCodeToken_.toStdString();
-    if (!previousPersonalCodeToken_.isEmpty()) body["previousToken"] = previousPersonalCodeToken_.toStdString();
+    if (!previousPersonalCodeToken_.isEmpty())
+        body["previousToken"] = previousPersonalCodeToken_.toStdString();
     body["name"] = profile_.displayLabel().toStdString();
     body["email"] = profile_.email.toStdString();
     QPointer<PellivaneState> self(this);

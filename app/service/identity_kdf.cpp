@@ -9,9 +9,7 @@ namespace identity_kdf {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 void ensureSodium() {
     if (sodium_init() < 0) throw std::runtime_error("The cryptography library could not start.");

@@ -25,16 +25,14 @@ MultipartFileBody::MultipartFileBody(const QByteArray& boundary, const QList<QPa
         head_ += value.toUtf8() + kCrlf;
     }
     head_ += "--" + boundary_ + kCrlf;
-    head_ += "Content-Disposition: form-data; name=\"file\"; filename=\"" + announcedFileName(fileName).toUtf8() +
-             "\"" + kCrlf;
+    head_ += "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+             announcedFileName(fileName).toUtf8() + "\"" + kCrlf;
     head_ += "Content-Type: application/octet-stream" + kCrlf;
     head_ += kCrlf;
     tail_ = kCrlf + "--" + boundary_ + "--" + kCrlf;
 }
 
-QByteArray MultipartFileBody::contentType() const {
-    return "multipart/form-data; boundary=" + boundary_;
-}
+QByteArray MultipartFileBody::contentType() const { return "multipart/form-data; boundary=" + boundary_; }
 
 bool MultipartFileBody::open(OpenMode mode) {
     if (mode != ReadOnly) return false;
@@ -48,18 +46,14 @@ void MultipartFileBody::close() {
     QIODevice::close();
 }
 
-qint64 MultipartFileBody::size() const {
-    return head_.size() + fileSize_ + tail_.size();
-}
+qint64 MultipartFileBody::size() const { return head_.size() + fileSize_ + tail_.size(); }
 
 bool MultipartFileBody::seek(qint64 position) {
     if (position < 0 || position > size()) return false;
     return QIODevice::seek(position);
 }
 
-bool MultipartFileBody::atEnd() const {
-    return pos() >= size();
-}
+bool MultipartFileBody::atEnd() const { return pos() >= size(); }
 
 qint64 MultipartFileBody::readData(char* data, qint64 maxSize) {
     qint64 position = pos();
@@ -73,7 +67,8 @@ qint64 MultipartFileBody::readData(char* data, qint64 maxSize) {
         } else if (position < head_.size() + fileSize_) {
             const qint64 offset = position - head_.size();
             if (file_.pos() != offset && !file_.seek(offset)) return written > 0 ? written : -1;
-            const qint64 n = file_.read(data + written, std::min<qint64>(maxSize - written, fileSize_ - offset));
+            const qint64 n =
+                file_.read(data + written, std::min<qint64>(maxSize - written, fileSize_ - offset));
             // The file shrank or failed while it was being sent: the body can no longer
             // match the length that was announced.
             if (n <= 0) return written > 0 ? written : -1;

@@ -33,8 +33,9 @@ void PellivaneState::ensurePersonalCode() {
     QString suffix;
     for (int i = 0; i < 4; ++i)
         suffix.append(QLatin1Char(identity_kdf::kCodeAlphabet[QRandomGenerator::system()->bounded(32u)]));
-    personalCode_ = QString::fromLatin1(identity_kdf::kCodePrefix.data(), qsizetype(identity_kdf::kCodePrefix.size())) +
-                    namePart(profile_.name) + QLatin1Char('-') + suffix;
+    personalCode_ =
+        QString::fromLatin1(identity_kdf::kCodePrefix.data(), qsizetype(identity_kdf::kCodePrefix.size())) +
+        namePart(profile_.name) + QLatin1Char('-') + suffix;
     personalCodeToken_ = collaborationToken();
 }
 
@@ -54,8 +55,8 @@ QCoro::Task<QString> PellivaneState::derivePersonalIdentityToken(QString email, 
 void PellivaneState::applyStablePersonalIdentity(const QString& derivedToken) {
     if (!personalCodeToken_.isEmpty() && personalCodeToken_ != derivedToken)
         previousPersonalCodeToken_ = personalCodeToken_;
-    personalCode_ = QString::fromStdString(identity_kdf::derivedPersonalCode(namePart(profile_.name).toStdString(),
-                                                                             profile_.email.toStdString()));
+    personalCode_ = QString::fromStdString(identity_kdf::derivedPersonalCode(
+        namePart(profile_.name).toStdString(), profile_.email.toStdString()));
     personalCodeToken_ = derivedToken;
 }
 

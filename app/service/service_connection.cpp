@@ -17,14 +17,13 @@ const QString kUploadOffline = QStringLiteral("Brelt is offline. The file was no
 const QString kUploadTooSlow = QStringLiteral("The upload took too long. Please try again.");
 const QString kDownloadGone = QStringLiteral("The shared file is no longer available.");
 const QString kDownloadOffline = QStringLiteral("Brelt is offline. The file could not be downloaded.");
-const QString kDownloadTooLarge = QStringLiteral("The shared file is larger than 50 MB, so it was not downloaded.");
+const QString kDownloadTooLarge =
+    QStringLiteral("The shared file is larger than 50 MB, so it was not downloaded.");
 const QString kUploadUnreadable = QStringLiteral("The file could not be read, so it was not uploaded.");
 
 const QByteArray kJsonType = QByteArrayLiteral("application/json; charset=utf-8");
 
-bool isSuccess(int status) {
-    return status >= 200 && status <= 299;
-}
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
 QByteArray jsonBytes(const boost::json::value& value) {
     return QByteArray::fromStdString(boost::json::serialize(value));
@@ -38,12 +37,14 @@ QList<QPair<QByteArray, QByteArray>> identityHeaders(const ServiceIdentity& iden
 [[noreturn]] void rethrowMapped(const ServiceTransportError& error, const QString& offline,
                                 const std::optional<QString>& tooSlow) {
     switch (error.kind()) {
-    case ServiceTransportError::Kind::Socket: throw HttpError(offline);
-    case ServiceTransportError::Kind::Timeout:
-        if (tooSlow) throw HttpError(*tooSlow);
-        throw error;
-    case ServiceTransportError::Kind::Address:
-    case ServiceTransportError::Kind::Other: throw error;
+        case ServiceTransportError::Kind::Socket:
+            throw HttpError(offline);
+        case ServiceTransportError::Kind::Timeout:
+            if (tooSlow) throw HttpError(*tooSlow);
+            throw error;
+        case ServiceTransportError::Kind::Address:
+        case ServiceTransportError::Kind::Other:
+            throw error;
     }
     throw error;
 }
@@ -66,9 +67,7 @@ ServiceConnection::ServiceConnection(const QString& baseUrl, QObject* parent)
     accountNetwork_.setTransferTimeout(0);
 }
 
-ServiceConnection::~ServiceConnection() {
-    abortAll();
-}
+ServiceConnection::~ServiceConnection() { abortAll(); }
 
 QUrl ServiceConnection::urlFor(const QString& path) const {
     return QUrl(baseUrl_ + path, QUrl::TolerantMode);
@@ -89,8 +88,8 @@ void ServiceConnection::abortAll() {
 }
 
 QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString method, QString path,
-                                                                       std::optional<boost::json::value> body,
-                                                                       ServiceIdentity identity) {
+                                                                      std::optional<boost::json::value> body,
+                                                                      ServiceIdentity identity) {
     ServiceCall call(collaborationNetwork_);
     registerCall(&call);
     // The connection may end while the request waits (its owner is destroyed).
@@ -121,8 +120,9 @@ QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString me
 }
 
 QCoro::Task<boost::json::object> ServiceConnection::sendUpload(QList<QPair<QString, QString>> fields,
-                                                                QString filePath, QString fileName, QString path,
-                                                                QByteArray boundary, ServiceIdentity identity) {
+                                                               QString filePath, QString fileName,
+                                                               QString path, QByteArray boundary,
+                                                               ServiceIdentity identity) {
     ServiceCall call(collaborationNetwork_);
     registerCall(&call);
     // The connection may end while the request waits (its owner is destroyed).

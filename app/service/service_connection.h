@@ -45,8 +45,8 @@ public:
     // Sends one JSON request and returns the reply object of a 2xx status. Fails with an
     // HttpError carrying the reply's "error" text or one of the transport's sentences.
     QCoro::Task<boost::json::object> sendCollaboration(QString method, QString path,
-                                                        std::optional<boost::json::value> body,
-                                                        ServiceIdentity identity);
+                                                       std::optional<boost::json::value> body,
+                                                       ServiceIdentity identity);
 
     // Sends one multipart upload, the file streamed from `filePath`, and returns the reply
     // object of a 2xx status.
@@ -61,8 +61,8 @@ public:
     // One account request; the status and the reply object whatever the status. Fails only
     // with ServiceTransportError (no network, time-out) or HttpError (unreadable body).
     QCoro::Task<std::pair<int, boost::json::object>> sendAccount(QString method, QString path,
-                                                                std::optional<boost::json::value> body,
-                                                                QString sessionToken);
+                                                                 std::optional<boost::json::value> body,
+                                                                 QString sessionToken);
 
     // The open collaboration clients (uploads and downloads included).
     int openClientCount() const { return int(openCalls_.size()); }

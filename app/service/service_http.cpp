@@ -53,11 +53,14 @@ QString decodeServiceText(const QByteArray& bytes) {
     return text;
 }
 
-ServiceCall::ServiceCall(QNetworkAccessManager& network, QObject* parent) : QObject(parent), network_(network) {
+ServiceCall::ServiceCall(QNetworkAccessManager& network, QObject* parent)
+    : QObject(parent), network_(network) {
     openTimer_.setSingleShot(true);
     statusTimer_.setSingleShot(true);
-    connect(&openTimer_, &QTimer::timeout, this, [this] { failIfUnfinished(ServiceTransportError::Kind::Timeout); });
-    connect(&statusTimer_, &QTimer::timeout, this, [this] { failIfUnfinished(ServiceTransportError::Kind::Timeout); });
+    connect(&openTimer_, &QTimer::timeout, this,
+            [this] { failIfUnfinished(ServiceTransportError::Kind::Timeout); });
+    connect(&statusTimer_, &QTimer::timeout, this,
+            [this] { failIfUnfinished(ServiceTransportError::Kind::Timeout); });
 }
 
 ServiceCall::~ServiceCall() {
@@ -104,7 +107,8 @@ QNetworkReply* ServiceCall::start(const ServiceRequest& request) {
     QNetworkRequest networkRequest(request.url);
     // Redirects would carry the identity headers to an address nobody checked; the service
     // never redirects, so one shows as a failed status instead.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::ManualRedirectPolicy);
     // HTTP/1.1 reports when the request has gone out, which ends the opening phase.
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -143,12 +147,14 @@ int ServiceCall::finish() {
     const QNetworkReply::NetworkError error = reply_->error();
     if (abortedByOwner_ || error == QNetworkReply::OperationCanceledError)
         throw ServiceTransportError(ServiceTransportError::Kind::Socket, kSocket);
-    if (error == QNetworkReply::TimeoutError) throw ServiceTransportError(ServiceTransportError::Kind::Timeout, kTimeout);
+    if (error == QNetworkReply::TimeoutError)
+        throw ServiceTransportError(ServiceTransportError::Kind::Timeout, kTimeout);
     if (error == QNetworkReply::SslHandshakeFailedError)
         throw ServiceTransportError(ServiceTransportError::Kind::Other, kSecureConnectionFailed);
     if (isNetworkFailure(error)) throw ServiceTransportError(ServiceTransportError::Kind::Socket, kSocket);
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw ServiceTransportError(ServiceTransportError::Kind::Other, kUnreadableExchange);
+    if (!status.isValid())
+        throw ServiceTransportError(ServiceTransportError::Kind::Other, kUnreadableExchange);
     return status.toInt();
 }
 
@@ -180,7 +186,8 @@ QCoro::Task<ServiceReply> ServiceCall::run(ServiceRequest request) {
     co_return result;
 }
 
-QCoro::Task<ServiceCall::Download> ServiceCall::runDownload(ServiceRequest request, QIODevice& sink, qint64 limit) {
+QCoro::Task<ServiceCall::Download> ServiceCall::runDownload(ServiceRequest request, QIODevice& sink,
+                                                            qint64 limit) {
     QNetworkReply* reply = start(request);
     // The body is pulled in bounded pieces and written out as it arrives.
     reply->setReadBufferSize(256 * 1024);

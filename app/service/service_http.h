@@ -71,9 +71,9 @@ struct ServiceRequest {
     QByteArray method = "GET";
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;                 // sent when `hasBody`
+    QByteArray body;  // sent when `hasBody`
     bool hasBody = false;
-    QIODevice* bodyDevice = nullptr; // streamed instead of `body`; must stay open until the end
+    QIODevice* bodyDevice = nullptr;  // streamed instead of `body`; must stay open until the end
     ServiceTimeouts timeouts;
 };
 

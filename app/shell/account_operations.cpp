@@ -15,7 +15,8 @@ AccountOperations accountOperationsFor(PellivaneState& state) {
         if (!s) co_return unreachable;
         co_return co_await s->signIn(email, password);
     };
-    ops.createAccount = [s, unreachable](QString email, QString name, QString password) -> QCoro::Task<QString> {
+    ops.createAccount = [s, unreachable](QString email, QString name,
+                                         QString password) -> QCoro::Task<QString> {
         if (!s) co_return unreachable;
         co_return co_await s->createAccount(email, name, password);
     };

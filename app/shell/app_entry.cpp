@@ -18,8 +18,7 @@ QString describeErrors(const QList<QQmlError>& errors) {
 
 }  // namespace
 
-extern "C" QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& arguments,
-                                         QString* error) {
+extern "C" QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& arguments, QString* error) {
     Q_UNUSED(arguments);  // the app reads no command-line arguments
     if (!engine) {
         if (error) *error = QStringLiteral("No UI engine was given.");
@@ -36,7 +35,8 @@ extern "C" QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& 
     // The start-up load runs while the views compile; the loading screen shows until it is done.
     model->startInitialise();
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/PellivaneApp.qml")));
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(model)}});
+    QObject* created =
+        component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(model)}});
     auto* item = qobject_cast<QQuickItem*>(created);
     if (!item) {
         if (error) *error = describeErrors(component.errors());

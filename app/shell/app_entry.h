@@ -9,8 +9,6 @@
 class QQmlEngine;
 class QQuickItem;
 
-
-
 #if defined(BRELT_APP_LIBRARY)
 #define BRELT_APP_EXPORT Q_DECL_EXPORT
 #else

@@ -54,7 +54,8 @@ QString AuthScreenState::title() const {
 }
 
 QString AuthScreenState::subtitle() const {
-    if (verifying_) return QStringLiteral("Enter the six-digit code sent to ") + email_.trimmed() + QStringLiteral(".");
+    if (verifying_)
+        return QStringLiteral("Enter the six-digit code sent to ") + email_.trimmed() + QStringLiteral(".");
     if (creating_) return QStringLiteral("Create your account, then wait for beta approval.");
     return QStringLiteral("Enter your details to continue to your workspace.");
 }
@@ -80,9 +81,10 @@ void AuthScreenState::showCreateAccount() {
 }
 
 void AuthScreenState::forgotPassword() {
-    emit message(QStringLiteral("Password recovery is not available during the private beta. Contact the Brelt "
-                                "administrator for help."),
-                 4000);
+    emit message(
+        QStringLiteral("Password recovery is not available during the private beta. Contact the Brelt "
+                       "administrator for help."),
+        4000);
 }
 
 void AuthScreenState::submit() {
@@ -113,7 +115,8 @@ QCoro::Task<void> AuthScreenState::submitAndWait() {
     if (!alive || detached_) co_return;
 
     const QString text = sentence.value_or(QString());
-    if (currentMode == QLatin1String("login") && sentence && text == QLatin1String("Verify your email before logging in.")) {
+    if (currentMode == QLatin1String("login") && sentence &&
+        text == QLatin1String("Verify your email before logging in.")) {
         verifying_ = true;
         busy_ = false;
         error_ = text;

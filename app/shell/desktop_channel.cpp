@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QObject>
 
-
 namespace {
 
 // The two ends share one context object that lives on the UI thread; every delivery is
@@ -67,10 +66,6 @@ Channel& channel() {
 
 }  // namespace
 
-extern "C" DesktopChannelEnd* brelt_desktop_channel() {
-    return &channel().host;
-}
+extern "C" DesktopChannelEnd* brelt_desktop_channel() { return &channel().host; }
 
-DesktopChannelEnd& appDesktopChannel() {
-    return channel().app;
-}
+DesktopChannelEnd& appDesktopChannel() { return channel().app; }

@@ -81,8 +81,8 @@ private:
 // when that end has no handler the caller is answered "not implemented".
 class DesktopChannelEnd {
 public:
-    using Handler = std::function<void(const QString& method, const QVariant& argument,
-                                       DesktopMethodReply reply)>;
+    using Handler =
+        std::function<void(const QString& method, const QVariant& argument, DesktopMethodReply reply)>;
 
     virtual ~DesktopChannelEnd() = default;
 

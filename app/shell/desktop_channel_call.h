@@ -15,5 +15,4 @@
 // The host's answer, or none when `timeout` passed first; a negative timeout waits for as
 // long as it takes. An answer that arrives after the time-out is dropped.
 QCoro::Task<std::optional<DesktopMethodResult>> callDesktopHost(
-    QString method, QVariant argument,
-    std::chrono::milliseconds timeout = std::chrono::milliseconds{-1});
+    QString method, QVariant argument, std::chrono::milliseconds timeout = std::chrono::milliseconds{-1});

@@ -60,15 +60,15 @@ QCoro::Task<PdfPreviewPage> DesktopServices::pdfPreviewPage(QString path, int pa
             QString::fromUtf8("This PDF is taking too long to preview. Try again or open the original."));
     }
     switch (answer->kind) {
-    case DesktopMethodResult::Kind::NotImplemented:
-        throw PdfPreviewException(QString::fromUtf8(
-            "PDF preview requires the updated Brelt Windows build. Open the original for now."));
-    case DesktopMethodResult::Kind::Error:
-        throw PdfPreviewException(answer->errorMessage.isEmpty()
-                                      ? QString::fromUtf8("This PDF could not be previewed.")
-                                      : answer->errorMessage);
-    case DesktopMethodResult::Kind::Success:
-        break;
+        case DesktopMethodResult::Kind::NotImplemented:
+            throw PdfPreviewException(QString::fromUtf8(
+                "PDF preview requires the updated Brelt Windows build. Open the original for now."));
+        case DesktopMethodResult::Kind::Error:
+            throw PdfPreviewException(answer->errorMessage.isEmpty()
+                                          ? QString::fromUtf8("This PDF could not be previewed.")
+                                          : answer->errorMessage);
+        case DesktopMethodResult::Kind::Success:
+            break;
     }
 
     if (answer->value.metaType().id() != QMetaType::QVariantMap) throw PdfPreviewException(incompletePreview);

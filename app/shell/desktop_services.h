@@ -61,6 +61,5 @@ public:
     static DesktopDropStream* droppedFiles();
 
     // Shortens the waits so tests need not sit through them; never used by the application.
-    static void setTimeoutsForTesting(std::chrono::milliseconds thumbnail,
-                                      std::chrono::milliseconds preview);
+    static void setTimeoutsForTesting(std::chrono::milliseconds thumbnail, std::chrono::milliseconds preview);
 };

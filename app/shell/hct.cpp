@@ -10,15 +10,13 @@ namespace {
 using Vec3 = std::array<double, 3>;
 using Mat3 = std::array<Vec3, 3>;
 
-constexpr Mat3 kSrgbToXyz{{{0.41233895, 0.35762064, 0.18051042},
-                           {0.2126, 0.7152, 0.0722},
-                           {0.01932141, 0.11916382, 0.95034478}}};
+constexpr Mat3 kSrgbToXyz{
+    {{0.41233895, 0.35762064, 0.18051042}, {0.2126, 0.7152, 0.0722}, {0.01932141, 0.11916382, 0.95034478}}};
 constexpr Mat3 kXyzToSrgb{{{3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
                            {-0.9691452513005321, 1.8758853451067872, 0.04156585616912061},
                            {0.05562093689691305, -0.20395524564742123, 1.0571799111220335}}};
-constexpr Mat3 kXyzToCone{{{0.401288, 0.650173, -0.051461},
-                           {-0.250268, 1.204414, 0.045854},
-                           {-0.002079, 0.048952, 0.953127}}};
+constexpr Mat3 kXyzToCone{
+    {{0.401288, 0.650173, -0.051461}, {-0.250268, 1.204414, 0.045854}, {-0.002079, 0.048952, 0.953127}}};
 constexpr Mat3 kConeToXyz{{{1.8620678, -1.0112547, 0.14918678},
                            {0.38752654, 0.62144744, -0.00897398},
                            {-0.01584150, -0.03412294, 1.0499644}}};
@@ -165,8 +163,10 @@ double solveJ(double chroma, double hue, double y) {
     double hi = 100.0;
     for (int i = 0; i < 28; ++i) {  // J to within 4e-7, far below one sRGB step
         const double mid = (lo + hi) / 2.0;
-        if (luminance(linearRgbFromCam(mid, chroma, hue)) < y) lo = mid;
-        else hi = mid;
+        if (luminance(linearRgbFromCam(mid, chroma, hue)) < y)
+            lo = mid;
+        else
+            hi = mid;
     }
     return (lo + hi) / 2.0;
 }
@@ -250,32 +250,56 @@ TonalScheme TonalScheme::fromSeed(QRgb seed, bool dark) {
     const TonalPalette err(25.0, 84.0);
     TonalScheme s{};
     if (!dark) {
-        s.primary = a1.tone(40); s.onPrimary = a1.tone(100);
-        s.primaryContainer = a1.tone(90); s.onPrimaryContainer = a1.tone(10);
-        s.secondary = a2.tone(40); s.onSecondary = a2.tone(100);
-        s.secondaryContainer = a2.tone(90); s.onSecondaryContainer = a2.tone(10);
-        s.tertiary = a3.tone(40); s.onTertiary = a3.tone(100);
-        s.tertiaryContainer = a3.tone(90); s.onTertiaryContainer = a3.tone(10);
-        s.error = err.tone(40); s.onError = err.tone(100);
-        s.errorContainer = err.tone(90); s.onErrorContainer = err.tone(10);
-        s.surface = n1.tone(99); s.onSurface = n1.tone(10);
-        s.surfaceVariant = n2.tone(90); s.onSurfaceVariant = n2.tone(30);
-        s.outline = n2.tone(50); s.outlineVariant = n2.tone(80);
-        s.inverseSurface = n1.tone(20); s.onInverseSurface = n1.tone(95);
+        s.primary = a1.tone(40);
+        s.onPrimary = a1.tone(100);
+        s.primaryContainer = a1.tone(90);
+        s.onPrimaryContainer = a1.tone(10);
+        s.secondary = a2.tone(40);
+        s.onSecondary = a2.tone(100);
+        s.secondaryContainer = a2.tone(90);
+        s.onSecondaryContainer = a2.tone(10);
+        s.tertiary = a3.tone(40);
+        s.onTertiary = a3.tone(100);
+        s.tertiaryContainer = a3.tone(90);
+        s.onTertiaryContainer = a3.tone(10);
+        s.error = err.tone(40);
+        s.onError = err.tone(100);
+        s.errorContainer = err.tone(90);
+        s.onErrorContainer = err.tone(10);
+        s.surface = n1.tone(99);
+        s.onSurface = n1.tone(10);
+        s.surfaceVariant = n2.tone(90);
+        s.onSurfaceVariant = n2.tone(30);
+        s.outline = n2.tone(50);
+        s.outlineVariant = n2.tone(80);
+        s.inverseSurface = n1.tone(20);
+        s.onInverseSurface = n1.tone(95);
         s.inversePrimary = a1.tone(80);
     } else {
-        s.primary = a1.tone(80); s.onPrimary = a1.tone(20);
-        s.primaryContainer = a1.tone(30); s.onPrimaryContainer = a1.tone(90);
-        s.secondary = a2.tone(80); s.onSecondary = a2.tone(20);
-        s.secondaryContainer = a2.tone(30); s.onSecondaryContainer = a2.tone(90);
-        s.tertiary = a3.tone(80); s.onTertiary = a3.tone(20);
-        s.tertiaryContainer = a3.tone(30); s.onTertiaryContainer = a3.tone(90);
-        s.error = err.tone(80); s.onError = err.tone(20);
-        s.errorContainer = err.tone(30); s.onErrorContainer = err.tone(80);
-        s.surface = n1.tone(10); s.onSurface = n1.tone(90);
-        s.surfaceVariant = n2.tone(30); s.onSurfaceVariant = n2.tone(80);
-        s.outline = n2.tone(60); s.outlineVariant = n2.tone(30);
-        s.inverseSurface = n1.tone(90); s.onInverseSurface = n1.tone(20);
+        s.primary = a1.tone(80);
+        s.onPrimary = a1.tone(20);
+        s.primaryContainer = a1.tone(30);
+        s.onPrimaryContainer = a1.tone(90);
+        s.secondary = a2.tone(80);
+        s.onSecondary = a2.tone(20);
+        s.secondaryContainer = a2.tone(30);
+        s.onSecondaryContainer = a2.tone(90);
+        s.tertiary = a3.tone(80);
+        s.onTertiary = a3.tone(20);
+        s.tertiaryContainer = a3.tone(30);
+        s.onTertiaryContainer = a3.tone(90);
+        s.error = err.tone(80);
+        s.onError = err.tone(20);
+        s.errorContainer = err.tone(30);
+        s.onErrorContainer = err.tone(80);
+        s.surface = n1.tone(10);
+        s.onSurface = n1.tone(90);
+        s.surfaceVariant = n2.tone(30);
+        s.onSurfaceVariant = n2.tone(80);
+        s.outline = n2.tone(60);
+        s.outlineVariant = n2.tone(30);
+        s.inverseSurface = n1.tone(90);
+        s.onInverseSurface = n1.tone(20);
         s.inversePrimary = a1.tone(40);
     }
     s.shadow = n1.tone(0);

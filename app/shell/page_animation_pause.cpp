@@ -43,8 +43,10 @@ void PageAnimationPause::setTarget(QQuickItem* target) {
 void PageAnimationPause::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
-    if (active_) release();
-    else hold();
+    if (active_)
+        release();
+    else
+        hold();
     emit activeChanged();
 }
 

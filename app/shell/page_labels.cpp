@@ -54,8 +54,10 @@ QString fileSize(qint64 bytes) {
 QString fileIcon(const QString& name) {
     const QString n = name.toLower();
     if (n.endsWith(QLatin1String(".pdf"))) return QStringLiteral("pdf");
-    if (n.endsWith(QLatin1String(".doc")) || n.endsWith(QLatin1String(".docx"))) return QStringLiteral("document");
-    if (n.endsWith(QLatin1String(".jpg")) || n.endsWith(QLatin1String(".png")) || n.endsWith(QLatin1String(".jpeg")))
+    if (n.endsWith(QLatin1String(".doc")) || n.endsWith(QLatin1String(".docx")))
+        return QStringLiteral("document");
+    if (n.endsWith(QLatin1String(".jpg")) || n.endsWith(QLatin1String(".png")) ||
+        n.endsWith(QLatin1String(".jpeg")))
         return QStringLiteral("image");
     return QStringLiteral("file");
 }

@@ -9,11 +9,11 @@
 
 namespace pagelabels {
 
-QString timeLabel(const RecordTime& time);   // "09:05"
-QString dateLabel(const RecordTime& time);   // "Tue 3 Mar"
+QString timeLabel(const RecordTime& time);  // "09:05"
+QString dateLabel(const RecordTime& time);  // "Tue 3 Mar"
 bool sameDay(const RecordTime& a, const RecordTime& b);
 RecordTime startOfDay(const RecordTime& time);  // local 00:00 of the time's calendar day
-QString fileSize(qint64 bytes);               // "1.5 KB"
-QString fileIcon(const QString& name);        // "pdf", "document", "image" or "file"
+QString fileSize(qint64 bytes);                 // "1.5 KB"
+QString fileIcon(const QString& name);          // "pdf", "document", "image" or "file"
 
 }  // namespace pagelabels

@@ -38,14 +38,15 @@ void HomeScreenModel::recompute() {
     for (const JobItem& job : selection_.todayJobs) {
         const auto pill = dashboardStatusPill(job, now);
         const QString assignee = dashboardAssigneeText(job);
-        jobs_ << QVariantMap{{"id", job.id},
-                             {"title", job.title},
-                             {"site", dashboardSiteText(job)},
-                             {"due", job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set")},
-                             {"status", pill.text},
-                             {"statusRole", pill.colourRole},
-                             {"assignee", assignee},
-                             {"initials", dashboardInitials(assignee)}};
+        jobs_ << QVariantMap{
+            {"id", job.id},
+            {"title", job.title},
+            {"site", dashboardSiteText(job)},
+            {"due", job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set")},
+            {"status", pill.text},
+            {"statusRole", pill.colourRole},
+            {"assignee", assignee},
+            {"initials", dashboardInitials(assignee)}};
     }
     for (const ScheduleBlock& session : selection_.todaySessions) {
         const QString location = session.location.trimmed();
@@ -60,13 +61,14 @@ void HomeScreenModel::recompute() {
     }
     for (const LibraryItem& item : selection_.recentDocuments) {
         const auto kind = dashboardDocumentSpec(item.name, item.contentType);
-        documents_ << QVariantMap{{"id", item.id},
-                                  {"name", item.name},
-                                  {"kind", kind.label},
-                                  {"icon", kind.icon},
-                                  {"colour", argb(kind.colour)},
-                                  {"lastEdited", dashboardRelativeDate(item.updatedAt.value_or(item.addedAt), now)},
-                                  {"owner", item.owner.trimmed().isEmpty() ? QStringLiteral("You") : item.owner}};
+        documents_ << QVariantMap{
+            {"id", item.id},
+            {"name", item.name},
+            {"kind", kind.label},
+            {"icon", kind.icon},
+            {"colour", argb(kind.colour)},
+            {"lastEdited", dashboardRelativeDate(item.updatedAt.value_or(item.addedAt), now)},
+            {"owner", item.owner.trimmed().isEmpty() ? QStringLiteral("You") : item.owner}};
     }
     emit refreshed();
 }
@@ -78,10 +80,12 @@ void InsightsScreenModel::recompute() {
     bars_.clear();
     attention_.clear();
     const PellivaneState* s = state();
-    figures_ = InsightsScreenState::compute(s ? s->jobs() : QList<JobItem>{}, s ? s->sessions() : QList<ScheduleBlock>{},
+    figures_ = InsightsScreenState::compute(s ? s->jobs() : QList<JobItem>{},
+                                            s ? s->sessions() : QList<ScheduleBlock>{},
                                             s ? s->teams() : QList<TeamSpace>{}, RecordTime::now());
     for (const InsightsMetric& m : figures_.metrics())
-        metrics_ << QVariantMap{{"title", m.title}, {"value", m.value}, {"detail", m.detail}, {"icon", m.icon}};
+        metrics_ << QVariantMap{
+            {"title", m.title}, {"value", m.value}, {"detail", m.detail}, {"icon", m.icon}};
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     for (int i = 0; i < 7; ++i)
         bars_ << QVariantMap{{"day", QString::fromLatin1(days[i])},
@@ -101,9 +105,10 @@ void NotificationCentreModel::recompute() {
     if (const PellivaneState* s = state()) {
         const QSet<QString> read(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
         const RecordTime now = RecordTime::now();
-        list_ = pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
-                                        s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
-                                       now);
+        list_ =
+            pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
+                                    s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
+                                   now);
         for (const PellivaneNotification& n : list_)
             rows_ << QVariantMap{{"id", n.id},
                                  {"title", n.title},
@@ -127,14 +132,16 @@ QVariantMap NotificationCentreModel::open(int row) {
     const PellivaneNotification n = list_[row];  // the list is rebuilt by the mark below
     if (!n.read) state()->markNotificationRead(n.id);
     switch (n.kind) {
-    case NotificationKind::schedule: return {{"kind", "schedule"}, {"page", 1}};
-    case NotificationKind::job: return {{"kind", "job"}, {"page", 2}, {"jobId", n.job.id}};
-    case NotificationKind::teamMessage: {
-        int position = -1;
-        for (int i = 0; i < state()->teams().size(); ++i)
-            if (state()->teams()[i].id == n.teamId) position = i;
-        return {{"kind", "team"}, {"page", 6}, {"teamIndex", position}};
-    }
+        case NotificationKind::schedule:
+            return {{"kind", "schedule"}, {"page", 1}};
+        case NotificationKind::job:
+            return {{"kind", "job"}, {"page", 2}, {"jobId", n.job.id}};
+        case NotificationKind::teamMessage: {
+            int position = -1;
+            for (int i = 0; i < state()->teams().size(); ++i)
+                if (state()->teams()[i].id == n.teamId) position = i;
+            return {{"kind", "team"}, {"page", 6}, {"teamIndex", position}};
+        }
     }
     return {};
 }
@@ -179,34 +186,40 @@ QVariant GlobalSearchModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= items_.size()) return {};
     GlobalSearchItem& item = items_[index.row()];
     switch (role) {
-    case TitleRole: return item.title;
-    case SubtitleRole:
-        if (!described_[index.row()] && state_) {
-            describeGlobalSearchItem(item, sources());
-            described_[index.row()] = true;
-        }
-        return item.subtitle;
-    case GroupRole: return item.group;
-    case IconRole: return item.icon;
-    case HeadingRole:
-        if (index.row() > 0 && items_[index.row() - 1].group == item.group) return QString();
-        return item.group + QStringLiteral(" (") + QString::number(groupCounts_.value(item.group)) +
-               QStringLiteral(")");
+        case TitleRole:
+            return item.title;
+        case SubtitleRole:
+            if (!described_[index.row()] && state_) {
+                describeGlobalSearchItem(item, sources());
+                described_[index.row()] = true;
+            }
+            return item.subtitle;
+        case GroupRole:
+            return item.group;
+        case IconRole:
+            return item.icon;
+        case HeadingRole:
+            if (index.row() > 0 && items_[index.row() - 1].group == item.group) return QString();
+            return item.group + QStringLiteral(" (") + QString::number(groupCounts_.value(item.group)) +
+                   QStringLiteral(")");
     }
     return {};
 }
 
 QHash<int, QByteArray> GlobalSearchModel::roleNames() const {
-    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {GroupRole, "group"}, {IconRole, "icon"},
+    return {{TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {GroupRole, "group"},
+            {IconRole, "icon"},
             {HeadingRole, "heading"}};
 }
 
 QVariantMap GlobalSearchModel::action(int row) const {
     if (row < 0 || row >= items_.size()) return {};
     const GlobalSearchItem& item = items_[row];
-    static const char* const kinds[] = {"addSession", "createJob", "buildTemplate", "openAssistant",
-                                        "openTeams",  "session",   "job",           "template",
-                                        "libraryFile", "teamFile", "team",          "person"};
+    static const char* const kinds[] = {"addSession",  "createJob", "buildTemplate", "openAssistant",
+                                        "openTeams",   "session",   "job",           "template",
+                                        "libraryFile", "teamFile",  "team",          "person"};
     return {{"kind", QString::fromLatin1(kinds[static_cast<int>(item.action)])},
             {"pageNow", item.pageNow()},
             {"pageAfterPause", item.pageAfterPause()},

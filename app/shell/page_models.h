@@ -4,10 +4,10 @@
 // Reports page: each reads the central state afresh whenever it announces a change and
 // hands the views plain lists of maps.
 
-#include "shell/global_search.h"
-#include "shell/home_screen_state.h"
-#include "shell/insights_screen_state.h"
-#include "shell/notification_centre.h"
+#include "shell/search/global_search.h"
+#include "shell/dashboard/home_screen_state.h"
+#include "shell/reports/insights_screen_state.h"
+#include "shell/notifications/notification_centre.h"
 #include "state/app_state.h"
 
 #include <QAbstractListModel>

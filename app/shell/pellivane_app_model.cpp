@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "records/errors.h"
-#include "shell/notification_centre.h"
+#include "shell/notifications/notification_centre.h"
 #include "state/app_state.h"
 
 ShellServices shellServicesFor(PellivaneState& state) {
@@ -32,15 +32,22 @@ ShellServices shellServicesFor(PellivaneState& state) {
         if (!s) return 0;
         const QStringList& read = s->readNotificationIds();
         const QSet<QString> readIds(read.begin(), read.end());
-        const NotificationSources sources{s->sessions(), s->jobs(), s->teams(), s->profile(), readIds,
-                                          s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()};
+        const NotificationSources sources{s->sessions(),
+                                          s->jobs(),
+                                          s->teams(),
+                                          s->profile(),
+                                          readIds,
+                                          s->scheduleReminders(),
+                                          s->jobNotifications(),
+                                          s->teamNotifications()};
         return unreadNotificationCount(sources, RecordTime::now());
     };
     services.undoController = [s]() -> UndoController* { return s ? s->undoController() : nullptr; };
     return services;
 }
 
-PellivaneAppModel::PellivaneAppModel(PellivaneState* state, QObject* parent) : QObject(parent), state_(state) {
+PellivaneAppModel::PellivaneAppModel(PellivaneState* state, QObject* parent)
+    : QObject(parent), state_(state) {
     connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::update);
     connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::stateChanged);
     update();
@@ -51,7 +58,8 @@ PellivaneAppModel::~PellivaneAppModel() {
     if (authState_) authState_->detach();
 }
 
-QString PellivaneAppModel::screenFor(bool initialised, bool resetPending, bool resetRunning, bool authenticated) {
+QString PellivaneAppModel::screenFor(bool initialised, bool resetPending, bool resetRunning,
+                                     bool authenticated) {
     if (!initialised) return QStringLiteral("loading");
     if (resetPending || resetRunning) return QStringLiteral("reset");
     if (authenticated) return QStringLiteral("shell");
@@ -60,8 +68,9 @@ QString PellivaneAppModel::screenFor(bool initialised, bool resetPending, bool r
 
 QString PellivaneAppModel::resetMessage() const {
     if (state_ && state_->storageNotice()) return *state_->storageNotice();
-    return QStringLiteral("The reset was interrupted. Close other apps using Brelt files, then retry. Your "
-                          "workspace stays locked to prevent old data returning.");
+    return QStringLiteral(
+        "The reset was interrupted. Close other apps using Brelt files, then retry. Your "
+        "workspace stays locked to prevent old data returning.");
 }
 
 void PellivaneAppModel::update() {

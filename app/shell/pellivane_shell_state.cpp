@@ -71,7 +71,8 @@ QCoro::Task<void> PellivaneShellState::undoAndWait() {
     } catch (const std::exception&) {
         failed = true;
     }
-    if (failed && alive && !disposed_) emit message(QStringLiteral("Could not undo this change. Please try again."), 4000);
+    if (failed && alive && !disposed_)
+        emit message(QStringLiteral("Could not undo this change. Please try again."), 4000);
 }
 
 void PellivaneShellState::reloadFacts() {
@@ -118,7 +119,8 @@ QCoro::Task<void> PellivaneShellState::refreshCollaboration() {
         if (alive && services_.syncTeamWorkspaces &&
             (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 6))
             co_await services_.syncTeamWorkspaces();
-        if (alive && services_.syncContacts && (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 5))
+        if (alive && services_.syncContacts &&
+            (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 5))
             co_await services_.syncContacts();
     } catch (const std::exception&) {
         // A failed round waits for the next tick; the refreshed parts keep their own notices.

@@ -90,8 +90,7 @@ QRgb blendOver(QRgb base, QRgb over, double opacity) {
     auto mix = [opacity](int b, int o) {
         return std::clamp(static_cast<int>(std::lround(b + (o - b) * opacity)), 0, 255);
     };
-    return qRgb(mix(qRed(base), qRed(over)), mix(qGreen(base), qGreen(over)),
-                mix(qBlue(base), qBlue(over)));
+    return qRgb(mix(qRed(base), qRed(over)), mix(qGreen(base), qGreen(over)), mix(qBlue(base), qBlue(over)));
 }
 
 ThemeColors computeThemeColors(const ThemeInputs& in) {
@@ -145,7 +144,8 @@ ThemeColors computeThemeColors(const ThemeInputs& in) {
 bool platformPrefersDark() {
 #ifdef Q_OS_WIN
     QSettings personalize(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QStringLiteral(
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
         QSettings::NativeFormat);
     const QVariant value = personalize.value(QStringLiteral("AppsUseLightTheme"));
     if (value.isValid()) return value.toInt() == 0;
@@ -157,11 +157,11 @@ bool platformPrefersDark() {
 
 ThemeData::ThemeData(QObject* parent) : QObject(parent) { recompute(); }
 
-#define BRELT_SETTER(Name, field)          \
+#define BRELT_SETTER(Name, field)                  \
     void ThemeData::set##Name(decltype(field) v) { \
-        if (field == v) return;            \
-        field = v;                         \
-        recompute();                       \
+        if (field == v) return;                    \
+        field = v;                                 \
+        recompute();                               \
     }
 
 void ThemeData::setThemeName(const QString& v) {
@@ -188,17 +188,42 @@ namespace {
 
 // Every colour role, for the glide between two themes.
 constexpr QRgb ThemeColors::*kRoles[] = {
-    &ThemeColors::canvas, &ThemeColors::surface, &ThemeColors::raised, &ThemeColors::text,
-    &ThemeColors::mutedText, &ThemeColors::line, &ThemeColors::primary, &ThemeColors::onPrimary,
-    &ThemeColors::primaryContainer, &ThemeColors::onPrimaryContainer, &ThemeColors::secondary,
-    &ThemeColors::onSecondary, &ThemeColors::secondaryContainer, &ThemeColors::onSecondaryContainer,
-    &ThemeColors::tertiary, &ThemeColors::onTertiary, &ThemeColors::tertiaryContainer,
-    &ThemeColors::onTertiaryContainer, &ThemeColors::error, &ThemeColors::onError, &ThemeColors::errorContainer,
-    &ThemeColors::onErrorContainer, &ThemeColors::onSurface, &ThemeColors::onSurfaceVariant, &ThemeColors::outline,
-    &ThemeColors::outlineVariant, &ThemeColors::surfaceContainerLowest, &ThemeColors::surfaceContainerLow,
-    &ThemeColors::surfaceContainer, &ThemeColors::surfaceContainerHigh, &ThemeColors::surfaceContainerHighest,
-    &ThemeColors::inverseSurface, &ThemeColors::onInverseSurface, &ThemeColors::inversePrimary,
-    &ThemeColors::shadow, &ThemeColors::scrim,
+    &ThemeColors::canvas,
+    &ThemeColors::surface,
+    &ThemeColors::raised,
+    &ThemeColors::text,
+    &ThemeColors::mutedText,
+    &ThemeColors::line,
+    &ThemeColors::primary,
+    &ThemeColors::onPrimary,
+    &ThemeColors::primaryContainer,
+    &ThemeColors::onPrimaryContainer,
+    &ThemeColors::secondary,
+    &ThemeColors::onSecondary,
+    &ThemeColors::secondaryContainer,
+    &ThemeColors::onSecondaryContainer,
+    &ThemeColors::tertiary,
+    &ThemeColors::onTertiary,
+    &ThemeColors::tertiaryContainer,
+    &ThemeColors::onTertiaryContainer,
+    &ThemeColors::error,
+    &ThemeColors::onError,
+    &ThemeColors::errorContainer,
+    &ThemeColors::onErrorContainer,
+    &ThemeColors::onSurface,
+    &ThemeColors::onSurfaceVariant,
+    &ThemeColors::outline,
+    &ThemeColors::outlineVariant,
+    &ThemeColors::surfaceContainerLowest,
+    &ThemeColors::surfaceContainerLow,
+    &ThemeColors::surfaceContainer,
+    &ThemeColors::surfaceContainerHigh,
+    &ThemeColors::surfaceContainerHighest,
+    &ThemeColors::inverseSurface,
+    &ThemeColors::onInverseSurface,
+    &ThemeColors::inversePrimary,
+    &ThemeColors::shadow,
+    &ThemeColors::scrim,
 };
 
 ThemeColors mixColors(const ThemeColors& from, const ThemeColors& to, double t) {

@@ -47,16 +47,18 @@ ThemeColors computeThemeColors(const ThemeInputs& inputs);
 // Reads whether the platform asks for a dark appearance.
 bool platformPrefersDark();
 
-#define BRELT_THEME_COLOR(name) \
-    Q_PROPERTY(QColor name READ name NOTIFY changed) \
-public: \
+#define BRELT_THEME_COLOR(name)                                    \
+    Q_PROPERTY(QColor name READ name NOTIFY changed)               \
+public:                                                            \
     QColor name() const { return QColor::fromRgba(colors_.name); } \
+                                                                   \
 private:
 
-#define BRELT_THEME_FONT(name) \
+#define BRELT_THEME_FONT(name)                      \
     Q_PROPERTY(QFont name READ name NOTIFY changed) \
-public: \
-    QFont name() const; \
+public:                                             \
+    QFont name() const;                             \
+                                                    \
 private:
 
 class ThemeData : public QObject {
@@ -69,11 +71,13 @@ class ThemeData : public QObject {
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY changed)
     Q_PROPERTY(bool userHighContrast READ userHighContrast WRITE setUserHighContrast NOTIFY changed)
     Q_PROPERTY(bool platformDark READ platformDark WRITE setPlatformDark NOTIFY changed)
-    Q_PROPERTY(bool platformHighContrast READ platformHighContrast WRITE setPlatformHighContrast NOTIFY changed)
+    Q_PROPERTY(
+        bool platformHighContrast READ platformHighContrast WRITE setPlatformHighContrast NOTIFY changed)
     Q_PROPERTY(double userTextScale READ userTextScale WRITE setUserTextScale NOTIFY changed)
     Q_PROPERTY(double platformTextScale READ platformTextScale WRITE setPlatformTextScale NOTIFY changed)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY changed)
-    Q_PROPERTY(bool platformDisableAnimations READ platformDisableAnimations WRITE setPlatformDisableAnimations NOTIFY changed)
+    Q_PROPERTY(bool platformDisableAnimations READ platformDisableAnimations WRITE
+                   setPlatformDisableAnimations NOTIFY changed)
 
     // Derived flags.
     Q_PROPERTY(bool dark READ dark NOTIFY changed)

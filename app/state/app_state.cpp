@@ -20,10 +20,14 @@ OrderedTextMap PellivaneState::defaultContactVisibilityScopes() {
     const QString contacts = QStringLiteral("contacts");
     const QString sharedTeams = QStringLiteral("sharedTeams");
     return {
-        {QStringLiteral("professionalDetails"), contacts}, {QStringLiteral("email"), contacts},
-        {QStringLiteral("phone"), contacts},               {QStringLiteral("location"), contacts},
-        {QStringLiteral("localTime"), sharedTeams},        {QStringLiteral("onlineStatus"), sharedTeams},
-        {QStringLiteral("sharedJobs"), sharedTeams},       {QStringLiteral("activity"), sharedTeams},
+        {QStringLiteral("professionalDetails"), contacts},
+        {QStringLiteral("email"), contacts},
+        {QStringLiteral("phone"), contacts},
+        {QStringLiteral("location"), contacts},
+        {QStringLiteral("localTime"), sharedTeams},
+        {QStringLiteral("onlineStatus"), sharedTeams},
+        {QStringLiteral("sharedJobs"), sharedTeams},
+        {QStringLiteral("activity"), sharedTeams},
     };
 }
 

@@ -332,8 +332,9 @@ private:
     // One JSON request to the online service with the account's identity; the reply object.
     // Refuses while signed out, during a reset and while sync is paused; drops a 2xx reply
     // when the account or the workspace changed meanwhile.
-    QCoro::Task<boost::json::object> collaborationRequest(QString path, QString method = QStringLiteral("GET"),
-                                                          std::optional<boost::json::value> body = std::nullopt);
+    QCoro::Task<boost::json::object> collaborationRequest(
+        QString path, QString method = QStringLiteral("GET"),
+        std::optional<boost::json::value> body = std::nullopt);
     // One multipart upload, `filePath` streamed; the reply object. The caller must leave the
     // file alone until the task completes.
     QCoro::Task<boost::json::object> uploadCollaborationFile(OrderedTextMap fields, QString filePath,
@@ -344,8 +345,8 @@ private:
     // and the reply still belongs to the active workspace; returns the number of bytes.
     QCoro::Task<qint64> downloadCollaborationFileTo(QString path, QString destination);
     // One account request: the status and the reply object, whatever the status.
-    QCoro::Task<std::pair<int, boost::json::object>> authRequest(QString method, QString path,
-                                                                  std::optional<boost::json::value> body = std::nullopt);
+    QCoro::Task<std::pair<int, boost::json::object>> authRequest(
+        QString method, QString path, std::optional<boost::json::value> body = std::nullopt);
     // Registers the personal code and token with the service (the inbox refresh, the first
     // online assistant turn) and marks the network profile registered.
     QCoro::Task<void> registerNetworkProfile();

@@ -35,9 +35,12 @@ auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
         QMetaObject::invokeMethod(
             home,
             [result, value, error]() {
-                if (error) result->setException(error);
-                else if constexpr (std::is_void_v<R>) result->setValue();
-                else result->setValue(std::move(*value));
+                if (error)
+                    result->setException(error);
+                else if constexpr (std::is_void_v<R>)
+                    result->setValue();
+                else
+                    result->setValue(std::move(*value));
             },
             Qt::QueuedConnection);
     });

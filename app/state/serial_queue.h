@@ -45,7 +45,8 @@ public:
             bool await_ready() const noexcept { return self->ready(); }
             void await_suspend(std::coroutine_handle<> waiting) { self->waiting_.push_back(waiting); }
             T await_resume() {
-                if (auto* error = std::get_if<std::exception_ptr>(&self->state_)) std::rethrow_exception(*error);
+                if (auto* error = std::get_if<std::exception_ptr>(&self->state_))
+                    std::rethrow_exception(*error);
                 if constexpr (!std::is_void_v<T>) return std::get<Value>(self->state_);
             }
         };
@@ -171,8 +172,7 @@ public:
         if (!last) co_return;
         try {
             co_await *last->result;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     // The number of runs started so far.
@@ -206,8 +206,10 @@ private:
             }
             // Promote before waking anyone, so a requester woken below queues correctly.
             core->running = std::exchange(core->waiting, nullptr);
-            if (error) run->result->setException(error);
-            else run->result->setValue();
+            if (error)
+                run->result->setException(error);
+            else
+                run->result->setValue();
         }
         core->pumping = false;
     }

@@ -31,15 +31,24 @@ const QString kInterruptedResetNotice =
 // The address and thread keys of the demo data that earlier versions shipped with.
 const QString kLegacyDemoEmail = QStringLiteral("demo.planner@brelt.invalid");
 const QString kLegacyDemoName = QStringLiteral("Demo Planner");
-const QStringList kLegacyDemoThreads = {QStringLiteral("demo-thread-amira"), QStringLiteral("demo-thread-tomas")};
+const QStringList kLegacyDemoThreads = {QStringLiteral("demo-thread-amira"),
+                                        QStringLiteral("demo-thread-tomas")};
 
-const QStringList kCorrectableIntents = {
-    "schedule_agenda", "schedule_create", "schedule_recurring", "schedule_move", "schedule_location",
-    "schedule_duration", "schedule_visibility", "schedule_delete", "job_create", "job_description_update",
-    "job_price_update", "item_rename", "job_start", "job_complete", "job_reopen", "job_delete",
-    "document_help", "template_attach", "template_help", "item_edit", "team_availability", "team_invite",
-    "team_join", "team_assign_work", "team_message", "team_files", "team_members", "planning_help",
-    "conversation"};
+const QStringList kCorrectableIntents = {"schedule_agenda",     "schedule_create",
+                                         "schedule_recurring",  "schedule_move",
+                                         "schedule_location",   "schedule_duration",
+                                         "schedule_visibility", "schedule_delete",
+                                         "job_create",          "job_description_update",
+                                         "job_price_update",    "item_rename",
+                                         "job_start",           "job_complete",
+                                         "job_reopen",          "job_delete",
+                                         "document_help",       "template_attach",
+                                         "template_help",       "item_edit",
+                                         "team_availability",   "team_invite",
+                                         "team_join",           "team_assign_work",
+                                         "team_message",        "team_files",
+                                         "team_members",        "planning_help",
+                                         "conversation"};
 
 constexpr qsizetype kLoadedCorrections = 100;
 constexpr qsizetype kLoadedMemories = 20;
@@ -216,7 +225,8 @@ JobTemplateSection section(const char* id, const char* title, bool numbered, QLi
     return s;
 }
 
-JobTemplate builtInTemplate(const char* id, const char* name, const char* description, QList<JobTemplateSection> sections) {
+JobTemplate builtInTemplate(const char* id, const char* name, const char* description,
+                            QList<JobTemplateSection> sections) {
     JobTemplate t;
     t.id = QString::fromUtf8(id);
     t.name = QString::fromUtf8(name);
@@ -236,7 +246,8 @@ QList<JobTemplate> builtInJobTemplates() {
             {section("risk-overview", "Assessment overview", true,
                      {field("scope", "Scope and purpose", "paragraph", true),
                       field("people-present", "People consulted", "text", false),
-                      field("overall-risk", "Overall risk level", "dropdown", true, {"Low", "Moderate", "High", "Critical"})}),
+                      field("overall-risk", "Overall risk level", "dropdown", true,
+                            {"Low", "Moderate", "High", "Critical"})}),
              section("risk-findings", "Findings and evidence", true,
                      {field("controls", "Existing controls are suitable", "checkbox", false),
                       field("findings", "Key findings", "textarea", true),
@@ -282,19 +293,23 @@ QCoro::Task<void> PellivaneState::initialise() {
 
     if (!store_->unreadableBackupPath().isEmpty() || store_->unreadableBackupFailed())
         storageNotice_ = store_->unreadableBackupFailed()
-                             ? QStringLiteral("Brelt could not read its saved settings and could not keep a copy of them, so it started with a fresh workspace.")
-                             : QStringLiteral("Brelt could not read its saved settings, so it started with a fresh workspace; a copy was kept in %1.")
+                             ? QStringLiteral(
+                                   "Brelt could not read its saved settings and could not keep a copy of "
+                                   "them, so it started with a fresh workspace.")
+                             : QStringLiteral(
+                                   "Brelt could not read its saved settings, so it started with a fresh "
+                                   "workspace; a copy was kept in %1.")
                                    .arg(store_->unreadableBackupPath());
 
     if (profileText) {
         // A profile that cannot be read leaves the local profile in place.
         boost::system::error_code error;
-        const value parsed = json::parse(json::string_view(profileText->constData(), std::size_t(profileText->size())), error);
+        const value parsed =
+            json::parse(json::string_view(profileText->constData(), std::size_t(profileText->size())), error);
         if (!error && parsed.is_object()) {
             try {
                 profile_ = AccountProfile::fromJson(parsed);
-            } catch (const BreltError&) {
-            }
+            } catch (const BreltError&) {}
         }
     }
 
@@ -325,9 +340,11 @@ QCoro::Task<void> PellivaneState::initialise() {
     templateCategories_ = withoutDuplicates(categories);
 
     if (!assistantConversations_.isEmpty()) {
-        const auto match = std::find_if(assistantConversations_.cbegin(), assistantConversations_.cend(),
-                                        [&](const AssistantConversation& c) { return c.id == selectedAssistantConversationId_; });
-        const AssistantConversation& current = match != assistantConversations_.cend() ? *match : assistantConversations_.first();
+        const auto match = std::find_if(
+            assistantConversations_.cbegin(), assistantConversations_.cend(),
+            [&](const AssistantConversation& c) { return c.id == selectedAssistantConversationId_; });
+        const AssistantConversation& current =
+            match != assistantConversations_.cend() ? *match : assistantConversations_.first();
         selectedAssistantConversationId_ = current.id;
         assistantMessages_ = current.messages;
     }
@@ -380,14 +397,21 @@ void PellivaneState::keepUnreadableSnapshot(const QByteArray& storedText) {
     // Keep the stored text before the fresh workspace's first write replaces it. A value
     // that was stored in the clear by an older version is protected in the copy, so the
     // tokens it holds are not left lying around in another file.
-    const QString path = timestampedPathBeside(store_->filePath(), QStringLiteral("unreadable-workspace"), QStringLiteral(".txt"));
+    const QString path = timestampedPathBeside(store_->filePath(), QStringLiteral("unreadable-workspace"),
+                                               QStringLiteral(".txt"));
     try {
-        const QByteArray kept = DataProtection::isProtected(storedText) ? storedText
-                                                                        : workspaceDataProtection(*store_).protect(storedText);
+        const QByteArray kept = DataProtection::isProtected(storedText)
+                                    ? storedText
+                                    : workspaceDataProtection(*store_).protect(storedText);
         writeFileAtomically(path, kept, saveFailureMessage());
-        storageNotice_ = QStringLiteral("Brelt could not read your saved workspace, so it started a fresh one; a copy of the saved data was kept in %1.").arg(path);
+        storageNotice_ = QStringLiteral(
+                             "Brelt could not read your saved workspace, so it started a fresh one; a copy "
+                             "of the saved data was kept in %1.")
+                             .arg(path);
     } catch (const BreltError&) {
-        storageNotice_ = QStringLiteral("Brelt could not read your saved workspace and could not keep a copy of it, so it started a fresh one.");
+        storageNotice_ = QStringLiteral(
+            "Brelt could not read your saved workspace and could not keep a copy of it, so it started a "
+            "fresh one.");
     }
 }
 
@@ -419,8 +443,10 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
     if (auto v = number(s, "textScale")) textScale_ = *v;
     textScale_ = std::clamp(textScale_, 1.0, 2.0);
     if (auto v = boolean(s, "showWeekends")) showWeekends_ = *v;
-    scheduleStartHour_ = static_cast<int>(std::clamp<qint64>(integer(s, "scheduleStartHour").value_or(7), 0, 22));
-    scheduleEndHour_ = static_cast<int>(std::clamp<qint64>(integer(s, "scheduleEndHour").value_or(21), scheduleStartHour_ + 1, 23));
+    scheduleStartHour_ =
+        static_cast<int>(std::clamp<qint64>(integer(s, "scheduleStartHour").value_or(7), 0, 22));
+    scheduleEndHour_ = static_cast<int>(
+        std::clamp<qint64>(integer(s, "scheduleEndHour").value_or(21), scheduleStartHour_ + 1, 23));
     if (auto v = boolean(s, "scheduleReminders")) scheduleReminders_ = *v;
     if (auto v = boolean(s, "teamNotifications")) teamNotifications_ = *v;
     if (auto v = boolean(s, "jobNotifications")) jobNotifications_ = *v;
@@ -432,7 +458,8 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
         OrderedTextMap copied;
         for (const auto& member : scopes->get_object()) {
             if (!member.value().is_string()) wrongKind("contactVisibilityScopes", "a map of texts");
-            copied.append({toQString(std::string_view(member.key())), toQString(member.value().get_string())});
+            copied.append(
+                {toQString(std::string_view(member.key())), toQString(member.value().get_string())});
         }
         contactVisibilityScopes_ = copied;
     }
@@ -442,10 +469,12 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
     {
         const value* model = s.if_contains("assistantModelPreference");
         const QString stored = model && model->is_string() ? toQString(model->get_string()) : QString();
-        assistantModelPreference_ = stored == u"velmo" || stored == u"kessa" ? stored : QStringLiteral("auto");
+        assistantModelPreference_ =
+            stored == u"velmo" || stored == u"kessa" ? stored : QStringLiteral("auto");
         const value* mode = s.if_contains("assistantPreference");
-        assistantPreference_ = mode && mode->is_string() && mode->get_string() == "offline" ? QStringLiteral("offline")
-                                                                                            : QStringLiteral("gpt");
+        assistantPreference_ = mode && mode->is_string() && mode->get_string() == "offline"
+                                   ? QStringLiteral("offline")
+                                   : QStringLiteral("gpt");
     }
     {
         // Stored: contact-message ids in the order added, then the others newest first.
@@ -465,7 +494,8 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
     }
     templateFavouriteIds_ = withoutDuplicates(textEntriesLenient(s, "templateFavouriteIds"));
     templates_ = recordListInParallel<JobTemplate>(s, "templates", 16);
-    templateCategories_ = textEntriesStrict(s, "templateCategories").value_or(QStringList{QStringLiteral("General")});
+    templateCategories_ =
+        textEntriesStrict(s, "templateCategories").value_or(QStringList{QStringLiteral("General")});
     teams_ = recordListInParallel<TeamSpace>(s, "teams", 1);
     libraryItems_ = recordListInParallel<LibraryItem>(s, "libraryItems", 512);
     contacts_ = recordListInParallel<ContactChannel>(s, "contacts", 256);
@@ -477,8 +507,9 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
     networkRequestOutbox_ = objectEntriesStrict(s, "networkRequestOutbox");
     directMessages_.clear();
     for (const auto& member : objectOrEmpty(s, "directMessages"))
-        directMessages_.insert(toQString(std::string_view(member.key())),
-                               json_read::recordList<TeamMessage>(objectOrEmpty(s, "directMessages"), member.key()));
+        directMessages_.insert(
+            toQString(std::string_view(member.key())),
+            json_read::recordList<TeamMessage>(objectOrEmpty(s, "directMessages"), member.key()));
     assistantMessages_ = json_read::recordList<AssistantChatMessage>(s, "assistant");
     assistantConversations_ = recordListInParallel<AssistantConversation>(s, "assistantConversations", 1);
     {
@@ -487,18 +518,21 @@ void PellivaneState::decodeSnapshot(const object& s, bool& templatesWasList, boo
     }
     {
         QList<LocalAssistantCorrection> kept;
-        for (const LocalAssistantCorrection& c : json_read::recordList<LocalAssistantCorrection>(s, "assistantCorrections"))
+        for (const LocalAssistantCorrection& c :
+             json_read::recordList<LocalAssistantCorrection>(s, "assistantCorrections"))
             if (!c.phrase.isEmpty() && kCorrectableIntents.contains(c.intent)) kept.append(c);
         assistantCorrections_ = newest(kept, kLoadedCorrections);
     }
     assistantContext_ = LocalAssistantContext::fromJson(objectOrEmpty(s, "assistantContext"));
     assistantJobId_ = assistantContext_.jobId;
     assistantSessionId_ = assistantContext_.sessionId;
-    assistantMemories_ = newest(textEntriesStrict(s, "assistantMemories").value_or(QStringList()), kLoadedMemories);
+    assistantMemories_ =
+        newest(textEntriesStrict(s, "assistantMemories").value_or(QStringList()), kLoadedMemories);
     {
         const value* pending = s.if_contains("assistantPendingAction");
-        assistantPendingAction_ = pending && pending->is_object() ? std::optional(PellivaneAiAction::fromJson(*pending))
-                                                                  : std::nullopt;
+        assistantPendingAction_ = pending && pending->is_object()
+                                      ? std::optional(PellivaneAiAction::fromJson(*pending))
+                                      : std::nullopt;
     }
 }
 
@@ -655,6 +689,7 @@ void PellivaneState::tagLegacyOwnMessages() {
     };
     for (auto it = directMessages_.begin(); it != directMessages_.end(); ++it) it.value() = tag(it.value());
     QList<TeamSpace> teams;
-    for (const TeamSpace& team : std::as_const(teams_)) teams.append(team.copyWith({.messages = tag(team.messages)}));
+    for (const TeamSpace& team : std::as_const(teams_))
+        teams.append(team.copyWith({.messages = tag(team.messages)}));
     teams_ = teams;
 }

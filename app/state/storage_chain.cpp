@@ -14,9 +14,7 @@ void StorageCompletion::complete() {
     }
 }
 
-StorageChain::StorageChain() : tail_(std::make_shared<StorageCompletion>()) {
-    tail_->complete();
-}
+StorageChain::StorageChain() : tail_(std::make_shared<StorageCompletion>()) { tail_->complete(); }
 
 QCoro::Task<StorageChain::Turn> StorageChain::enter() {
     auto previous = tail_;

@@ -21,7 +21,8 @@ boost::json::object makeDownloadRecord(const QString& path, const QString& name)
     return record;
 }
 
-QList<boost::json::object> withDownloadRecord(const QList<boost::json::object>& list, const boost::json::object& record) {
+QList<boost::json::object> withDownloadRecord(const QList<boost::json::object>& list,
+                                              const boost::json::object& record) {
     const auto keyOf = [](const boost::json::object& r) {
         const auto* path = r.if_contains("path");
         return storagePathKey(path ? json_read::textFormOf(*path) : QString());

@@ -12,4 +12,5 @@
 boost::json::object makeDownloadRecord(const QString& path, const QString& name);
 
 // The list without any record of the same file (by path key), with `record` appended.
-QList<boost::json::object> withDownloadRecord(const QList<boost::json::object>& list, const boost::json::object& record);
+QList<boost::json::object> withDownloadRecord(const QList<boost::json::object>& list,
+                                              const boost::json::object& record);

@@ -54,52 +54,52 @@ void writeNumber(std::string& out, double number) {
 void writePretty(std::string& out, const boost::json::value& value, int depth) {
     const auto indent = [&](int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); };
     switch (value.kind()) {
-    case boost::json::kind::object: {
-        const auto& object = value.as_object();
-        if (object.empty()) {
-            out += "{}";
+        case boost::json::kind::object: {
+            const auto& object = value.as_object();
+            if (object.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{\n";
+            bool first = true;
+            for (const auto& [key, member] : object) {
+                if (!first) out += ",\n";
+                first = false;
+                indent(depth + 1);
+                out += boost::json::serialize(boost::json::value(boost::json::string(key)));
+                out += ": ";
+                writePretty(out, member, depth + 1);
+            }
+            out += "\n";
+            indent(depth);
+            out += "}";
             return;
         }
-        out += "{\n";
-        bool first = true;
-        for (const auto& [key, member] : object) {
-            if (!first) out += ",\n";
-            first = false;
-            indent(depth + 1);
-            out += boost::json::serialize(boost::json::value(boost::json::string(key)));
-            out += ": ";
-            writePretty(out, member, depth + 1);
-        }
-        out += "\n";
-        indent(depth);
-        out += "}";
-        return;
-    }
-    case boost::json::kind::array: {
-        const auto& array = value.as_array();
-        if (array.empty()) {
-            out += "[]";
+        case boost::json::kind::array: {
+            const auto& array = value.as_array();
+            if (array.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            bool first = true;
+            for (const auto& element : array) {
+                if (!first) out += ",\n";
+                first = false;
+                indent(depth + 1);
+                writePretty(out, element, depth + 1);
+            }
+            out += "\n";
+            indent(depth);
+            out += "]";
             return;
         }
-        out += "[\n";
-        bool first = true;
-        for (const auto& element : array) {
-            if (!first) out += ",\n";
-            first = false;
-            indent(depth + 1);
-            writePretty(out, element, depth + 1);
-        }
-        out += "\n";
-        indent(depth);
-        out += "]";
-        return;
-    }
-    case boost::json::kind::double_:
-        writeNumber(out, value.as_double());
-        return;
-    default:
-        out += boost::json::serialize(value);
-        return;
+        case boost::json::kind::double_:
+            writeNumber(out, value.as_double());
+            return;
+        default:
+            out += boost::json::serialize(value);
+            return;
     }
 }
 
@@ -122,7 +122,8 @@ boost::json::object buildAccountDataExport(const AccountDataExportSource& s, con
     preferences["contactVisibilityScopes"] = std::move(scopes);
 
     boost::json::object direct;
-    for (const auto& [thread, messages] : s.directMessages) direct[json_read::toJsonString(thread)] = records(messages);
+    for (const auto& [thread, messages] : s.directMessages)
+        direct[json_read::toJsonString(thread)] = records(messages);
 
     boost::json::object out;
     out["exportedAt"] = json_read::toJsonString(exportedAt);
@@ -162,9 +163,11 @@ QString writeAccountDataExport(const QString& path, const boost::json::object& e
     const QByteArray text = prettyJson(redactVimraExportSecrets(exportObject));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw FileSystemError(QStringLiteral("The export could not be written: %1.").arg(file.errorString()), path);
+        throw FileSystemError(QStringLiteral("The export could not be written: %1.").arg(file.errorString()),
+                              path);
     if (file.write(text) != text.size())
-        throw FileSystemError(QStringLiteral("The export could not be written: %1.").arg(file.errorString()), path);
+        throw FileSystemError(QStringLiteral("The export could not be written: %1.").arg(file.errorString()),
+                              path);
     file.flush();
 #if defined(Q_OS_UNIX)
     ::fsync(file.handle());

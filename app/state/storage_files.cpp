@@ -75,16 +75,16 @@ PathType pathType(const QString& path) {
         fail(QStringLiteral("Inspecting a file"), error, path);
     }
     switch (status.type()) {
-    case fs::file_type::not_found:
-        return PathType::Missing;
-    case fs::file_type::regular:
-        return PathType::File;
-    case fs::file_type::directory:
-        return PathType::Folder;
-    case fs::file_type::symlink:
-        return PathType::Link;
-    default:
-        return PathType::Other;
+        case fs::file_type::not_found:
+            return PathType::Missing;
+        case fs::file_type::regular:
+            return PathType::File;
+        case fs::file_type::directory:
+            return PathType::Folder;
+        case fs::file_type::symlink:
+            return PathType::Link;
+        default:
+            return PathType::Other;
     }
 }
 
@@ -114,9 +114,7 @@ QString lastSegment(const QString& path) {
     return slash < 0 ? p : p.mid(slash + 1);
 }
 
-QString parentOf(const QString& path) {
-    return QFileInfo(path).absolutePath();
-}
+QString parentOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 void makeFolders(const QString& path) {
     std::error_code error;
@@ -180,7 +178,8 @@ QString sha256File(const QString& path) {
 
 void writeFileSynced(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) failQt(QStringLiteral("Writing a file"), file);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        failQt(QStringLiteral("Writing a file"), file);
     if (file.write(bytes) != bytes.size()) failQt(QStringLiteral("Writing a file"), file);
     syncOpenFile(file);
     file.close();

@@ -40,10 +40,11 @@ StorageFileScan scanStorageFiles(const QList<StorageReference>& references, cons
 
     const auto add = [&](const StorageReference& ref) {
         const QString path = ref.path.value_or(QString());
-        const bool remote = path.startsWith(QStringLiteral("http://")) || path.startsWith(QStringLiteral("https://")) ||
+        const bool remote = path.startsWith(QStringLiteral("http://")) ||
+                            path.startsWith(QStringLiteral("https://")) ||
                             (path.isEmpty() && ref.source == StorageSource::teams);
-        const QString key = (path.isEmpty() || remote) ? QStringLiteral("reference:") + ref.fallbackId
-                                                       : storagePathKey(path);
+        const QString key =
+            (path.isEmpty() || remote) ? QStringLiteral("reference:") + ref.fallbackId : storagePathKey(path);
         auto found = byKey.constFind(key);
         if (found == byKey.constEnd()) {
             StorageAccumulator acc;
@@ -101,7 +102,8 @@ StorageFileScan scanStorageFiles(const QList<StorageReference>& references, cons
             try {
                 info.exists = isRegularFile(*acc.path);
                 if (info.exists) info.sizeBytes = fileSize(*acc.path);
-                info.managed = isManagedPath(*acc.path, libraryRoot) || isManagedPath(*acc.path, teamDocumentRoot);
+                info.managed =
+                    isManagedPath(*acc.path, libraryRoot) || isManagedPath(*acc.path, teamDocumentRoot);
             } catch (const std::exception&) {
                 scan.notices << kInspectNotice;
                 info.managed = false;

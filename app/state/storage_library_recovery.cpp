@@ -48,7 +48,9 @@ QString libraryDeletionLabel(const QList<LibraryItem>& items) {
 }
 
 QString libraryUndoLabel(qsizetype count) {
-    return QStringLiteral("Moved %1 %2 to Recovery").arg(count).arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+    return QStringLiteral("Moved %1 %2 to Recovery")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"));
 }
 
 namespace {
@@ -57,16 +59,14 @@ QString safeFileName(const QString& name) {
     QString safe;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
-                          u == '_' || u == ' ' || u == '-';
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                          u == '.' || u == '_' || u == ' ' || u == '-';
         safe += keep ? c : QLatin1Char('_');
     }
     return safe;
 }
 
-qint64 nowMicros() {
-    return storageNow().time_since_epoch().count();
-}
+qint64 nowMicros() { return storageNow().time_since_epoch().count(); }
 
 }  // namespace
 
@@ -74,8 +74,7 @@ void removeFilesQuietly(const QStringList& paths) {
     for (const QString& path : paths) {
         try {
             if (existsAtAll(path)) removeFile(path);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -133,15 +132,20 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
             }
             std::optional<QString> parent;
             if (item.parentId) {
-                if (assigned.contains(*item.parentId)) parent = assigned.value(*item.parentId);
-                else if (currentFolders.contains(*item.parentId)) parent = item.parentId;
+                if (assigned.contains(*item.parentId))
+                    parent = assigned.value(*item.parentId);
+                else if (currentFolders.contains(*item.parentId))
+                    parent = item.parentId;
             }
             const QString id = newIds[i];
             boost::json::object json = item.toJson();
             json["id"] = json_read::toJsonString(id);
-            json["parentId"] = parent ? boost::json::value(json_read::toJsonString(*parent)) : boost::json::value(nullptr);
-            json["name"] = json_read::toJsonString(id == item.id ? item.name : item.name + QStringLiteral(" (recovered)"));
-            json["path"] = path ? boost::json::value(json_read::toJsonString(*path)) : boost::json::value(nullptr);
+            json["parentId"] =
+                parent ? boost::json::value(json_read::toJsonString(*parent)) : boost::json::value(nullptr);
+            json["name"] = json_read::toJsonString(
+                id == item.id ? item.name : item.name + QStringLiteral(" (recovered)"));
+            json["path"] =
+                path ? boost::json::value(json_read::toJsonString(*path)) : boost::json::value(nullptr);
             json["size"] = size;
             json["collection"] = "mine";
             json["sharedWith"] = boost::json::array();
@@ -155,12 +159,14 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
         throw;
     }
     if (placeholders == 0) {
-        result.sentence = QStringLiteral("%1 %2 restored to Library.")
-                              .arg(result.items.size())
-                              .arg(result.items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+        result.sentence =
+            QStringLiteral("%1 %2 restored to Library.")
+                .arg(result.items.size())
+                .arg(result.items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"));
     } else {
-        result.sentence = QStringLiteral("%1 files restored. %2 records had no original file bytes and were restored as "
-                                         "unavailable placeholders.")
+        result.sentence = QStringLiteral(
+                              "%1 files restored. %2 records had no original file bytes and were restored as "
+                              "unavailable placeholders.")
                               .arg(copied)
                               .arg(placeholders);
     }
@@ -170,9 +176,11 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
 QList<boost::json::object> downloadRecordsToRestore(const boost::json::object& payload,
                                                     const QList<boost::json::object>& current) {
     const auto* records = payload.if_contains("records");
-    if (!records || !records->is_array()) throw FormatError(QStringLiteral("This download-record backup is incomplete."));
+    if (!records || !records->is_array())
+        throw FormatError(QStringLiteral("This download-record backup is incomplete."));
     for (const auto& record : records->as_array()) {
-        if (!record.is_object()) throw FormatError(QStringLiteral("This download-record backup is incomplete."));
+        if (!record.is_object())
+            throw FormatError(QStringLiteral("This download-record backup is incomplete."));
     }
     const auto keyOf = [](const boost::json::object& record) {
         const auto* path = record.if_contains("path");
@@ -192,7 +200,9 @@ QList<boost::json::object> downloadRecordsToRestore(const boost::json::object& p
 }
 
 QString downloadRecordsLabel(qsizetype count) {
-    return QStringLiteral("%1 download %2").arg(count).arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+    return QStringLiteral("%1 download %2")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"));
 }
 
 QList<LibraryItem> unindexedLibraryItems(const QStringList& paths, const QList<LibraryItem>& current,
@@ -205,9 +215,11 @@ QList<LibraryItem> unindexedLibraryItems(const QStringList& paths, const QList<L
     QList<LibraryItem> items;
     for (const QString& path : paths) {
         if (listed.contains(storagePathKey(path)))
-            throw StateError(QStringLiteral("The Library changed. Refresh Storage before clearing these files."));
+            throw StateError(
+                QStringLiteral("The Library changed. Refresh Storage before clearing these files."));
         if (!isManagedPath(path, libraryRoot))
-            throw FileSystemError(QStringLiteral("Only files inside Brelt\u2019s managed Library can be cleared."));
+            throw FileSystemError(
+                QStringLiteral("Only files inside Brelt\u2019s managed Library can be cleared."));
         LibraryItem item;
         item.id = QStringLiteral("%1-%2").arg(prefix).arg(items.size());
         item.name = lastSegment(path);

@@ -35,7 +35,8 @@ const QString kDamaged = QStringLiteral("Recovery file is missing or damaged. No
 const QString kWouldOverwrite = QStringLiteral("Recovery will not overwrite an existing file.");
 
 const QString kStagingWarning = QStringLiteral("An interrupted backup could not be cleaned up.");
-const QString kUnreadableWarning = QStringLiteral("A recovery record could not be read; it has not been deleted.");
+const QString kUnreadableWarning =
+    QStringLiteral("A recovery record could not be read; it has not been deleted.");
 const QString kLockedWarning = QStringLiteral("An expired recovery file is locked. Cleanup will retry.");
 
 QString jsonText(const boost::json::value& value) {
@@ -47,9 +48,7 @@ boost::json::string_view utf8View(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 const boost::json::value* member(const boost::json::object& object, std::string_view key) {
     return object.if_contains(boost::json::string_view(key.data(), key.size()));
@@ -62,10 +61,14 @@ QString requireString(const boost::json::object& object, std::string_view key) {
 }
 
 bool numberValue(const boost::json::value& value, double* out) {
-    if (value.is_int64()) *out = static_cast<double>(value.as_int64());
-    else if (value.is_uint64()) *out = static_cast<double>(value.as_uint64());
-    else if (value.is_double()) *out = value.as_double();
-    else return false;
+    if (value.is_int64())
+        *out = static_cast<double>(value.as_int64());
+    else if (value.is_uint64())
+        *out = static_cast<double>(value.as_uint64());
+    else if (value.is_double())
+        *out = value.as_double();
+    else
+        return false;
     return true;
 }
 
@@ -119,12 +122,14 @@ RecoveryEntry RecoveryEntry::fromJson(const boost::json::value& value) {
     const auto& object = value.as_object();
     const auto* schema = member(object, "schema");
     double schemaNumber = 0;
-    if (!schema || !numberValue(*schema, &schemaNumber) || schemaNumber != 1.0) throw FormatError(kUnknownFormat);
+    if (!schema || !numberValue(*schema, &schemaNumber) || schemaNumber != 1.0)
+        throw FormatError(kUnknownFormat);
     RecoveryEntry entry;
     entry.id = requireString(object, "id");
     entry.kind = requireString(object, "kind");
     entry.label = requireString(object, "label");
-    if (!storageParseIso(requireString(object, "createdAt"), &entry.createdAt)) throw FormatError(kUnknownFormat);
+    if (!storageParseIso(requireString(object, "createdAt"), &entry.createdAt))
+        throw FormatError(kUnknownFormat);
     const auto* payload = member(object, "payload");
     if (!payload || !payload->is_object()) throw FormatError(kUnknownFormat);
     entry.payload = payload->as_object();
@@ -181,9 +186,7 @@ QString StorageRecoveryRepository::newEntryId(UtcMicros now) {
     return QStringLiteral("recovery-%1-%2").arg(now.time_since_epoch().count()).arg(suffix);
 }
 
-UtcMicros StorageRecoveryRepository::now() const {
-    return clock_ ? clock_() : storageNow();
-}
+UtcMicros StorageRecoveryRepository::now() const { return clock_ ? clock_() : storageNow(); }
 
 void StorageRecoveryRepository::checkRoot() const {
     if (isLink(root_)) throw FileSystemError(kRootIsLink, root_);
@@ -239,7 +242,8 @@ RecoveryEntry StorageRecoveryRepository::captureNow(const QString& kind, const Q
         // A deep copy through text: the entry never shares anything with the caller.
         entry.payload = boost::json::parse(boost::json::serialize(payload)).as_object();
         entry.blobs = std::move(blobs);
-        writeFileSynced(join(staging, kManifest), QByteArray::fromStdString(boost::json::serialize(entry.toJson())));
+        writeFileSynced(join(staging, kManifest),
+                        QByteArray::fromStdString(boost::json::serialize(entry.toJson())));
         renamePath(staging, join(root_, id));
         return entry;
     } catch (...) {
@@ -259,15 +263,19 @@ StorageRecoveryRepository::Listing StorageRecoveryRepository::listNow() const {
     const UtcMicros current = now();
     std::error_code error;
     fs::directory_iterator it(toFsPath(root_), error);
-    if (error) throw FileSystemError(QStringLiteral("Listing the recovery folder failed: %1.")
-                                         .arg(QString::fromLocal8Bit(error.message().c_str())), root_);
+    if (error)
+        throw FileSystemError(QStringLiteral("Listing the recovery folder failed: %1.")
+                                  .arg(QString::fromLocal8Bit(error.message().c_str())),
+                              root_);
     QStringList names;
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
         names << fromFsPath(it->path().filename());
     }
-    if (error) throw FileSystemError(QStringLiteral("Listing the recovery folder failed: %1.")
-                                         .arg(QString::fromLocal8Bit(error.message().c_str())), root_);
+    if (error)
+        throw FileSystemError(QStringLiteral("Listing the recovery folder failed: %1.")
+                                  .arg(QString::fromLocal8Bit(error.message().c_str())),
+                              root_);
     for (const QString& name : names) {
         const QString folder = join(root_, name);
         if (!isFolder(folder)) continue;
@@ -352,11 +360,13 @@ void StorageRecoveryRepository::clearNow() const {
 }
 
 QCoro::Task<RecoveryEntry> StorageRecoveryRepository::capture(QString kind, QString label,
-                                                              boost::json::object payload, RecoveryFiles files) {
+                                                              boost::json::object payload,
+                                                              RecoveryFiles files) {
     auto self = shared_from_this();
     auto entering = tail_.enter();
     StorageChain::Turn turn = co_await entering;
-    auto work = offThread([self, kind, label, payload, files] { return self->captureNow(kind, label, payload, files); });
+    auto work = offThread(
+        [self, kind, label, payload, files] { return self->captureNow(kind, label, payload, files); });
     RecoveryEntry entry = co_await work;
     co_return entry;
 }
@@ -385,11 +395,13 @@ QCoro::Task<RecoveryEntry> StorageRecoveryRepository::getAvailable(QString id) {
     co_return entry;
 }
 
-QCoro::Task<QString> StorageRecoveryRepository::restoreBlob(QString entryId, QString blobKey, QString target) {
+QCoro::Task<QString> StorageRecoveryRepository::restoreBlob(QString entryId, QString blobKey,
+                                                            QString target) {
     auto self = shared_from_this();
     auto entering = tail_.enter();
     StorageChain::Turn turn = co_await entering;
-    auto work = offThread([self, entryId, blobKey, target] { return self->restoreNow(entryId, blobKey, target); });
+    auto work =
+        offThread([self, entryId, blobKey, target] { return self->restoreNow(entryId, blobKey, target); });
     QString written = co_await work;
     co_return written;
 }
@@ -453,7 +465,8 @@ QString redactLink(const QString& text) {
         const QString name = formDecode(equals < 0 ? pair : pair.left(equals));
         const QString value = equals < 0 ? QString() : formDecode(pair.mid(equals + 1));
         if (isExportSecretKey(name)) continue;
-        kept << (value.isEmpty() ? formEncode(name) : formEncode(name) + QLatin1Char('=') + formEncode(value));
+        kept << (value.isEmpty() ? formEncode(name)
+                                 : formEncode(name) + QLatin1Char('=') + formEncode(value));
     }
     return text.left(query + 1) + kept.join(QLatin1Char('&')) + text.mid(queryEnd);
 }
@@ -462,27 +475,28 @@ QString redactLink(const QString& text) {
 
 boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
     switch (value.kind()) {
-    case boost::json::kind::object: {
-        boost::json::object out;
-        for (const auto& [key, member] : value.as_object()) {
-            if (isExportSecretKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))) continue;
-            out[key] = redactVimraExportSecrets(member);
+        case boost::json::kind::object: {
+            boost::json::object out;
+            for (const auto& [key, member] : value.as_object()) {
+                if (isExportSecretKey(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))))
+                    continue;
+                out[key] = redactVimraExportSecrets(member);
+            }
+            return out;
         }
-        return out;
-    }
-    case boost::json::kind::array: {
-        boost::json::array out;
-        for (const auto& element : value.as_array()) out.push_back(redactVimraExportSecrets(element));
-        return out;
-    }
-    case boost::json::kind::string: {
-        const QString text = jsonText(value);
-        const QString redacted = redactLink(text);
-        if (redacted == text) return value;
-        return boost::json::string(redacted.toStdString());
-    }
-    default:
-        return value;
+        case boost::json::kind::array: {
+            boost::json::array out;
+            for (const auto& element : value.as_array()) out.push_back(redactVimraExportSecrets(element));
+            return out;
+        }
+        case boost::json::kind::string: {
+            const QString text = jsonText(value);
+            const QString redacted = redactLink(text);
+            if (redacted == text) return value;
+            return boost::json::string(redacted.toStdString());
+        }
+        default:
+            return value;
     }
 }
 
@@ -499,7 +513,9 @@ QCoro::Task<std::optional<QString>> pruneRecoveryVaults(QString recoveryFolder,
                 fs::directory_iterator it(toFsPath(recoveryFolder), error);
                 for (const fs::directory_iterator end; !error && it != end; it.increment(error))
                     names << fromFsPath(it->path().filename());
-                if (error) throw FileSystemError(QStringLiteral("Listing the recovery folder failed."), recoveryFolder);
+                if (error)
+                    throw FileSystemError(QStringLiteral("Listing the recovery folder failed."),
+                                          recoveryFolder);
                 QStringList accounts;
                 for (const QString& name : names) {
                     if (accountFolder.match(name).hasMatch() && isFolder(join(recoveryFolder, name)))
@@ -519,7 +535,8 @@ QCoro::Task<std::optional<QString>> pruneRecoveryVaults(QString recoveryFolder,
             warnings << vault->warnings();
         }
     } catch (...) {
-        co_return QStringLiteral("Recovery cleanup could not finish. Brelt will retry. Expired items cannot be restored.");
+        co_return QStringLiteral(
+            "Recovery cleanup could not finish. Brelt will retry. Expired items cannot be restored.");
     }
     warnings.removeDuplicates();
     if (warnings.isEmpty()) co_return std::nullopt;

@@ -20,7 +20,6 @@
 #include <memory>
 #include <utility>
 
-
 // ISO 8601 text of a UTC time: milliseconds, three more digits when the microseconds are
 // not zero, and "Z".
 QString storageIsoUtc(UtcMicros time);

@@ -22,14 +22,15 @@ QByteArray LocalResetManifest::toJsonText() const {
 
 LocalResetManifest LocalResetManifest::fromJsonText(const QByteArray& text) {
     boost::system::error_code error;
-    const boost::json::value value =
-        boost::json::parse(boost::json::string_view(text.constData(), static_cast<std::size_t>(text.size())), error);
+    const boost::json::value value = boost::json::parse(
+        boost::json::string_view(text.constData(), static_cast<std::size_t>(text.size())), error);
     if (error || !value.is_object())
         throw FormatError(QStringLiteral("The record of an interrupted reset could not be read."));
     const auto& object = value.as_object();
     LocalResetManifest manifest;
     if (const auto* owner = object.if_contains("owner"); owner && owner->is_string())
-        manifest.owner = QString::fromUtf8(owner->as_string().data(), static_cast<qsizetype>(owner->as_string().size()));
+        manifest.owner =
+            QString::fromUtf8(owner->as_string().data(), static_cast<qsizetype>(owner->as_string().size()));
     if (const auto* paths = object.if_contains("libraryPaths"); paths && paths->is_array()) {
         for (const auto& path : paths->as_array()) {
             if (path.is_string())
@@ -40,9 +41,7 @@ LocalResetManifest LocalResetManifest::fromJsonText(const QByteArray& text) {
     return manifest;
 }
 
-QString storageOwnerKey(const QString& email) {
-    return email.trimmed().toLower();
-}
+QString storageOwnerKey(const QString& email) { return email.trimmed().toLower(); }
 
 QString storageTeamDocumentRoot(const QString& libraryRoot, const QString& email) {
     return join(join(parentOf(libraryRoot), QStringLiteral("TeamDocuments")),
@@ -53,7 +52,8 @@ void deleteManagedResetFiles(const QStringList& paths, const std::function<bool(
     for (const QString& path : paths) {
         if (!existsAtAll(path)) continue;
         if (!isManaged(path))
-            throw FileSystemError(QStringLiteral("A reset file no longer resolves to Brelt\u2019s managed storage."), path);
+            throw FileSystemError(
+                QStringLiteral("A reset file no longer resolves to Brelt\u2019s managed storage."), path);
         removeFile(path);
     }
 }

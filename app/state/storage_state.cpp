@@ -25,18 +25,23 @@ constexpr int kMaintenanceMilliseconds = 3600 * 1000;
 
 const QString kResetBusy = QStringLiteral("Wait for the current Assistant or storage operation to finish.");
 const QString kConnectionClosing = QStringLiteral("A connection is still closing. Please retry the reset.");
-const QString kAccountChanged = QStringLiteral("The active account changed. No further reset work was performed.");
+const QString kAccountChanged =
+    QStringLiteral("The active account changed. No further reset work was performed.");
 const QString kLinkedLibrary = QStringLiteral("Cannot reset a linked Library directory.");
 const QString kOtherAccountManifest =
     QStringLiteral("An interrupted reset belongs to another account. Its data has not been touched.");
-const QString kWorkspaceChanged = QStringLiteral("The workspace changed before recovery finished. Nothing was restored.");
-const QString kUnsupportedFormat = QStringLiteral("This recovery format is not supported by this version of Brelt.");
+const QString kWorkspaceChanged =
+    QStringLiteral("The workspace changed before recovery finished. Nothing was restored.");
+const QString kUnsupportedFormat =
+    QStringLiteral("This recovery format is not supported by this version of Brelt.");
 const QString kNothingToBackUp = QStringLiteral("There are no local Library items to back up.");
 const QString kDeletedFileOpen = QStringLiteral(
-    "A deleted Library file is still open in another app. Its recovery copy is safe. The unindexed original remains "
+    "A deleted Library file is still open in another app. Its recovery copy is safe. The unindexed original "
+    "remains "
     "visible in Storage so you can retry.");
 const QString kExportNotRecorded = QStringLiteral(
-    "An export was saved, but its download-list record could not be updated. The exported file is still in the "
+    "An export was saved, but its download-list record could not be updated. The exported file is still in "
+    "the "
     "location you chose.");
 
 QString resetFailureNotice(const QString& message) {
@@ -44,8 +49,9 @@ QString resetFailureNotice(const QString& message) {
     // The sentence continues after the error's own text, which already ends in a full stop.
     while (text.endsWith(QLatin1Char('.'))) text.chop(1);
     return QStringLiteral("The workspace reset could not finish: ") + text +
-           QStringLiteral(". Your account and plan are retained. Close apps using Brelt files and retry. Old workspace "
-                          "writes remain blocked.");
+           QStringLiteral(
+               ". Your account and plan are retained. Close apps using Brelt files and retry. Old workspace "
+               "writes remain blocked.");
 }
 
 QByteArray utf8Of(const boost::json::object& object) {
@@ -130,9 +136,7 @@ QCoro::Task<void> PellivaneState::recordStorageDownload(QString path, QString na
         const QList<boost::json::object> previous = storageDownloads_;
         const boost::json::object record = makeDownloadRecord(path, name);
         storageDownloads_ = withDownloadRecord(previous, record);
-        auto written = persistOrRollBack([&] {
-            storageDownloads_ = previous;
-        });
+        auto written = persistOrRollBack([&] { storageDownloads_ = previous; });
         co_await written;
         notifyStorageChanged();
     });
@@ -154,14 +158,16 @@ QCoro::Task<void> PellivaneState::resetLocalAccountData() {
         co_await steps;
     } catch (const std::exception& error) {
         const auto* breltError = dynamic_cast<const BreltError*>(&error);
-        storageNotice_ = resetFailureNotice(breltError ? breltError->message() : QString::fromUtf8(error.what()));
+        storageNotice_ =
+            resetFailureNotice(breltError ? breltError->message() : QString::fromUtf8(error.what()));
         localResetInProgress_ = false;
         notifyStorageChanged();
         throw;
     }
 }
 
-QCoro::Task<void> PellivaneState::resetSteps(QString owner, std::shared_ptr<StorageRecoveryRepository> vault) {
+QCoro::Task<void> PellivaneState::resetSteps(QString owner,
+                                             std::shared_ptr<StorageRecoveryRepository> vault) {
     const auto step = [this](int number) {
         if (resetStepCheck_) resetStepCheck_(number);
     };
@@ -193,7 +199,8 @@ QCoro::Task<void> PellivaneState::resetSteps(QString owner, std::shared_ptr<Stor
         if (manifest.owner != owner) throw StateError(kOtherAccountManifest);
         paths = manifest.libraryPaths;
     } else {
-        const LocalResetManifest manifest{owner, collectResetPaths(libraryItems_, teams_, library, teamDocumentRoot())};
+        const LocalResetManifest manifest{
+            owner, collectResetPaths(libraryItems_, teams_, library, teamDocumentRoot())};
         auto writing = store_->set({{PreferenceKeys::localResetManifest, manifest.toJsonText()}});
         co_await writing;
         paths = manifest.libraryPaths;
@@ -300,7 +307,8 @@ QCoro::Task<void> PellivaneState::resetSteps(QString owner, std::shared_ptr<Stor
 
 // ---- Library recovery and backups ------------------------------------------------------------
 
-QCoro::Task<RecoveryEntry> PellivaneState::captureLibraryItems(QList<LibraryItem> items, QString kind, QString label) {
+QCoro::Task<RecoveryEntry> PellivaneState::captureLibraryItems(QList<LibraryItem> items, QString kind,
+                                                               QString label) {
     auto vault = recoveryRepository();
     auto capturing = vault->capture(kind, label, libraryRecoveryPayload(items), libraryRecoveryFiles(items));
     RecoveryEntry entry = co_await capturing;
@@ -315,7 +323,8 @@ QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> i
             if (all.contains(item.id) && item.collection != u"shared") removed << item;
         }
         if (removed.isEmpty()) co_return;
-        auto capturing = captureLibraryItems(removed, QStringLiteral("library-deleted"), libraryDeletionLabel(removed));
+        auto capturing =
+            captureLibraryItems(removed, QStringLiteral("library-deleted"), libraryDeletionLabel(removed));
         const RecoveryEntry entry = co_await capturing;
 
         QSet<QString> removedIds;
@@ -326,9 +335,7 @@ QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> i
             if (!removedIds.contains(item.id)) kept << item;
         }
         libraryItems_ = kept;
-        auto written = persistOrRollBack([&] {
-            libraryItems_ = previous;
-        });
+        auto written = persistOrRollBack([&] { libraryItems_ = previous; });
         co_await written;
         if (libraryFolder_ && removedIds.contains(*libraryFolder_)) {
             libraryFolder_.reset();
@@ -338,7 +345,8 @@ QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> i
         for (const LibraryItem& item : removed) {
             if (!item.path || item.path->isEmpty()) continue;
             bool stillListed = false;
-            for (const LibraryItem& other : libraryItems_) stillListed = stillListed || other.path == item.path;
+            for (const LibraryItem& other : libraryItems_)
+                stillListed = stillListed || other.path == item.path;
             if (stillListed || !isManagedLibraryPath(*item.path)) continue;
             try {
                 removeFile(*item.path);
@@ -347,7 +355,8 @@ QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> i
             }
         }
         const QString entryId = entry.id;
-        undoController_->offer(libraryUndoLabel(removed.size()), [this, entryId] { return undoRecovery(entryId); });
+        undoController_->offer(libraryUndoLabel(removed.size()),
+                               [this, entryId] { return undoRecovery(entryId); });
         notifyStorageChanged();
     });
     co_await change;
@@ -365,7 +374,8 @@ QCoro::Task<void> PellivaneState::createLocalLibraryBackup() {
             if (item.collection != u"shared") items << item;
         }
         if (items.isEmpty()) throw StateError(kNothingToBackUp);
-        auto capturing = captureLibraryItems(items, QStringLiteral("library-backup"), QStringLiteral("Library backup"));
+        auto capturing =
+            captureLibraryItems(items, QStringLiteral("library-backup"), QStringLiteral("Library backup"));
         co_await capturing;
     });
     co_await change;
@@ -391,7 +401,8 @@ QCoro::Task<QString> PellivaneState::restoreStorageRecovery(QString id) {
         auto vault = recoveryRepository();
         auto reading = vault->getAvailable(id);
         const RecoveryEntry entry = co_await reading;
-        if (profile_.email != email || workspaceGeneration_ != generation) throw StateError(kWorkspaceChanged);
+        if (profile_.email != email || workspaceGeneration_ != generation)
+            throw StateError(kWorkspaceChanged);
 
         if (entry.kind == u"job-deleted" || entry.kind == u"template-deleted") {
             auto restoring = restoreWorkspaceRecord(entry);
@@ -401,14 +412,13 @@ QCoro::Task<QString> PellivaneState::restoreStorageRecovery(QString id) {
         if (entry.kind == u"download-records") {
             const QList<boost::json::object> previous = storageDownloads_;
             storageDownloads_ = previous + downloadRecordsToRestore(entry.payload, previous);
-            auto written = persistOrRollBack([&] {
-                storageDownloads_ = previous;
-            });
+            auto written = persistOrRollBack([&] { storageDownloads_ = previous; });
             co_await written;
             notifyStorageChanged();
             co_return QStringLiteral("Download records restored. External files were not changed.");
         }
-        if (entry.kind == u"library-deleted" || entry.kind == u"library-version" || entry.kind == u"library-backup") {
+        if (entry.kind == u"library-deleted" || entry.kind == u"library-version" ||
+            entry.kind == u"library-backup") {
             auto restoring = restoreLibraryEntry(vault, entry, libraryItems_, libraryRoot());
             const LibraryRestoreResult result = co_await restoring;
             const QList<LibraryItem> previous = libraryItems_;
@@ -441,18 +451,19 @@ QCoro::Task<StorageInventory> PellivaneState::readStorageInventory() {
         for (const AssistantChatMessage& message : messages) {
             for (const AssistantAttachment& attachment : message.attachments) {
                 references.append({attachment.name, attachment.path, StorageSource::assistant,
-                                   message.id + QLatin1Char(':') + attachment.name, std::nullopt, std::nullopt,
-                                   attachment.sizeBytes});
+                                   message.id + QLatin1Char(':') + attachment.name, std::nullopt,
+                                   std::nullopt, attachment.sizeBytes});
             }
         }
     };
     addAttachments(assistantMessages_);
-    for (const AssistantConversation& conversation : assistantConversations_) addAttachments(conversation.messages);
+    for (const AssistantConversation& conversation : assistantConversations_)
+        addAttachments(conversation.messages);
     for (const TeamSpace& team : teams_) {
         for (const TeamFile& file : team.files) {
             if (file.isFolder()) continue;
-            references.append({file.name, file.path, StorageSource::teams, team.id + QLatin1Char(':') + file.id,
-                               std::nullopt, std::nullopt, file.size});
+            references.append({file.name, file.path, StorageSource::teams,
+                               team.id + QLatin1Char(':') + file.id, std::nullopt, std::nullopt, file.size});
         }
     }
     for (const boost::json::object& record : storageDownloads_) {
@@ -462,19 +473,25 @@ QCoro::Task<StorageInventory> PellivaneState::readStorageInventory() {
         const QString id = record.if_contains("id") ? json_read::textFormOf(record.at("id")) : QString();
         std::optional<qint64> bytes;
         if (size && !size->is_null()) {
-            if (size->is_int64()) bytes = size->as_int64();
-            else if (size->is_uint64()) bytes = static_cast<qint64>(size->as_uint64());
-            else if (size->is_double()) bytes = static_cast<qint64>(size->as_double());
-            else throw FormatError(QStringLiteral("A download record holds a size that is not a number."));
+            if (size->is_int64())
+                bytes = size->as_int64();
+            else if (size->is_uint64())
+                bytes = static_cast<qint64>(size->as_uint64());
+            else if (size->is_double())
+                bytes = static_cast<qint64>(size->as_double());
+            else
+                throw FormatError(QStringLiteral("A download record holds a size that is not a number."));
         }
-        references.append({name && !name->is_null() ? json_read::textFormOf(*name) : storageDownloadFallbackName(),
-                           path && !path->is_null() ? std::optional<QString>(json_read::textFormOf(*path)) : std::nullopt,
-                           StorageSource::downloads, id, std::nullopt, id, bytes});
+        references.append(
+            {name && !name->is_null() ? json_read::textFormOf(*name) : storageDownloadFallbackName(),
+             path && !path->is_null() ? std::optional<QString>(json_read::textFormOf(*path)) : std::nullopt,
+             StorageSource::downloads, id, std::nullopt, id, bytes});
     }
 
     const QString library = libraryRoot();
     const QString teamRoot = teamDocumentRoot();
-    auto scanning = offThread([references, library, teamRoot] { return scanStorageFiles(references, library, teamRoot); });
+    auto scanning = offThread(
+        [references, library, teamRoot] { return scanStorageFiles(references, library, teamRoot); });
     StorageFileScan scan = co_await scanning;
     QSet<QString> libraryKeys;
     for (const LibraryItem& item : libraryItems_) {
@@ -490,7 +507,8 @@ QCoro::Task<StorageInventory> PellivaneState::readStorageInventory() {
     if (storageNotice_) inventory.notices << *storageNotice_;
     inventory.notices.removeDuplicates();
     inventory.files = scan.files;
-    inventory.workspaceBytes = store_ ? store_->getUtf8(PreferenceKeys::state).value_or(QByteArray()).size() : 0;
+    inventory.workspaceBytes =
+        store_ ? store_->getUtf8(PreferenceKeys::state).value_or(QByteArray()).size() : 0;
     inventory.libraryRootPath = library;
     co_return inventory;
 }
@@ -513,19 +531,20 @@ QCoro::Task<void> PellivaneState::removeStorageDownloadRecords(QStringList ids) 
         QList<boost::json::object> kept;
         for (const boost::json::object& record : storageDownloads_) {
             const auto* id = record.if_contains("id");
-            if (id && ids.contains(json_read::textFormOf(*id))) removed.push_back(record);
-            else kept << record;
+            if (id && ids.contains(json_read::textFormOf(*id)))
+                removed.push_back(record);
+            else
+                kept << record;
         }
         if (removed.empty()) co_return;
         auto vault = recoveryRepository();
-        auto capturing = vault->capture(QStringLiteral("download-records"), downloadRecordsLabel(qsizetype(removed.size())),
+        auto capturing = vault->capture(QStringLiteral("download-records"),
+                                        downloadRecordsLabel(qsizetype(removed.size())),
                                         boost::json::object{{"records", removed}});
         co_await capturing;
         const QList<boost::json::object> previous = storageDownloads_;
         storageDownloads_ = kept;
-        auto written = persistOrRollBack([&] {
-            storageDownloads_ = previous;
-        });
+        auto written = persistOrRollBack([&] { storageDownloads_ = previous; });
         co_await written;
         notifyStorageChanged();
     });

@@ -28,7 +28,8 @@ QString windowsWorkspacePreferencesFile(const QString& appData) {
 }
 
 PreferenceStore createWorkspacePreferences() {
-    return PreferenceStore(windowsWorkspacePreferencesFile(applicationDataFolder()) + QStringLiteral(".json"));
+    return PreferenceStore(windowsWorkspacePreferencesFile(applicationDataFolder()) +
+                           QStringLiteral(".json"));
 }
 
 DataProtection workspaceDataProtection(const PreferenceStore& store) {

@@ -78,9 +78,11 @@ QList<JobItem> jobsKeepingTemplate(const QList<JobItem>& jobs, const JobTemplate
     return out;
 }
 
-RestoredTemplate restoredTemplateFrom(const boost::json::object& payload, const QList<JobTemplate>& templates) {
+RestoredTemplate restoredTemplateFrom(const boost::json::object& payload,
+                                      const QList<JobTemplate>& templates) {
     const auto* stored = payload.if_contains("template");
-    if (!stored || !stored->is_object()) throw FormatError(QStringLiteral("This template backup is incomplete."));
+    if (!stored || !stored->is_object())
+        throw FormatError(QStringLiteral("This template backup is incomplete."));
     boost::json::object copy = stored->as_object();
     const QString id = textOf(copy.if_contains("id"));
     if (id.isEmpty()) throw FormatError(QStringLiteral("Missing template identity."));
@@ -88,7 +90,8 @@ RestoredTemplate restoredTemplateFrom(const boost::json::object& payload, const 
     for (const JobTemplate& t : templates) restored.idTaken = restored.idTaken || t.id == id;
     if (restored.idTaken) {
         copy["id"] = json_read::toJsonString(makeId(u"template-recovered"));
-        copy["name"] = json_read::toJsonString(textOf(copy.if_contains("name")) + QStringLiteral(" (recovered)"));
+        copy["name"] =
+            json_read::toJsonString(textOf(copy.if_contains("name")) + QStringLiteral(" (recovered)"));
     }
     copy["updatedAt"] = json_read::toJsonString(RecordTime::nowUtc().toIso());
     restored.record = JobTemplate::fromJson(copy).withStableIds();
@@ -99,8 +102,10 @@ QString templateRestoreSentence(bool idTaken, int unavailableAttachments) {
     QString sentence = idTaken ? QStringLiteral("A separate template copy was") : QStringLiteral("Template");
     sentence += QStringLiteral(" restored to Templates.");
     if (unavailableAttachments > 0)
-        sentence += QStringLiteral(" %1 linked Library items are unavailable; restore those separately from Library recovery.")
-                        .arg(unavailableAttachments);
+        sentence +=
+            QStringLiteral(
+                " %1 linked Library items are unavailable; restore those separately from Library recovery.")
+                .arg(unavailableAttachments);
     return sentence;
 }
 
@@ -117,15 +122,17 @@ RestoredJob restoredJobFrom(const boost::json::object& payload, const QList<JobI
         return v && !v->is_null();
     };
     const auto* origin = copy.if_contains("origin");
-    restored.shared = !(origin && origin->is_string() && origin->as_string() == "self") || present("teamId") ||
-                      present("sharedId") || present("syncToken");
+    restored.shared = !(origin && origin->is_string() && origin->as_string() == "self") ||
+                      present("teamId") || present("sharedId") || present("syncToken");
     for (const JobItem& job : jobs) restored.idTaken = restored.idTaken || job.id == id;
     if (restored.shared || restored.idTaken) copy["id"] = json_read::toJsonString(makeId(u"job-recovered"));
     if (restored.idTaken)
-        copy["title"] = json_read::toJsonString(textOf(copy.if_contains("title")) + QStringLiteral(" (recovered)"));
+        copy["title"] =
+            json_read::toJsonString(textOf(copy.if_contains("title")) + QStringLiteral(" (recovered)"));
     if (restored.shared) {
         copy["origin"] = "self";
-        for (const char* key : {"sharedId", "syncToken", "offerStatus", "teamId", "teamName", "claimedBy", "claimedByEmail"})
+        for (const char* key :
+             {"sharedId", "syncToken", "offerStatus", "teamId", "teamName", "claimedBy", "claimedByEmail"})
             copy[key] = nullptr;
         copy["assigneeNames"] = boost::json::array();
         copy["assigneeEmails"] = boost::json::array();
@@ -142,7 +149,8 @@ RestoredJob restoredJobFrom(const boost::json::object& payload, const QList<JobI
             if (!element.is_object()) continue;
             const auto* elementId = element.as_object().if_contains("id");
             if (!elementId || !elementId->is_string()) continue;
-            upsertInPlace(snapshots, snapshotIds, json_read::toQString(elementId->as_string()), element.as_object());
+            upsertInPlace(snapshots, snapshotIds, json_read::toQString(elementId->as_string()),
+                          element.as_object());
         }
     }
     boost::json::array rebuilt;
@@ -155,7 +163,9 @@ RestoredJob restoredJobFrom(const boost::json::object& payload, const QList<JobI
 
 QString jobRestoreSentence(const RestoredJob& restored) {
     if (restored.shared)
-        return QStringLiteral("Job restored to Jobs as a private local copy. No shared workspace or permissions were changed.");
-    if (restored.idTaken) return QStringLiteral("Job restored as a separate copy. Your newer Job was not overwritten.");
+        return QStringLiteral(
+            "Job restored to Jobs as a private local copy. No shared workspace or permissions were changed.");
+    if (restored.idTaken)
+        return QStringLiteral("Job restored as a separate copy. Your newer Job was not overwritten.");
     return QStringLiteral("Job restored to Jobs, including its saved form, document and template snapshots.");
 }

@@ -33,7 +33,8 @@ struct RestoredTemplate {
 };
 // Reads the template of a "template-deleted" payload; a taken id gives a new id and a name
 // ending in " (recovered)".
-RestoredTemplate restoredTemplateFrom(const boost::json::object& payload, const QList<JobTemplate>& templates);
+RestoredTemplate restoredTemplateFrom(const boost::json::object& payload,
+                                      const QList<JobTemplate>& templates);
 QString templateRestoreSentence(bool idTaken, int unavailableAttachments);
 
 struct RestoredJob {

@@ -12,7 +12,8 @@
 namespace {
 
 const QString kSentJob = QStringLiteral("A sent Job must be managed through its shared workspace.");
-const QString kJobChanged = QStringLiteral("This Job changed while it was being backed up. Review it and try again.");
+const QString kJobChanged =
+    QStringLiteral("This Job changed while it was being backed up. Review it and try again.");
 const QString kTemplateChanged =
     QStringLiteral("This template changed while it was being backed up. Review it and try again.");
 const QString kTeamGone = QStringLiteral("This team is no longer in your workspace.");
@@ -32,17 +33,15 @@ const T* findById(const QList<T>& list, const QString& id) {
     return nullptr;
 }
 
-QString normalised(const QString& text) {
-    return text.trimmed().toLower();
-}
+QString normalised(const QString& text) { return text.trimmed().toLower(); }
 
 // The team access rule: the owner, or an administrator who is present in the team.
 bool mayManageTeam(const TeamSpace& team, const QString& email) {
-    static const QStringList presence = {
-        QStringLiteral("available"), QStringLiteral("active"),  QStringLiteral("accepted"),
-        QStringLiteral("online"),    QStringLiteral("offline"), QStringLiteral("away"),
-        QStringLiteral("busy"),      QStringLiteral("do not disturb"), QStringLiteral("in focus"),
-        QStringLiteral("in a session")};
+    static const QStringList presence = {QStringLiteral("available"), QStringLiteral("active"),
+                                         QStringLiteral("accepted"),  QStringLiteral("online"),
+                                         QStringLiteral("offline"),   QStringLiteral("away"),
+                                         QStringLiteral("busy"),      QStringLiteral("do not disturb"),
+                                         QStringLiteral("in focus"),  QStringLiteral("in a session")};
     const QString me = normalised(email);
     if (me.isEmpty()) return false;
     if (normalised(team.ownerEmail) == me) return true;
@@ -99,7 +98,8 @@ QCoro::Task<void> PellivaneState::deleteJobWithRecovery(QString id) {
         });
         co_await written;
         const QString entryId = entry.id;
-        undoController_->offer(QStringLiteral("Job moved to Recovery"), [this, entryId] { return undoRecovery(entryId); });
+        undoController_->offer(QStringLiteral("Job moved to Recovery"),
+                               [this, entryId] { return undoRecovery(entryId); });
         notifyStorageChanged();
     });
     co_await change;
@@ -175,14 +175,18 @@ QCoro::Task<void> PellivaneState::deleteTeamJobWithRecovery(QString teamId, JobI
         if (team.token && !team.token->isEmpty()) {
             // A connected team's Job lives on the online service; a failed request leaves the
             // local Job as it is and the recovery copy in the vault.
-            const auto encode = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
-            const QString path = QStringLiteral("/api/team-jobs/") + encode(job.id) + QStringLiteral("?workspaceId=") +
-                                 encode(team.id) + QStringLiteral("&token=") + encode(*team.token) +
+            const auto encode = [](const QString& text) {
+                return QString::fromLatin1(QUrl::toPercentEncoding(text));
+            };
+            const QString path = QStringLiteral("/api/team-jobs/") + encode(job.id) +
+                                 QStringLiteral("?workspaceId=") + encode(team.id) +
+                                 QStringLiteral("&token=") + encode(*team.token) +
                                  QStringLiteral("&actorEmail=") + encode(email);
             auto request = collaborationRequest(path, QStringLiteral("DELETE"));
             co_await request;
         }
-        if (workspaceGeneration_ != generation || profile_.email != email) throw StateError(kAccountChangedDuringDelete);
+        if (workspaceGeneration_ != generation || profile_.email != email)
+            throw StateError(kAccountChangedDuringDelete);
 
         const QList<TeamSpace> previousTeams = teams_;
         const QList<JobItem> previousJobs = jobs_;
@@ -245,9 +249,7 @@ QCoro::Task<QString> PellivaneState::restoreWorkspaceRecord(RecoveryEntry entry)
         const RestoredJob restored = restoredJobFrom(entry.payload, jobs_);
         const QList<JobItem> previous = jobs_;
         jobs_ = previous + QList<JobItem>{restored.record};
-        auto written = persistOrRollBack([&] {
-            jobs_ = previous;
-        });
+        auto written = persistOrRollBack([&] { jobs_ = previous; });
         co_await written;
         notifyStorageChanged();
         co_return jobRestoreSentence(restored);

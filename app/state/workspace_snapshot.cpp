@@ -25,9 +25,7 @@ constexpr qsizetype kStoredMemories = 20;
 
 const QString kContactMessagePrefix = QStringLiteral("contact-message:");
 
-json::value text(QStringView s) {
-    return json_write::text(s);
-}
+json::value text(QStringView s) { return json_write::text(s); }
 
 json::array objects(const QList<json::object>& list) {
     json::array out;
@@ -54,7 +52,11 @@ struct ListEncoding {
 
 template <class T>
 ListEncoding listEncoding(std::string_view key, const QList<T>& records, qsizetype slice) {
-    return {key, records.size(), slice, [records](qsizetype i) { return json::serialize(records[i].toJson()); }, {}};
+    return {key,
+            records.size(),
+            slice,
+            [records](qsizetype i) { return json::serialize(records[i].toJson()); },
+            {}};
 }
 
 // Encodes every slice of every list in one parallel pass, so a list of a few heavy records
@@ -90,8 +92,9 @@ std::string PellivaneState::workspaceSnapshotText() const {
     lists.push_back(listEncoding("teams", teams_, 1));
     lists.push_back(listEncoding("libraryItems", libraryItems_, 512));
     lists.push_back(listEncoding("contacts", contacts_, 256));
-    lists.push_back(listEncoding("assistantConversations",
-                                 assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)), 1));
+    lists.push_back(listEncoding(
+        "assistantConversations",
+        assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)), 1));
     encodeInParallel(lists);
 
     const json::object snapshot = workspaceSnapshot(false);
@@ -102,7 +105,8 @@ std::string PellivaneState::workspaceSnapshotText() const {
         first = false;
         head += json::serialize(json::string(member.key()));
         head += ':';
-        const auto list = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.key == member.key(); });
+        const auto list =
+            std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.key == member.key(); });
         if (list == lists.end()) {
             pieces.push_back(head + json::serialize(member.value()));
             continue;
@@ -124,9 +128,7 @@ std::string PellivaneState::workspaceSnapshotText() const {
     return text;
 }
 
-json::object PellivaneState::workspaceSnapshot() const {
-    return workspaceSnapshot(true);
-}
+json::object PellivaneState::workspaceSnapshot() const { return workspaceSnapshot(true); }
 
 json::object PellivaneState::workspaceSnapshot(bool withRecordLists) const {
     const auto records = [withRecordLists](const auto& list) -> json::value {
@@ -156,7 +158,8 @@ json::object PellivaneState::workspaceSnapshot(bool withRecordLists) const {
     s["defaultPrivacy"] = text(defaultPrivacy_);
     s["contactVisibility"] = contactVisibility_.toJson();
     json::object scopes;
-    for (const auto& [key, value] : contactVisibilityScopes_) scopes[json_read::toJsonString(key)] = text(value);
+    for (const auto& [key, value] : contactVisibilityScopes_)
+        scopes[json_read::toJsonString(key)] = text(value);
     s["contactVisibilityScopes"] = std::move(scopes);
     s["blockedContactIds"] = json_write::textList(blockedContactIds_);
     s["assistantPreference"] = text(assistantPreference_);
@@ -170,7 +173,8 @@ json::object PellivaneState::workspaceSnapshot(bool withRecordLists) const {
     for (const QString& id : readNotificationIds_)
         if (id.startsWith(kContactMessagePrefix)) readIds.emplace_back(text(id));
     qsizetype others = 0;
-    for (auto it = readNotificationIds_.crbegin(); it != readNotificationIds_.crend() && others < kStoredReadIds; ++it) {
+    for (auto it = readNotificationIds_.crbegin();
+         it != readNotificationIds_.crend() && others < kStoredReadIds; ++it) {
         if (it->startsWith(kContactMessagePrefix)) continue;
         readIds.emplace_back(text(*it));
         ++others;
@@ -194,18 +198,20 @@ json::object PellivaneState::workspaceSnapshot(bool withRecordLists) const {
     s["networkRequestOutbox"] = objects(networkRequestOutbox_);
     json::object threads;
     for (auto it = directMessages_.cbegin(); it != directMessages_.cend(); ++it)
-        threads[json_read::toJsonString(it.key())] = json_write::recordList(newest(it.value(), kStoredThreadMessages));
+        threads[json_read::toJsonString(it.key())] =
+            json_write::recordList(newest(it.value(), kStoredThreadMessages));
     s["directMessages"] = std::move(threads);
     // Messages and remembered facts are appended, so the newest are the last ones; the
     // conversation list holds the most recently created first.
     s["assistant"] = json_write::recordList(newest(assistantMessages_, kStoredAssistantMessages));
-    s["assistantConversations"] =
-        records(assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)));
+    s["assistantConversations"] = records(
+        assistantConversations_.first(std::min(assistantConversations_.size(), kStoredConversations)));
     s["selectedAssistantConversationId"] = text(selectedAssistantConversationId_);
     s["assistantCorrections"] = json_write::recordList(newest(assistantCorrections_, kStoredCorrections));
     s["assistantContext"] = assistantContext_.toJson();
     s["assistantMemories"] = json_write::textList(newest(assistantMemories_, kStoredMemories));
-    s["assistantPendingAction"] = assistantPendingAction_ ? json::value(assistantPendingAction_->toJson()) : json::value(nullptr);
+    s["assistantPendingAction"] =
+        assistantPendingAction_ ? json::value(assistantPendingAction_->toJson()) : json::value(nullptr);
     return s;
 }
 
@@ -224,7 +230,8 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     const std::string snapshotText = workspaceSnapshotText();
     QByteArray protectedSnapshot;
     try {
-        protectedSnapshot = workspaceDataProtection(*store_).protect(QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
+        protectedSnapshot = workspaceDataProtection(*store_).protect(
+            QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
     } catch (const BreltError&) {
         throw FileSystemError(saveFailureMessage(), store_->filePath());
     }

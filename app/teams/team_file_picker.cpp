@@ -31,16 +31,16 @@ QCoro::Task<QList<TeamPickedFile>> TeamFilePicker::pick(bool allowMultiple) {
     request.insert(QString::fromUtf8("allowMultiple"), allowMultiple);
     const auto answer = co_await callDesktopHost(QString::fromUtf8("pickTeamFiles"), request);
     switch (answer->kind) {
-    case DesktopMethodResult::Kind::NotImplemented:
-        throw StateError(QString::fromUtf8(
-            "Choosing team files needs the updated Brelt host program. Rebuild the whole Windows "
-            "application, not only its application library, and try again."));
-    case DesktopMethodResult::Kind::Error:
-        throw StateError(answer->errorMessage.isEmpty()
-                             ? QString::fromUtf8("The file chooser could not open. Please try again.")
-                             : answer->errorMessage);
-    case DesktopMethodResult::Kind::Success:
-        break;
+        case DesktopMethodResult::Kind::NotImplemented:
+            throw StateError(QString::fromUtf8(
+                "Choosing team files needs the updated Brelt host program. Rebuild the whole Windows "
+                "application, not only its application library, and try again."));
+        case DesktopMethodResult::Kind::Error:
+            throw StateError(answer->errorMessage.isEmpty()
+                                 ? QString::fromUtf8("The file chooser could not open. Please try again.")
+                                 : answer->errorMessage);
+        case DesktopMethodResult::Kind::Success:
+            break;
     }
 
     QStringList paths;

@@ -72,7 +72,8 @@ AuthModule::AuthModule(ServiceContext& context)
 void AuthModule::registerRoutes(ApiRouter& router) {
     using Access = ApiRouter::Access;
     router.addPublicPrefix("/api/auth/");
-    const auto route = [&](const char* method, const char* path, void (AuthModule::*handler)(const httplib::Request&, httplib::Response&)) {
+    const auto route = [&](const char* method, const char* path,
+                           void (AuthModule::*handler)(const httplib::Request&, httplib::Response&)) {
         router.add(method, path, Access::Public,
                    [this, handler](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
                        (this->*handler)(req, res);
@@ -96,7 +97,8 @@ void AuthModule::signup(const httplib::Request& req, httplib::Response& res) {
     if (utf8Length(name) > kMaxNameLength) throw ApiError(400, "Use a name of at most 200 characters.");
     if (!plausibleEmail(typedEmail)) throw ApiError(400, "Enter a valid email address.");
     if (utf8Length(password) < 8) throw ApiError(400, "Use at least eight characters for your password.");
-    if (password.size() > kMaxPasswordBytes) throw ApiError(400, "Use a password of at most 1024 characters.");
+    if (password.size() > kMaxPasswordBytes)
+        throw ApiError(400, "Use a password of at most 1024 characters.");
     if (!signupsByAddress_.allow(req.remote_addr)) {
         throw ApiError(429, "Too many accounts were created from here. Please wait a minute and try again.");
     }
@@ -111,18 +113,22 @@ void AuthModule::signup(const httplib::Request& req, httplib::Response& res) {
     // reply does not reveal who has an account. An unverified one is taken over by the newest
     // sign-up: only whoever reads the mailbox can finish it with the code.
     const std::int64_t pendingAccount = context_.store().write([&](SqlConnection& db) -> std::int64_t {
-        const auto existing = db.queryOne("SELECT id, verified_at FROM accounts WHERE email_norm = ?", {email});
+        const auto existing =
+            db.queryOne("SELECT id, verified_at FROM accounts WHERE email_norm = ?", {email});
         if (!existing) {
             db.exec("INSERT INTO accounts(email_norm, name, password_hash, created_at) VALUES(?, ?, ?, ?)",
                     {email, name, passwordHash, nowMs()});
             return db.lastInsertId();
         }
         if (!existing->isNull(1)) return 0;
-        db.exec("UPDATE accounts SET name = ?, password_hash = ? WHERE id = ?", {name, passwordHash, existing->integer(0)});
+        db.exec("UPDATE accounts SET name = ?, password_hash = ? WHERE id = ?",
+                {name, passwordHash, existing->integer(0)});
         return existing->integer(0);
     });
     if (pendingAccount != 0 && codeSendsByEmail_.allow(email)) issueCode(pendingAccount, email);
-    sendJson(res, 200, boost::json::object{{"message", "Account created. Enter the six-digit code we sent to your email."}});
+    sendJson(
+        res, 200,
+        boost::json::object{{"message", "Account created. Enter the six-digit code we sent to your email."}});
 }
 
 void AuthModule::issueCode(std::int64_t accountId, const std::string& email) {
@@ -130,13 +136,16 @@ void AuthModule::issueCode(std::int64_t accountId, const std::string& email) {
     std::snprintf(code, sizeof code, "%06u", randomBelow(1000000));
     const std::int64_t now = nowMs();
     context_.store().write([&](SqlConnection& db) {
-        db.exec("INSERT INTO email_codes(account_id, code_hash, expires_at, attempts, sent_at) VALUES(?, ?, ?, 0, ?) "
-                "ON CONFLICT(account_id) DO UPDATE SET code_hash = excluded.code_hash, "
-                "expires_at = excluded.expires_at, attempts = 0, sent_at = excluded.sent_at",
-                {accountId, codeHash(accountId, code), now + kCodeLifetimeMs, now});
+        db.exec(
+            "INSERT INTO email_codes(account_id, code_hash, expires_at, attempts, sent_at) VALUES(?, ?, ?, "
+            "0, ?) "
+            "ON CONFLICT(account_id) DO UPDATE SET code_hash = excluded.code_hash, "
+            "expires_at = excluded.expires_at, attempts = 0, sent_at = excluded.sent_at",
+            {accountId, codeHash(accountId, code), now + kCodeLifetimeMs, now});
     });
-    context_.mail().send(email, "Your Brelt verification code",
-                         std::string("Your Brelt verification code is ") + code + ". It expires in 15 minutes.", code);
+    context_.mail().send(
+        email, "Your Brelt verification code",
+        std::string("Your Brelt verification code is ") + code + ". It expires in 15 minutes.", code);
 }
 
 void AuthModule::verifyEmail(const httplib::Request& req, httplib::Response& res) {
@@ -172,13 +181,18 @@ void AuthModule::verifyEmail(const httplib::Request& req, httplib::Response& res
         return Outcome::Verified;
     });
     switch (outcome) {
-        case Outcome::Invalid: throw ApiError(400, kInvalidCode);
-        case Outcome::Expired: throw ApiError(400, "That verification code has expired. Ask for a new code.");
-        case Outcome::Verified: break;
+        case Outcome::Invalid:
+            throw ApiError(400, kInvalidCode);
+        case Outcome::Expired:
+            throw ApiError(400, "That verification code has expired. Ask for a new code.");
+        case Outcome::Verified:
+            break;
     }
-    sendJson(res, 200, boost::json::object{
-        {"message", admitted ? "Email verified. You can now log in."
-                             : "Email verified. You can log in once beta access has been approved."}});
+    sendJson(
+        res, 200,
+        boost::json::object{
+            {"message", admitted ? "Email verified. You can now log in."
+                                 : "Email verified. You can log in once beta access has been approved."}});
 }
 
 void AuthModule::resendCode(const httplib::Request& req, httplib::Response& res) {
@@ -204,11 +218,13 @@ void AuthModule::login(const httplib::Request& req, httplib::Response& res) {
     if (!loginsByEmail_.allow(email) || !loginsByAddress_.allow(req.remote_addr)) {
         throw ApiError(429, "Too many sign-in attempts. Please wait a minute and try again.");
     }
-    if (email.empty() || password.empty() || password.size() > kMaxPasswordBytes) throw ApiError(401, kWrongCredentials);
+    if (email.empty() || password.empty() || password.size() > kMaxPasswordBytes)
+        throw ApiError(401, kWrongCredentials);
 
     const auto account = context_.store().read([&](SqlConnection& db) {
-        return db.queryOne("SELECT id, name, password_hash, verified_at, beta_access FROM accounts WHERE email_norm = ?",
-                           {email});
+        return db.queryOne(
+            "SELECT id, name, password_hash, verified_at, beta_access FROM accounts WHERE email_norm = ?",
+            {email});
     });
     bool passwordMatches = false;
     {
@@ -236,9 +252,10 @@ void AuthModule::login(const httplib::Request& req, httplib::Response& res) {
         db.exec("INSERT INTO sessions(token_hash, account_id, created_at, expires_at) VALUES(?, ?, ?, ?)",
                 {sha256Hex(sessionToken), accountId, now, now + kSessionLifetimeMs});
     });
-    sendJson(res, 200, boost::json::object{
-        {"token", sessionToken},
-        {"account", {{"name", account->text(1)}, {"email", email}, {"betaAccess", true}}}});
+    sendJson(res, 200,
+             boost::json::object{
+                 {"token", sessionToken},
+                 {"account", {{"name", account->text(1)}, {"email", email}, {"betaAccess", true}}}});
 }
 
 void AuthModule::logout(const httplib::Request& req, httplib::Response& res) {
@@ -264,8 +281,10 @@ void AuthModule::me(const httplib::Request& req, httplib::Response& res) {
     });
     if (!account) throw ApiError(401, "Your session has ended. Please sign in again.");
     const bool admitted = !account->isNull(2) && account->integer(3) != 0;
-    sendJson(res, 200, boost::json::object{
-        {"account", {{"name", account->text(0)}, {"email", account->text(1)}, {"betaAccess", admitted}}}});
+    sendJson(res, 200,
+             boost::json::object{
+                 {"account",
+                  {{"name", account->text(0)}, {"email", account->text(1)}, {"betaAccess", admitted}}}});
 }
 
 bool grantBeta(Store& store, const std::string& email) {

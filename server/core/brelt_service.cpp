@@ -21,13 +21,19 @@ constexpr std::size_t kWorkers = 64;
 
 std::string sentenceForStatus(int status) {
     switch (status) {
-        case 400: return "The request could not be read.";
-        case 404: return "This Brelt service address does not exist.";
-        case 405: return "This Brelt service address does not accept that method.";
-        case 413: return "The request is too large for the Brelt service.";
-        case 414: return "The request address is too long.";
-        default: return status >= 500 ? "The Brelt service could not complete the request. Please try again."
-                                      : "The Brelt service refused the request.";
+        case 400:
+            return "The request could not be read.";
+        case 404:
+            return "This Brelt service address does not exist.";
+        case 405:
+            return "This Brelt service address does not accept that method.";
+        case 413:
+            return "The request is too large for the Brelt service.";
+        case 414:
+            return "The request address is too long.";
+        default:
+            return status >= 500 ? "The Brelt service could not complete the request. Please try again."
+                                 : "The Brelt service refused the request.";
     }
 }
 
@@ -36,7 +42,8 @@ std::string sentenceForStatus(int status) {
 // goes out through a provider that reports failure once the whole body is written, which
 // makes the library close the socket.
 void refuseAndClose(httplib::Response& res, int status) {
-    const std::string body = boost::json::serialize(boost::json::object{{"error", sentenceForStatus(status)}});
+    const std::string body =
+        boost::json::serialize(boost::json::object{{"error", sentenceForStatus(status)}});
     res.status = status;
     res.set_header("Connection", "close");
     res.set_header("Cache-Control", "no-store");
@@ -58,7 +65,8 @@ BreltService::BreltService(ServiceConfig config) {
     context_ = std::make_unique<ServiceContext>(std::move(config));
     identity_ = std::make_unique<IdentityModule>(*context_);
     auth_ = std::make_unique<AuthModule>(*context_);
-    router_ = std::make_unique<ApiRouter>([this](const httplib::Request& req) { return identity_->authenticate(req); });
+    router_ = std::make_unique<ApiRouter>(
+        [this](const httplib::Request& req) { return identity_->authenticate(req); });
     auth_->registerRoutes(*router_);
     identity_->registerRoutes(*router_);
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
@@ -155,8 +163,8 @@ std::string BreltService::baseUrl() const {
     const auto& settings = context_->config();
     const bool tls = !settings.tlsCert.empty();
     const bool ipv6 = settings.host.find(':') != std::string::npos;
-    return std::string(tls ? "https://" : "http://") + (ipv6 ? "[" + settings.host + "]" : settings.host) + ":" +
-           std::to_string(port_);
+    return std::string(tls ? "https://" : "http://") + (ipv6 ? "[" + settings.host + "]" : settings.host) +
+           ":" + std::to_string(port_);
 }
 
 }  // namespace service

@@ -36,7 +36,9 @@ std::string textField(const boost::json::object& object, std::string_view key) {
 }
 
 std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && blank(text[begin])) ++begin;
@@ -45,9 +47,8 @@ std::string trimmed(std::string_view text) {
 }
 
 std::size_t utf8Length(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string bearerToken(const httplib::Request& req) {
@@ -55,7 +56,9 @@ std::string bearerToken(const httplib::Request& req) {
     constexpr std::string_view scheme = "Bearer ";
     if (header.size() <= scheme.size()) return {};
     for (std::size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(header[i])) != std::tolower(static_cast<unsigned char>(scheme[i]))) return {};
+        if (std::tolower(static_cast<unsigned char>(header[i])) !=
+            std::tolower(static_cast<unsigned char>(scheme[i])))
+            return {};
     }
     return trimmed(std::string_view(header).substr(scheme.size()));
 }
@@ -102,7 +105,8 @@ void ApiRouter::install(httplib::Server& server) {
 
 void ApiRouter::dispatch(const httplib::Request& req, httplib::Response& res) {
     try {
-        if (req.path.rfind("/api/", 0) != 0) throw ApiError(404, "This address is not part of the Brelt service.");
+        if (req.path.rfind("/api/", 0) != 0)
+            throw ApiError(404, "This address is not part of the Brelt service.");
         std::optional<Caller> caller;
         if (!isPublicPath(req.path)) caller = authenticate_(req);
 

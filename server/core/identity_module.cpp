@@ -35,7 +35,8 @@ Caller IdentityModule::authenticate(const httplib::Request& req) {
     if (email.empty() || token.empty()) throw ApiError(401, kReconnect);
     const auto row = context_.store().read([&](SqlConnection& db) {
         return db.queryOne(
-            "SELECT a.id, a.name, c.token_hash FROM accounts a JOIN collab_credentials c ON c.account_id = a.id "
+            "SELECT a.id, a.name, c.token_hash FROM accounts a JOIN collab_credentials c ON c.account_id = "
+            "a.id "
             "WHERE a.email_norm = ? AND a.verified_at IS NOT NULL AND a.beta_access = 1",
             {email});
     });
@@ -44,15 +45,19 @@ Caller IdentityModule::authenticate(const httplib::Request& req) {
     return Caller{row->integer(0), email, row->text(1), token};
 }
 
-void IdentityModule::bindCollaborationToken(SqlConnection& db, std::int64_t accountId, const std::string& token) {
+void IdentityModule::bindCollaborationToken(SqlConnection& db, std::int64_t accountId,
+                                            const std::string& token) {
     const std::string hash = sha256Hex(token);
-    const auto current = db.queryOne("SELECT token_hash FROM collab_credentials WHERE account_id = ?", {accountId});
+    const auto current =
+        db.queryOne("SELECT token_hash FROM collab_credentials WHERE account_id = ?", {accountId});
     if (!current) {
         db.exec("INSERT INTO collab_credentials(account_id, token_hash, bound_at) VALUES(?, ?, ?)",
                 {accountId, hash, nowMs()});
     } else if (current->text(0) != hash) {
-        db.exec("UPDATE collab_credentials SET token_hash = ?, previous_token_hash = ?, bound_at = ? WHERE account_id = ?",
-                {hash, current->text(0), nowMs(), accountId});
+        db.exec(
+            "UPDATE collab_credentials SET token_hash = ?, previous_token_hash = ?, bound_at = ? WHERE "
+            "account_id = ?",
+            {hash, current->text(0), nowMs(), accountId});
     }
 }
 
@@ -63,7 +68,8 @@ void IdentityModule::registerRoutes(ApiRouter& router) {
                });
 }
 
-void IdentityModule::registerNetworkProfile(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+void IdentityModule::registerNetworkProfile(const httplib::Request& req, httplib::Response& res,
+                                            const Caller& caller) {
     const auto body = readJsonObject(req);
     const std::string code = trimmed(textField(body, "code"));
     const std::string token = textField(body, "token");
@@ -71,14 +77,18 @@ void IdentityModule::registerNetworkProfile(const httplib::Request& req, httplib
     std::string name = trimmed(textField(body, "name"));
     const std::string email = identity_kdf::normaliseEmail(textField(body, "email"));
 
-    if (email != caller.email) throw ApiError(403, "The network profile can only be registered for your own account.");
-    if (!constantTimeEquals(token, caller.token)) throw ApiError(403, "The personal token does not match this account.");
+    if (email != caller.email)
+        throw ApiError(403, "The network profile can only be registered for your own account.");
+    if (!constantTimeEquals(token, caller.token))
+        throw ApiError(403, "The personal token does not match this account.");
     std::string suffix;
-    if (!splitPersonalCode(code, suffix)) throw ApiError(400, "That personal code is not in the expected form.");
+    if (!splitPersonalCode(code, suffix))
+        throw ApiError(400, "That personal code is not in the expected form.");
     if (suffix != identity_kdf::personalCodeSuffix(caller.email)) {
         throw ApiError(403, "That personal code does not belong to this account.");
     }
-    if (utf8Length(name) > kMaxDisplayName) throw ApiError(400, "Use a display name of at most 200 characters.");
+    if (utf8Length(name) > kMaxDisplayName)
+        throw ApiError(400, "Use a display name of at most 200 characters.");
     if (name.empty()) name = caller.name;
 
     enum class Outcome { Registered, Taken };
@@ -86,20 +96,23 @@ void IdentityModule::registerNetworkProfile(const httplib::Request& req, httplib
     const Outcome outcome = context_.store().write([&](SqlConnection& db) {
         const auto holder = db.queryOne("SELECT account_id FROM network_profiles WHERE code = ?", {code});
         if (holder && holder->integer(0) != caller.accountId) return Outcome::Taken;
-        db.exec("INSERT INTO network_profiles(account_id, code, display_name, updated_at) VALUES(?, ?, ?, ?) "
-                "ON CONFLICT(account_id) DO UPDATE SET code = excluded.code, "
-                "display_name = excluded.display_name, updated_at = excluded.updated_at",
-                {caller.accountId, code, name, nowMs()});
+        db.exec(
+            "INSERT INTO network_profiles(account_id, code, display_name, updated_at) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(account_id) DO UPDATE SET code = excluded.code, "
+            "display_name = excluded.display_name, updated_at = excluded.updated_at",
+            {caller.accountId, code, name, nowMs()});
         // The client repeats its previous token on every registration; it matches the replaced
         // credential at most once, and is otherwise ignored.
         if (!previousToken.empty()) {
-            rotated = db.exec("UPDATE collab_credentials SET previous_token_hash = NULL "
-                              "WHERE account_id = ? AND previous_token_hash = ?",
-                              {caller.accountId, sha256Hex(previousToken)}) > 0;
+            rotated = db.exec(
+                          "UPDATE collab_credentials SET previous_token_hash = NULL "
+                          "WHERE account_id = ? AND previous_token_hash = ?",
+                          {caller.accountId, sha256Hex(previousToken)}) > 0;
         }
         return Outcome::Registered;
     });
-    if (outcome == Outcome::Taken) throw ApiError(409, "That personal code is already registered to another account.");
+    if (outcome == Outcome::Taken)
+        throw ApiError(409, "That personal code is already registered to another account.");
     sendJson(res, 200, boost::json::object{{"code", code}, {"name", name}, {"rotated", rotated}});
 }
 

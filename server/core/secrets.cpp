@@ -28,9 +28,7 @@ std::string randomHex(std::size_t bytes) {
     return hex;
 }
 
-unsigned int randomBelow(unsigned int bound) {
-    return randombytes_uniform(bound);
-}
+unsigned int randomBelow(unsigned int bound) { return randombytes_uniform(bound); }
 
 bool constantTimeEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

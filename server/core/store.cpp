@@ -66,8 +66,8 @@ std::string SqlRow::text(std::size_t column) const {
 }
 
 void SqlConnection::fail(const char* what) const {
-    throw std::runtime_error(std::string("The service store failed to ") + what + ": " +
-                             sqlite3_errmsg(db_) + ".");
+    throw std::runtime_error(std::string("The service store failed to ") + what + ": " + sqlite3_errmsg(db_) +
+                             ".");
 }
 
 sqlite3_stmt* SqlConnection::prepared(std::string_view sql) {
@@ -119,12 +119,16 @@ std::vector<SqlRow> SqlConnection::query(std::string_view sql, std::initializer_
         row.values.reserve(columns);
         for (int column = 0; column < columns; ++column) {
             switch (sqlite3_column_type(statement, column)) {
-                case SQLITE_NULL: row.values.emplace_back(nullptr); break;
-                case SQLITE_INTEGER: row.values.emplace_back(sqlite3_column_int64(statement, column)); break;
+                case SQLITE_NULL:
+                    row.values.emplace_back(nullptr);
+                    break;
+                case SQLITE_INTEGER:
+                    row.values.emplace_back(sqlite3_column_int64(statement, column));
+                    break;
                 default: {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-                    row.values.emplace_back(std::string(text ? text : "",
-                                                        static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
+                    row.values.emplace_back(std::string(
+                        text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
                 }
             }
         }
@@ -145,14 +149,12 @@ int SqlConnection::exec(std::string_view sql, std::initializer_list<SqlValue> pa
     return sqlite3_changes(db_);
 }
 
-std::int64_t SqlConnection::lastInsertId() const {
-    return sqlite3_last_insert_rowid(db_);
-}
+std::int64_t SqlConnection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 Store::Store(const std::filesystem::path& file) {
     const std::string name = file.string();
-    if (sqlite3_open_v2(name.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw std::runtime_error("The service database " + name + " could not be opened: " + reason + ".");
@@ -160,11 +162,13 @@ Store::Store(const std::filesystem::path& file) {
     // Account data: readable by the service's own user only.
     ::chmod(name.c_str(), 0600);
     sqlite3_busy_timeout(db_, 5000);
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
+    for (const char* pragma :
+         {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
         if (sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
             const std::string reason = sqlite3_errmsg(db_);
             sqlite3_close(db_);
-            throw std::runtime_error("The service database " + name + " could not be prepared: " + reason + ".");
+            throw std::runtime_error("The service database " + name + " could not be prepared: " + reason +
+                                     ".");
         }
     }
     connection_.reset(new SqlConnection(db_));

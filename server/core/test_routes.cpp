@@ -9,7 +9,8 @@ namespace {
 
 using Access = ApiRouter::Access;
 
-long long numberParam(const httplib::Request& req, const char* key, long long fallback, long long low, long long high) {
+long long numberParam(const httplib::Request& req, const char* key, long long fallback, long long low,
+                      long long high) {
     if (!req.has_param(key)) return fallback;
     try {
         return std::clamp(std::stoll(req.get_param_value(key)), low, high);
@@ -24,7 +25,8 @@ std::string base64(const std::string& bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                            static_cast<unsigned char>(bytes[i + 2]);
         out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
     }
@@ -81,18 +83,22 @@ void registerTestRoutes(ApiRouter& router, ServiceContext& context) {
                                continue;
                            }
                            std::string key = name;
-                           std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+                           std::transform(key.begin(), key.end(), key.begin(),
+                                          [](unsigned char c) { return std::tolower(c); });
                            headers[key] = value;
                        }
-                       sendJson(res, 200, boost::json::object{
-                           {"method", req.method}, {"headers", std::move(headers)},
-                           {"bodyBase64", base64(req.body)}, {"bodyBytes", req.body.size()}});
+                       sendJson(res, 200,
+                                boost::json::object{{"method", req.method},
+                                                    {"headers", std::move(headers)},
+                                                    {"bodyBase64", base64(req.body)},
+                                                    {"bodyBytes", req.body.size()}});
                    });
     }
     router.add("GET", "/api/test/html404", Access::Public,
                [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
                    res.status = 404;
-                   res.set_content("<!doctype html><html><body><h1>Not Found</h1></body></html>", "text/html");
+                   res.set_content("<!doctype html><html><body><h1>Not Found</h1></body></html>",
+                                   "text/html");
                });
     router.add("GET", "/api/test/list", Access::Public,
                [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
@@ -109,20 +115,21 @@ void registerTestRoutes(ApiRouter& router, ServiceContext& context) {
                    res.set_content(std::string("{\"text\":\"\xC3\x28\"}"), "application/json");
                });
     // `bytes` bytes (at most 256 MiB), byte i being i % 251, streamed rather than built in memory.
-    router.add("GET", "/api/test/download", Access::Public,
-               [](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
-                   const auto total = static_cast<std::size_t>(numberParam(req, "bytes", 1024, 0, 256LL << 20));
-                   const auto status = numberParam(req, "code", 200, 200, 599);
-                   res.status = static_cast<int>(status);
-                   res.set_content_provider(
-                       total, "application/octet-stream",
-                       [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                           const std::size_t chunk = std::min<std::size_t>(length, 64 * 1024);
-                           std::string block(chunk, '\0');
-                           for (std::size_t i = 0; i < chunk; ++i) block[i] = static_cast<char>((offset + i) % 251);
-                           return sink.write(block.data(), block.size());
-                       });
-               });
+    router.add(
+        "GET", "/api/test/download", Access::Public,
+        [](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
+            const auto total = static_cast<std::size_t>(numberParam(req, "bytes", 1024, 0, 256LL << 20));
+            const auto status = numberParam(req, "code", 200, 200, 599);
+            res.status = static_cast<int>(status);
+            res.set_content_provider(total, "application/octet-stream",
+                                     [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         const std::size_t chunk = std::min<std::size_t>(length, 64 * 1024);
+                                         std::string block(chunk, '\0');
+                                         for (std::size_t i = 0; i < chunk; ++i)
+                                             block[i] = static_cast<char>((offset + i) % 251);
+                                         return sink.write(block.data(), block.size());
+                                     });
+        });
 }
 
 }  // namespace service

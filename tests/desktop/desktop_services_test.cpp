@@ -31,7 +31,8 @@ class AppDesktopChannel : public ::testing::Test {
 protected:
     void TearDown() override {
         brelt_desktop_channel()->setMethodCallHandler({});
-        DesktopServices::setTimeoutsForTesting(DesktopServices::thumbnailTimeout, DesktopServices::previewTimeout);
+        DesktopServices::setTimeoutsForTesting(DesktopServices::thumbnailTimeout,
+                                               DesktopServices::previewTimeout);
     }
 
     // The host answers every call with `answer`.
@@ -61,7 +62,8 @@ QString failureOf(QCoro::Task<T>&& task) {
 
 TEST_F(AppDesktopChannel, PickedPathsKeepTheirTextAndGetTheirLastSegmentAsName) {
     hostReplies(QStringList{QStringLiteral("C:\\Data/team\\notes.pdf"), QStringLiteral("   "),
-                            QStringLiteral(" /home/ana/plan v2.docx "), QString(), QStringLiteral("/srv/a/")});
+                            QStringLiteral(" /home/ana/plan v2.docx "), QString(),
+                            QStringLiteral("/srv/a/")});
     const QList<TeamPickedFile> files = await(TeamFilePicker::pick(true));
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(files[0].path, QStringLiteral("C:\\Data/team\\notes.pdf"));
@@ -83,12 +85,14 @@ TEST_F(AppDesktopChannel, PickedPathsKeepTheirTextAndGetTheirLastSegmentAsName) 
 TEST_F(AppDesktopChannel, OnlyOneChooserIsOpenAtATime) {
     hostReplies(QStringList{});
     auto first = TeamFilePicker::pick(false);
-    EXPECT_EQ(failureOf(TeamFilePicker::pick(false)), QStringLiteral("A file chooser is already open. Finish it first."));
+    EXPECT_EQ(failureOf(TeamFilePicker::pick(false)),
+              QStringLiteral("A file chooser is already open. Finish it first."));
     EXPECT_TRUE(await(std::move(first)).isEmpty());
     EXPECT_EQ(calls.size(), 1);
 
     // A failed chooser leaves the way clear for the next one.
-    hostAnswers([](DesktopMethodReply& r) { r.error("picker_unavailable", "Choose up to 500 files at a time."); });
+    hostAnswers(
+        [](DesktopMethodReply& r) { r.error("picker_unavailable", "Choose up to 500 files at a time."); });
     EXPECT_EQ(failureOf(TeamFilePicker::pick(true)), QStringLiteral("Choose up to 500 files at a time."));
     hostReplies(QStringList{QStringLiteral("/x/y.pdf")});
     EXPECT_EQ(await(TeamFilePicker::pick(true)).size(), 1);
@@ -96,18 +100,19 @@ TEST_F(AppDesktopChannel, OnlyOneChooserIsOpenAtATime) {
 
 TEST_F(AppDesktopChannel, ChooserFailuresBecomeSentences) {
     hostAnswers([](DesktopMethodReply& r) { r.error("picker_unavailable", QString()); });
-    EXPECT_EQ(failureOf(TeamFilePicker::pick(false)), QStringLiteral("The file chooser could not open. Please try again."));
+    EXPECT_EQ(failureOf(TeamFilePicker::pick(false)),
+              QStringLiteral("The file chooser could not open. Please try again."));
 
     brelt_desktop_channel()->setMethodCallHandler({});
     const QString missing = failureOf(TeamFilePicker::pick(false));
-    EXPECT_TRUE(missing.contains(QStringLiteral("Rebuild the whole Windows application"))) << missing.toStdString();
+    EXPECT_TRUE(missing.contains(QStringLiteral("Rebuild the whole Windows application")))
+        << missing.toStdString();
 
     hostReplies(QStringLiteral("/not/a/list.pdf"));
     try {
         await(TeamFilePicker::pick(false));
         ADD_FAILURE() << "a reply that is not a list was taken";
-    } catch (const FormatError&) {
-    }
+    } catch (const FormatError&) {}
 }
 
 TEST_F(AppDesktopChannel, PreviewRepliesAreCheckedBeforeUse) {
@@ -141,11 +146,13 @@ TEST_F(AppDesktopChannel, PreviewRepliesAreCheckedBeforeUse) {
         SCOPED_TRACE(c.name);
         hostReplies(c.reply);
         if (c.accepted) {
-            const PdfPreviewPage page = await(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/a.pdf"), 2));
+            const PdfPreviewPage page =
+                await(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/a.pdf"), 2));
             EXPECT_EQ(page.bytes, png);
             EXPECT_EQ(page.pageCount, 3);
         } else {
-            EXPECT_EQ(failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/a.pdf"), 2)), incomplete);
+            EXPECT_EQ(failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/docs/a.pdf"), 2)),
+                      incomplete);
         }
     }
     EXPECT_EQ(calls.last().method, QStringLiteral("pdfPreviewPage"));
@@ -168,18 +175,22 @@ TEST_F(AppDesktopChannel, PreviewFailuresBecomeSentences) {
     QTest::qWait(20);
     EXPECT_EQ(calls.size(), before);  // nothing was sent
 
-    hostAnswers([](DesktopMethodReply& r) { r.error("preview_busy", "Other previews are still loading. Please try again."); });
+    hostAnswers([](DesktopMethodReply& r) {
+        r.error("preview_busy", "Other previews are still loading. Please try again.");
+    });
     EXPECT_EQ(failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), 0)),
               QStringLiteral("Other previews are still loading. Please try again."));
     hostAnswers([](DesktopMethodReply& r) { r.error("preview_unavailable", QString()); });
     EXPECT_EQ(failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), 0)),
               QStringLiteral("This PDF could not be previewed."));
     hostAnswers([](DesktopMethodReply& r) { r.notImplemented(); });
-    EXPECT_EQ(failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), 0)),
-              QStringLiteral("PDF preview requires the updated Brelt Windows build. Open the original for now."));
+    EXPECT_EQ(
+        failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), 0)),
+        QStringLiteral("PDF preview requires the updated Brelt Windows build. Open the original for now."));
     brelt_desktop_channel()->setMethodCallHandler({});
-    EXPECT_EQ(failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), 0)),
-              QStringLiteral("PDF preview requires the updated Brelt Windows build. Open the original for now."));
+    EXPECT_EQ(
+        failureOf(DesktopServices::pdfPreviewPage(QStringLiteral("/a.pdf"), 0)),
+        QStringLiteral("PDF preview requires the updated Brelt Windows build. Open the original for now."));
 }
 
 TEST_F(AppDesktopChannel, AHostThatDoesNotAnswerInTimeGivesNoThumbnailAndATimeOutSentence) {
@@ -202,7 +213,9 @@ TEST_F(AppDesktopChannel, ThumbnailsAreBytesOrNothing) {
     EXPECT_EQ(calls.last().argument, QVariant(QStringLiteral("/t.pdf")));
     hostReplies(QVariant());
     EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
-    hostAnswers([](DesktopMethodReply& r) { r.error("preview_unavailable", "The PDF preview could not be completed."); });
+    hostAnswers([](DesktopMethodReply& r) {
+        r.error("preview_unavailable", "The PDF preview could not be completed.");
+    });
     EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);
     brelt_desktop_channel()->setMethodCallHandler({});
     EXPECT_EQ(await(DesktopServices::pdfThumbnail(QStringLiteral("/t.pdf"))), std::nullopt);

@@ -55,7 +55,8 @@ ExportRun runExport(FakeSaveDialog& dialog, bool optionsChosen, bool recordFails
         co_return WordExportOptions{};
     };
     steps.recordDownload = [&run, recordFails](QString path, QString name) -> QCoro::Task<void> {
-        if (recordFails) throw StateError(QStringLiteral("Local data is being reset. Please try again afterwards."));
+        if (recordFails)
+            throw StateError(QStringLiteral("Local data is being reset. Please try again afterwards."));
         run.recorded << path << name;
         co_return;
     };
@@ -63,7 +64,8 @@ ExportRun runExport(FakeSaveDialog& dialog, bool optionsChosen, bool recordFails
         run.messages << message;
         run.durations << duration;
     };
-    brelt::test::await(exportWordDocumentWith(QStringLiteral("Q3: site/plan?"), QStringLiteral("Body"), steps));
+    brelt::test::await(
+        exportWordDocumentWith(QStringLiteral("Q3: site/plan?"), QStringLiteral("Body"), steps));
     return run;
 }
 
@@ -123,8 +125,12 @@ TEST_F(WordExportFlow, ARefusedRecordKeepsTheFileAndSaysSo) {
     WordExportSteps steps;
     steps.saveDialog = &dialog;
     steps.context = &context;
-    steps.chooseOptions = []() -> QCoro::Task<std::optional<WordExportOptions>> { co_return WordExportOptions{}; };
-    steps.recordDownload = [&state](QString path, QString name) { return state.recordStorageDownload(path, name); };
+    steps.chooseOptions = []() -> QCoro::Task<std::optional<WordExportOptions>> {
+        co_return WordExportOptions{};
+    };
+    steps.recordDownload = [&state](QString path, QString name) {
+        return state.recordStorageDownload(path, name);
+    };
     QStringList messages;
     steps.showMessage = [&messages](QString message, int) { messages << message; };
     brelt::test::await(exportWordDocumentWith(QStringLiteral("Plan"), QStringLiteral("x"), steps));
@@ -158,11 +164,12 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     FakeSaveDialog dialog;
     SaveFileDialog::setForTesting(&dialog);
     brelt::test::QmlHarness qml;
-    auto* screen = qobject_cast<QQuickItem*>(qml.createFromText(
-        "import QtQuick\nimport Brelt\nItem {\n  id: root\n"
-        "  function exportNow(state) { WordDocumentExport.exportWordDocument(root, 'Site plan', '# Findings\\n- one', state) }\n"
-        "  MessageBar { objectName: 'shellMessageBar' }\n"
-        "}\n"));
+    auto* screen = qobject_cast<QQuickItem*>(
+        qml.createFromText("import QtQuick\nimport Brelt\nItem {\n  id: root\n"
+                           "  function exportNow(state) { WordDocumentExport.exportWordDocument(root, 'Site "
+                           "plan', '# Findings\\n- one', state) }\n"
+                           "  MessageBar { objectName: 'shellMessageBar' }\n"
+                           "}\n"));
     ASSERT_NE(screen, nullptr);
     QQuickWindow window;
     window.resize(1000, 700);
@@ -171,8 +178,8 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    auto* exporter = qml.engine().singletonInstance<WordDocumentExport*>(
-        qmlTypeId("Brelt", 1, 0, "WordDocumentExport"));
+    auto* exporter =
+        qml.engine().singletonInstance<WordDocumentExport*>(qmlTypeId("Brelt", 1, 0, "WordDocumentExport"));
     ASSERT_NE(exporter, nullptr);
     QSignalSpy messages(exporter, &WordDocumentExport::message);
     PellivaneState state;
@@ -182,7 +189,8 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (header = findItem(window.contentItem(), "previewHeader")); }));
     QTest::qWait(300);  // the opening transition
     EXPECT_TRUE(header->isVisible());
-    EXPECT_EQ(findItem(window.contentItem(), "previewTitle")->property("text").toString(), QStringLiteral("Site plan"));
+    EXPECT_EQ(findItem(window.contentItem(), "previewTitle")->property("text").toString(),
+              QStringLiteral("Site plan"));
 
     // Switching the document header off redraws the preview at once.
     QQuickItem* headerSwitch = findItem(window.contentItem(), "switch-header");
@@ -201,7 +209,8 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     ASSERT_FALSE(dialog.savedPath.isEmpty());
     ASSERT_EQ(state.storageDownloads().size(), 1);
     const boost::json::object& record = state.storageDownloads().first();
-    EXPECT_EQ(QString::fromStdString(std::string(record.at("name").as_string())), QStringLiteral("Site plan.doc"));
+    EXPECT_EQ(QString::fromStdString(std::string(record.at("name").as_string())),
+              QStringLiteral("Site plan.doc"));
     EXPECT_EQ(QString::fromStdString(std::string(record.at("path").as_string())), dialog.savedPath);
 
     QFile saved(dialog.savedPath);
@@ -229,7 +238,8 @@ TEST(WordExportView, CancelClosesWithoutSaving) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QMetaObject::invokeMethod(screen, "exportNow");
     QQuickItem* cancel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (cancel = findItem(window.contentItem(), "wordExportCancel")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (cancel = findItem(window.contentItem(), "wordExportCancel")); }));
     QTest::qWait(300);
     click(window, cancel);
     QTest::qWait(400);
@@ -240,7 +250,6 @@ TEST(WordExportView, CancelClosesWithoutSaving) {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -276,11 +285,14 @@ TEST(PlatformSaveDialog, CancelGivesNothingAndAChosenPathGetsTheBytes) {
             finished = true;
         });
         QObject* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QObject* child : window.contentItem()->children())
-                if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) dialog = child;
-            return dialog != nullptr;
-        }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QObject* child : window.contentItem()->children())
+                    if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog"))
+                        dialog = child;
+                return dialog != nullptr;
+            },
+            2000));
         if (accept) {
             QMetaObject::invokeMethod(dialog, "accept");  // the proposal as it stands
         } else {

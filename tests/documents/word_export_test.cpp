@@ -31,16 +31,13 @@ TEST(WordExportLines, ConvertsEachKindOfLine) {
         {"dash bullet", "- first", "<p style=\"margin-left:18pt\">• first</p>"},
         {"dot bullet", "•   second", "<p style=\"margin-left:18pt\">• second</p>"},
         {"dash glued to text is a paragraph", "-first", "<p>-first</p>"},
-        {"escapes", "a & b < c > d \" e ' f / g",
-         "<p>a &amp; b &lt; c &gt; d &quot; e &#39; f &#47; g</p>"},
+        {"escapes", "a & b < c > d \" e ' f / g", "<p>a &amp; b &lt; c &gt; d &quot; e &#39; f &#47; g</p>"},
         {"bold and both italics", "**b** *i* _u_", "<p><strong>b</strong> <em>i</em> <em>u</em></p>"},
         {"underline written as tags", "see <u>this</u> now", "<p>see <u>this</u> now</p>"},
-        {"https link has escaped slashes",
-         "go [site](https://a.example/x) now",
+        {"https link has escaped slashes", "go [site](https://a.example/x) now",
          "<p>go <a href=\"https:&#47;&#47;a.example&#47;x\">site</a> now</p>"},
         {"file link stays text", "[file](C:\\x)", "<p>[file](C:\\x)</p>"},
-        {"emphasis never reaches into an address",
-         "[doc](https://a.example/my_big_file) and _this_",
+        {"emphasis never reaches into an address", "[doc](https://a.example/my_big_file) and _this_",
          "<p><a href=\"https:&#47;&#47;a.example&#47;my_big_file\">doc</a> and <em>this</em></p>"},
         {"the same link twice", "[a](http://x.example) [a](http://x.example)",
          "<p><a href=\"http:&#47;&#47;x.example\">a</a> <a href=\"http:&#47;&#47;x.example\">a</a></p>"},
@@ -48,13 +45,15 @@ TEST(WordExportLines, ConvertsEachKindOfLine) {
          "<p style=\"margin-left:18pt\">• <strong>Fire door</strong> — Due Tue 3 Mar</p>"},
         {"lone bar is a paragraph", "|", "<p>|</p>"},
         {"table with rule row and short row", "| a | b |\n|---|:---:|\n| 1 |",
-         "<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td></td></tr></tbody></table>"},
+         "<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>1</td><td></td></tr></tbody></"
+         "table>"},
         {"escaped bar stays in its cell", "| a \\| b |",
          "<table><thead><tr><th>a | b</th></tr></thead><tbody></tbody></table>"},
         {"table ends at the next line", "| x |\ntext",
          "<table><thead><tr><th>x</th></tr></thead><tbody></tbody></table><p>text</p>"},
         {"table cells get inline marks", "| **a** | <b> |",
-         "<table><thead><tr><th><strong>a</strong></th><th>&lt;b&gt;</th></tr></thead><tbody></tbody></table>"},
+         "<table><thead><tr><th><strong>a</strong></th><th>&lt;b&gt;</th></tr></thead><tbody></tbody></"
+         "table>"},
         {"CR LF lines", "one\r\ntwo", "<p>one</p><p>two</p>"},
     };
     for (const LineCase& c : cases) EXPECT_EQ(body(c.text), c.html) << c.name;
@@ -77,51 +76,59 @@ TEST(WordExportDocument, DefaultsGiveTheFullEnvelope) {
     const QString doc = buildWordDocument(QStringLiteral("Site <plan>"), QString(), WordExportOptions{},
                                           QDate(2026, 3, 5), noImages);
     const QString expected = QStringLiteral(
-        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:w=\"urn:schemas-microsoft-com:office:word\">\n"
+        "<html xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:w=\"urn:schemas-microsoft-com:office:word\">\n"
         "<head><meta charset=\"utf-8\"><title>Site &lt;plan&gt;</title>\n"
         "<style>\n"
         "@page{size:A4 portrait;margin:2.2cm}\n"
         "body{font-family:\"Calibri\",Arial,sans-serif;font-size:11pt;line-height:1.5;color:#202020}\n"
         "h1{font-size:22pt;line-height:1.15;color:#205847;margin:0 0 18pt}\n"
         "h2{font-size:16pt;color:#205847;margin:18pt 0 8pt}\n"
-        "h3{font-size:13pt;color:#303030;margin:14pt 0 6pt}p{margin:0 0 8pt}.export-date{color:#666;font-size:10pt}\n"
-        ".document-header{font-size:8pt;letter-spacing:1pt;color:#666;border-bottom:1px solid #ccc;padding-bottom:5pt;"
+        "h3{font-size:13pt;color:#303030;margin:14pt 0 6pt}p{margin:0 0 "
+        "8pt}.export-date{color:#666;font-size:10pt}\n"
+        ".document-header{font-size:8pt;letter-spacing:1pt;color:#666;border-bottom:1px solid "
+        "#ccc;padding-bottom:5pt;"
         "margin-bottom:14pt}\n"
         ".document-footer{font-size:8pt;color:#777;text-align:center;margin-top:18pt}\n"
-        ".title-page{height:22cm;display:flex;align-items:center;page-break-after:always;border-top:8pt solid "
+        ".title-page{height:22cm;display:flex;align-items:center;page-break-after:always;border-top:8pt "
+        "solid "
         "#205847}\n"
         ".eyebrow{font-size:9pt;letter-spacing:1.5pt;color:#205847;margin-bottom:12pt}\n"
-        "table{border-collapse:collapse;width:100%;margin:8pt 0 14pt}th,td{border:1px solid #b8b8b8;padding:6pt;"
+        "table{border-collapse:collapse;width:100%;margin:8pt 0 14pt}th,td{border:1px solid "
+        "#b8b8b8;padding:6pt;"
         "vertical-align:top}th{background:#e8efec;color:#173e33;text-align:left}\n"
         "</style></head>\n"
         "<body><div class=\"document-header\">TRUSKO · Site &lt;plan&gt;</div><h1>Site &lt;plan&gt;</h1>"
         "<p class=\"export-date\">Exported 5/3/2026</p><p>&nbsp;</p>"
-        "<div class=\"document-footer\">Page <span style=\"mso-field-code:PAGE\">1</span></div></body></html>\n");
+        "<div class=\"document-footer\">Page <span "
+        "style=\"mso-field-code:PAGE\">1</span></div></body></html>\n");
     EXPECT_EQ(doc, expected);
 }
 
 TEST(WordExportDocument, OptionsShapeStylesAndTitleBlock) {
-    const WordExportOptions options = WordExportOptions{}.copyWith({.preset = QStringLiteral("Classic"),
-                                                                    .font = QStringLiteral("Times New Roman"),
-                                                                    .bodySize = 13,
-                                                                    .pageSize = QStringLiteral("Letter"),
-                                                                    .orientation = QStringLiteral("Landscape"),
-                                                                    .margins = QStringLiteral("Wide"),
-                                                                    .titlePage = true,
-                                                                    .includeDate = false,
-                                                                    .header = false,
-                                                                    .pageNumbers = false});
-    const QString doc = buildWordDocument(QStringLiteral("T"), QStringLiteral("x"), options, QDate(2026, 12, 31),
-                                          noImages);
+    const WordExportOptions options =
+        WordExportOptions{}.copyWith({.preset = QStringLiteral("Classic"),
+                                      .font = QStringLiteral("Times New Roman"),
+                                      .bodySize = 13,
+                                      .pageSize = QStringLiteral("Letter"),
+                                      .orientation = QStringLiteral("Landscape"),
+                                      .margins = QStringLiteral("Wide"),
+                                      .titlePage = true,
+                                      .includeDate = false,
+                                      .header = false,
+                                      .pageNumbers = false});
+    const QString doc =
+        buildWordDocument(QStringLiteral("T"), QStringLiteral("x"), options, QDate(2026, 12, 31), noImages);
     EXPECT_TRUE(doc.contains("@page{size:Letter landscape;margin:3.2cm}"));
     EXPECT_TRUE(doc.contains("font-family:\"Times New Roman\",Arial,sans-serif;font-size:13pt"));
     EXPECT_TRUE(doc.contains("h1{font-size:24pt;line-height:1.15;color:#2f2f2f"));
     EXPECT_TRUE(doc.contains("h2{font-size:18pt;color:#2f2f2f"));
     EXPECT_TRUE(doc.contains("h3{font-size:15pt;"));
     EXPECT_TRUE(doc.contains(".export-date{color:#666;font-size:12pt}"));
-    EXPECT_TRUE(doc.endsWith(
-        "<body><div class=\"title-page\"><div><div class=\"eyebrow\">TRUSKO DOCUMENT</div><h1>T</h1></div></div>"
-        "<p>x</p></body></html>\n"));
+    EXPECT_TRUE(
+        doc.endsWith("<body><div class=\"title-page\"><div><div class=\"eyebrow\">TRUSKO "
+                     "DOCUMENT</div><h1>T</h1></div></div>"
+                     "<p>x</p></body></html>\n"));
 
     // copyWith keeps what it is not given.
     const WordExportOptions narrow = options.copyWith({.margins = QStringLiteral("Narrow")});
@@ -131,7 +138,8 @@ TEST(WordExportDocument, OptionsShapeStylesAndTitleBlock) {
 }
 
 TEST(WordExportDocument, OptionsMapRoundTripsAndRejectsUnknownValues) {
-    const WordExportOptions changed = WordExportOptions{}.copyWith({.preset = QStringLiteral("Minimal"), .bodySize = 10});
+    const WordExportOptions changed =
+        WordExportOptions{}.copyWith({.preset = QStringLiteral("Minimal"), .bodySize = 10});
     const WordExportOptions back = WordExportOptions::fromMap(changed.toMap());
     EXPECT_EQ(back.preset, QStringLiteral("Minimal"));
     EXPECT_EQ(back.bodySize, 10);
@@ -178,7 +186,8 @@ TEST_F(WordExportImages, EmbedsARealImageWithEscapedAltText) {
     const QByteArray bytes = png();
     const QString path = write("pic.png", bytes);
     const QString html = wordExportBody(QStringLiteral("  ![Door \"A\"](") + path + ")  ");
-    EXPECT_EQ(html, QStringLiteral("<p><img src=\"data:image/png;base64,") + QString::fromLatin1(bytes.toBase64()) +
+    EXPECT_EQ(html, QStringLiteral("<p><img src=\"data:image/png;base64,") +
+                        QString::fromLatin1(bytes.toBase64()) +
                         "\" alt=\"Door &quot;A&quot;\" style=\"max-width:100%;height:auto\" /></p>");
 }
 
@@ -188,8 +197,13 @@ TEST_F(WordExportImages, AnythingButALocalImageStaysText) {
     const QString real = write("real.png", png());
     const QString link = QDir(brelt::test::appDataDir()).filePath("link.png");
     ASSERT_TRUE(QFile::link(real, link));
-    const QStringList refused = {notImage, broken, link, brelt::test::appDataDir(), "missing.png",
-                                 "\\\\server\\share\\a.png", "//server/share/a.png"};
+    const QStringList refused = {notImage,
+                                 broken,
+                                 link,
+                                 brelt::test::appDataDir(),
+                                 "missing.png",
+                                 "\\\\server\\share\\a.png",
+                                 "//server/share/a.png"};
     for (const QString& path : refused) {
         EXPECT_FALSE(readEmbeddableImage(path).has_value()) << path.toStdString();
         const QString line = "![x](" + path + ")";

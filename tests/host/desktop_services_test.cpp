@@ -40,9 +40,11 @@ protected:
     }
 
     // Sends one call; the answer lands in the returned slot when it comes.
-    std::shared_ptr<std::optional<DesktopMethodResult>> send(const QString& method, const QVariant& argument) {
+    std::shared_ptr<std::optional<DesktopMethodResult>> send(const QString& method,
+                                                             const QVariant& argument) {
         auto slot = std::make_shared<std::optional<DesktopMethodResult>>();
-        appDesktopChannel().invokeMethod(method, argument, [slot](const DesktopMethodResult& r) { *slot = r; });
+        appDesktopChannel().invokeMethod(method, argument,
+                                         [slot](const DesktopMethodResult& r) { *slot = r; });
         return slot;
     }
 
@@ -116,7 +118,8 @@ TEST_F(HostDesktopServices, PreviewRequestsAreCheckedBeforeAnyRender) {
         {"missing page", preview(path, {}, 1800), "preview_arguments", invalidRequest},
         {"page as a real number", preview(path, 2.0, 1800), "preview_arguments", invalidRequest},
         {"width as a text", preview(path, 0, QStringLiteral("1800")), "preview_arguments", invalidRequest},
-        {"a list", QVariantList{path, 0, 1800}, "preview_arguments", QStringLiteral("Invalid preview request.")},
+        {"a list", QVariantList{path, 0, 1800}, "preview_arguments",
+         QStringLiteral("Invalid preview request.")},
         {"null", QVariant(), "preview_arguments", QStringLiteral("Invalid preview request.")},
     };
     for (const auto& c : cases) {
@@ -125,8 +128,10 @@ TEST_F(HostDesktopServices, PreviewRequestsAreCheckedBeforeAnyRender) {
         ASSERT_EQ(r.kind, DesktopMethodResult::Kind::Error);
         EXPECT_EQ(r.errorCode, QLatin1String(c.code));
         // An accepted request goes on to the render, which cannot find the file.
-        if (!c.message.isEmpty()) EXPECT_EQ(r.errorMessage, c.message);
-        else EXPECT_TRUE(r.errorMessage.startsWith(QStringLiteral("This PDF could not be previewed.")));
+        if (!c.message.isEmpty())
+            EXPECT_EQ(r.errorMessage, c.message);
+        else
+            EXPECT_TRUE(r.errorMessage.startsWith(QStringLiteral("This PDF could not be previewed.")));
     }
 }
 
@@ -157,8 +162,8 @@ TEST_F(HostDesktopServices, ThumbnailsAreTheFirstPageOrNull) {
     damaged.write("%PDF-1.4\n1 0 obj << /Type /Catalog");
     damaged.close();
     // A failed render is no image, never an error; so is an argument that is not a path.
-    for (const QVariant& argument : {QVariant(damaged.fileName()), QVariant(QVariantMap{{"path", path}}),
-                                     QVariant(3), QVariant()}) {
+    for (const QVariant& argument :
+         {QVariant(damaged.fileName()), QVariant(QVariantMap{{"path", path}}), QVariant(3), QVariant()}) {
         const DesktopMethodResult none = call(QStringLiteral("pdfThumbnail"), argument);
         EXPECT_EQ(none.kind, DesktopMethodResult::Kind::Success);
         EXPECT_FALSE(none.value.isValid());
@@ -186,9 +191,12 @@ TEST_F(HostDesktopServices, AFifthRenderInFlightIsTurnedAwayAtOnce) {
     EXPECT_FALSE((*fifthThumbnail)->value.isValid());
 
     // Once one of the four is answered, the next request is taken.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers[0]->has_value() || answers[1]->has_value() ||
-                                             answers[2]->has_value() || answers[3]->has_value(); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return answers[0]->has_value() || answers[1]->has_value() || answers[2]->has_value() ||
+                   answers[3]->has_value();
+        },
+        20000));
     const DesktopMethodResult sixth = call("pdfPreviewPage", preview(path, 3, 320));
     EXPECT_EQ(sixth.kind, DesktopMethodResult::Kind::Success) << sixth.errorMessage.toStdString();
     for (int page = 0; page < 4; ++page) {
@@ -284,7 +292,8 @@ TEST(HostDesktopServicesWithoutEngine, AChooserThatCannotBeMadeIsUnavailable) {
     QQuickWindow window;
     host::DesktopServices services(brelt_desktop_channel(), &window, nullptr);
     auto answer = std::make_shared<std::optional<DesktopMethodResult>>();
-    appDesktopChannel().invokeMethod("pickTeamFiles", QVariantMap{}, [answer](const DesktopMethodResult& r) { *answer = r; });
+    appDesktopChannel().invokeMethod("pickTeamFiles", QVariantMap{},
+                                     [answer](const DesktopMethodResult& r) { *answer = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
     EXPECT_EQ((*answer)->errorCode, QStringLiteral("picker_unavailable"));
     EXPECT_EQ((*answer)->errorMessage,
@@ -311,9 +320,10 @@ TEST(TeamFileChoice, ChosenItemsMustBeAtMostFiveHundredExistingFiles) {
     EXPECT_EQ(tooMany.error, QStringLiteral("Choose up to 500 files at a time."));
     EXPECT_TRUE(tooMany.paths.isEmpty());
 
-    const host::TeamFileChoice missing =
-        host::teamFileChoiceFromUrls({urls[0], QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.txt")))});
-    EXPECT_EQ(missing.error, QStringLiteral("Windows could not open or read the selected files. Please try again."));
+    const host::TeamFileChoice missing = host::teamFileChoiceFromUrls(
+        {urls[0], QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.txt")))});
+    EXPECT_EQ(missing.error,
+              QStringLiteral("Windows could not open or read the selected files. Please try again."));
     EXPECT_TRUE(missing.paths.isEmpty());
 
     const host::TeamFileChoice remote =
@@ -345,7 +355,8 @@ TEST_F(HostDesktopServices, TheAppsPreviewCallsAreServedByTheHost) {
     const auto thumbnail = brelt::test::await(::DesktopServices::pdfThumbnail(path));
     ASSERT_TRUE(thumbnail.has_value());
     EXPECT_EQ(QImage::fromData(*thumbnail, "PNG").width(), 480);
-    EXPECT_EQ(brelt::test::await(::DesktopServices::pdfThumbnail(path + QStringLiteral(".missing"))), std::nullopt);
+    EXPECT_EQ(brelt::test::await(::DesktopServices::pdfThumbnail(path + QStringLiteral(".missing"))),
+              std::nullopt);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST(PdfRenderer, UnreadableFilesGiveTheGeneralSentence) {
     notPdf.write("These are plain notes, not a PDF document at all.");
     notPdf.close();
 
-    for (const QString& path : {damaged.fileName(), notPdf.fileName(), dir.filePath(QStringLiteral("missing.pdf")),
-                                QString(), dir.path()}) {
+    for (const QString& path : {damaged.fileName(), notPdf.fileName(),
+                                dir.filePath(QStringLiteral("missing.pdf")), QString(), dir.path()}) {
         SCOPED_TRACE(path.toStdString());
         const host::VimraPdfPage page = RenderPdfPage(path, 0, 480);
         EXPECT_EQ(page.error, general);

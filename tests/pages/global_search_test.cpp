@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "page_logic_fixtures.h"
-#include "shell/global_search.h"
+#include "shell/search/global_search.h"
 
 using namespace pagetest;
 
@@ -143,13 +143,13 @@ TEST(GlobalSearch, SearchTextSpansFieldsAndFollowsTheRules) {
         const char* query;
         QStringList expected;
     } cases[] = {
-        {"drill north", {"Schedules/Fire drill"}},            // title end + location start
-        {"foam expiry", {"Templates/Extinguisher audit"}},    // a follow-up field's label
-        {"orphaned", {}},                                     // follow-ups under a stale answer
-        {"certificates", {"Files/fire-cert.pdf"}},            // the folder's name
-        {"drill misc", {"Files/loose.txt"}},                  // tags joined with spaces
+        {"drill north", {"Schedules/Fire drill"}},          // title end + location start
+        {"foam expiry", {"Templates/Extinguisher audit"}},  // a follow-up field's label
+        {"orphaned", {}},                                   // follow-ups under a stale answer
+        {"certificates", {"Files/fire-cert.pdf"}},          // the folder's name
+        {"drill misc", {"Files/loose.txt"}},                // tags joined with spaces
         {"wardens", {"Jobs/Team copy", "Files/Evacuation plan.docx", "Teams/Fire wardens"}},
-        {"me@x.example", {}},                                 // the signed-in user is never a person
+        {"me@x.example", {}},  // the signed-in user is never a person
         {"cara", {"Files/Evacuation plan.docx", "People/Cara Team"}},
     };
     for (const auto& c : cases) EXPECT_EQ(rows(w.search(c.query)), c.expected) << c.query;
@@ -172,7 +172,8 @@ TEST(GlobalSearch, SubtitlesAndDeduplication) {
     EXPECT_EQ(copy.teamIndex, 0);
     EXPECT_EQ(rows(w.search("copy")), QStringList{"Jobs/Team copy"});
     EXPECT_EQ(find("audit", "Extinguisher audit").subtitle, QStringLiteral("Fire · 1 sections · 2 fields"));
-    EXPECT_EQ(find("cert", "fire-cert.pdf").subtitle, QStringLiteral("Library / Certificates · Ana · 1.5 KB"));
+    EXPECT_EQ(find("cert", "fire-cert.pdf").subtitle,
+              QStringLiteral("Library / Certificates · Ana · 1.5 KB"));
     EXPECT_EQ(find("loose", "loose.txt").subtitle, QStringLiteral("Library / All files · Ben · 0 B"));
     EXPECT_EQ(find("evacuation", "Evacuation plan.docx").subtitle, QStringLiteral("Fire wardens · 2.0 KB"));
     EXPECT_EQ(find("wardens", "Fire wardens").subtitle, QStringLiteral("2 people · 1 Team Jobs"));
@@ -204,7 +205,8 @@ TEST(GlobalSearch, OrdersTitlesCaseBlindAndMatchesBeyondAscii) {
             w.jobs << j;
         }
     }
-    expected << "z" << "o";
+    expected << "z"
+             << "o";
     // Beyond the first eight units the case still does not count; a shorter title sorts first;
     // a letter beyond ASCII sorts after every ASCII one; equal titles keep their source order.
     const auto items = w.search(QStringLiteral("zone"));
@@ -216,7 +218,7 @@ TEST(GlobalSearch, OrdersTitlesCaseBlindAndMatchesBeyondAscii) {
         const char* query;
         QStringList expected;
     } cases[] = {
-        {"KÜHL", {"Jobs/Ölcheck Kühlraum"}},          // the query is lowered by the full rules too
+        {"KÜHL", {"Jobs/Ölcheck Kühlraum"}},             // the query is lowered by the full rules too
         {"kühlraum zone n", {"Jobs/Ölcheck Kühlraum"}},  // across a field lowered by the full rules
         {"report b zone", {"Jobs/INSPECTION REPORT B"}},
     };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "page_logic_fixtures.h"
-#include "shell/home_screen_state.h"
+#include "shell/dashboard/home_screen_state.h"
 #include "shell/page_labels.h"
 
 using namespace pagetest;
@@ -15,10 +15,10 @@ TEST(Dashboard, GreetingFollowsTheHourAndTheFirstWord) {
         const char* label;
         const char* greeting;
     } cases[] = {
-        {2, 59, "Ana Ruiz", "Good evening, Ana"},   {3, 0, "Ana", "Good morning, Ana"},
-        {11, 59, "Ana", "Good morning, Ana"},       {12, 0, "Ana", "Good afternoon, Ana"},
-        {17, 59, "Ana", "Good afternoon, Ana"},     {18, 0, "Ana", "Good evening, Ana"},
-        {9, 0, "   ", "Good morning, there"},       {9, 0, "  Sam \t Lee ", "Good morning, Sam"},
+        {2, 59, "Ana Ruiz", "Good evening, Ana"}, {3, 0, "Ana", "Good morning, Ana"},
+        {11, 59, "Ana", "Good morning, Ana"},     {12, 0, "Ana", "Good afternoon, Ana"},
+        {17, 59, "Ana", "Good afternoon, Ana"},   {18, 0, "Ana", "Good evening, Ana"},
+        {9, 0, "   ", "Good morning, there"},     {9, 0, "  Sam \t Lee ", "Good morning, Sam"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dashboardGreeting(at(2026, 2, 5, c.hour, c.minute), QString::fromUtf8(c.label)),
@@ -45,7 +45,8 @@ TEST(Dashboard, DueAndRelativeDateLabels) {
         {at(2026, 3, 9, 20, 0), "Mon 9 Mar"},  // 12 hours back, on the previous day
         {now + hours(30), "Wed 11 Mar"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dashboardRelativeDate(c.stamp, now), QString::fromUtf8(c.label)) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(dashboardRelativeDate(c.stamp, now), QString::fromUtf8(c.label)) << c.label;
 }
 
 TEST(Dashboard, DocumentKindLooksAnywhereInNameAndType) {
@@ -55,7 +56,7 @@ TEST(Dashboard, DocumentKindLooksAnywhereInNameAndType) {
         const char* label;
         quint32 colour;
     } cases[] = {
-        {"budget.xlsx", "", "Spreadsheet", 0xFF3E7C5A}, {"scan", "image/png", "Image", 0xFF9A6D27},
+        {"budget.xlsx", "", "Spreadsheet", 0xFF3E7C5A},  {"scan", "image/png", "Image", 0xFF9A6D27},
         {"notes.txt", "text/plain", "File", 0xFF69665F}, {"pdf-notes.docx", "", "PDF", 0xFFB5463C},
         {"Plan.DOCX", "", "Word", 0xFF4C6EAA},
     };
@@ -77,7 +78,9 @@ TEST(Dashboard, TodayCardListsEveryOpenJobDueTodayInDeadlineOrder) {
         job("6", "early", at(2026, 3, 10, 7)),
         job("7", "no date"),
     };
-    for (int i = 0; i < 20; ++i) jobs << job(QString::number(100 + i), QStringLiteral("late %1").arg(i, 2, 10, QChar('0')), at(2026, 3, 10, 23));
+    for (int i = 0; i < 20; ++i)
+        jobs << job(QString::number(100 + i), QStringLiteral("late %1").arg(i, 2, 10, QChar('0')),
+                    at(2026, 3, 10, 23));
     const auto state = HomeScreenState::select(jobs, {}, {}, AccountProfile{}, now);
     ASSERT_EQ(state.todayJobs.size(), 23);
     EXPECT_EQ(titles(state.todayJobs.mid(0, 4)), (QStringList{"early", "Beta", "zeta", "late 00"}));
@@ -87,9 +90,12 @@ TEST(Dashboard, JobRowTexts) {
     const RecordTime now = at(2026, 3, 10, 9, 0);
     JobItem active = job("1", "Door", at(2026, 3, 10, 17), "active");
     EXPECT_EQ(dashboardStatusPill(active, now).text, QStringLiteral("Due today"));
-    EXPECT_EQ(dashboardStatusPill(job("2", "a", at(2026, 3, 9, 23, 59)), now).text, QStringLiteral("Overdue"));
-    EXPECT_EQ(dashboardStatusPill(job("3", "a", at(2026, 3, 12), "active"), now).text, QStringLiteral("In progress"));
-    EXPECT_EQ(dashboardStatusPill(job("4", "a", at(2026, 3, 1), "archived"), now).text, QStringLiteral("Completed"));
+    EXPECT_EQ(dashboardStatusPill(job("2", "a", at(2026, 3, 9, 23, 59)), now).text,
+              QStringLiteral("Overdue"));
+    EXPECT_EQ(dashboardStatusPill(job("3", "a", at(2026, 3, 12), "active"), now).text,
+              QStringLiteral("In progress"));
+    EXPECT_EQ(dashboardStatusPill(job("4", "a", at(2026, 3, 1), "archived"), now).text,
+              QStringLiteral("Completed"));
     EXPECT_EQ(dashboardStatusPill(job("5", "a"), now).text, QStringLiteral("Ready"));
 
     EXPECT_EQ(dashboardAssigneeText(active), QStringLiteral("Unassigned"));
@@ -111,9 +117,9 @@ TEST(Dashboard, ScheduleCardShowsTheUsersFourEarliestSessionsToday) {
     const RecordTime now = at(2026, 3, 10, 9, 30);
     const RecordTime today = at(2026, 3, 10);
     QList<ScheduleBlock> sessions = {
-        session("a", "six", today, 600),   session("b", "one", today, 60),  session("c", "five", today, 540),
-        session("d", "two", today, 120),   session("e", "three", today, 180),
-        session("f", "other day", at(2026, 3, 11), 0),
+        session("a", "six", today, 600),   session("b", "one", today, 60),
+        session("c", "five", today, 540),  session("d", "two", today, 120),
+        session("e", "three", today, 180), session("f", "other day", at(2026, 3, 11), 0),
     };
     ScheduleBlock hidden = session("g", "not for me", today, 0);
     hidden.teamId = QStringLiteral("t1");

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "page_logic_fixtures.h"
-#include "shell/insights_screen_state.h"
+#include "shell/reports/insights_screen_state.h"
 
 using namespace pagetest;
 
 namespace {
 
 TEST(Reports, DurationLabel) {
-    const std::pair<qint64, const char*> cases[] = {{0, "0m"},  {45, "45m"},  {59, "59m"},     {60, "1h"},
+    const std::pair<qint64, const char*> cases[] = {{0, "0m"},   {45, "45m"},     {59, "59m"},  {60, "1h"},
                                                     {120, "2h"}, {135, "2h 15m"}, {61, "1h 1m"}};
     for (const auto& [minutes, label] : cases) EXPECT_EQ(durationLabel(minutes), QString::fromUtf8(label));
 }
@@ -22,7 +22,8 @@ TEST(Reports, CompletionRateRoundsHalvesUp) {
         QList<JobItem> jobs;
         for (int i = 0; i < c.archived; ++i) jobs << job(QString::number(i), "a", std::nullopt, "archived");
         for (int i = 0; i < c.open; ++i) jobs << job("o" + QString::number(i), "o");
-        EXPECT_EQ(InsightsScreenState::compute(jobs, {}, {}, now).completionRate, c.rate) << c.archived << "/" << c.open;
+        EXPECT_EQ(InsightsScreenState::compute(jobs, {}, {}, now).completionRate, c.rate)
+            << c.archived << "/" << c.open;
     }
 }
 
@@ -32,7 +33,8 @@ TEST(Reports, OverdueAwaitingAndAttention) {
     pendingArchived.approvalStatus = QStringLiteral("pending");
     QList<JobItem> jobs = {job("m", "Midnight", at(2026, 3, 11)), job("n", "No date"), pendingArchived,
                            job("f", "Future", at(2026, 3, 11, 11))};
-    for (int i = 0; i < 4; ++i) jobs << job("o" + QString::number(i), "Old " + QString::number(i), at(2026, 3, 1));
+    for (int i = 0; i < 4; ++i)
+        jobs << job("o" + QString::number(i), "Old " + QString::number(i), at(2026, 3, 1));
     const auto s = InsightsScreenState::compute(jobs, {}, {}, now);
     EXPECT_EQ(titles(s.overdueJobs), (QStringList{"Midnight", "Old 0", "Old 1", "Old 2", "Old 3"}));
     EXPECT_EQ(titles(s.awaitingApproval), QStringList{"Reviewed"});
@@ -46,7 +48,8 @@ TEST(Reports, OverdueAwaitingAndAttention) {
     EXPECT_EQ(s.metrics()[3].value, QStringLiteral("6"));
     EXPECT_EQ(s.metrics()[3].detail, QStringLiteral("5 overdue · 1 awaiting approval"));
 
-    const auto one = InsightsScreenState::compute({job("x", "Late", at(2026, 3, 1))}, {}, {}, now).attentionRows();
+    const auto one =
+        InsightsScreenState::compute({job("x", "Late", at(2026, 3, 1))}, {}, {}, now).attentionRows();
     EXPECT_EQ(one[0].title, QStringLiteral("1 overdue Job"));
     const auto none = InsightsScreenState::compute({}, {}, {}, now).attentionRows();
     ASSERT_EQ(none.size(), 1);
@@ -115,7 +118,9 @@ TEST(Reports, MarkdownIsExact) {
                              "\n"
                              "- **Fire door** — Due Thu 12 Mar\n"
                              "- **Hose reel** — No deadline"));
-    EXPECT_TRUE(InsightsScreenState::compute({}, {}, {}, now).reportMarkdown().endsWith("## Open Jobs\n\nNo open Jobs."));
+    EXPECT_TRUE(InsightsScreenState::compute({}, {}, {}, now)
+                    .reportMarkdown()
+                    .endsWith("## Open Jobs\n\nNo open Jobs."));
 }
 
 }  // namespace

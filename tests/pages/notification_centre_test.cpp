@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "page_logic_fixtures.h"
-#include "shell/notification_centre.h"
+#include "shell/notifications/notification_centre.h"
 
 using namespace pagetest;
 using namespace std::chrono;
@@ -37,16 +37,23 @@ TEST(Notifications, TimeLabels) {
         RecordTime time;
         const char* label;
     } cases[] = {
-        {now - seconds(30), "0m ago"},        {now + seconds(30), "In 1m"},
-        {now, "In 1m"},                       {at(2026, 3, 10, 14, 50), "In 20m"},
-        {now - minutes(59), "59m ago"},       {at(2026, 3, 10, 9, 0), "5h ago"},
-        {now + hours(3), "In 3h"},            {at(2026, 3, 10, 0, 30), "Today"},  // 14 h back, same day
-        {at(2026, 3, 11, 12, 0), "In 21h"},   {at(2026, 3, 12, 9, 0), "Thu 12 Mar"},
+        {now - seconds(30), "0m ago"},
+        {now + seconds(30), "In 1m"},
+        {now, "In 1m"},
+        {at(2026, 3, 10, 14, 50), "In 20m"},
+        {now - minutes(59), "59m ago"},
+        {at(2026, 3, 10, 9, 0), "5h ago"},
+        {now + hours(3), "In 3h"},
+        {at(2026, 3, 10, 0, 30), "Today"},  // 14 h back, same day
+        {at(2026, 3, 11, 12, 0), "In 21h"},
+        {at(2026, 3, 12, 9, 0), "Thu 12 Mar"},
         {at(2026, 3, 8, 9, 0), "Sun 8 Mar"},
     };
-    for (const auto& c : cases) EXPECT_EQ(notificationTimeLabel(c.time, now), QString::fromUtf8(c.label)) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(notificationTimeLabel(c.time, now), QString::fromUtf8(c.label)) << c.label;
     // "Tomorrow" needs a day-plus gap that still lands on the next date.
-    EXPECT_EQ(notificationTimeLabel(at(2026, 3, 11, 23, 0), at(2026, 3, 10, 0, 30)), QStringLiteral("Tomorrow"));
+    EXPECT_EQ(notificationTimeLabel(at(2026, 3, 11, 23, 0), at(2026, 3, 10, 0, 30)),
+              QStringLiteral("Tomorrow"));
     EXPECT_EQ(notificationUnreadText(0), QStringLiteral("You are all caught up"));
     EXPECT_EQ(notificationUnreadText(1), QStringLiteral("1 unread update"));
     EXPECT_EQ(notificationUnreadText(4), QStringLiteral("4 unread updates"));
@@ -159,7 +166,8 @@ TEST(Notifications, ReadMarksAreAddedOnceInOrderWithOneAnnouncement) {
     PellivaneState state;
     QSignalSpy changes(&state, &PellivaneState::changed);
     state.markNotificationRead(QStringLiteral("job:a"));
-    state.markNotificationsRead({QStringLiteral("schedule:b"), QStringLiteral("job:a"), QStringLiteral("schedule:b")});
+    state.markNotificationsRead(
+        {QStringLiteral("schedule:b"), QStringLiteral("job:a"), QStringLiteral("schedule:b")});
     EXPECT_EQ(state.readNotificationIds(), (QStringList{"job:a", "schedule:b"}));
     EXPECT_EQ(changes.size(), 2);
     state.markNotificationsRead({QStringLiteral("job:a")});  // nothing new still announces once

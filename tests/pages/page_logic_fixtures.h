@@ -13,7 +13,9 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace pagetest {
 
-inline RecordTime at(int y, int mo, int d, int h = 0, int mi = 0) { return RecordTime::fromLocal(y, mo, d, h, mi); }
+inline RecordTime at(int y, int mo, int d, int h = 0, int mi = 0) {
+    return RecordTime::fromLocal(y, mo, d, h, mi);
+}
 
 inline JobItem job(const QString& id, const QString& title, std::optional<RecordTime> due = std::nullopt,
                    const QString& status = QStringLiteral("ready")) {

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "page_logic_fixtures.h"
-#include "shell/page_dialogs.h"
+#include "shell/kit/page_dialogs.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
 
@@ -31,12 +31,16 @@ class PageWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         page = qobject_cast<QQuickItem*>(qml.createFromText(
-            "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n  property var state: null\n"
-            "  Component { id: search; GlobalSearchDialog { state: page.state; navigateTo: page.navigateTo; context: page } }\n"
-            "  Shortcut { sequence: 'Ctrl+K'; onActivated: WorkspaceDialogs.showWorkspaceDialog(search, page, {}) }\n"
+            "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n  property var "
+            "state: null\n"
+            "  Component { id: search; GlobalSearchDialog { state: page.state; navigateTo: page.navigateTo; "
+            "context: page } }\n"
+            "  Shortcut { sequence: 'Ctrl+K'; onActivated: WorkspaceDialogs.showWorkspaceDialog(search, "
+            "page, {}) }\n"
             "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
             "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
-            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, navigateTo) }\n"
+            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, "
+            "navigateTo) }\n"
             "  function wire(view) { view.navigateTo = navigateTo }\n"
             "}\n"));
         ASSERT_NE(page, nullptr);
@@ -70,7 +74,8 @@ protected:
 
 TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     const RecordTime today = RecordTime::fromLocal(2026, 3, 10);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire job check", today), job("j2", "Boiler service")},
+    PellivaneStateAccess::setWorkspace(state,
+                                       {job("j1", "Fire job check", today), job("j2", "Boiler service")},
                                        {session("s1", "Fire drill", today, 540)});
     QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
     page->setProperty("state", QVariant::fromValue(&state));
@@ -112,8 +117,9 @@ TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
 TEST_F(PageWindow, BellPanelMarksEverythingRead) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Hose reel", today)},
-                                       {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
+    PellivaneStateAccess::setWorkspace(
+        state, {job("j1", "Hose reel", today)},
+        {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* unread = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = find("notificationUnreadText")); }));
@@ -123,7 +129,8 @@ TEST_F(PageWindow, BellPanelMarksEverythingRead) {
     ASSERT_NE(markAll, nullptr);
     ASSERT_TRUE(markAll->isVisible());
     click(markAll);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unread->property("text").toString() == "You are all caught up"; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return unread->property("text").toString() == "You are all caught up"; }));
     EXPECT_FALSE(markAll->isVisible());
     EXPECT_EQ(state.readNotificationIds(), (QStringList{"schedule:s2", "schedule:s1", "job:j1"}));
     EXPECT_NE(find("notificationList"), nullptr);
@@ -166,9 +173,11 @@ TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
     PellivaneStateAccess::setWorkspace(
-        state, {job("1", "Fire door", today - std::chrono::hours(24)), job("2", "Hose", std::nullopt, "archived")},
+        state,
+        {job("1", "Fire door", today - std::chrono::hours(24)), job("2", "Hose", std::nullopt, "archived")},
         {session("s", "Drill", today, 540, 135)});
-    auto* reports = qobject_cast<QQuickItem*>(qml.create("InsightsScreen", {{"state", QVariant::fromValue(&state)}}));
+    auto* reports =
+        qobject_cast<QQuickItem*>(qml.create("InsightsScreen", {{"state", QVariant::fromValue(&state)}}));
     ASSERT_NE(reports, nullptr);
     reports->setParentItem(page);
     reports->setSize(QSizeF(1000, 800));
@@ -203,8 +212,8 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
                                        {session("s1", "Drill", today, 0, 1439)});
     PellivaneStateAccess::setReduceMotion(state, true);
-    auto* home = qobject_cast<QQuickItem*>(qml.create(
-        "HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    auto* home =
+        qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
     ASSERT_NE(home, nullptr);
     home->setParentItem(page);
     home->setSize(QSizeF(1200, 800));
@@ -252,7 +261,8 @@ TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDeman
     EXPECT_EQ(at(0, GlobalSearchModel::HeadingRole), QStringLiteral("Jobs (2)"));
     EXPECT_EQ(at(1, GlobalSearchModel::HeadingRole), QString());
     EXPECT_EQ(at(2, GlobalSearchModel::HeadingRole), QStringLiteral("Schedules (1)"));
-    EXPECT_EQ(at(0, GlobalSearchModel::SubtitleRole), QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
+    EXPECT_EQ(at(0, GlobalSearchModel::SubtitleRole),
+              QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
     EXPECT_EQ(at(2, GlobalSearchModel::SubtitleRole), QStringLiteral("Tue 3 Mar · 9:00 AM"));
     // A change of the workspace reruns the search.
     PellivaneStateAccess::setWorkspace(state, {}, {});

@@ -11,4 +11,3 @@ struct PellivaneStateAccess {
     }
     static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
 };
-

@@ -109,16 +109,17 @@ TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
 
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(w.workspace, {job("j", "Hose reel", today)}, {session("s", "Drill", today, 600)});
+    PellivaneStateAccess::setWorkspace(w.workspace, {job("j", "Hose reel", today)},
+                                       {session("s", "Drill", today, 600)});
     view.click(view.find("headerBell"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = view.find("notificationUnreadText")); }));
     QTest::qWait(300);
     EXPECT_EQ(unread->property("text").toString(), QStringLiteral("2 unread updates"));
     view.click(view.find("markAllRead"));
     // On a busy machine the click may land a moment later.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return unread->property("text").toString() == QStringLiteral("You are all caught up"); }))
-        << unread->property("text").toString().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return unread->property("text").toString() == QStringLiteral("You are all caught up");
+    })) << unread->property("text").toString().toStdString();
     EXPECT_EQ(w.workspace.readNotificationIds().size(), 2);
 }
 

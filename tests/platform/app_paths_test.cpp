@@ -18,15 +18,18 @@ TEST(ApplicationDataFolder, FollowsTheVariablesInOrderAndTreatsEmptyAsAbsent) {
     const QByteArray a = (root + "/a").toUtf8();
     const QByteArray x = (root + "/x").toUtf8();
     const std::vector<PathCase> cases = {
-        {a.constData(), x.constData(), "/a"},
-        {nullptr, x.constData(), "/x"},
-        {"", x.constData(), "/x"},
-        {nullptr, nullptr, "/home/.local/share"},
-        {"", "", "/home/.local/share"},
+        {a.constData(), x.constData(), "/a"},     {nullptr, x.constData(), "/x"}, {"", x.constData(), "/x"},
+        {nullptr, nullptr, "/home/.local/share"}, {"", "", "/home/.local/share"},
     };
     for (const auto& c : cases) {
-        if (c.appData) qputenv("APPDATA", c.appData); else qunsetenv("APPDATA");
-        if (c.xdgDataHome) qputenv("XDG_DATA_HOME", c.xdgDataHome); else qunsetenv("XDG_DATA_HOME");
+        if (c.appData)
+            qputenv("APPDATA", c.appData);
+        else
+            qunsetenv("APPDATA");
+        if (c.xdgDataHome)
+            qputenv("XDG_DATA_HOME", c.xdgDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
         EXPECT_EQ(applicationDataFolder(), QDir::cleanPath(root + c.expectedUnderRoot))
             << "APPDATA=" << (c.appData ? c.appData : "(unset)")
             << " XDG_DATA_HOME=" << (c.xdgDataHome ? c.xdgDataHome : "(unset)");

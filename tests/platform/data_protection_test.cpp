@@ -11,9 +11,7 @@
 
 namespace {
 
-QString keyPath(const char* name = "store.key") {
-    return brelt::test::appDataDir() + "/prefs/" + name;
-}
+QString keyPath(const char* name = "store.key") { return brelt::test::appDataDir() + "/prefs/" + name; }
 
 TEST(DataProtection, RoundTripsAndNeverStoresThePlainText) {
     DataProtection protection(keyPath());

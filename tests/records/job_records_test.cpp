@@ -7,9 +7,7 @@ using namespace records_test;
 
 namespace {
 
-JobItem readJob(const char* json) {
-    return JobItem::fromJson(parse(json));
-}
+JobItem readJob(const char* json) { return JobItem::fromJson(parse(json)); }
 
 TEST(JobItem, MinimalMapTakesEveryDefault) {
     const JobItem job = readJob(R"({"id":"job-1","title":"T"})");
@@ -90,8 +88,8 @@ TEST(JobAuditEntry, ReadsAnythingByItsTextForm) {
     EXPECT_EQ(empty.details, "");
     EXPECT_TRUE(isLocalNow(empty.createdAt));
 
-    const JobAuditEntry odd =
-        JobAuditEntry::fromJson(parse(R"({"id":7,"action":true,"details":[1],"createdAt":"2024-01-02T03:04:05.000006Z"})"));
+    const JobAuditEntry odd = JobAuditEntry::fromJson(
+        parse(R"({"id":7,"action":true,"details":[1],"createdAt":"2024-01-02T03:04:05.000006Z"})"));
     EXPECT_EQ(odd.id, "7");
     EXPECT_EQ(odd.action, "true");
     EXPECT_EQ(odd.details, "[1]");
@@ -108,7 +106,8 @@ TEST(JobItem, CopyKeepsFieldsAndStampsTheUpdate) {
     EXPECT_EQ(text(copy.toJson()), text(expected.toJson()));
 
     const RecordTime stamp = RecordTime::fromUtc(2025, 1, 1);
-    const JobItem changed = job.copyWith({.title = "New", .dueDate = stamp, .teamId = std::nullopt, .updatedAt = stamp});
+    const JobItem changed =
+        job.copyWith({.title = "New", .dueDate = stamp, .teamId = std::nullopt, .updatedAt = stamp});
     EXPECT_EQ(changed.title, "New");
     EXPECT_EQ(changed.dueDate, stamp);
     EXPECT_EQ(changed.teamId, job.teamId);  // a none never clears
@@ -144,9 +143,11 @@ TEST(JobItem, HasDocument) {
         const char* body;
         bool expected;
     };
-    for (const Case& c : {Case{false, "", false}, Case{false, " \n\t ", false}, Case{true, "", true}, Case{false, " x ", true}}) {
+    for (const Case& c : {Case{false, "", false}, Case{false, " \n\t ", false}, Case{true, "", true},
+                          Case{false, " x ", true}}) {
         SCOPED_TRACE(c.body);
-        EXPECT_EQ((JobItem{.id = "j", .documentStarted = c.started, .documentBody = c.body}.hasDocument()), c.expected);
+        EXPECT_EQ((JobItem{.id = "j", .documentStarted = c.started, .documentBody = c.body}.hasDocument()),
+                  c.expected);
     }
 }
 

@@ -12,33 +12,17 @@ using records_test::parse;
 namespace {
 
 // Every result is shown as one text so that one table can hold every rule.
-QString show(const QString& s) {
-    return u'"' + s + u'"';
-}
-QString show(const std::optional<QString>& s) {
-    return s ? show(*s) : QStringLiteral("none");
-}
-QString show(qint64 n) {
-    return QString::number(n);
-}
-QString show(bool b) {
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString show(const QString& s) { return u'"' + s + u'"'; }
+QString show(const std::optional<QString>& s) { return s ? show(*s) : QStringLiteral("none"); }
+QString show(qint64 n) { return QString::number(n); }
+QString show(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 QString show(const std::optional<double>& d) {
     return d ? QString::number(*d, 'f', 2) : QStringLiteral("none");
 }
-QString show(const RecordTime& t) {
-    return isLocalNow(t) ? QStringLiteral("now") : t.toIso();
-}
-QString show(const std::optional<RecordTime>& t) {
-    return t ? show(*t) : QStringLiteral("none");
-}
-QString show(const QList<QString>& list) {
-    return u'[' + list.join(u',') + u']';
-}
-QString show(const boost::json::object& o) {
-    return QString::fromStdString(boost::json::serialize(o));
-}
+QString show(const RecordTime& t) { return isLocalNow(t) ? QStringLiteral("now") : t.toIso(); }
+QString show(const std::optional<RecordTime>& t) { return t ? show(*t) : QStringLiteral("none"); }
+QString show(const QList<QString>& list) { return u'[' + list.join(u',') + u']'; }
+QString show(const boost::json::object& o) { return QString::fromStdString(boost::json::serialize(o)); }
 
 struct RuleCase {
     const char* rule;
@@ -47,7 +31,8 @@ struct RuleCase {
     const char* expected;  // the shown result, or "fails"
 };
 
-#define RULE(name, ...) #name, [](const boost::json::object& o) { return show(name(o, "k" __VA_OPT__(, ) __VA_ARGS__)); }
+#define RULE(name, ...) \
+#name, [](const boost::json::object& o) { return show(name(o, "k" __VA_OPT__(, ) __VA_ARGS__)); }
 
 TEST(ReadingRules, AbsentRightKindAndWrongKind) {
     const RuleCase cases[] = {
@@ -149,7 +134,8 @@ TEST(ReadingRules, RecordListReadsEveryElementOrFails) {
     const auto read = recordList<Tagged>(parse(R"({"k":[{"tag":"a"},{"tag":"b"}]})").as_object(), "k");
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[1].tag, "b");
-    for (const char* bad : {R"({"k":{"tag":"a"}})", R"({"k":[{"tag":"a"},"b"]})", R"({"k":[{"tag":"a"},{}]})"}) {
+    for (const char* bad :
+         {R"({"k":{"tag":"a"}})", R"({"k":[{"tag":"a"},"b"]})", R"({"k":[{"tag":"a"},{}]})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(recordList<Tagged>(parse(bad).as_object(), "k"), FormatError);
     }
@@ -171,7 +157,8 @@ TEST(ReadingRules, FailuresAreFinishedSentences) {
 }
 
 TEST(ReadingRules, TextRoundTripsThroughJsonStrings) {
-    for (const QString& s : {QString(), QStringLiteral("plain"), QStringLiteral("ünïcode ✓ 😀"), QStringLiteral("a\nb\"c")}) {
+    for (const QString& s :
+         {QString(), QStringLiteral("plain"), QStringLiteral("ünïcode ✓ 😀"), QStringLiteral("a\nb\"c")}) {
         const boost::json::string json = toJsonString(s);
         EXPECT_EQ(toQString(json), s);
     }

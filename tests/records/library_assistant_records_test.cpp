@@ -19,7 +19,8 @@ TEST(LibraryItem, DefaultsLooseDatesAndCopies) {
     EXPECT_EQ(item.collection, "mine");
     EXPECT_TRUE(item.tags.isEmpty() && item.sharedWith.isEmpty());
 
-    for (const char* json : {R"({"id":"i","addedAt":5,"updatedAt":5})", R"({"id":"i","addedAt":"x","updatedAt":"x"})"}) {
+    for (const char* json :
+         {R"({"id":"i","addedAt":5,"updatedAt":5})", R"({"id":"i","addedAt":"x","updatedAt":"x"})"}) {
         const LibraryItem loose = LibraryItem::fromJson(parse(json));
         EXPECT_TRUE(isLocalNow(loose.addedAt)) << json;
         EXPECT_FALSE(loose.updatedAt) << json;
@@ -38,8 +39,9 @@ TEST(LibraryItem, DefaultsLooseDatesAndCopies) {
 TEST(AccountProfile, DefaultsAndDisplayLabel) {
     const AccountProfile empty = AccountProfile::fromJson(parse("{}"));
     EXPECT_EQ(empty.name, "Brelt user");
-    EXPECT_EQ(text(empty.toJson()),
-              R"({"name":"Brelt user","email":"","displayName":"","jobTitle":"","company":"","phone":"","location":"","timeZone":"","avatarPath":""})");
+    EXPECT_EQ(
+        text(empty.toJson()),
+        R"({"name":"Brelt user","email":"","displayName":"","jobTitle":"","company":"","phone":"","location":"","timeZone":"","avatarPath":""})");
     EXPECT_THROW(AccountProfile::fromJson(parse(R"({"email":1})")), FormatError);
 
     struct Case {
@@ -47,8 +49,10 @@ TEST(AccountProfile, DefaultsAndDisplayLabel) {
         const char* displayName;
         const char* label;
     };
-    for (const Case& c : {Case{"Ann Lee", "  Ann  ", "Ann"}, Case{" Ann Lee ", "   ", " Ann Lee "}, Case{"Ann", "", "Ann"}}) {
-        EXPECT_EQ((AccountProfile{.name = c.name, .displayName = c.displayName}.displayLabel()), c.label) << c.displayName;
+    for (const Case& c :
+         {Case{"Ann Lee", "  Ann  ", "Ann"}, Case{" Ann Lee ", "   ", " Ann Lee "}, Case{"Ann", "", "Ann"}}) {
+        EXPECT_EQ((AccountProfile{.name = c.name, .displayName = c.displayName}.displayLabel()), c.label)
+            << c.displayName;
     }
     const AccountProfile renamed = fullProfile().copyWith({.displayName = "A", .phone = std::nullopt});
     EXPECT_EQ(renamed.displayName, "A");
@@ -64,14 +68,16 @@ TEST(ContactChannel, RequiresTokenAndTakesDefaults) {
     EXPECT_EQ(contact.status, "pending");
     EXPECT_FALSE(contact.invitedEmail || contact.memberToken);
     EXPECT_TRUE(contact.peerProfile.empty());
-    const ContactChannel connected = fullContact().copyWith({.status = "connected", .peerProfile = boost::json::object{}});
+    const ContactChannel connected =
+        fullContact().copyWith({.status = "connected", .peerProfile = boost::json::object{}});
     EXPECT_EQ(connected.token, "tok");
     EXPECT_TRUE(connected.peerProfile.empty());
 }
 
 TEST(ContactVisibility, EverythingButThePhoneByDefault) {
-    EXPECT_EQ(text(ContactVisibility::fromJson(parse("{}")).toJson()),
-              R"({"professionalDetails":true,"email":true,"phone":false,"location":true,"localTime":true,"sharedTeams":true,"sharedJobs":true,"onlineStatus":true,"activity":true})");
+    EXPECT_EQ(
+        text(ContactVisibility::fromJson(parse("{}")).toJson()),
+        R"({"professionalDetails":true,"email":true,"phone":false,"location":true,"localTime":true,"sharedTeams":true,"sharedJobs":true,"onlineStatus":true,"activity":true})");
     EXPECT_TRUE(ContactVisibility::fromJson(parse(R"({"phone":true})")).phone);
     EXPECT_THROW(ContactVisibility::fromJson(parse(R"({"email":"false"})")), FormatError);
 }
@@ -83,7 +89,8 @@ TEST(FirstOrNull, FirstElementOrNone) {
 }
 
 TEST(AssistantConversation, DefaultsAndMessageFailures) {
-    const AssistantConversation conversation = AssistantConversation::fromJson(parse(R"({"id":"c","createdAt":""})"));
+    const AssistantConversation conversation =
+        AssistantConversation::fromJson(parse(R"({"id":"c","createdAt":""})"));
     EXPECT_EQ(conversation.title, "New conversation");
     EXPECT_TRUE(isLocalNow(conversation.createdAt));
     EXPECT_TRUE(isLocalNow(conversation.updatedAt));
@@ -91,18 +98,22 @@ TEST(AssistantConversation, DefaultsAndMessageFailures) {
 
     const char* sent = R"("sentAt":"2024-01-01T10:00:00Z")";
     auto message = [&](const char* rest) { return std::string(R"({"id":"m",)") + sent + rest + "}"; };
-    const AssistantChatMessage plain = AssistantChatMessage::fromJson(parse(message(R"(,"role":"user","body":"Hi")").c_str()));
+    const AssistantChatMessage plain =
+        AssistantChatMessage::fromJson(parse(message(R"(,"role":"user","body":"Hi")").c_str()));
     EXPECT_EQ(plain.model, "");
     EXPECT_EQ(plain.confirmationTitle, "");
     EXPECT_EQ(plain.confirmationDetail, "");
-    for (const char* rest : {R"(,"body":"Hi")", R"(,"role":"user")", R"(,"role":"user","body":"Hi","activityRecords":[1])",
-                             R"(,"role":"user","body":"Hi","attachments":{"name":"a"})",
-                             R"(,"role":"user","body":"Hi","progressStages":[true])"}) {
+    for (const char* rest :
+         {R"(,"body":"Hi")", R"(,"role":"user")", R"(,"role":"user","body":"Hi","activityRecords":[1])",
+          R"(,"role":"user","body":"Hi","attachments":{"name":"a"})",
+          R"(,"role":"user","body":"Hi","progressStages":[true])"}) {
         EXPECT_THROW(AssistantChatMessage::fromJson(parse(message(rest).c_str())), FormatError) << rest;
     }
-    EXPECT_THROW(AssistantChatMessage::fromJson(parse(R"({"id":"m","role":"user","body":"Hi","sentAt":""})")), FormatError);
+    EXPECT_THROW(AssistantChatMessage::fromJson(parse(R"({"id":"m","role":"user","body":"Hi","sentAt":""})")),
+                 FormatError);
     // One bad message fails its conversation.
-    EXPECT_THROW(AssistantConversation::fromJson(parse(R"({"id":"c","messages":[{"id":"m"}]})")), FormatError);
+    EXPECT_THROW(AssistantConversation::fromJson(parse(R"({"id":"c","messages":[{"id":"m"}]})")),
+                 FormatError);
 
     const AssistantChatMessage withFiles = AssistantChatMessage::fromJson(
         parse(message(R"(,"role":"user","body":"Hi","attachments":["a",3,{"path":"/p"}])").c_str()));
@@ -131,7 +142,8 @@ QList<QString> phrases(int count) {
 }
 
 TEST(LocalAssistantContext, KeepsTheNewestPhrases) {
-    EXPECT_EQ(LocalAssistantContext{.recent = phrases(3)}.remember("x").recent, (QList<QString>{"1", "2", "3", "x"}));
+    EXPECT_EQ(LocalAssistantContext{.recent = phrases(3)}.remember("x").recent,
+              (QList<QString>{"1", "2", "3", "x"}));
     const LocalAssistantContext full = LocalAssistantContext{.recent = phrases(12)}.remember("x");
     EXPECT_EQ(full.recent.size(), 12);
     EXPECT_EQ(full.recent.first(), "2");
@@ -142,14 +154,16 @@ TEST(LocalAssistantContext, KeepsTheNewestPhrases) {
     const LocalAssistantContext stored = LocalAssistantContext::fromJson(
         parse(R"({"recent":["1","2","3","4","5","6","7","8","9","10","11","12","13","14","15"]})"));
     EXPECT_EQ(stored.recent.size(), 15);
-    EXPECT_EQ(text(stored.toJson().at("recent")), R"(["4","5","6","7","8","9","10","11","12","13","14","15"])");
+    EXPECT_EQ(text(stored.toJson().at("recent")),
+              R"(["4","5","6","7","8","9","10","11","12","13","14","15"])");
     EXPECT_THROW(LocalAssistantContext::fromJson(parse(R"({"jobId":5})")), FormatError);
 }
 
 TEST(LocalAssistantContext, ClearingSwitches) {
     const LocalAssistantContext context = fullContext();
     const LocalAssistantContext cleared = context.copyWith({.pendingIntent = "other", .clearPending = true});
-    EXPECT_FALSE(cleared.pendingIntent || cleared.pendingMissing || cleared.pendingSource || cleared.clarificationKey);
+    EXPECT_FALSE(cleared.pendingIntent || cleared.pendingMissing || cleared.pendingSource ||
+                 cleared.clarificationKey);
     EXPECT_EQ(cleared.clarificationAttempts, 0);
     EXPECT_EQ(cleared.jobId, context.jobId);
 
@@ -176,10 +190,11 @@ TEST(PellivaneAiAction, NeverFails) {
         const char* json;
         const char* written;
     };
-    for (const Case& c : {Case{R"({"name":"create_job","arguments":[1]})", R"({"name":"create_job","arguments":{}})"},
-                          Case{R"({"arguments":{"title":"T"}})", R"({"name":"","arguments":{"title":"T"}})"},
-                          Case{R"({"name":7})", R"({"name":"7","arguments":{}})"},
-                          Case{R"("text")", R"({"name":"","arguments":{}})"}}) {
+    for (const Case& c :
+         {Case{R"({"name":"create_job","arguments":[1]})", R"({"name":"create_job","arguments":{}})"},
+          Case{R"({"arguments":{"title":"T"}})", R"({"name":"","arguments":{"title":"T"}})"},
+          Case{R"({"name":7})", R"({"name":"7","arguments":{}})"},
+          Case{R"("text")", R"({"name":"","arguments":{}})"}}) {
         EXPECT_EQ(text(PellivaneAiAction::fromJson(parse(c.json)).toJson()), c.written) << c.json;
     }
 }

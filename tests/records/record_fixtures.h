@@ -12,9 +12,7 @@ namespace records_test {
 inline RecordTime localAt(int day, int micro) {
     return RecordTime::fromLocal(2024, 6, day, 9, 30, 15, micro);
 }
-inline RecordTime utcAt(int day, int micro) {
-    return RecordTime::fromUtc(2024, 11, day, 17, 5, 0, micro);
-}
+inline RecordTime utcAt(int day, int micro) { return RecordTime::fromUtc(2024, 11, day, 17, 5, 0, micro); }
 
 inline JobTemplateField fullField() {
     JobTemplateField followUp{.id = "f-yes", .label = "Why?", .type = "textarea"};
@@ -33,7 +31,8 @@ inline JobTemplate fullTemplate() {
                        .name = "Site check",
                        .description = "Weekly",
                        .category = "Safety",
-                       .sections = {JobTemplateSection{.id = "s-1", .title = "Area", .numbered = false, .fields = {fullField()}}},
+                       .sections = {JobTemplateSection{
+                           .id = "s-1", .title = "Area", .numbered = false, .fields = {fullField()}}},
                        .attachmentIds = {"att-1"},
                        .updatedAt = utcAt(3, 123456)};
 }
@@ -111,7 +110,8 @@ inline ScheduleBlock fullBlock() {
 
 inline TeamSpace fullTeam() {
     TeamPermissions permissions;
-    permissions = permissions.withValue(TeamPermission::editDocuments, true).withValue(TeamPermission::invitePeople, false);
+    permissions = permissions.withValue(TeamPermission::editDocuments, true)
+                      .withValue(TeamPermission::invitePeople, false);
     return TeamSpace{
         .id = "team-1",
         .name = "Crew",
@@ -206,10 +206,14 @@ inline AssistantConversation fullConversation() {
         .activityRecords = {boost::json::parse(R"({"kind":"job"})").as_object()},
         .confirmationTitle = "Confirm",
         .confirmationDetail = "Create it?",
-        .attachments = {AssistantAttachment{.name = "a.txt", .path = "/a.txt", .mimeType = "text/plain", .sizeBytes = 3}},
+        .attachments = {AssistantAttachment{
+            .name = "a.txt", .path = "/a.txt", .mimeType = "text/plain", .sizeBytes = 3}},
     };
-    return AssistantConversation{
-        .id = "conversation-1", .title = "Plan", .createdAt = utcAt(10, 1), .updatedAt = localAt(10, 2), .messages = {message}};
+    return AssistantConversation{.id = "conversation-1",
+                                 .title = "Plan",
+                                 .createdAt = utcAt(10, 1),
+                                 .updatedAt = localAt(10, 2),
+                                 .messages = {message}};
 }
 
 inline LocalAssistantContext fullContext() {

@@ -62,7 +62,9 @@ TEST(RecordJson, WritesEveryKeyInItsFixedOrder) {
           "auditTrail"}},
         // A bare job writes the same 39 keys, absent values as null.
         {"JobItem (bare)", JobItem{.id = "j", .title = "t"}.toJson(), keysOf(fullJob().toJson())},
-        {"JobAuditEntry", fullAuditEntry().toJson(), {"id", "action", "actorName", "actorEmail", "details", "createdAt"}},
+        {"JobAuditEntry",
+         fullAuditEntry().toJson(),
+         {"id", "action", "actorName", "actorEmail", "details", "createdAt"}},
         {"JobTemplate",
          fullTemplate().toJson(),
          {"id", "name", "description", "category", "sections", "attachmentIds", "updatedAt"}},
@@ -73,21 +75,25 @@ TEST(RecordJson, WritesEveryKeyInItsFixedOrder) {
         {"followUps", fullField().toJson().at("followUps").as_object(), {"Yes", "No"}},
         {"ScheduleBlock",
          fullBlock().toJson(),
-         {"id", "title", "date", "start", "duration", "location", "description", "notes", "jobId", "type", "visibility",
-          "teamId", "teamName", "personalAudience", "participantEmails"}},
+         {"id", "title", "date", "start", "duration", "location", "description", "notes", "jobId", "type",
+          "visibility", "teamId", "teamName", "personalAudience", "participantEmails"}},
         {"TeamSpace",
          fullTeam().toJson(),
-         {"id", "name", "description", "ownerEmail", "members", "jobs", "messages", "files", "token", "memberToken",
-          "channels", "memberPermissionsVersion"}},
+         {"id", "name", "description", "ownerEmail", "members", "jobs", "messages", "files", "token",
+          "memberToken", "channels", "memberPermissionsVersion"}},
         {"TeamMember",
          fullTeam().members[0].toJson(),
          {"id", "name", "email", "role", "status", "avatarData", "permissions"}},
-        {"TeamPermissions (set flags only)", fullTeam().members[0].permissions.toJson(), {"editDocuments", "invitePeople"}},
+        {"TeamPermissions (set flags only)",
+         fullTeam().members[0].permissions.toJson(),
+         {"editDocuments", "invitePeople"}},
         {"TeamPermissions (all set)",
          TeamPermissions{{true, false, true, false, true}}.toJson(),
          {"uploadDocuments", "editDocuments", "deleteDocuments", "manageFolders", "invitePeople"}},
         {"TeamPermissions (empty)", TeamPermissions{}.toJson(), {}},
-        {"TeamChannel", fullTeam().channels[0].toJson(), {"id", "name", "createdByEmail", "memberEmails", "isPrivate"}},
+        {"TeamChannel",
+         fullTeam().channels[0].toJson(),
+         {"id", "name", "createdByEmail", "memberEmails", "isPrivate"}},
         {"TeamMessage",
          fullTeam().messages[0].toJson(),
          {"id", "sender", "senderEmail", "channelId", "replyTo", "body", "sentAt"}},
@@ -96,30 +102,34 @@ TEST(RecordJson, WritesEveryKeyInItsFixedOrder) {
          {"id", "name", "size", "addedBy", "locked", "path", "kind", "parentId", "contentType", "updatedAt"}},
         {"LibraryItem",
          fullLibraryItem().toJson(),
-         {"id", "name", "kind", "addedAt", "parentId", "path", "size", "owner", "updatedAt", "contentType", "tags",
-          "sharedWith", "collection", "lastActivity"}},
+         {"id", "name", "kind", "addedAt", "parentId", "path", "size", "owner", "updatedAt", "contentType",
+          "tags", "sharedWith", "collection", "lastActivity"}},
         {"AccountProfile",
          fullProfile().toJson(),
-         {"name", "email", "displayName", "jobTitle", "company", "phone", "location", "timeZone", "avatarPath"}},
+         {"name", "email", "displayName", "jobTitle", "company", "phone", "location", "timeZone",
+          "avatarPath"}},
         {"ContactChannel",
          fullContact().toJson(),
-         {"id", "token", "memberToken", "role", "peerName", "peerEmail", "status", "invitedEmail", "peerProfile"}},
+         {"id", "token", "memberToken", "role", "peerName", "peerEmail", "status", "invitedEmail",
+          "peerProfile"}},
         {"ContactVisibility",
          ContactVisibility{}.toJson(),
-         {"professionalDetails", "email", "phone", "location", "localTime", "sharedTeams", "sharedJobs", "onlineStatus",
-          "activity"}},
-        {"AssistantConversation", fullConversation().toJson(), {"id", "title", "createdAt", "updatedAt", "messages"}},
+         {"professionalDetails", "email", "phone", "location", "localTime", "sharedTeams", "sharedJobs",
+          "onlineStatus", "activity"}},
+        {"AssistantConversation",
+         fullConversation().toJson(),
+         {"id", "title", "createdAt", "updatedAt", "messages"}},
         {"AssistantChatMessage",
          fullConversation().messages[0].toJson(),
-         {"id", "role", "model", "body", "sentAt", "progressStages", "reviewData", "activityRecords", "confirmationTitle",
-          "confirmationDetail", "attachments"}},
+         {"id", "role", "model", "body", "sentAt", "progressStages", "reviewData", "activityRecords",
+          "confirmationTitle", "confirmationDetail", "attachments"}},
         {"AssistantAttachment",
          fullConversation().messages[0].attachments[0].toJson(),
          {"name", "path", "mimeType", "sizeBytes"}},
         {"LocalAssistantContext",
          LocalAssistantContext{}.toJson(),
-         {"jobId", "sessionId", "memberId", "teamId", "templateId", "documentJobId", "pendingIntent", "pendingMissing",
-          "pendingSource", "clarificationKey", "clarificationAttempts", "recent"}},
+         {"jobId", "sessionId", "memberId", "teamId", "templateId", "documentJobId", "pendingIntent",
+          "pendingMissing", "pendingSource", "clarificationKey", "clarificationAttempts", "recent"}},
         {"LocalAssistantCorrection",
          LocalAssistantCorrection{}.toJson(),
          {"id", "phrase", "normalizedPhrase", "intent", "createdAt"}},
@@ -133,7 +143,8 @@ TEST(RecordJson, WritesEveryKeyInItsFixedOrder) {
 
 TEST(RecordJson, AbsentValuesAreWrittenAsNull) {
     const boost::json::object bare = JobItem{.id = "j", .title = "t"}.toJson();
-    for (const char* key : {"dueDate", "price", "sharedId", "teamId", "createdAt", "completedAt", "approvedAt"})
+    for (const char* key :
+         {"dueDate", "price", "sharedId", "teamId", "createdAt", "completedAt", "approvedAt"})
         EXPECT_TRUE(bare.at(key).is_null()) << key;
     const boost::json::object context = LocalAssistantContext{}.toJson();
     EXPECT_TRUE(context.at("jobId").is_null());
@@ -167,10 +178,13 @@ TEST(RecordJson, RoundTripsThroughText) {
         roundTrip("ContactVisibility", ContactVisibility{.email = false, .phone = true}),
         roundTrip("AssistantConversation", fullConversation()),
         roundTrip("LocalAssistantContext", fullContext()),
-        roundTrip("LocalAssistantCorrection",
-                  LocalAssistantCorrection{.id = "c", .phrase = "P", .normalizedPhrase = "p", .intent = "x", .createdAt = utcAt(2, 3)}),
+        roundTrip(
+            "LocalAssistantCorrection",
+            LocalAssistantCorrection{
+                .id = "c", .phrase = "P", .normalizedPhrase = "p", .intent = "x", .createdAt = utcAt(2, 3)}),
         roundTrip("PellivaneAiAction",
-                  PellivaneAiAction{.name = "create_job", .arguments = boost::json::parse(R"({"title":"T"})").as_object()}),
+                  PellivaneAiAction{.name = "create_job",
+                                    .arguments = boost::json::parse(R"({"title":"T"})").as_object()}),
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.record);
@@ -198,7 +212,8 @@ TEST(RecordJson, JobRoundTripKeepsEveryFieldToTheMicrosecond) {
     EXPECT_EQ(read.templateSnapshots[0].sections[0].fields[0].followUps[0].second[0].label, "Why?");
     EXPECT_EQ(read.reviewNote, job.reviewNote);
 
-    const TeamSpace team = TeamSpace::fromJson(boost::json::parse(boost::json::serialize(fullTeam().toJson())));
+    const TeamSpace team =
+        TeamSpace::fromJson(boost::json::parse(boost::json::serialize(fullTeam().toJson())));
     EXPECT_EQ(team.messages[0].sentAt, fullTeam().messages[0].sentAt);
     EXPECT_EQ(team.files[0].updatedAt, fullTeam().files[0].updatedAt);
     EXPECT_EQ(team.members[0].permissions, fullTeam().members[0].permissions);

@@ -18,15 +18,11 @@
 #include <vector>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace records_test {
 
-inline boost::json::value parse(const char* json) {
-    return boost::json::parse(json);
-}
+inline boost::json::value parse(const char* json) { return boost::json::parse(json); }
 
 inline std::vector<std::string> keysOf(const boost::json::object& o) {
     std::vector<std::string> keys;
@@ -34,9 +30,7 @@ inline std::vector<std::string> keysOf(const boost::json::object& o) {
     return keys;
 }
 
-inline std::string text(const boost::json::value& v) {
-    return boost::json::serialize(v);
-}
+inline std::string text(const boost::json::value& v) { return boost::json::serialize(v); }
 
 // Whether a time is local and within a few seconds of now: what "default now" readers give.
 inline bool isLocalNow(const RecordTime& t) {

@@ -19,8 +19,10 @@ public:
         tzset();
     }
     ~ZoneScope() {
-        if (hadOld_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadOld_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 
@@ -87,7 +89,8 @@ TEST(RecordTime, LocalTimeFollowsDaylightSaving) {
     EXPECT_EQ(RecordTime::fromLocal(2024, 7, 1, 12).toUtc(), RecordTime::fromUtc(2024, 7, 1, 11));
     EXPECT_EQ(RecordTime::fromLocal(2024, 1, 1, 12).toUtc(), RecordTime::fromUtc(2024, 1, 1, 12));
     // Either side of the spring change (01:00 UTC on 31 March 2024).
-    EXPECT_EQ(RecordTime::fromUtc(2024, 3, 31, 0, 59, 59, 999999).toLocal().toIso(), "2024-03-31T00:59:59.999999");
+    EXPECT_EQ(RecordTime::fromUtc(2024, 3, 31, 0, 59, 59, 999999).toLocal().toIso(),
+              "2024-03-31T00:59:59.999999");
     EXPECT_EQ(RecordTime::fromUtc(2024, 3, 31, 1).toLocal().toIso(), "2024-03-31T02:00:00.000");
     // A wall time inside the spring gap lands after it, as far as it names.
     EXPECT_EQ(RecordTime::fromLocal(2024, 3, 31, 1, 30).toIso(), "2024-03-31T02:30:00.000");

@@ -21,32 +21,38 @@ TEST(ScheduleBlock, ReadingTimesAndAudience) {
     EXPECT_EQ(plain.personalAudience, "none");
     EXPECT_EQ(read(R"(,"start":540,"duration":30,"teamId":"")").personalAudience, "all");
     EXPECT_EQ(read(R"(,"start":540,"duration":30,"teamId":null)").personalAudience, "none");
-    EXPECT_EQ(read(R"(,"start":540,"duration":30,"teamId":"t","personalAudience":"selected")").personalAudience,
-              "selected");
+    EXPECT_EQ(
+        read(R"(,"start":540,"duration":30,"teamId":"t","personalAudience":"selected")").personalAudience,
+        "selected");
     EXPECT_EQ(ScheduleBlock{.teamId = "t"}.personalAudience, "none");
 
-    for (const char* rest : {R"(,"duration":30)", R"(,"start":"540","duration":30)", R"(,"start":540.0,"duration":30)",
-                             R"(,"start":540)", R"(,"start":540,"duration":30,"type":1)"}) {
+    for (const char* rest :
+         {R"(,"duration":30)", R"(,"start":"540","duration":30)", R"(,"start":540.0,"duration":30)",
+          R"(,"start":540)", R"(,"start":540,"duration":30,"type":1)"}) {
         SCOPED_TRACE(rest);
         EXPECT_THROW(read(rest), FormatError);
     }
-    EXPECT_THROW(ScheduleBlock::fromJson(parse(R"({"id":"s","title":"T","date":"May","start":1,"duration":1})")),
-                 FormatError);
+    EXPECT_THROW(
+        ScheduleBlock::fromJson(parse(R"({"id":"s","title":"T","date":"May","start":1,"duration":1})")),
+        FormatError);
 }
 
 TEST(ScheduleBlock, AppearsFor) {
     const ScheduleBlock personal{.personalAudience = "none"};
     const ScheduleBlock everyone{.teamId = "t", .personalAudience = "all"};
     const ScheduleBlock teamOnly{.teamId = "t", .personalAudience = "none"};
-    const ScheduleBlock selected{.teamId = "t", .personalAudience = "selected", .participantEmails = {"Ann@Example.com"}};
-    const ScheduleBlock padded{.teamId = "t", .personalAudience = "selected", .participantEmails = {"ann@example.com "}};
+    const ScheduleBlock selected{
+        .teamId = "t", .personalAudience = "selected", .participantEmails = {"Ann@Example.com"}};
+    const ScheduleBlock padded{
+        .teamId = "t", .personalAudience = "selected", .participantEmails = {"ann@example.com "}};
     struct Case {
         const char* label;
         const ScheduleBlock& block;
         bool expected;
     };
-    for (const Case& c : {Case{"personal", personal, true}, Case{"all", everyone, true}, Case{"team only", teamOnly, false},
-                          Case{"selected, other case", selected, true}, Case{"selected, trailing blank", padded, false}}) {
+    for (const Case& c :
+         {Case{"personal", personal, true}, Case{"all", everyone, true}, Case{"team only", teamOnly, false},
+          Case{"selected, other case", selected, true}, Case{"selected, trailing blank", padded, false}}) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.block.appearsFor("ann@example.com"), c.expected);
     }
@@ -70,9 +76,10 @@ TEST(FormatMinutes, TwelveHourClock) {
         qint64 minutes;
         const char* text;
     };
-    for (const Case& c : {Case{0, "12:00 AM"}, Case{59, "12:59 AM"}, Case{60, "1:00 AM"}, Case{540, "9:00 AM"},
-                          Case{719, "11:59 AM"}, Case{720, "12:00 PM"}, Case{780, "1:00 PM"}, Case{1439, "11:59 PM"},
-                          Case{1440, "12:00 AM"}, Case{1500, "1:00 AM"}, Case{-1, "12:59 AM"}}) {
+    for (const Case& c :
+         {Case{0, "12:00 AM"}, Case{59, "12:59 AM"}, Case{60, "1:00 AM"}, Case{540, "9:00 AM"},
+          Case{719, "11:59 AM"}, Case{720, "12:00 PM"}, Case{780, "1:00 PM"}, Case{1439, "11:59 PM"},
+          Case{1440, "12:00 AM"}, Case{1500, "1:00 AM"}, Case{-1, "12:59 AM"}}) {
         EXPECT_EQ(formatMinutes(c.minutes), c.text) << c.minutes;
     }
 }
@@ -83,18 +90,20 @@ TEST(TeamSpace, ReadsDefaultsAndFailsOnOneBadPart) {
     EXPECT_TRUE(team.channels.isEmpty());
     EXPECT_FALSE(team.token || team.memberToken);
     EXPECT_EQ(team.memberPermissionsVersion, 0);
-    EXPECT_EQ(TeamSpace::fromJson(parse(R"({"id":"t","name":"N","ownerEmail":"o","memberPermissionsVersion":3.9})"))
-                  .memberPermissionsVersion,
-              3);
-    for (const char* json : {
-             R"({"id":"t","name":"N"})",
-             R"({"id":"t","name":"N","ownerEmail":"o","memberPermissionsVersion":"3"})",
-             R"({"id":"t","name":"N","ownerEmail":"o","members":[{"id":"m","name":"M"}]})",
-             R"({"id":"t","name":"N","ownerEmail":"o","jobs":[{"id":"j"}]})",
-             R"({"id":"t","name":"N","ownerEmail":"o","messages":[{"id":"m","sender":"S","body":"B","sentAt":"later"}]})",
-             R"({"id":"t","name":"N","ownerEmail":"o","files":["f"]})",
-             R"({"id":"t","name":"N","ownerEmail":"o","channels":[{"id":"c","name":"C","memberEmails":[1]}]})",
-         }) {
+    EXPECT_EQ(
+        TeamSpace::fromJson(parse(R"({"id":"t","name":"N","ownerEmail":"o","memberPermissionsVersion":3.9})"))
+            .memberPermissionsVersion,
+        3);
+    for (
+        const char* json : {
+            R"({"id":"t","name":"N"})",
+            R"({"id":"t","name":"N","ownerEmail":"o","memberPermissionsVersion":"3"})",
+            R"({"id":"t","name":"N","ownerEmail":"o","members":[{"id":"m","name":"M"}]})",
+            R"({"id":"t","name":"N","ownerEmail":"o","jobs":[{"id":"j"}]})",
+            R"({"id":"t","name":"N","ownerEmail":"o","messages":[{"id":"m","sender":"S","body":"B","sentAt":"later"}]})",
+            R"({"id":"t","name":"N","ownerEmail":"o","files":["f"]})",
+            R"({"id":"t","name":"N","ownerEmail":"o","channels":[{"id":"c","name":"C","memberEmails":[1]}]})",
+        }) {
         SCOPED_TRACE(json);
         EXPECT_THROW(TeamSpace::fromJson(parse(json)), FormatError);
     }
@@ -102,7 +111,8 @@ TEST(TeamSpace, ReadsDefaultsAndFailsOnOneBadPart) {
 
 TEST(TeamSpace, CopyCannotRemoveATokenOrChangeTheOwner) {
     const TeamSpace team = fullTeam();
-    const TeamSpace copy = team.copyWith({.name = "New", .token = std::nullopt, .memberPermissionsVersion = 9});
+    const TeamSpace copy =
+        team.copyWith({.name = "New", .token = std::nullopt, .memberPermissionsVersion = 9});
     EXPECT_EQ(copy.name, "New");
     EXPECT_EQ(copy.token, team.token);
     EXPECT_EQ(copy.ownerEmail, team.ownerEmail);
@@ -131,7 +141,8 @@ TEST(TeamMember, DefaultsAndPermissionReading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.permissions);
         EXPECT_EQ(TeamPermissions::fromJson(parse(c.permissions)), c.expected);
-        const std::string json = std::string(R"({"id":"m","name":"M","email":"e","permissions":)") + c.permissions + "}";
+        const std::string json =
+            std::string(R"({"id":"m","name":"M","email":"e","permissions":)") + c.permissions + "}";
         EXPECT_EQ(TeamMember::fromJson(parse(json.c_str())).permissions, c.expected);
     }
     const TeamMember promoted = member.copyWith({.role = "Admin"});
@@ -140,7 +151,8 @@ TEST(TeamMember, DefaultsAndPermissionReading) {
 }
 
 TEST(TeamPermissions, WritesSetFlagsAndAnswersWithRoleDefaults) {
-    EXPECT_EQ(text(TeamPermissions{}.withValue(TeamPermission::invitePeople, false).toJson()), R"({"invitePeople":false})");
+    EXPECT_EQ(text(TeamPermissions{}.withValue(TeamPermission::invitePeople, false).toJson()),
+              R"({"invitePeople":false})");
     const TeamPermissions edit = TeamPermissions{}.withValue(TeamPermission::editDocuments, true);
     EXPECT_EQ(edit.withValue(TeamPermission::editDocuments, std::nullopt), TeamPermissions{});
     EXPECT_NE(edit, TeamPermissions{});
@@ -155,10 +167,14 @@ TEST(TeamPermissions, WritesSetFlagsAndAnswersWithRoleDefaults) {
         bool expected;
     };
     const Case cases[] = {
-        {{}, TeamPermission::deleteDocuments, false, false}, {{}, TeamPermission::deleteDocuments, true, true},
-        {{}, TeamPermission::manageFolders, false, true},    {{}, TeamPermission::uploadDocuments, false, true},
-        {{}, TeamPermission::invitePeople, false, false},    {{}, TeamPermission::editDocuments, true, true},
-        {uploadOff, TeamPermission::uploadDocuments, true, false}, {edit, TeamPermission::editDocuments, false, true},
+        {{}, TeamPermission::deleteDocuments, false, false},
+        {{}, TeamPermission::deleteDocuments, true, true},
+        {{}, TeamPermission::manageFolders, false, true},
+        {{}, TeamPermission::uploadDocuments, false, true},
+        {{}, TeamPermission::invitePeople, false, false},
+        {{}, TeamPermission::editDocuments, true, true},
+        {uploadOff, TeamPermission::uploadDocuments, true, false},
+        {edit, TeamPermission::editDocuments, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(teamPermissionName(c.permission).toStdString() + (c.elevated ? " elevated" : ""));
@@ -185,16 +201,19 @@ TEST(TeamMessage, SenderEmailAndAuthorship) {
         const char* emails;
         const char* expected;
     };
-    for (const Case& c : {Case{R"("authorEmail":"a@x")", "a@x"}, Case{R"("senderEmail":"s@x","authorEmail":"a@x")", "s@x"},
-                          Case{R"("senderEmail":null,"authorEmail":"a@x")", "a@x"}, Case{R"("other":1)", ""}}) {
+    for (const Case& c :
+         {Case{R"("authorEmail":"a@x")", "a@x"}, Case{R"("senderEmail":"s@x","authorEmail":"a@x")", "s@x"},
+          Case{R"("senderEmail":null,"authorEmail":"a@x")", "a@x"}, Case{R"("other":1)", ""}}) {
         const std::string json =
-            std::string(R"({"id":"m","sender":"S","body":"B","sentAt":"2024-01-01T00:00:00Z",)") + c.emails + "}";
+            std::string(R"({"id":"m","sender":"S","body":"B","sentAt":"2024-01-01T00:00:00Z",)") + c.emails +
+            "}";
         const TeamMessage message = TeamMessage::fromJson(parse(json.c_str()));
         EXPECT_EQ(message.senderEmail, c.expected) << c.emails;
         EXPECT_EQ(message.channelId, "general");
         EXPECT_FALSE(message.toJson().contains("authorEmail"));
     }
-    EXPECT_THROW(TeamMessage::fromJson(parse(R"({"id":"m","sender":"S","body":"B","sentAt":"2024-01-01","authorEmail":3})")),
+    EXPECT_THROW(TeamMessage::fromJson(
+                     parse(R"({"id":"m","sender":"S","body":"B","sentAt":"2024-01-01","authorEmail":3})")),
                  FormatError);
 
     const AccountProfile me{.name = "Ann Lee", .email = " Ann@X ", .displayName = " Ann "};
@@ -206,7 +225,8 @@ TEST(TeamMessage, SenderEmailAndAuthorship) {
 }
 
 TEST(TeamFile, ReadsLooseDatesAndStampsEveryCopy) {
-    const TeamFile file = TeamFile::fromJson(parse(R"({"id":"f","name":"N","updatedAt":"later","size":10.5})"));
+    const TeamFile file =
+        TeamFile::fromJson(parse(R"({"id":"f","name":"N","updatedAt":"later","size":10.5})"));
     EXPECT_FALSE(file.updatedAt);
     EXPECT_EQ(file.size, 10);
     EXPECT_EQ(file.kind, "file");

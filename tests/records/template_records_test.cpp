@@ -7,9 +7,7 @@ using namespace records_test;
 
 namespace {
 
-JobTemplate readTemplate(const char* json) {
-    return JobTemplate::fromJson(parse(json));
-}
+JobTemplate readTemplate(const char* json) { return JobTemplate::fromJson(parse(json)); }
 
 QList<QString> sectionIds(const JobTemplate& t) {
     QList<QString> ids;
@@ -42,10 +40,13 @@ TEST(JobTemplate, OldestShapeListsSectionTitles) {
 TEST(JobTemplate, TemplateWithoutIdGetsAStableLegacyId) {
     const char* stored = R"({"name":"Site","sections":[{"title":"A","fields":[{"label":"Q"}]}]})";
     const JobTemplate first = readTemplate(stored);
-    EXPECT_EQ(first.id, legacyIdOf(uR"({"name":"Site","sections":[{"title":"A","fields":[{"label":"Q"}]}]})"));
+    EXPECT_EQ(first.id,
+              legacyIdOf(uR"({"name":"Site","sections":[{"title":"A","fields":[{"label":"Q"}]}]})"));
     EXPECT_EQ(readTemplate(stored).id, first.id);
-    EXPECT_NE(readTemplate(R"({"name":"Sitf","sections":[{"title":"A","fields":[{"label":"Q"}]}]})").id, first.id);
-    EXPECT_NE(readTemplate(R"({"sections":[{"title":"A","fields":[{"label":"Q"}]}],"name":"Site"})").id, first.id);
+    EXPECT_NE(readTemplate(R"({"name":"Sitf","sections":[{"title":"A","fields":[{"label":"Q"}]}]})").id,
+              first.id);
+    EXPECT_NE(readTemplate(R"({"sections":[{"title":"A","fields":[{"label":"Q"}]}],"name":"Site"})").id,
+              first.id);
     // Non-ASCII text is hashed by its UTF-16 code units.
     EXPECT_EQ(readTemplate(R"({"name":"Café ✓"})").id, legacyIdOf(uR"({"name":"Café ✓"})"));
     // The ids inside are made from the legacy id, so answers stay attached across loads.
@@ -58,7 +59,10 @@ TEST(JobTemplate, IdForms) {
     EXPECT_EQ(readTemplate(R"({"id":42,"name":"N"})").id, "42");
     EXPECT_EQ(readTemplate(R"({"id":" t-1 ","name":"N"})").id, "t-1");
     EXPECT_TRUE(readTemplate(R"({"id":"   ","name":"N"})").id.startsWith("legacy_template_"));
-    EXPECT_EQ(readTemplate(R"({"id":"t","name":"N","sections":[{"id":7,"fields":[{"id":8}]}]})").sections[0].fields[0].id,
+    EXPECT_EQ(readTemplate(R"({"id":"t","name":"N","sections":[{"id":7,"fields":[{"id":8}]}]})")
+                  .sections[0]
+                  .fields[0]
+                  .id,
               "8");
 }
 
@@ -131,7 +135,8 @@ TEST(JobTemplate, StableIdsRepairDuplicatedAndMissingIds) {
         SCOPED_TRACE(c.label);
         const JobTemplate t = readTemplate(c.json);
         EXPECT_EQ(sectionIds(t), c.sections);
-        for (qsizetype s = 0; s < t.sections.size(); ++s) EXPECT_EQ(fieldIds(t.sections[s].fields), c.fields[s]);
+        for (qsizetype s = 0; s < t.sections.size(); ++s)
+            EXPECT_EQ(fieldIds(t.sections[s].fields), c.fields[s]);
     }
 }
 
@@ -142,7 +147,8 @@ TEST(JobTemplate, FollowUpIdsFollowTheirPathAndComeAfterTheirField) {
     ]}]})");
     const JobTemplateField& second = t.sections[0].fields[1];
     EXPECT_EQ(second.id, "t_field_1_2");
-    EXPECT_EQ(fieldIds(second.followUpsFor("Yes")), (QList<QString>{"t_field_1_2_Yes_1", "t_field_1_2_Yes_2"}));
+    EXPECT_EQ(fieldIds(second.followUpsFor("Yes")),
+              (QList<QString>{"t_field_1_2_Yes_1", "t_field_1_2_Yes_2"}));
     EXPECT_EQ(second.followUpsFor("No")[0].id, "t_field_1_2_No_1");
     EXPECT_EQ(second.followUpsFor("No")[0].followUpsFor("A")[0].id, "t_field_1_2_No_1_A_1");
 
@@ -173,7 +179,8 @@ TEST(JobTemplateField, BranchesAllFieldsAndCount) {
                {"B", {field("b1", "checkbox", {}, {{"Yes", {field("b1y", "text")}}})}},
                {"A", {field("a1", "text")}}});
     EXPECT_EQ(fieldIds(dropdown.allFields()), (QList<QString>{"d", "a1", "b1", "b1y"}));
-    const JobTemplate t{.id = "t", .sections = {JobTemplateSection{.fields = {dropdown, field("x", "text")}}}};
+    const JobTemplate t{.id = "t",
+                        .sections = {JobTemplateSection{.fields = {dropdown, field("x", "text")}}}};
     EXPECT_EQ(t.fieldCount(), 5);
     EXPECT_EQ(t.toJson().at("sections").at(0).at("fields").at(0).at("followUps").as_object().size(), 3u);
 }
@@ -228,7 +235,8 @@ TEST(JobTemplate, CopiesKeepWhatTheyCannotChange) {
     EXPECT_EQ(renamed.category, t.category);
     EXPECT_EQ(renamed.sections.size(), t.sections.size());
     EXPECT_EQ(renamed.id, t.id);
-    const JobTemplateSection section = t.sections[0].copyWith({.title = "B", .fields = QList<JobTemplateField>{}});
+    const JobTemplateSection section =
+        t.sections[0].copyWith({.title = "B", .fields = QList<JobTemplateField>{}});
     EXPECT_EQ(section.id, "s-1");
     EXPECT_TRUE(section.fields.isEmpty());
     EXPECT_FALSE(section.numbered);

@@ -11,7 +11,9 @@ using Accounts = ServiceTest;
 
 TEST_F(Accounts, SignUpVerifyLogInSessionAndLogOut) {
     // Sign-up keeps the typed case of the e-mail on the wire but files the account under its key.
-    Reply created = post("/api/auth/signup", {{"name", "  Ana Lopez "}, {"email", " Ana@Example.com"}, {"password", "correct horse"}});
+    Reply created =
+        post("/api/auth/signup",
+             {{"name", "  Ana Lopez "}, {"email", " Ana@Example.com"}, {"password", "correct horse"}});
     ASSERT_EQ(created.status, 200) << created.raw;
     EXPECT_EQ(created.text("message").rfind("Account created", 0), 0u) << created.text("message");
 
@@ -35,7 +37,8 @@ TEST_F(Accounts, SignUpVerifyLogInSessionAndLogOut) {
     EXPECT_EQ(rejected.status, 400);
     EXPECT_FALSE(rejected.error().empty());
 
-    Reply verified = post("/api/auth/verify-email", {{"email", "ana@example.com"}, {"code", " " + code + " "}});
+    Reply verified =
+        post("/api/auth/verify-email", {{"email", "ana@example.com"}, {"code", " " + code + " "}});
     ASSERT_EQ(verified.status, 200) << verified.raw;
     EXPECT_EQ(verified.text("message").rfind("Email verified", 0), 0u);
     // A code works once.
@@ -70,7 +73,12 @@ TEST_F(Accounts, SignUpVerifyLogInSessionAndLogOut) {
 }
 
 TEST_F(Accounts, SignUpRechecksTheFormAndDoesNotRevealExistingAccounts) {
-    struct Case { const char* name; const char* email; const char* password; const char* error; };
+    struct Case {
+        const char* name;
+        const char* email;
+        const char* password;
+        const char* error;
+    };
     const Case cases[] = {
         {" A ", "ana@example.com", "correct horse", "Enter your name."},
         {"Ana", "ana.example.com", "correct horse", "Enter a valid email address."},
@@ -79,14 +87,16 @@ TEST_F(Accounts, SignUpRechecksTheFormAndDoesNotRevealExistingAccounts) {
         {"Ana", "ana@example.com", "seven77", "Use at least eight characters for your password."},
     };
     for (const auto& c : cases) {
-        Reply reply = post("/api/auth/signup", {{"name", c.name}, {"email", c.email}, {"password", c.password}});
+        Reply reply =
+            post("/api/auth/signup", {{"name", c.name}, {"email", c.email}, {"password", c.password}});
         EXPECT_EQ(reply.status, 400) << c.email;
         EXPECT_EQ(reply.error(), c.error);
     }
 
     const Account ana = signUpAndVerify("ana@example.com");
     // Signing up again with a known e-mail answers alike and changes nothing.
-    Reply again = post("/api/auth/signup", {{"name", "Mallory"}, {"email", "ANA@example.com"}, {"password", "other password"}});
+    Reply again = post("/api/auth/signup",
+                       {{"name", "Mallory"}, {"email", "ANA@example.com"}, {"password", "other password"}});
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.text("message").rfind("Account created", 0), 0u);
     EXPECT_EQ(post("/api/auth/login", {{"email", ana.email}, {"password", "other password"}}).status, 401);
@@ -99,10 +109,12 @@ TEST_F(Accounts, SignUpRechecksTheFormAndDoesNotRevealExistingAccounts) {
 }
 
 TEST_F(Accounts, CodesExpireAfterTooManyWrongTriesAndResendsAreThrottled) {
-    post("/api/auth/signup", {{"name", "Bo Chen"}, {"email", "bo@example.com"}, {"password", "correct horse"}});
+    post("/api/auth/signup",
+         {{"name", "Bo Chen"}, {"email", "bo@example.com"}, {"password", "correct horse"}});
     const std::string code = latestCode("bo@example.com");
     const std::string wrong = code == "999999" ? "999998" : "999999";
-    for (int i = 0; i < 5; ++i) post("/api/auth/verify-email", {{"email", "bo@example.com"}, {"code", wrong}});
+    for (int i = 0; i < 5; ++i)
+        post("/api/auth/verify-email", {{"email", "bo@example.com"}, {"code", wrong}});
     // The right code no longer works once the attempts are used up.
     EXPECT_EQ(post("/api/auth/verify-email", {{"email", "bo@example.com"}, {"code", code}}).status, 400);
 
@@ -111,12 +123,14 @@ TEST_F(Accounts, CodesExpireAfterTooManyWrongTriesAndResendsAreThrottled) {
     EXPECT_EQ(resent.status, 200);
     EXPECT_EQ(resent.text("message"), "A new code has been sent.");
     const std::string fresh = latestCode("bo@example.com");
-    EXPECT_EQ(post("/api/auth/resend-code", {{"email", "ghost@example.com"}}).text("message"), "A new code has been sent.");
+    EXPECT_EQ(post("/api/auth/resend-code", {{"email", "ghost@example.com"}}).text("message"),
+              "A new code has been sent.");
     EXPECT_EQ(latestCode("ghost@example.com"), "");
     EXPECT_EQ(post("/api/auth/verify-email", {{"email", "bo@example.com"}, {"code", fresh}}).status, 200);
 
     // Five sends per e-mail in a quarter of an hour, whether or not the e-mail has an account.
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(post("/api/auth/resend-code", {{"email", "cy@example.com"}}).status, 200);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(post("/api/auth/resend-code", {{"email", "cy@example.com"}}).status, 200);
     Reply throttled = post("/api/auth/resend-code", {{"email", "cy@example.com"}});
     EXPECT_EQ(throttled.status, 429);
     EXPECT_FALSE(throttled.error().empty());
@@ -124,13 +138,16 @@ TEST_F(Accounts, CodesExpireAfterTooManyWrongTriesAndResendsAreThrottled) {
 
 TEST_F(Accounts, LogInsPerEmailAreRateLimited) {
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(post("/api/auth/login", {{"email", "dee@example.com"}, {"password", "wrong password"}}).status, 401);
+        EXPECT_EQ(
+            post("/api/auth/login", {{"email", "dee@example.com"}, {"password", "wrong password"}}).status,
+            401);
     }
     Reply limited = post("/api/auth/login", {{"email", "DEE@example.com "}, {"password", "wrong password"}});
     EXPECT_EQ(limited.status, 429);
     EXPECT_FALSE(limited.error().empty());
     // Another e-mail is not affected.
-    EXPECT_EQ(post("/api/auth/login", {{"email", "eve@example.com"}, {"password", "wrong password"}}).status, 401);
+    EXPECT_EQ(post("/api/auth/login", {{"email", "eve@example.com"}, {"password", "wrong password"}}).status,
+              401);
 }
 
 TEST_F(Accounts, ManualBetaKeepsVerifiedAccountsWaitingUntilGranted) {
@@ -153,7 +170,8 @@ TEST_F(Accounts, SqlMeaningfulTextIsStoredAndMatchedVerbatim) {
     const std::string name = "Robert'); DROP TABLE accounts;-- \"%_\\";
     const std::string email = "o'hara+\"x\"--;%_@example.com";
     const std::string password = "pa'ss\" OR '1'='1; --\\%";
-    ASSERT_EQ(post("/api/auth/signup", {{"name", name}, {"email", email}, {"password", password}}).status, 200);
+    ASSERT_EQ(post("/api/auth/signup", {{"name", name}, {"email", email}, {"password", password}}).status,
+              200);
     // A code made of SQL is just a wrong code.
     EXPECT_EQ(post("/api/auth/verify-email", {{"email", email}, {"code", "1' OR '1'='1"}}).status, 400);
     EXPECT_EQ(post("/api/auth/verify-email", {{"email", email}, {"code", latestCode(email)}}).status, 200);

@@ -44,7 +44,12 @@ std::string exchangeRaw(int port, const std::string& request, bool& closedByServ
 using HttpCore = ServiceTest;
 
 TEST_F(HttpCore, EveryRefusalIsAJsonSentence) {
-    struct Case { const char* method; const char* path; std::string body; int status; };
+    struct Case {
+        const char* method;
+        const char* path;
+        std::string body;
+        int status;
+    };
     const Case cases[] = {
         {"GET", "/", "", 404},
         {"GET", "/api/auth/nothing", "", 404},
@@ -68,17 +73,19 @@ TEST_F(HttpCore, ABodyOverTheCapIsRefusedFromItsHeadersAndTheConnectionClosed) {
     bool closed = false;
     const auto started = std::chrono::steady_clock::now();
     // 60 MB announced, none of it sent: the reply must not wait for the body.
-    const std::string reply = exchangeRaw(service_->port(),
-                                          "POST /api/auth/login HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
-                                          "Content-Length: 62914560\r\n\r\n{\"email\":",
-                                          closed);
+    const std::string reply =
+        exchangeRaw(service_->port(),
+                    "POST /api/auth/login HTTP/1.1\r\nHost: test\r\nContent-Type: application/json\r\n"
+                    "Content-Length: 62914560\r\n\r\n{\"email\":",
+                    closed);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
     EXPECT_NE(reply.find("{\"error\":\""), std::string::npos) << reply;
     EXPECT_TRUE(closed) << "the unread body must not be parsed as the next request";
 
     // A body just under the cap is read and judged normally; the service keeps serving.
-    Reply large = send("POST", "/api/auth/login", "{\"email\":\"" + std::string(8 * 1024 * 1024 - 64, 'a') + "\"}");
+    Reply large =
+        send("POST", "/api/auth/login", "{\"email\":\"" + std::string(8 * 1024 * 1024 - 64, 'a') + "\"}");
     EXPECT_EQ(large.status, 401);
     EXPECT_EQ(send("GET", "/api/auth/me").status, 401);
 }
@@ -86,10 +93,11 @@ TEST_F(HttpCore, ABodyOverTheCapIsRefusedFromItsHeadersAndTheConnectionClosed) {
 TEST_F(HttpCore, APostWithoutLengthHasAnEmptyBody) {
     const Account ana = signedIn("ana@example.com");
     bool closed = false;
-    const std::string reply = exchangeRaw(service_->port(),
-                                          "POST /api/auth/logout HTTP/1.1\r\nHost: test\r\nAuthorization: Bearer " +
-                                              ana.session + "\r\nConnection: close\r\n\r\n",
-                                          closed);
+    const std::string reply =
+        exchangeRaw(service_->port(),
+                    "POST /api/auth/logout HTTP/1.1\r\nHost: test\r\nAuthorization: Bearer " + ana.session +
+                        "\r\nConnection: close\r\n\r\n",
+                    closed);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
     EXPECT_EQ(send("GET", "/api/auth/me", {}, bearer(ana.session)).status, 401);
 }

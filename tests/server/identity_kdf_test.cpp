@@ -57,10 +57,17 @@ TEST(IdentityKdf, SuffixComesFromTheAccountKeyAloneThroughTheCodeAlphabet) {
 }
 
 TEST(IdentityKdf, CodeNamePartAndFullCode) {
-    struct Case { const char* name; const char* part; };
+    struct Case {
+        const char* name;
+        const char* part;
+    };
     const Case cases[] = {
-        {"Local Workspace", "LOCAL"}, {"Unit 7", "UNIT7"}, {"ab", "AB"},
-        {"\xce\x91\xce\xb8\xce\xb7\xce\xbd\xce\xac", "USER"}, {"", "USER"}, {"--", "USER"},
+        {"Local Workspace", "LOCAL"},
+        {"Unit 7", "UNIT7"},
+        {"ab", "AB"},
+        {"\xce\x91\xce\xb8\xce\xb7\xce\xbd\xce\xac", "USER"},
+        {"", "USER"},
+        {"--", "USER"},
         {"o'brien-smith", "OBRIE"},
     };
     for (const auto& c : cases) EXPECT_EQ(personalCodeNamePart(c.name), c.part) << c.name;

@@ -6,7 +6,8 @@
 
 namespace {
 
-boost::json::object profileBody(const Account& account, const std::string& token, const std::string& name = "Ana Lopez") {
+boost::json::object profileBody(const Account& account, const std::string& token,
+                                const std::string& name = "Ana Lopez") {
     return {{"code", identity_kdf::derivedPersonalCode(name, account.email)},
             {"token", token},
             {"name", name},
@@ -22,7 +23,8 @@ TEST_F(CollaborationIdentity, TheTokenDerivedAtLogInAuthenticatesCollaborationCa
     const std::string token = identity_kdf::derivePersonalToken(ana.email, ana.password);
 
     // The e-mail goes as the profile stores it: case and blanks do not matter.
-    Reply registered = post("/api/network-profile", profileBody(ana, token), identity(" Ana@Example.COM", token));
+    Reply registered =
+        post("/api/network-profile", profileBody(ana, token), identity(" Ana@Example.COM", token));
     ASSERT_EQ(registered.status, 200) << registered.raw;
     EXPECT_EQ(registered.text("code"), identity_kdf::derivedPersonalCode("Ana Lopez", ana.email));
     // Registering again (every inbox refresh does) is harmless.
@@ -38,9 +40,13 @@ TEST_F(CollaborationIdentity, TheTokenDerivedAtLogInAuthenticatesCollaborationCa
 TEST_F(CollaborationIdentity, RefusesEveryCallerThatIsNotAVerifiedAdmittedAccountWithItsToken) {
     const Account ana = signedIn("ana@example.com");
     const std::string token = identity_kdf::derivePersonalToken(ana.email, ana.password);
-    post("/api/auth/signup", {{"name", "Bo Chen"}, {"email", "bo@example.com"}, {"password", "correct horse"}});
+    post("/api/auth/signup",
+         {{"name", "Bo Chen"}, {"email", "bo@example.com"}, {"password", "correct horse"}});
 
-    struct Case { const char* what; httplib::Headers headers; };
+    struct Case {
+        const char* what;
+        httplib::Headers headers;
+    };
     const Case cases[] = {
         {"no headers", {}},
         {"no token", {{"X-Brelt-Email", ana.email}}},
@@ -48,7 +54,8 @@ TEST_F(CollaborationIdentity, RefusesEveryCallerThatIsNotAVerifiedAdmittedAccoun
         {"session token instead", identity(ana.email, ana.session)},
         {"token of another e-mail", identity("bo@example.com", token)},
         {"unknown e-mail", identity("nobody@example.com", token)},
-        {"unverified account", identity("bo@example.com", identity_kdf::derivePersonalToken("bo@example.com", "correct horse"))},
+        {"unverified account",
+         identity("bo@example.com", identity_kdf::derivePersonalToken("bo@example.com", "correct horse"))},
         {"SQL in the e-mail", identity("' OR '1'='1", token)},
     };
     for (const auto& c : cases) {
@@ -70,7 +77,12 @@ TEST_F(CollaborationIdentity, NetworkProfileAcceptsOnlyTheCallersOwnCodeTokenAnd
     const std::string token = identity_kdf::derivePersonalToken(ana.email, ana.password);
     const auto headers = identity(ana.email, token);
 
-    struct Case { const char* what; const char* key; std::string value; int status; };
+    struct Case {
+        const char* what;
+        const char* key;
+        std::string value;
+        int status;
+    };
     const Case cases[] = {
         {"someone else's e-mail", "email", bo.email, 403},
         {"a different token", "token", identity_kdf::derivePersonalToken(bo.email, bo.password), 403},
@@ -94,15 +106,17 @@ TEST_F(CollaborationIdentity, NetworkProfileAcceptsOnlyTheCallersOwnCodeTokenAnd
     body["name"] = "Ana'; DELETE FROM accounts; --";
     Reply reply = post("/api/network-profile", body, headers);
     ASSERT_EQ(reply.status, 200) << reply.raw;
-    EXPECT_EQ(sqlValues("SELECT code || '|' || display_name FROM network_profiles"),
-              "QDU-USER-" + identity_kdf::personalCodeSuffix(ana.email) + "|Ana'; DELETE FROM accounts; --\n");
+    EXPECT_EQ(
+        sqlValues("SELECT code || '|' || display_name FROM network_profiles"),
+        "QDU-USER-" + identity_kdf::personalCodeSuffix(ana.email) + "|Ana'; DELETE FROM accounts; --\n");
     EXPECT_EQ(sqlValues("SELECT count(*) FROM accounts"), "2\n");
 }
 
 TEST_F(CollaborationIdentity, ThePreviousTokenRotatesOnceAndNeverAuthenticates) {
     const Account ana = signedIn("ana@example.com", "first password");
     const std::string oldToken = identity_kdf::derivePersonalToken(ana.email, "first password");
-    ASSERT_EQ(post("/api/network-profile", profileBody(ana, oldToken), identity(ana.email, oldToken)).status, 200);
+    ASSERT_EQ(post("/api/network-profile", profileBody(ana, oldToken), identity(ana.email, oldToken)).status,
+              200);
 
     // The password changes (there is no endpoint for it yet, so straight in the store), and the
     // next log-in binds the new token in place of the old one.
@@ -113,7 +127,8 @@ TEST_F(CollaborationIdentity, ThePreviousTokenRotatesOnceAndNeverAuthenticates) 
     auto body = profileBody(ana, newToken);
     body["previousToken"] = oldToken;
     // The old token is no credential, not even with itself as the previous token.
-    EXPECT_EQ(post("/api/network-profile", profileBody(ana, oldToken), identity(ana.email, oldToken)).status, 401);
+    EXPECT_EQ(post("/api/network-profile", profileBody(ana, oldToken), identity(ana.email, oldToken)).status,
+              401);
     auto replayAsCredential = profileBody(ana, oldToken);
     replayAsCredential["previousToken"] = oldToken;
     EXPECT_EQ(post("/api/network-profile", replayAsCredential, identity(ana.email, oldToken)).status, 401);
@@ -127,5 +142,6 @@ TEST_F(CollaborationIdentity, ThePreviousTokenRotatesOnceAndNeverAuthenticates) 
     EXPECT_EQ(replay.body.at("rotated"), boost::json::value(false));
     // A previous token that never was the account's is ignored.
     body["previousToken"] = std::string(48, 'f');
-    EXPECT_EQ(post("/api/network-profile", body, identity(ana.email, newToken)).body.at("rotated"), boost::json::value(false));
+    EXPECT_EQ(post("/api/network-profile", body, identity(ana.email, newToken)).body.at("rotated"),
+              boost::json::value(false));
 }

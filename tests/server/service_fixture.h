@@ -58,11 +58,12 @@ protected:
 
     Reply send(const std::string& method, const std::string& path, const std::string& body = {},
                httplib::Headers headers = {}) {
-        httplib::Result result = method == "GET"      ? client_->Get(path, headers)
-                                 : method == "DELETE" ? client_->Delete(path, headers, body, "application/json")
-                                 : method == "PATCH"  ? client_->Patch(path, headers, body, "application/json")
-                                 : method == "PUT"    ? client_->Put(path, headers, body, "application/json")
-                                                      : client_->Post(path, headers, body, "application/json");
+        httplib::Result result = method == "GET" ? client_->Get(path, headers)
+                                 : method == "DELETE"
+                                     ? client_->Delete(path, headers, body, "application/json")
+                                 : method == "PATCH" ? client_->Patch(path, headers, body, "application/json")
+                                 : method == "PUT"   ? client_->Put(path, headers, body, "application/json")
+                                                     : client_->Post(path, headers, body, "application/json");
         Reply reply;
         if (!result) {
             ADD_FAILURE() << method << " " << path << " failed: " << httplib::to_string(result.error());
@@ -80,7 +81,9 @@ protected:
         return send("POST", path, boost::json::serialize(body), std::move(headers));
     }
 
-    static httplib::Headers bearer(const std::string& token) { return {{"Authorization", "Bearer " + token}}; }
+    static httplib::Headers bearer(const std::string& token) {
+        return {{"Authorization", "Bearer " + token}};
+    }
 
     static httplib::Headers identity(const std::string& email, const std::string& token) {
         return {{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
@@ -106,7 +109,8 @@ protected:
 
     Account signUpAndVerify(const std::string& email, const std::string& password = "correct horse",
                             const std::string& name = "Ana Lopez") {
-        EXPECT_EQ(post("/api/auth/signup", {{"name", name}, {"email", email}, {"password", password}}).status, 200);
+        EXPECT_EQ(post("/api/auth/signup", {{"name", name}, {"email", email}, {"password", password}}).status,
+                  200);
         const auto key = normalised(email);
         const Reply verified = post("/api/auth/verify-email", {{"email", key}, {"code", latestCode(key)}});
         EXPECT_EQ(verified.status, 200) << verified.raw;
@@ -147,17 +151,21 @@ protected:
     std::string sqlValues(const std::string& query) const {
         sqlite3* db = nullptr;
         std::string out;
-        if (sqlite3_open_v2((dataDir() / "service.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2((dataDir() / "service.sqlite3").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK) {
             ADD_FAILURE() << "The service database could not be opened.";
             sqlite3_close(db);
             return out;
         }
         sqlite3_busy_timeout(db, 5000);
-        sqlite3_exec(db, query.c_str(), [](void* sink, int columns, char** values, char**) {
-            auto& text = *static_cast<std::string*>(sink);
-            for (int i = 0; i < columns; ++i) text += std::string(values[i] ? values[i] : "NULL") + "\n";
-            return 0;
-        }, &out, nullptr);
+        sqlite3_exec(
+            db, query.c_str(),
+            [](void* sink, int columns, char** values, char**) {
+                auto& text = *static_cast<std::string*>(sink);
+                for (int i = 0; i < columns; ++i) text += std::string(values[i] ? values[i] : "NULL") + "\n";
+                return 0;
+            },
+            &out, nullptr);
         sqlite3_close(db);
         return out;
     }

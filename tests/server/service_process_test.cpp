@@ -27,15 +27,18 @@ TEST(ServiceProgram, StartsOnAFreePortServesAccountsAndStopsCleanly) {
     EXPECT_EQ(first.baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(first.port()));
 
     ASSERT_EQ(postJson(first.port(), "/api/auth/signup",
-                       R"({"name":"Ana Lopez","email":"Ana@Example.com","password":"correct horse"})"), 200);
+                       R"({"name":"Ana Lopez","email":"Ana@Example.com","password":"correct horse"})"),
+              200);
     const auto mails = first.mails(QStringLiteral(" ana@example.com"));
     ASSERT_EQ(mails.size(), 1);
-    EXPECT_EQ(mails.first().value(QStringLiteral("subject")).toString(), QStringLiteral("Your Brelt verification code"));
+    EXPECT_EQ(mails.first().value(QStringLiteral("subject")).toString(),
+              QStringLiteral("Your Brelt verification code"));
     const QString code = first.latestCode(QStringLiteral("ana@example.com"));
     ASSERT_EQ(code.size(), 6);
     EXPECT_TRUE(second.mails().isEmpty());
     EXPECT_EQ(postJson(first.port(), "/api/auth/verify-email",
-                       R"({"email":"ana@example.com","code":")" + code.toStdString() + R"("})"), 200);
+                       R"({"email":"ana@example.com","code":")" + code.toStdString() + R"("})"),
+              200);
 
     EXPECT_EQ(first.stop(), 0);
     EXPECT_FALSE(first.isRunning());
@@ -48,10 +51,13 @@ TEST(ServiceProgram, GrantBetaAdmitsAnAccountWaitingInManualMode) {
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
     const std::string login = R"({"email":"bo@example.com","password":"correct horse"})";
 
-    postJson(service.port(), "/api/auth/signup", R"({"name":"Bo Chen","email":"bo@example.com","password":"correct horse"})");
+    postJson(service.port(), "/api/auth/signup",
+             R"({"name":"Bo Chen","email":"bo@example.com","password":"correct horse"})");
     std::string verified;
     postJson(service.port(), "/api/auth/verify-email",
-             R"({"email":"bo@example.com","code":")" + service.latestCode("bo@example.com").toStdString() + R"("})", &verified);
+             R"({"email":"bo@example.com","code":")" + service.latestCode("bo@example.com").toStdString() +
+                 R"("})",
+             &verified);
     EXPECT_NE(verified.find("beta access has been approved"), std::string::npos) << verified;
     EXPECT_EQ(postJson(service.port(), "/api/auth/login", login), 403);
 
@@ -64,12 +70,14 @@ TEST(ServiceProgram, GrantBetaAdmitsAnAccountWaitingInManualMode) {
 }
 
 TEST(ServiceProgram, RefusesUnusableArgumentsWithASentence) {
-    for (const QStringList& arguments : {QStringList{"--listen", "localhost"}, QStringList{"--beta", "sometimes"},
-                                         QStringList{"--tls-cert", "/nonexistent.pem", "--listen", "127.0.0.1:0"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"--listen", "localhost"}, QStringList{"--beta", "sometimes"},
+          QStringList{"--tls-cert", "/nonexistent.pem", "--listen", "127.0.0.1:0"}}) {
         QProcess process;
         process.start(brelt::test::ServiceProcess::programPath(), arguments);
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_NE(process.exitCode(), 0) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(process.readAllStandardError().trimmed().endsWith('.')) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process.readAllStandardError().trimmed().endsWith('.'))
+            << arguments.join(' ').toStdString();
     }
 }

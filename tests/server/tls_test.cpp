@@ -21,7 +21,8 @@ bool writeSelfSignedCertificate(const std::filesystem::path& certFile, const std
         X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
         X509_set_pubkey(cert, key);
         X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(cert, name);
         ok = X509_sign(cert, key, EVP_sha256()) > 0;
     }
@@ -54,7 +55,8 @@ TEST_F(Https, ServesTheSameApiOverTls) {
 
     httplib::SSLClient client("127.0.0.1", service_->port());
     client.enable_server_certificate_verification(false);
-    auto reply = client.Post("/api/auth/login", R"({"email":"a@example.com","password":"wrong password"})", "application/json");
+    auto reply = client.Post("/api/auth/login", R"({"email":"a@example.com","password":"wrong password"})",
+                             "application/json");
     ASSERT_TRUE(reply) << httplib::to_string(reply.error());
     EXPECT_EQ(reply->status, 401);
     EXPECT_EQ(reply->body, R"({"error":"That email or password is incorrect."})");

@@ -26,15 +26,19 @@ TEST_F(AccountSession, SignUpVerifySignInRestoreAndSignOut) {
         const QString randomToken = state.personalCodeToken();
         ASSERT_EQ(randomToken.size(), 48);
 
-        const QString created = await(state.createAccount(QStringLiteral("  ") + email, QStringLiteral(" Ada "), kPassword));
+        const QString created =
+            await(state.createAccount(QStringLiteral("  ") + email, QStringLiteral(" Ada "), kPassword));
         EXPECT_TRUE(created.startsWith(QStringLiteral("Account created"))) << created.toStdString();
         // Not verified yet: the service's own sentence comes back unchanged.
-        EXPECT_EQ(await(state.signIn(email, kPassword)), QStringLiteral("Verify your email before logging in."));
+        EXPECT_EQ(await(state.signIn(email, kPassword)),
+                  QStringLiteral("Verify your email before logging in."));
         EXPECT_EQ(await(state.verifyEmail(email, QStringLiteral("000000"))),
                   QStringLiteral("That verification code is not valid. Check it or ask for a new code."));
-        EXPECT_EQ(await(state.resendVerificationCode(email.toUpper())), QStringLiteral("A new code has been sent."));
+        EXPECT_EQ(await(state.resendVerificationCode(email.toUpper())),
+                  QStringLiteral("A new code has been sent."));
         const QString code = service.latestCode(email);
-        EXPECT_TRUE(await(state.verifyEmail(email.toUpper(), code)).startsWith(QStringLiteral("Email verified")));
+        EXPECT_TRUE(
+            await(state.verifyEmail(email.toUpper(), code)).startsWith(QStringLiteral("Email verified")));
 
         EXPECT_EQ(await(state.signIn(email, QStringLiteral("wrong password"))),
                   QStringLiteral("That email or password is incorrect."));
@@ -42,7 +46,8 @@ TEST_F(AccountSession, SignUpVerifySignInRestoreAndSignOut) {
 
         int notifications = 0;
         QObject::connect(&state, &PellivaneState::changed, [&] { ++notifications; });
-        EXPECT_EQ(await(state.signIn(QStringLiteral(" SITE.Safety-Team@Example.com "), kPassword)), std::nullopt);
+        EXPECT_EQ(await(state.signIn(QStringLiteral(" SITE.Safety-Team@Example.com "), kPassword)),
+                  std::nullopt);
         EXPECT_TRUE(state.authenticated());
         EXPECT_GE(notifications, 1);
         EXPECT_EQ(state.profile().name, QStringLiteral("Ada"));
@@ -126,7 +131,8 @@ TEST_F(AccountSession, OnlyAnExplicitRejectionForgetsTheStoredSession) {
         {"server error", RawHttpServer::Mode::Reply, 503, R"({"error":"Down for maintenance."})", true},
         {"silence", RawHttpServer::Mode::Silent, 0, {}, true},
         {"not json", RawHttpServer::Mode::Reply, 200, "<html></html>", true},
-        {"no beta", RawHttpServer::Mode::Reply, 200, R"({"account":{"name":"A","betaAccess":"true"}})", false},
+        {"no beta", RawHttpServer::Mode::Reply, 200, R"({"account":{"name":"A","betaAccess":"true"}})",
+         false},
         {"forbidden", RawHttpServer::Mode::Reply, 403, R"({"error":"No."})", false},
         {"unauthorised", RawHttpServer::Mode::Reply, 401, R"({"error":"Sign in again."})", false},
     };
@@ -158,19 +164,23 @@ TEST(AccountReplies, SignInAdmitsOnlyATokenWithBetaAccessTrue) {
          QStringLiteral("This account has not been given beta access yet.")},
         {"no token", 200, R"({"account":{"betaAccess":true}})",
          QStringLiteral("This account has not been given beta access yet.")},
-        {"account a list", 200, R"({"token":"t","account":[1]})", QStringLiteral("We could not sign you in. Please try again.")},
+        {"account a list", 200, R"({"token":"t","account":[1]})",
+         QStringLiteral("We could not sign you in. Please try again.")},
         {"error without text", 401, "{}", QStringLiteral("That email or password is incorrect.")},
         {"error number", 429, R"({"error":42})", QStringLiteral("42")},
-        {"admitted without name or email", 200, R"({"token":"t","account":{"betaAccess":true}})", std::nullopt},
+        {"admitted without name or email", 200, R"({"token":"t","account":{"betaAccess":true}})",
+         std::nullopt},
     };
     for (const Case& c : cases) {
         RawHttpServer raw;
         raw.setReply(c.status, c.body);
         PellivaneState state(raw.baseUrl());
         await(state.initialise());
-        EXPECT_EQ(await(state.signIn(QStringLiteral(" Ops__Desk@Example.COM "), kPassword)), c.expected) << c.name;
+        EXPECT_EQ(await(state.signIn(QStringLiteral(" Ops__Desk@Example.COM "), kPassword)), c.expected)
+            << c.name;
         EXPECT_EQ(state.authenticated(), !c.expected.has_value()) << c.name;
-        EXPECT_EQ(raw.receivedBody(), QByteArray(R"({"email":"ops__desk@example.com","password":"correct horse 1"})"))
+        EXPECT_EQ(raw.receivedBody(),
+                  QByteArray(R"({"email":"ops__desk@example.com","password":"correct horse 1"})"))
             << c.name;
         if (!c.expected) {
             EXPECT_EQ(state.profile().name, QStringLiteral("Ops Desk"));
@@ -183,14 +193,17 @@ TEST(AccountReplies, AccountOperationsTurnFailuresIntoSentences) {
     // Local checks come first and need no service.
     PellivaneState state(QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(await(state.createAccount("bad-address", " a ", "short")), QStringLiteral("Enter your name."));
-    EXPECT_EQ(await(state.createAccount("bad-address", "Al", "long enough")), QStringLiteral("Enter a valid email address."));
+    EXPECT_EQ(await(state.createAccount("bad-address", "Al", "long enough")),
+              QStringLiteral("Enter a valid email address."));
     EXPECT_EQ(await(state.createAccount("a@b.c", "Al", "seven77")),
               QStringLiteral("Use at least eight characters for your password."));
     // Nobody listening.
-    EXPECT_EQ(await(state.createAccount("a@b.c", "Al", "eight888")),
-              QStringLiteral("Brelt could not reach the account service. Check your connection and try again."));
-    EXPECT_EQ(await(state.signIn("a@b.c", "eight888")),
-              QStringLiteral("Brelt could not reach the account service. Check your connection and try again."));
+    EXPECT_EQ(
+        await(state.createAccount("a@b.c", "Al", "eight888")),
+        QStringLiteral("Brelt could not reach the account service. Check your connection and try again."));
+    EXPECT_EQ(
+        await(state.signIn("a@b.c", "eight888")),
+        QStringLiteral("Brelt could not reach the account service. Check your connection and try again."));
     EXPECT_EQ(await(state.verifyEmail("a@b.c", "123456")),
               QStringLiteral("We could not verify your email. Check your connection and try again."));
     EXPECT_EQ(await(state.resendVerificationCode("a@b.c")),
@@ -214,7 +227,8 @@ TEST(AccountReplies, AccountOperationsTurnFailuresIntoSentences) {
               QStringLiteral("Account created. Sign in once beta access has been approved."));
     EXPECT_EQ(raw.receivedBody(), QByteArray(R"({"name":"Al","email":"A@B.c","password":"eight888"})"));
     raw.setReply(400, "{}");
-    EXPECT_EQ(await(replies.verifyEmail("a@b.c", "1")), QStringLiteral("That verification code could not be used."));
+    EXPECT_EQ(await(replies.verifyEmail("a@b.c", "1")),
+              QStringLiteral("That verification code could not be used."));
     EXPECT_EQ(await(replies.createAccount("a@b.c", "Al", "eight888")),
               QStringLiteral("We could not create your account. Please try again."));
 }
@@ -249,9 +263,11 @@ TEST(ResumeWorkspaceSync, RefusedDuringAResetAndClearsThePauseOtherwise) {
     await(state.initialise());
     PellivaneStateAccess::setSyncPaused(state, true);
     PellivaneStateAccess::setResetFlags(state, true, false);
-    EXPECT_EQ(failureOf(state.resumeWorkspaceSync()), QStringLiteral("Finish the local workspace reset before resuming sync."));
+    EXPECT_EQ(failureOf(state.resumeWorkspaceSync()),
+              QStringLiteral("Finish the local workspace reset before resuming sync."));
     PellivaneStateAccess::setResetFlags(state, false, true);
-    EXPECT_EQ(failureOf(state.resumeWorkspaceSync()), QStringLiteral("Finish the local workspace reset before resuming sync."));
+    EXPECT_EQ(failureOf(state.resumeWorkspaceSync()),
+              QStringLiteral("Finish the local workspace reset before resuming sync."));
     EXPECT_TRUE(state.workspaceSyncPaused());
     PellivaneStateAccess::setResetFlags(state, false, false);
     await(state.resumeWorkspaceSync());

@@ -45,7 +45,8 @@ TEST(DecodeCollaborationResponse, UnreadableBodiesGiveTheStatusDependentSentence
         {"null", 200, invalid},
         {"{\"a\":", 200, invalid},
     };
-    for (const Case& c : cases) EXPECT_EQ(decodeError(QString::fromUtf8(c.body), c.status), c.expected) << c.body;
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeError(QString::fromUtf8(c.body), c.status), c.expected) << c.body;
 }
 
 TEST(SafeMapList, KeepsOnlyObjectElementsInOrder) {

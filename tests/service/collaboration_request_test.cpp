@@ -37,10 +37,12 @@ TEST_F(CollaborationRequest, EveryReplyEndsInItsSentence) {
         {"/api/test/status?code=404&error=No%20such%20team.", QStringLiteral("No such team.")},
         {"/api/test/status?code=400&errorJson=42", QStringLiteral("42")},
         {"/api/test/status?code=500&errorJson=null", QStringLiteral("Brelt could not connect.")},
-        {"/api/test/html404", QStringLiteral("This Brelt service is being updated. Please try again shortly.")},
+        {"/api/test/html404",
+         QStringLiteral("This Brelt service is being updated. Please try again shortly.")},
         {"/api/test/list",
          QStringLiteral("Brelt received an invalid server response. Your local data is safe; please retry.")},
-        {"/api/test/invalid-utf8", QStringLiteral("The Brelt service sent a reply that is not valid UTF-8 text.")},
+        {"/api/test/invalid-utf8",
+         QStringLiteral("The Brelt service sent a reply that is not valid UTF-8 text.")},
         {"/api/test/stall?ms=3000", QStringLiteral("Brelt took too long to respond. Please try again.")},
     };
     for (const Case& c : cases) EXPECT_EQ(request(QString::fromUtf8(c.path)), c.expected) << c.path;
@@ -48,7 +50,8 @@ TEST_F(CollaborationRequest, EveryReplyEndsInItsSentence) {
     EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
 
     service.stop();
-    EXPECT_EQ(request("/api/test/empty"), QStringLiteral("Brelt is offline. Check your internet connection and try again."));
+    EXPECT_EQ(request("/api/test/empty"),
+              QStringLiteral("Brelt is offline. Check your internet connection and try again."));
     EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
 }
 
@@ -72,9 +75,7 @@ TEST_F(CollaborationRequest, SendsTheStoredEmailThePersonalTokenAndTheJsonBody) 
 
 TEST_F(CollaborationRequest, GuardsRefuseBeforeAnythingMoves) {
     const int revision = state->teamChangeRevision();
-    const auto refused = [&](const QString& path) {
-        return request(path, QStringLiteral("POST"));
-    };
+    const auto refused = [&](const QString& path) { return request(path, QStringLiteral("POST")); };
     PellivaneStateAccess::setResetFlags(*state, true, false);
     EXPECT_EQ(refused("/api/team-members"), kSignInFirst);
     PellivaneStateAccess::setResetFlags(*state, false, true);
@@ -88,7 +89,8 @@ TEST_F(CollaborationRequest, GuardsRefuseBeforeAnythingMoves) {
 
     PellivaneStateAccess::setSyncPaused(*state, true);
     const QString paused = QStringLiteral(
-        "Workspace sync is paused after a local reset. Resume it in Settings > Data & Storage > Sync & Backup.");
+        "Workspace sync is paused after a local reset. Resume it in Settings > Data & Storage > Sync & "
+        "Backup.");
     EXPECT_EQ(refused("/api/team-members"), paused);
     EXPECT_EQ(refused("/api/user-codes?x=1"), paused);
     EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/download")), paused);
@@ -106,14 +108,18 @@ TEST_F(CollaborationRequest, TeamWritesAreCountedWhileInFlight) {
         const char* path;
         bool teamWrite;
     } cases[] = {
-        {"POST", "/api/team-members", true},  {"PATCH", "/api/team-files/f1", true},
-        {"DELETE", "/api/team-jobs/j1?workspaceId=w", true}, {"GET", "/api/team-members", false},
-        {"POST", "/api/team-avatar", false},  {"POST", "/api/teams", false},
+        {"POST", "/api/team-members", true},
+        {"PATCH", "/api/team-files/f1", true},
+        {"DELETE", "/api/team-jobs/j1?workspaceId=w", true},
+        {"GET", "/api/team-members", false},
+        {"POST", "/api/team-avatar", false},
+        {"POST", "/api/teams", false},
         {"post", "/api/team-members", true},
     };
     for (const Case& c : cases) {
         const int revision = state->teamChangeRevision();
-        auto pending = PellivaneStateAccess::request(*state, QString::fromUtf8(c.path), QString::fromUtf8(c.method));
+        auto pending =
+            PellivaneStateAccess::request(*state, QString::fromUtf8(c.path), QString::fromUtf8(c.method));
         EXPECT_EQ(state->teamWritesInFlight(), c.teamWrite ? 1 : 0) << c.method << " " << c.path;
         EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 1);
         // None of these exist on the service yet; the count does not depend on the answer.
@@ -159,7 +165,8 @@ TEST_F(CollaborationRequest, AResetOrDisposalClosesOpenConnectionsAtOnce) {
     await(PellivaneStateAccess::waitForHttpClientsClosed(*state));
     const QString offline = QStringLiteral("Brelt is offline. Check your internet connection and try again.");
     EXPECT_EQ(failureOf(std::move(first)), offline);
-    EXPECT_EQ(failureOf(std::move(second)), QStringLiteral("Brelt is offline. The file could not be downloaded."));
+    EXPECT_EQ(failureOf(std::move(second)),
+              QStringLiteral("Brelt is offline. The file could not be downloaded."));
 
     auto third = PellivaneStateAccess::request(*state, "/api/test/stall?ms=10000");
     state->dispose();
@@ -172,8 +179,10 @@ TEST_F(CollaborationRequest, AStateDestroyedMidRequestFailsTheRequestSafely) {
     auto pending = PellivaneStateAccess::request(*state, "/api/test/stall?ms=10000", "POST");
     auto download = PellivaneStateAccess::download(*state, "/api/test/stall?ms=10000");
     state.reset();
-    EXPECT_EQ(failureOf(std::move(pending)), QStringLiteral("Brelt is offline. Check your internet connection and try again."));
-    EXPECT_EQ(failureOf(std::move(download)), QStringLiteral("Brelt is offline. The file could not be downloaded."));
+    EXPECT_EQ(failureOf(std::move(pending)),
+              QStringLiteral("Brelt is offline. Check your internet connection and try again."));
+    EXPECT_EQ(failureOf(std::move(download)),
+              QStringLiteral("Brelt is offline. The file could not be downloaded."));
 }
 
 }  // namespace

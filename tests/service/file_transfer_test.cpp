@@ -63,16 +63,17 @@ TEST(FileUpload, SendsTheFieldsThenTheFileWithAFreshBoundary) {
         const QByteArray type = raw.receivedHeader("content-type");
         ASSERT_TRUE(type.startsWith("multipart/form-data; boundary=")) << type.toStdString();
         boundary = type.mid(int(qstrlen("multipart/form-data; boundary=")));
-        EXPECT_TRUE(QRegularExpression("^pellivane-[0-9a-f]{48}$").match(QString::fromLatin1(boundary)).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression("^pellivane-[0-9a-f]{48}$").match(QString::fromLatin1(boundary)).hasMatch());
         EXPECT_EQ(raw.receivedHeader("x-brelt-email"), "Ada@Example.com");
         EXPECT_EQ(raw.receivedHeader("x-brelt-token"), QByteArray(64, 'e'));
         EXPECT_TRUE(raw.receivedHeader("accept").isEmpty());
 
         const QByteArray expected =
-            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"jobId\"\r\n\r\njob 1\r\n" +
-            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt\xc3\xb6k\r\n" +
-            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"fieldKey\"\r\n\r\nphoto\r\n" +
-            "--" + boundary +
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"jobId\"\r\n\r\njob 1\r\n" + "--" +
+            boundary + "\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt\xc3\xb6k\r\n" + "--" +
+            boundary + "\r\nContent-Disposition: form-data; name=\"fieldKey\"\r\n\r\nphoto\r\n" + "--" +
+            boundary +
             "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"R\xc3\xa9_port__.pdf\"\r\n"
             "Content-Type: application/octet-stream\r\n\r\n" +
             content + "\r\n--" + boundary + "--\r\n";
@@ -96,9 +97,11 @@ TEST_F(FileTransfer, UploadFailuresEndInTheirSentences) {
 
     auto pending = PellivaneStateAccess::upload(*state, {}, path, "a.txt", "/api/test/echo");
     auto signOut = state->signOut();
-    EXPECT_EQ(failureOf(std::move(pending)), QStringLiteral("Discarded response because the active workspace changed."));
+    EXPECT_EQ(failureOf(std::move(pending)),
+              QStringLiteral("Discarded response because the active workspace changed."));
     await(std::move(signOut));
-    EXPECT_EQ(upload("/api/test/echo"), QStringLiteral("Sign in and finish any workspace reset before connecting."));
+    EXPECT_EQ(upload("/api/test/echo"),
+              QStringLiteral("Sign in and finish any workspace reset before connecting."));
 
     service.stop();
     PellivaneStateAccess::setAuthenticated(*state, true);
@@ -106,8 +109,10 @@ TEST_F(FileTransfer, UploadFailuresEndInTheirSentences) {
 }
 
 TEST_F(FileTransfer, DownloadKeepsTheBytesAndRefusesAnythingButSuccess) {
-    EXPECT_EQ(await(PellivaneStateAccess::download(*state, "/api/test/download?bytes=300000")), pattern(300000));
-    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/status?code=404&error=Gone%20for%20good.")),
+    EXPECT_EQ(await(PellivaneStateAccess::download(*state, "/api/test/download?bytes=300000")),
+              pattern(300000));
+    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state,
+                                                       "/api/test/status?code=404&error=Gone%20for%20good.")),
               QStringLiteral("The shared file is no longer available."));
     EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/download?bytes=10&code=500")),
               QStringLiteral("The shared file is no longer available."));
@@ -115,14 +120,16 @@ TEST_F(FileTransfer, DownloadKeepsTheBytesAndRefusesAnythingButSuccess) {
     // Signed out while the body was arriving: read whole, then dropped.
     auto pending = PellivaneStateAccess::download(*state, "/api/test/download?bytes=4000000");
     auto signOut = state->signOut();
-    EXPECT_EQ(failureOf(std::move(pending)), QStringLiteral("Discarded response because the active workspace changed."));
+    EXPECT_EQ(failureOf(std::move(pending)),
+              QStringLiteral("Discarded response because the active workspace changed."));
     await(std::move(signOut));
     EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
 }
 
 TEST_F(FileTransfer, DownloadToDiskAppearsOnlyWhenWholeAndWithinTheLimit) {
     const QString target = dir.filePath("copy.bin");
-    EXPECT_EQ(await(PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=52428800", target)), 52428800);
+    EXPECT_EQ(await(PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=52428800", target)),
+              52428800);
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.size(), 52428800);
@@ -130,14 +137,19 @@ TEST_F(FileTransfer, DownloadToDiskAppearsOnlyWhenWholeAndWithinTheLimit) {
     written.close();
     QFile::remove(target);
 
-    const QString tooLarge = QStringLiteral("The shared file is larger than 50 MB, so it was not downloaded.");
-    EXPECT_EQ(failureOf(PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=52428801", target)), tooLarge);
-    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/download?bytes=52428801")), tooLarge);
+    const QString tooLarge =
+        QStringLiteral("The shared file is larger than 50 MB, so it was not downloaded.");
+    EXPECT_EQ(
+        failureOf(PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=52428801", target)),
+        tooLarge);
+    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/download?bytes=52428801")),
+              tooLarge);
     EXPECT_EQ(failureOf(PellivaneStateAccess::downloadTo(*state, "/api/test/status?code=404", target)),
               QStringLiteral("The shared file is no longer available."));
     auto pending = PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=4000000", target);
     PellivaneStateAccess::raiseGeneration(*state);
-    EXPECT_EQ(failureOf(std::move(pending)), QStringLiteral("Discarded response because the active workspace changed."));
+    EXPECT_EQ(failureOf(std::move(pending)),
+              QStringLiteral("Discarded response because the active workspace changed."));
     // Nothing is left behind: neither the file nor a partial copy of it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 

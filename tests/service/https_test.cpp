@@ -31,7 +31,8 @@ bool writeCertificate(const QString& certPath, const QString& keyPath) {
         X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
         X509_set_pubkey(cert, key);
         X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(cert, name);
         X509V3_CTX context;
         X509V3_set_ctx_nodb(&context);
@@ -42,7 +43,8 @@ bool writeCertificate(const QString& certPath, const QString& keyPath) {
     }
     for (const auto& [path, isCert] : {std::pair{certPath, true}, std::pair{keyPath, false}}) {
         FILE* out = ok ? std::fopen(QFile::encodeName(path).constData(), "w") : nullptr;
-        ok = out && (isCert ? PEM_write_X509(out, cert) : PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr));
+        ok = out && (isCert ? PEM_write_X509(out, cert)
+                            : PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr));
         if (out) std::fclose(out);
     }
     X509_free(cert);
@@ -67,7 +69,8 @@ TEST(Https, WorksWithATrustedCertificateAndRefusesAnUntrustedOne) {
         PellivaneStateAccess::setAuthenticated(state, true);
         EXPECT_EQ(failureOf(PellivaneStateAccess::request(state, "/api/test/empty")),
                   QStringLiteral("Brelt could not make a secure connection to its service."));
-        EXPECT_EQ(await(state.signIn("a@example.com", kPassword)), QStringLiteral("We could not sign you in. Please try again."));
+        EXPECT_EQ(await(state.signIn("a@example.com", kPassword)),
+                  QStringLiteral("We could not sign you in. Please try again."));
     }
 
     const QSslConfiguration original = QSslConfiguration::defaultConfiguration();

@@ -23,14 +23,17 @@ TEST(PersonalIdentity, RandomCodesTakeTheirNamePartFromTheProfileName) {
         const char* name;
         const char* namePart;
     } cases[] = {
-        {"Local Workspace", "LOCAL"}, {"Unit 7", "UNIT7"}, {"Αλφα Βήτα", "USER"}, {"Jo", "JO"}, {"straße", "STRAS"},
+        {"Local Workspace", "LOCAL"}, {"Unit 7", "UNIT7"}, {"Αλφα Βήτα", "USER"}, {"Jo", "JO"},
+        {"straße", "STRAS"},
     };
     for (const Case& c : cases) {
         PellivaneState state;
         PellivaneStateAccess::setProfile(state, QString::fromUtf8(c.name), "a@example.com");
         PellivaneStateAccess::ensurePersonalCode(state);
-        const QRegularExpression form(QStringLiteral("^QDU-%1-[A-HJ-NP-Z2-9]{4}$").arg(QString::fromUtf8(c.namePart)));
-        EXPECT_TRUE(form.match(state.personalCode()).hasMatch()) << c.name << " gave " << state.personalCode().toStdString();
+        const QRegularExpression form(
+            QStringLiteral("^QDU-%1-[A-HJ-NP-Z2-9]{4}$").arg(QString::fromUtf8(c.namePart)));
+        EXPECT_TRUE(form.match(state.personalCode()).hasMatch())
+            << c.name << " gave " << state.personalCode().toStdString();
         EXPECT_EQ(state.personalCodeToken().size(), 48);
     }
 }
@@ -61,7 +64,8 @@ TEST(PersonalIdentity, DerivedPairIsTheSameOnEveryDeviceForTheSameAccount) {
     EXPECT_NE(derive("lead@example.com", "pass word ").second, first.second);
     // The public code does not depend on the password.
     EXPECT_EQ(derive("lead@example.com", "pass word ").first, first.first);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^QDU-SITEL-[A-HJ-NP-Z2-9]{8}$")).match(first.first).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^QDU-SITEL-[A-HJ-NP-Z2-9]{8}$")).match(first.first).hasMatch());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(first.second).hasMatch());
     // A renamed account changes only the name part.
     EXPECT_EQ(derive("lead@example.com", "pass word", "Unit 7").first.mid(10), first.first.mid(10));
@@ -96,7 +100,9 @@ TEST(PersonalIdentity, DisplayNamesFromEmailLocalParts) {
         {"jo@a@b", "Jo"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PellivaneStateAccess::displayNameFromEmail(QString::fromUtf8(c.email)), QString::fromUtf8(c.name)) << c.email;
+        EXPECT_EQ(PellivaneStateAccess::displayNameFromEmail(QString::fromUtf8(c.email)),
+                  QString::fromUtf8(c.name))
+            << c.email;
 }
 
 }  // namespace
@@ -122,9 +128,11 @@ TEST(NetworkProfile, RegistersTheCodeAndTokensWithTheDisplayLabel) {
 
     PellivaneStateAccess::setIdentity(state, "QDU-ADA-ABCDEFGH", QString(64, 'a'), QString(48, 'b'));
     await(PellivaneStateAccess::registerNetworkProfile(state));
-    EXPECT_EQ(QString::fromUtf8(raw.receivedBody()),
-              QStringLiteral(R"({"code":"QDU-ADA-ABCDEFGH","token":"%1","previousToken":"%2","name":"Ada","email":"Ada@Example.com"})")
-                  .arg(QString(64, 'a'), QString(48, 'b')));
+    EXPECT_EQ(
+        QString::fromUtf8(raw.receivedBody()),
+        QStringLiteral(
+            R"({"code":"QDU-ADA-ABCDEFGH","token":"%1","previousToken":"%2","name":"Ada","email":"Ada@Example.com"})")
+            .arg(QString(64, 'a'), QString(48, 'b')));
 }
 
 }  // namespace

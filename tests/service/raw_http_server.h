@@ -75,16 +75,17 @@ private:
         if (answered_.contains(socket)) return;
         answered_.append(socket);
         switch (mode_) {
-        case Mode::Reply:
-            socket->write(reply_);
-            socket->disconnectFromHost();
-            break;
-        case Mode::HeadersThenSilent:
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
-            break;
-        case Mode::Silent:
-        case Mode::CloseAtOnce:
-            break;
+            case Mode::Reply:
+                socket->write(reply_);
+                socket->disconnectFromHost();
+                break;
+            case Mode::HeadersThenSilent:
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{");
+                break;
+            case Mode::Silent:
+            case Mode::CloseAtOnce:
+                break;
         }
     }
 

@@ -32,13 +32,14 @@ inline void createVerifiedAccount(PellivaneState& state, ServiceProcess& service
     ASSERT_TRUE(created.startsWith(QStringLiteral("Account created"))) << created.toStdString();
     const QString code = service.latestCode(email);
     ASSERT_EQ(code.size(), 6);
-    const QString verified = await(state.verifyEmail(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
+    const QString verified =
+        await(state.verifyEmail(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
     ASSERT_TRUE(verified.startsWith(QStringLiteral("Email verified"))) << verified.toStdString();
 }
 
 // An initialised state signed in to `service` as a fresh account.
-inline std::unique_ptr<PellivaneState> signedInState(ServiceProcess& service,
-                                                     const QString& email = QStringLiteral("ada@example.com")) {
+inline std::unique_ptr<PellivaneState> signedInState(
+    ServiceProcess& service, const QString& email = QStringLiteral("ada@example.com")) {
     auto state = std::make_unique<PellivaneState>(service.baseUrl());
     await(state->initialise());
     createVerifiedAccount(*state, service, email);
@@ -59,6 +60,4 @@ protected:
 #include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

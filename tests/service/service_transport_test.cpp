@@ -46,10 +46,14 @@ TEST(ServiceAddress, PlainHttpOnlyForThisComputer) {
         const char* url;
         bool allowed;
     } cases[] = {
-        {"http://127.0.0.1:8787/api/inbox", true},   {"http://127.8.9.1/api/inbox", true},
-        {"http://localhost:99/api/inbox", true},     {"http://[::1]:99/api/inbox", true},
-        {"https://service.example/api/inbox", true}, {"http://service.example/api/inbox", false},
-        {"http://10.0.0.2/api/inbox", false},        {"ftp://127.0.0.1/api/inbox", false},
+        {"http://127.0.0.1:8787/api/inbox", true},
+        {"http://127.8.9.1/api/inbox", true},
+        {"http://localhost:99/api/inbox", true},
+        {"http://[::1]:99/api/inbox", true},
+        {"https://service.example/api/inbox", true},
+        {"http://service.example/api/inbox", false},
+        {"http://10.0.0.2/api/inbox", false},
+        {"ftp://127.0.0.1/api/inbox", false},
         {"/api/inbox", false},
     };
     for (const Case& c : cases)
@@ -61,7 +65,8 @@ TEST(ServiceAddress, RemotePlainHttpFailsBeforeAnyConnection) {
     EXPECT_EQ(connection.baseUrl(), QStringLiteral("http://service.example"));
     const QString expected = QStringLiteral(
         "Brelt connects to its service only over https; plain http is allowed only on this computer.");
-    EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)), expected);
+    EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
+              expected);
     EXPECT_EQ(failureOf(connection.sendAccount("GET", "/api/auth/me", std::nullopt, {})), expected);
     EXPECT_EQ(connection.openClientCount(), 0);
 }
@@ -70,15 +75,16 @@ TEST(MultipartFileBody, LaysOutFieldsThenTheStreamedFileThenTheClosing) {
     QTemporaryDir dir;
     const QByteArray content("\x00\x01 binary\r\n--not-a-boundary", 30);
     const QString path = writeFile(dir, "evidence.bin", content);
-    MultipartFileBody body("pellivane-abc", {{"jobId", "job-1"}, {"token", "t é"}, {"fieldKey", "photo"}}, path,
-                           QString::fromUtf8("Ré\"po\rrt\n.pdf"));
+    MultipartFileBody body("pellivane-abc", {{"jobId", "job-1"}, {"token", "t é"}, {"fieldKey", "photo"}},
+                           path, QString::fromUtf8("Ré\"po\rrt\n.pdf"));
     ASSERT_TRUE(body.open(QIODevice::ReadOnly));
-    const QByteArray expected = "--pellivane-abc\r\nContent-Disposition: form-data; name=\"jobId\"\r\n\r\njob-1\r\n"
-                                "--pellivane-abc\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt \xc3\xa9\r\n"
-                                "--pellivane-abc\r\nContent-Disposition: form-data; name=\"fieldKey\"\r\n\r\nphoto\r\n"
-                                "--pellivane-abc\r\nContent-Disposition: form-data; name=\"file\"; "
-                                "filename=\"R\xc3\xa9_po_rt_.pdf\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
-                                content + "\r\n--pellivane-abc--\r\n";
+    const QByteArray expected =
+        "--pellivane-abc\r\nContent-Disposition: form-data; name=\"jobId\"\r\n\r\njob-1\r\n"
+        "--pellivane-abc\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\nt \xc3\xa9\r\n"
+        "--pellivane-abc\r\nContent-Disposition: form-data; name=\"fieldKey\"\r\n\r\nphoto\r\n"
+        "--pellivane-abc\r\nContent-Disposition: form-data; name=\"file\"; "
+        "filename=\"R\xc3\xa9_po_rt_.pdf\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+        content + "\r\n--pellivane-abc--\r\n";
     EXPECT_EQ(body.size(), expected.size());
     // Read in small pieces, as the network layer does, and again after a rewind.
     QByteArray read;
@@ -97,8 +103,8 @@ TEST(ServiceTransport, UploadSendsTheExactMultipartBytesAndIdentityHeaders) {
     const QString path = writeFile(dir, "empty.txt", {});
     const QByteArray boundary = "pellivane-" + QByteArray(48, 'a');
 
-    const boost::json::object reply = brelt::test::await(
-        connection.sendUpload({{"workspaceId", "w 1"}}, path, "notes.txt", "/api/team-files", boundary, kIdentity));
+    const boost::json::object reply = brelt::test::await(connection.sendUpload(
+        {{"workspaceId", "w 1"}}, path, "notes.txt", "/api/team-files", boundary, kIdentity));
     EXPECT_EQ(reply.at("file").at("id").as_string(), "f1");
 
     EXPECT_TRUE(server.received().startsWith("POST /api/team-files HTTP/1.1\r\n"));
@@ -107,8 +113,8 @@ TEST(ServiceTransport, UploadSendsTheExactMultipartBytesAndIdentityHeaders) {
     EXPECT_EQ(server.receivedHeader("x-brelt-token"), QByteArray("tok"));
     EXPECT_TRUE(server.receivedHeader("accept").isEmpty());
     EXPECT_EQ(server.receivedBody(),
-              "--" + boundary + "\r\nContent-Disposition: form-data; name=\"workspaceId\"\r\n\r\nw 1\r\n" + "--" +
-                  boundary +
+              "--" + boundary + "\r\nContent-Disposition: form-data; name=\"workspaceId\"\r\n\r\nw 1\r\n" +
+                  "--" + boundary +
                   "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"
                   "Content-Type: application/octet-stream\r\n\r\n\r\n--" +
                   boundary + "--\r\n");
@@ -118,7 +124,8 @@ TEST(ServiceTransport, UploadSendsTheExactMultipartBytesAndIdentityHeaders) {
 TEST(ServiceTransport, UploadOfAMissingFileFailsWithoutConnecting) {
     RawHttpServer server;
     ServiceConnection connection(server.baseUrl());
-    EXPECT_EQ(failureOf(connection.sendUpload({}, "/no/such/file", "x", "/api/team-files", "pellivane-x", kIdentity)),
+    EXPECT_EQ(failureOf(connection.sendUpload({}, "/no/such/file", "x", "/api/team-files", "pellivane-x",
+                                              kIdentity)),
               QStringLiteral("The file could not be read, so it was not uploaded."));
     EXPECT_EQ(server.connections(), 0);
     EXPECT_EQ(connection.openClientCount(), 0);
@@ -129,8 +136,8 @@ TEST(ServiceTransport, JsonRequestCarriesHeadersAndBody) {
     server.setReply(200, R"({"ok":true})");
     ServiceConnection connection(server.baseUrl());
     boost::json::object body{{"name", "Ünit 7"}};
-    const boost::json::object reply = brelt::test::await(
-        connection.sendCollaboration("PATCH", "/api/team-members?workspaceId=a%20b", boost::json::value(body), kIdentity));
+    const boost::json::object reply = brelt::test::await(connection.sendCollaboration(
+        "PATCH", "/api/team-members?workspaceId=a%20b", boost::json::value(body), kIdentity));
     EXPECT_TRUE(reply.at("ok").as_bool());
     EXPECT_TRUE(server.received().startsWith("PATCH /api/team-members?workspaceId=a%20b HTTP/1.1\r\n"));
     EXPECT_EQ(server.receivedHeader("accept"), "application/json");
@@ -169,8 +176,9 @@ TEST(ServiceTransport, SilenceEndsInEachTransportsTimeoutSentence) {
     EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
               QStringLiteral("Brelt took too long to respond. Please try again."));
     EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_EQ(failureOf(connection.sendUpload({}, path, "a.txt", "/api/team-files", "pellivane-b", kIdentity)),
-              QStringLiteral("The upload took too long. Please try again."));
+    EXPECT_EQ(
+        failureOf(connection.sendUpload({}, path, "a.txt", "/api/team-files", "pellivane-b", kIdentity)),
+        QStringLiteral("The upload took too long. Please try again."));
     EXPECT_EQ(failureOf(connection.download("/api/team-files/f/content", kIdentity, sink)),
               QStringLiteral("The Brelt service took too long to respond."));
     EXPECT_EQ(failureOf(connection.sendAccount("GET", "/api/auth/me", std::nullopt, "s")),
@@ -207,8 +215,9 @@ TEST(ServiceTransport, NoListenerMeansOffline) {
     sink.open(QIODevice::WriteOnly);
     EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
               QStringLiteral("Brelt is offline. Check your internet connection and try again."));
-    EXPECT_EQ(failureOf(connection.sendUpload({}, path, "a.txt", "/api/team-files", "pellivane-c", kIdentity)),
-              QStringLiteral("Brelt is offline. The file was not uploaded."));
+    EXPECT_EQ(
+        failureOf(connection.sendUpload({}, path, "a.txt", "/api/team-files", "pellivane-c", kIdentity)),
+        QStringLiteral("Brelt is offline. The file was not uploaded."));
     EXPECT_EQ(failureOf(connection.download("/api/team-files/f/content", kIdentity, sink)),
               QStringLiteral("Brelt is offline. The file could not be downloaded."));
     RawHttpServer closing;
@@ -219,7 +228,8 @@ TEST(ServiceTransport, NoListenerMeansOffline) {
 }
 
 TEST(ServiceTransport, DownloadStopsAtTheSizeLimit) {
-    const QString tooLarge = QStringLiteral("The shared file is larger than 50 MB, so it was not downloaded.");
+    const QString tooLarge =
+        QStringLiteral("The shared file is larger than 50 MB, so it was not downloaded.");
     RawHttpServer server;
     ServiceConnection connection(server.baseUrl());
 

@@ -12,7 +12,8 @@ struct PellivaneStateAccess {
     }
     static QCoro::Task<boost::json::object> upload(PellivaneState& s, OrderedTextMap fields, QString file,
                                                    QString fileName, QString path) {
-        return s.uploadCollaborationFile(std::move(fields), std::move(file), std::move(fileName), std::move(path));
+        return s.uploadCollaborationFile(std::move(fields), std::move(file), std::move(fileName),
+                                         std::move(path));
     }
     static QCoro::Task<QByteArray> download(PellivaneState& s, QString path) {
         return s.downloadCollaborationFile(std::move(path));
@@ -26,9 +27,13 @@ struct PellivaneStateAccess {
     }
     static void ensurePersonalCode(PellivaneState& s) { s.ensurePersonalCode(); }
     static QString collaborationToken() { return PellivaneState::collaborationToken(); }
-    static QString displayNameFromEmail(const QString& email) { return PellivaneState::displayNameFromEmail(email); }
+    static QString displayNameFromEmail(const QString& email) {
+        return PellivaneState::displayNameFromEmail(email);
+    }
     static void closeHttpClients(PellivaneState& s) { s.closeHttpClients(); }
-    static QCoro::Task<void> waitForHttpClientsClosed(PellivaneState& s) { return s.waitForHttpClientsClosed(); }
+    static QCoro::Task<void> waitForHttpClientsClosed(PellivaneState& s) {
+        return s.waitForHttpClientsClosed();
+    }
     static int httpClients(const PellivaneState& s) { return s.httpClients(); }
     static ServiceTimeoutSettings& timeouts(PellivaneState& s) { return s.service().timeouts(); }
     static bool networkProfileRegistered(const PellivaneState& s) { return s.networkProfileRegistered_; }

@@ -36,8 +36,9 @@ TEST(AppEntry, ScreenChoiceFollowsTheStateFlags) {
         const char* screen;
     };
     const Case cases[] = {
-        {false, true, true, true, "loading"}, {true, true, false, true, "reset"}, {true, false, true, false, "reset"},
-        {true, false, false, true, "shell"},  {true, false, false, false, "auth"},
+        {false, true, true, true, "loading"}, {true, true, false, true, "reset"},
+        {true, false, true, false, "reset"},  {true, false, false, true, "shell"},
+        {true, false, false, false, "auth"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PellivaneAppModel::screenFor(c.initialised, c.pending, c.running, c.authenticated),

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "shell/auth_screen_state.h"
 #include "support/coro.h"
 
@@ -74,7 +73,8 @@ TEST(AuthScreenState, NextModeFollowsTheReturnedSentence) {
         {"create", QStringLiteral("Use at least eight characters for your password."), "create", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.startMode) + " / " + c.sentence.value_or(QStringLiteral("(none)")).toStdString());
+        SCOPED_TRACE(std::string(c.startMode) + " / " +
+                     c.sentence.value_or(QStringLiteral("(none)")).toStdString());
         Answers answers;
         answers.signIn = c.sentence;
         answers.verify = c.sentence.value_or(QString());

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "records/errors.h"
-#include "shell/editor_autosave.h"
+#include "shell/kit/editor_autosave.h"
 #include "support/coro.h"
 
 using namespace std::chrono_literals;

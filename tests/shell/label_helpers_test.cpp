@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/label_helpers.h"
+#include "shell/kit/label_helpers.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ TEST(LabelHelpers, SameDayIgnoresOnlyTheTime) {
 
 TEST(LabelHelpers, FileSizes) {
     const std::pair<qint64, const char*> cases[] = {
-        {-5, "-5 B"}, {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {1280, "1.3 KB"},
-        {1536, "1.5 KB"}, {1048524, "1023.9 KB"}, {1048525, "1024.0 KB"}, {1048575, "1024.0 KB"},
-        {1048576, "1.0 MB"}, {52428800, "50.0 MB"}, {5LL * 1073741824, "5120.0 MB"},
+        {-5, "-5 B"},           {0, "0 B"},          {1023, "1023 B"},       {1024, "1.0 KB"},
+        {1280, "1.3 KB"},       {1536, "1.5 KB"},    {1048524, "1023.9 KB"}, {1048525, "1024.0 KB"},
+        {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {52428800, "50.0 MB"},  {5LL * 1073741824, "5120.0 MB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(fileSize(bytes), QString::fromLatin1(text)) << bytes;
 }

@@ -48,7 +48,8 @@ TEST(PellivaneShellState, RefreshStepsDependOnThePage) {
         int page;
         const char* expected;
     };
-    const Case cases[] = {{0, "inbox"}, {5, "inbox,contacts"}, {2, "inbox,teams,contacts"}, {6, "inbox,teams"}};
+    const Case cases[] = {
+        {0, "inbox"}, {5, "inbox,contacts"}, {2, "inbox,teams,contacts"}, {6, "inbox,teams"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         FakeWorkspace workspace;

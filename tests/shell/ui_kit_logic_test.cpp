@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/workspace_motion.h"
+#include "shell/kit/workspace_motion.h"
 
 namespace {
 

@@ -40,8 +40,10 @@ TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
         EXPECT_FALSE(state.contactVisibility().phone);
         EXPECT_TRUE(state.contactVisibility().email);
         ASSERT_EQ(state.contactVisibilityScopes().size(), 8);
-        EXPECT_EQ(state.contactVisibilityScopes()[0], (std::pair<QString, QString>("professionalDetails", "contacts")));
-        EXPECT_EQ(state.contactVisibilityScopes()[4], (std::pair<QString, QString>("localTime", "sharedTeams")));
+        EXPECT_EQ(state.contactVisibilityScopes()[0],
+                  (std::pair<QString, QString>("professionalDetails", "contacts")));
+        EXPECT_EQ(state.contactVisibilityScopes()[4],
+                  (std::pair<QString, QString>("localTime", "sharedTeams")));
         EXPECT_EQ(state.assistantServiceStatus(), QString("offline"));
         EXPECT_EQ(state.assistantPreference(), QString("gpt"));
         EXPECT_EQ(state.serviceBaseUrl(), kDefaultStateServiceBaseUrl);

@@ -62,7 +62,8 @@ TEST(CoalescingRunner, AtMostOneRunWaitsAndEveryRequesterLearnsItsRunsResult) {
 
     // The first request runs at once; the 999 others share the one waiting run, which fails.
     EXPECT_NO_THROW(await(std::move(requests[0])));
-    for (size_t i = 1; i < requests.size(); ++i) EXPECT_THROW(await(std::move(requests[i])), std::runtime_error);
+    for (size_t i = 1; i < requests.size(); ++i)
+        EXPECT_THROW(await(std::move(requests[i])), std::runtime_error);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(tickets, QList<int>({1, 1000}));
     EXPECT_FALSE(runner.busy());

@@ -34,9 +34,7 @@ QStringList templateIds(const PellivaneState& s) {
     return ids;
 }
 
-QStringList unreadableCopies() {
-    return QDir(prefsFolder()).entryList({"*unreadable*"}, QDir::Files);
-}
+QStringList unreadableCopies() { return QDir(prefsFolder()).entryList({"*unreadable*"}, QDir::Files); }
 
 TEST(StartupLoad, AnEmptyPreferenceFileGivesTheFreshWorkspaceWrittenOnce) {
     PellivaneState state;
@@ -52,11 +50,13 @@ TEST(StartupLoad, AnEmptyPreferenceFileGivesTheFreshWorkspaceWrittenOnce) {
     EXPECT_EQ(state.selectedAssistantConversationId(), conversation.id);
     ASSERT_EQ(conversation.messages.size(), 1);
     EXPECT_EQ(conversation.messages.first().id, QString("assistant-welcome"));
-    EXPECT_TRUE(conversation.messages.first().body.startsWith(QString::fromUtf8("Hi \u2014 I\u2019m Brelt.")));
+    EXPECT_TRUE(
+        conversation.messages.first().body.startsWith(QString::fromUtf8("Hi \u2014 I\u2019m Brelt.")));
     EXPECT_TRUE(state.personalCode().startsWith("QDU-"));
     EXPECT_GE(state.personalCodeToken().size(), 20);
     EXPECT_EQ(A::store(state)->rewritesStarted(), 1);
-    EXPECT_EQ(QString::fromStdString(std::string(storedSnapshot().at("personalCode").as_string())), state.personalCode());
+    EXPECT_EQ(QString::fromStdString(std::string(storedSnapshot().at("personalCode").as_string())),
+              state.personalCode());
 }
 
 TEST(StartupLoad, TheBuiltInTemplatesAreExactlyAsShipped) {
@@ -67,7 +67,8 @@ TEST(StartupLoad, TheBuiltInTemplatesAreExactlyAsShipped) {
     ASSERT_EQ(risk.sections.size(), 2);
     EXPECT_TRUE(risk.sections[0].numbered);
     EXPECT_EQ(risk.sections[0].fields[2].options, QList<QString>({"Low", "Moderate", "High", "Critical"}));
-    EXPECT_EQ(risk.sections[1].fields[3].columns, QList<QString>({"Finding", "Action required", "Owner", "Target date"}));
+    EXPECT_EQ(risk.sections[1].fields[3].columns,
+              QList<QString>({"Finding", "Action required", "Owner", "Target date"}));
     EXPECT_EQ(risk.sections[1].fields[3].rowCount, 4);
     EXPECT_FALSE(risk.updatedAt.has_value());
     const auto& compliance = templates[1];
@@ -126,7 +127,8 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
              ASSERT_EQ(s.storageDownloads().size(), 1);
              EXPECT_EQ(s.storageDownloads()[0].at("id").as_string(), "d1");
          }},
-        {"inbox lists keep only their maps and texts", R"({"inboxItems":[{"id":"i1"},3],"inboxSeenIds":["a",1,"b"]})",
+        {"inbox lists keep only their maps and texts",
+         R"({"inboxItems":[{"id":"i1"},3],"inboxSeenIds":["a",1,"b"]})",
          [](PellivaneState& s) {
              EXPECT_EQ(s.inboxItems().size(), 1);
              EXPECT_EQ(s.inboxSeenIds(), QStringList({"a", "b"}));
@@ -143,7 +145,9 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
              EXPECT_EQ(s.templateCategories(), QStringList({"General", "Safety"}));
          }},
         {"no stored templates installs the built-in ones", R"({"theme":"light"})",
-         [](PellivaneState& s) { EXPECT_EQ(templateIds(s), QStringList({"template-risk", "template-compliance"})); }},
+         [](PellivaneState& s) {
+             EXPECT_EQ(templateIds(s), QStringList({"template-risk", "template-compliance"}));
+         }},
         {"unknown selected conversation selects the first",
          R"({"selectedAssistantConversationId":"gone","assistantConversations":[
              {"id":"conversation-2","title":"Roof","messages":[{"id":"m1","role":"user","body":"roof","sentAt":"2026-03-01T10:00:00.000"}]},
@@ -153,7 +157,8 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
              ASSERT_EQ(s.assistantMessages().size(), 1);
              EXPECT_EQ(s.assistantMessages()[0].id, QString("m1"));
          }},
-        {"selected id read in its text form", R"({"selectedAssistantConversationId":12,"assistantConversations":[
+        {"selected id read in its text form",
+         R"({"selectedAssistantConversationId":12,"assistantConversations":[
              {"id":"12","title":"x","messages":[]}]})",
          [](PellivaneState& s) {
              EXPECT_EQ(s.selectedAssistantConversationId(), QString("12"));
@@ -222,10 +227,12 @@ TEST(StartupLoad, AnUnreadableSnapshotIsKeptAsideBeforeTheFreshWorkspaceIsWritte
         {"not JSON", [] { writePlainSnapshot("{\"jobs\": [ {\"id\": "); }},
         {"not a map", [] { writePlainSnapshot("[1,2,3]"); }},
         {"one wrong value", [] { writePlainSnapshot(R"({"theme":"plum","blockedContactIds":["a",7]})"); }},
-        {"a record that cannot be read", [] { writePlainSnapshot(R"({"jobs":[{"id":"job-1","title":5}]})"); }},
+        {"a record that cannot be read",
+         [] { writePlainSnapshot(R"({"jobs":[{"id":"job-1","title":5}]})"); }},
         {"sealed with another key",
          [] {
-             const QByteArray sealed = DataProtection(brelt::test::appDataDir() + "/elsewhere.key").protect("{}");
+             const QByteArray sealed =
+                 DataProtection(brelt::test::appDataDir() + "/elsewhere.key").protect("{}");
              json::object prefs;
              prefs["pellivane.state"] = sealed.toStdString();
              writePrefs(prefs);
@@ -241,7 +248,8 @@ TEST(StartupLoad, AnUnreadableSnapshotIsKeptAsideBeforeTheFreshWorkspaceIsWritte
         const QStringList copies = unreadableCopies();
         ASSERT_EQ(copies.size(), 1);
         const QString copyPath = prefsFolder() + "/" + copies.first();
-        EXPECT_TRUE(state->storageNoticeText().contains(copyPath)) << state->storageNoticeText().toStdString();
+        EXPECT_TRUE(state->storageNoticeText().contains(copyPath))
+            << state->storageNoticeText().toStdString();
         QByteArray kept;
         ASSERT_TRUE(readWholeFile(copyPath, kept));
         // The copy holds the stored data (protected, never in the clear).
@@ -275,7 +283,8 @@ TEST(StartupLoad, SessionTokensAreReadProtectedOrPlainAndAProfileThatCannotBeRea
         const QByteArray token = "session-token-123";
         json::object prefs;
         prefs["pellivane.accountSession"] =
-            (sealed ? DataProtection(prefsFolder() + "/workspace_preferences.key").protect(token) : token).toStdString();
+            (sealed ? DataProtection(prefsFolder() + "/workspace_preferences.key").protect(token) : token)
+                .toStdString();
         prefs["pellivane.profile"] = "[not a profile";
         prefs["pellivane.libraryFolder"] = "";
         writePrefs(prefs);
@@ -291,7 +300,8 @@ TEST(StartupLoad, AnInterruptedResetIsResumedAndItsFailureIsShown) {
     json::object prefs;
     prefs["pellivane.localResetPending"] = true;
     // A reset left behind by another account cannot be finished here.
-    prefs["pellivane.localResetManifest"] = R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})";
+    prefs["pellivane.localResetManifest"] =
+        R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})";
     writePrefs(prefs);
     auto state = started();
     EXPECT_TRUE(state->localResetPending());

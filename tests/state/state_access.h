@@ -25,7 +25,9 @@ struct PellivaneStateAccess {
     static QMap<QString, QList<TeamMessage>>& directMessages(PellivaneState& s) { return s.directMessages_; }
     static QList<AssistantChatMessage>& assistantMessages(PellivaneState& s) { return s.assistantMessages_; }
     static QStringList& assistantMemories(PellivaneState& s) { return s.assistantMemories_; }
-    static QList<AssistantConversation>& assistantConversations(PellivaneState& s) { return s.assistantConversations_; }
+    static QList<AssistantConversation>& assistantConversations(PellivaneState& s) {
+        return s.assistantConversations_;
+    }
     static QString& personalCodeToken(PellivaneState& s) { return s.personalCodeToken_; }
     static QString& theme(PellivaneState& s) { return s.theme_; }
     static AccountProfile& profile(PellivaneState& s) { return s.profile_; }

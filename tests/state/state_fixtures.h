@@ -17,12 +17,8 @@
 
 namespace state_test {
 
-inline QString prefsFolder() {
-    return brelt::test::appDataDir() + "/data/Trusko/Pellivane";
-}
-inline QString prefsPath() {
-    return prefsFolder() + "/workspace_preferences.json";
-}
+inline QString prefsFolder() { return brelt::test::appDataDir() + "/data/Trusko/Pellivane"; }
+inline QString prefsPath() { return prefsFolder() + "/workspace_preferences.json"; }
 
 inline boost::json::object readPrefs() {
     QByteArray bytes;
@@ -85,8 +81,10 @@ inline QStringList filesUnder(const QString& root) {
     QStringList found;
     QDir dir(root);
     for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (info.isDir()) found << filesUnder(info.absoluteFilePath());
-        else found << info.absoluteFilePath();
+        if (info.isDir())
+            found << filesUnder(info.absoluteFilePath());
+        else
+            found << info.absoluteFilePath();
     }
     return found;
 }

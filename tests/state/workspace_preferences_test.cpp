@@ -12,9 +12,7 @@ using brelt::test::await;
 
 namespace {
 
-QString dataDir() {
-    return brelt::test::appDataDir() + "/data";
-}
+QString dataDir() { return brelt::test::appDataDir() + "/data"; }
 
 void placeFile(const QString& pair) {
     const QString folder = dataDir() + "/" + pair;
@@ -39,7 +37,8 @@ TEST(WorkspacePreferences, TheFirstExistingFolderPairWins) {
     for (const auto& c : cases) {
         QDir(dataDir()).removeRecursively();
         for (const auto& pair : c.present) placeFile(pair);
-        EXPECT_EQ(windowsWorkspacePreferencesFile(dataDir()), dataDir() + "/" + c.chosen + "/workspace_preferences")
+        EXPECT_EQ(windowsWorkspacePreferencesFile(dataDir()),
+                  dataDir() + "/" + c.chosen + "/workspace_preferences")
             << c.present.join(", ").toStdString();
     }
 }

@@ -15,7 +15,8 @@ namespace {
 
 QStringList ids(const json::array& list) {
     QStringList out;
-    for (const auto& v : list) out << QString::fromStdString(std::string(v.is_string() ? v.as_string() : v.at("id").as_string()));
+    for (const auto& v : list)
+        out << QString::fromStdString(std::string(v.is_string() ? v.as_string() : v.at("id").as_string()));
     return out;
 }
 
@@ -46,19 +47,57 @@ TEST(WorkspaceSnapshot, WritesEveryKeyInOrderAndCapsTheGrowingLists) {
     const json::object s = A::snapshot(state);
     QStringList keys;
     for (const auto& member : s) keys << QString::fromStdString(std::string(member.key()));
-    EXPECT_EQ(keys, QStringList({"workspaceSyncPaused", "inboxItems", "inboxRequestHistory", "inboxSeenIds",
-                                 "inboxPendingReadReceipts", "theme", "vimraAppearanceVersion", "accent", "compact",
-                                 "reduceMotion", "highContrast", "textScale", "showWeekends", "scheduleStartHour",
-                                 "scheduleEndHour", "scheduleReminders", "teamNotifications", "jobNotifications",
-                                 "weekStartsOn", "defaultPrivacy", "contactVisibility", "contactVisibilityScopes",
-                                 "blockedContactIds", "assistantPreference", "assistantModelPreference",
-                                 "assistantOfflineFallback", "assistantUploadNoticeDismissed", "readNotificationIds",
-                                 "sessions", "jobs", "templates", "templateCategories", "templateFavouriteIds", "teams",
-                                 "storageDownloads", "libraryItems", "contacts", "personalCode", "personalCodeToken",
-                                 "previousPersonalCodeToken", "incomingContactRequests", "incomingTeamRequests",
-                                 "networkRequestOutbox", "directMessages", "assistant", "assistantConversations",
-                                 "selectedAssistantConversationId", "assistantCorrections", "assistantContext",
-                                 "assistantMemories", "assistantPendingAction"}));
+    EXPECT_EQ(keys, QStringList({"workspaceSyncPaused",
+                                 "inboxItems",
+                                 "inboxRequestHistory",
+                                 "inboxSeenIds",
+                                 "inboxPendingReadReceipts",
+                                 "theme",
+                                 "vimraAppearanceVersion",
+                                 "accent",
+                                 "compact",
+                                 "reduceMotion",
+                                 "highContrast",
+                                 "textScale",
+                                 "showWeekends",
+                                 "scheduleStartHour",
+                                 "scheduleEndHour",
+                                 "scheduleReminders",
+                                 "teamNotifications",
+                                 "jobNotifications",
+                                 "weekStartsOn",
+                                 "defaultPrivacy",
+                                 "contactVisibility",
+                                 "contactVisibilityScopes",
+                                 "blockedContactIds",
+                                 "assistantPreference",
+                                 "assistantModelPreference",
+                                 "assistantOfflineFallback",
+                                 "assistantUploadNoticeDismissed",
+                                 "readNotificationIds",
+                                 "sessions",
+                                 "jobs",
+                                 "templates",
+                                 "templateCategories",
+                                 "templateFavouriteIds",
+                                 "teams",
+                                 "storageDownloads",
+                                 "libraryItems",
+                                 "contacts",
+                                 "personalCode",
+                                 "personalCodeToken",
+                                 "previousPersonalCodeToken",
+                                 "incomingContactRequests",
+                                 "incomingTeamRequests",
+                                 "networkRequestOutbox",
+                                 "directMessages",
+                                 "assistant",
+                                 "assistantConversations",
+                                 "selectedAssistantConversationId",
+                                 "assistantCorrections",
+                                 "assistantContext",
+                                 "assistantMemories",
+                                 "assistantPendingAction"}));
     EXPECT_EQ(s.at("vimraAppearanceVersion").as_int64(), 1);
     EXPECT_TRUE(s.at("assistantPendingAction").is_null());
 
@@ -83,7 +122,8 @@ TEST(WorkspaceSnapshot, WritesEveryKeyInOrderAndCapsTheGrowingLists) {
 TEST(WorkspaceSnapshot, TheFastEncodingGivesExactlyTheSnapshotText) {
     PellivaneState state;
     await(state.initialise());
-    for (int i = 0; i < 700; ++i) A::jobs(state) << job("job-" + QString::number(i), QString::fromUtf8("Zoë \"%1\"").arg(i));
+    for (int i = 0; i < 700; ++i)
+        A::jobs(state) << job("job-" + QString::number(i), QString::fromUtf8("Zoë \"%1\"").arg(i));
     TeamSpace team;
     team.id = "team-1";
     team.ownerEmail = "o@example.com";
@@ -161,8 +201,9 @@ TEST(WorkspaceSnapshot, AFailedWriteReachesTheCallerAndTheChainGoesOn) {
         await(A::persist(state));
         FAIL() << "the failed write must be reported";
     } catch (const FileSystemError& error) {
-        EXPECT_EQ(error.message(),
-                  QString("Brelt could not save your workspace. Check that the disk has space and try again."));
+        EXPECT_EQ(
+            error.message(),
+            QString("Brelt could not save your workspace. Check that the disk has space and try again."));
     }
 
     ASSERT_TRUE(QFile::remove(prefsFolder()));

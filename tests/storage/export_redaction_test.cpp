@@ -9,10 +9,10 @@ TEST(ExportRedaction, SecretLikeKeyRule) {
         const char* key;
         bool secret;
     } cases[] = {
-        {"token", true},          {"memberToken", true},    {"syncToken", true},       {"Authorization", true},
-        {"salt", true},           {"api_key", true},        {"API-Key", true},         {"newPasswordHint", true},
-        {"client_SECRET", true},  {"refresh-token", true},  {"tokenCount", false},     {"tokens", false},
-        {"salty", false},         {"secretary", false},     {"--__", false},           {"", false},
+        {"token", true},         {"memberToken", true},   {"syncToken", true},   {"Authorization", true},
+        {"salt", true},          {"api_key", true},       {"API-Key", true},     {"newPasswordHint", true},
+        {"client_SECRET", true}, {"refresh-token", true}, {"tokenCount", false}, {"tokens", false},
+        {"salty", false},        {"secretary", false},    {"--__", false},       {"", false},
         {"name", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isExportSecretKey(c.key), c.secret) << c.key;
@@ -28,9 +28,10 @@ TEST(ExportRedaction, DropsSecretKeysAtAnyDepthAndKeepsEverythingElse) {
     })");
     const auto copy = input;
     const auto output = redactVimraExportSecrets(input);
-    EXPECT_EQ(boost::json::serialize(output),
-              R"({"teams":[{"id":"t1","members":[{"name":"Ada"}],"jobs":[{"title":"Audit"}]}],)"
-              R"("nested":{"x-api-key":"kept","count":3,"flag":false,"none":null,"empty":[],"obj":{}},"list":[[{"keep":2}]]})");
+    EXPECT_EQ(
+        boost::json::serialize(output),
+        R"({"teams":[{"id":"t1","members":[{"name":"Ada"}],"jobs":[{"title":"Audit"}]}],)"
+        R"("nested":{"x-api-key":"kept","count":3,"flag":false,"none":null,"empty":[],"obj":{}},"list":[[{"keep":2}]]})");
     EXPECT_EQ(input, copy);
 }
 
@@ -41,7 +42,8 @@ TEST(ExportRedaction, WholeLinksLoseSecretParameters) {
     } cases[] = {
         {"https://x.test/p?access_token=abc&page=2#top", "https://x.test/p?page=2#top"},
         {"http://x.test/?token=abc", "http://x.test/?"},
-        {"https://x.test/?a=1&a=2&Password=z&q=hello%20world&flag=", "https://x.test/?a=1&a=2&q=hello+world&flag"},
+        {"https://x.test/?a=1&a=2&Password=z&q=hello%20world&flag=",
+         "https://x.test/?a=1&a=2&q=hello+world&flag"},
         {"ftp://x.test/?token=abc", "ftp://x.test/?token=abc"},
         {"See https://x.test/?token=abc for details", "See https://x.test/?token=abc for details"},
         {"https://x.test/path", "https://x.test/path"},

@@ -32,8 +32,8 @@ TEST(ManagedPaths, OnlyRegularFilesReallyInsideTheRootCount) {
         {root, false},
         {root + "/sub", false},
         {root + "/missing.txt", false},
-        {root + "/link-to-a.txt", false},         // the path itself is a link
-        {root + "/linked-folder/z.txt", false},   // resolves outside
+        {root + "/link-to-a.txt", false},        // the path itself is a link
+        {root + "/linked-folder/z.txt", false},  // resolves outside
         {root + "/../Outside/z.txt", false},
         {base + "/LIBRARY/x.txt", false},
         {base + "/Library2/y.txt", false},
@@ -49,8 +49,10 @@ TEST(ManagedPaths, OnlyRegularFilesReallyInsideTheRootCount) {
 
 TEST(ResetManifest, RoundTripsAndIgnoresWhatItCannotUse) {
     LocalResetManifest manifest{"ada@example.com", {"/a/b.txt", "/c.txt"}};
-    EXPECT_EQ(manifest.toJsonText(), R"({"version":2,"owner":"ada@example.com","libraryPaths":["/a/b.txt","/c.txt"]})");
-    const auto read = LocalResetManifest::fromJsonText(R"({"version":7,"owner":"o","libraryPaths":["/x",3,null,"/y"]})");
+    EXPECT_EQ(manifest.toJsonText(),
+              R"({"version":2,"owner":"ada@example.com","libraryPaths":["/a/b.txt","/c.txt"]})");
+    const auto read =
+        LocalResetManifest::fromJsonText(R"({"version":7,"owner":"o","libraryPaths":["/x",3,null,"/y"]})");
     EXPECT_EQ(read.owner, "o");
     EXPECT_EQ(read.libraryPaths, (QStringList{"/x", "/y"}));
     EXPECT_TRUE(LocalResetManifest::fromJsonText(R"({"owner":"o"})").libraryPaths.isEmpty());
@@ -71,7 +73,9 @@ TEST(ResetManifest, DeletionSkipsGoneFilesAndStopsAtOneThatLeftManagedStorage) {
     const QString outside = writeFile(base + "/Outside/b.txt", "keep");
     QFile::remove(b);
     makeLink(outside, b);
-    EXPECT_EQ(errorOf([&] { deleteManagedResetFiles({a, gone, b, c}, managed); }),
+    EXPECT_EQ(errorOf([&] {
+                  deleteManagedResetFiles({a, gone, b, c}, managed);
+              }),
               "A reset file no longer resolves to Brelt\u2019s managed storage.");
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_TRUE(QFileInfo::exists(outside));

@@ -31,7 +31,8 @@ TEST(WorkspaceRecordRecovery, AJobCarriesOneSnapshotOfEachFormItUsed) {
     j.templateIds = {"t1", "t2"};
     JobTemplate ownT2 = templ("t2", "Own version");
     j.templateSnapshots = {templ("t3", "Only snapshot"), ownT2};
-    const QList<JobTemplate> workspace = {templ("t2", "Workspace version"), templ("t9", "Unused"), templ("t1", "One")};
+    const QList<JobTemplate> workspace = {templ("t2", "Workspace version"), templ("t9", "Unused"),
+                                          templ("t1", "One")};
 
     const auto collected = collectJobTemplates(j, workspace);
     QStringList names;
@@ -45,7 +46,8 @@ TEST(WorkspaceRecordRecovery, AJobCarriesOneSnapshotOfEachFormItUsed) {
     for (const auto& t : restored.record.templateSnapshots) restoredNames << t.name;
     EXPECT_EQ(restoredNames, (QStringList{"Own version", "One", "Only snapshot"}));
     EXPECT_EQ(restored.record.id, "job-1");
-    EXPECT_EQ(jobRestoreSentence(restored), "Job restored to Jobs, including its saved form, document and template snapshots.");
+    EXPECT_EQ(jobRestoreSentence(restored),
+              "Job restored to Jobs, including its saved form, document and template snapshots.");
 }
 
 TEST(WorkspaceRecordRecovery, RestoredJobsNeverOverwriteAndSharedOnesComeBackPrivate) {
@@ -55,7 +57,8 @@ TEST(WorkspaceRecordRecovery, RestoredJobsNeverOverwriteAndSharedOnesComeBackPri
     const RestoredJob again = restoredJobFrom(payload, {mine});
     EXPECT_TRUE(again.record.id.startsWith("job-recovered-"));
     EXPECT_EQ(again.record.title, "Mine (recovered)");
-    EXPECT_EQ(jobRestoreSentence(again), "Job restored as a separate copy. Your newer Job was not overwritten.");
+    EXPECT_EQ(jobRestoreSentence(again),
+              "Job restored as a separate copy. Your newer Job was not overwritten.");
 
     JobItem team = job("job-2", "Team work", "team");
     team.teamId = "team-1";
@@ -69,15 +72,17 @@ TEST(WorkspaceRecordRecovery, RestoredJobsNeverOverwriteAndSharedOnesComeBackPri
     EXPECT_TRUE(shared.record.id.startsWith("job-recovered-"));
     EXPECT_EQ(shared.record.title, "Team work");
     EXPECT_EQ(shared.record.origin, "self");
-    EXPECT_FALSE(shared.record.teamId || shared.record.teamName || shared.record.sharedId || shared.record.syncToken ||
-                 shared.record.claimedBy);
+    EXPECT_FALSE(shared.record.teamId || shared.record.teamName || shared.record.sharedId ||
+                 shared.record.syncToken || shared.record.claimedBy);
     EXPECT_TRUE(shared.record.assigneeEmails.isEmpty());
     EXPECT_EQ(shared.record.approvalStatus, "not_required");
-    EXPECT_EQ(jobRestoreSentence(shared),
-              "Job restored to Jobs as a private local copy. No shared workspace or permissions were changed.");
+    EXPECT_EQ(
+        jobRestoreSentence(shared),
+        "Job restored to Jobs as a private local copy. No shared workspace or permissions were changed.");
 
     for (const char* bad : {R"({})", R"({"job": 3})"}) {
-        EXPECT_EQ(errorOf([&] { restoredJobFrom(boost::json::parse(bad).as_object(), {}); }), "This Job backup is incomplete.");
+        EXPECT_EQ(errorOf([&] { restoredJobFrom(boost::json::parse(bad).as_object(), {}); }),
+                  "This Job backup is incomplete.");
     }
     EXPECT_EQ(errorOf([&] { restoredJobFrom(boost::json::parse(R"({"job": {"id": ""}})").as_object(), {}); }),
               "Missing Job identity.");
@@ -107,10 +112,13 @@ TEST(WorkspaceRecordRecovery, TemplatesAndTheJobsThatUseThem) {
     EXPECT_EQ(copy.record.name, "Current form (recovered)");
     EXPECT_EQ(templateRestoreSentence(false, 0), "Template restored to Templates.");
     EXPECT_EQ(templateRestoreSentence(true, 2),
-              "A separate template copy was restored to Templates. 2 linked Library items are unavailable; restore those "
+              "A separate template copy was restored to Templates. 2 linked Library items are unavailable; "
+              "restore those "
               "separately from Library recovery.");
     EXPECT_EQ(errorOf([&] { restoredTemplateFrom({}, {}); }), "This template backup is incomplete.");
-    EXPECT_EQ(errorOf([&] { restoredTemplateFrom(boost::json::parse(R"({"template": {"name": "x"}})").as_object(), {}); }),
+    EXPECT_EQ(errorOf([&] {
+                  restoredTemplateFrom(boost::json::parse(R"({"template": {"name": "x"}})").as_object(), {});
+              }),
               "Missing template identity.");
 }
 
@@ -136,11 +144,12 @@ protected:
 
 TEST_F(LibraryRecovery, RestoringTwiceGivesSeparateCopiesAndKeepsTheTree) {
     const QString a = writeFile(library + "/a.txt", "A bytes");
-    const QList<LibraryItem> items = {libItem("folder", "Folder", "folder"),
-                                      libItem("file-a", "a/b:c.txt", "file", "folder", a),
-                                      libItem("file-gone", "gone.txt", "file", "missing-parent", library + "/gone.txt")};
+    const QList<LibraryItem> items = {
+        libItem("folder", "Folder", "folder"), libItem("file-a", "a/b:c.txt", "file", "folder", a),
+        libItem("file-gone", "gone.txt", "file", "missing-parent", library + "/gone.txt")};
     EXPECT_EQ(libraryDeletionLabel(items), "3 Library items");
-    EXPECT_EQ(libraryIdsWithDescendants({"folder"}, items + QList<LibraryItem>{libItem("deep", "d", "file", "file-a")}),
+    EXPECT_EQ(libraryIdsWithDescendants({"folder"},
+                                        items + QList<LibraryItem>{libItem("deep", "d", "file", "file-a")}),
               (QSet<QString>{"folder", "file-a", "deep"}));
     const RecoveryEntry entry =
         await(vault->capture("library-deleted", libraryDeletionLabel(items), libraryRecoveryPayload(items),
@@ -162,8 +171,9 @@ TEST_F(LibraryRecovery, RestoringTwiceGivesSeparateCopiesAndKeepsTheTree) {
     EXPECT_FALSE(first.items[2].path);
     EXPECT_EQ(first.items[2].size, 0);
     EXPECT_EQ(first.items[2].lastActivity, "Recovered record only; original file was unavailable");
-    EXPECT_EQ(first.sentence, "1 files restored. 1 records had no original file bytes and were restored as unavailable "
-                              "placeholders.");
+    EXPECT_EQ(first.sentence,
+              "1 files restored. 1 records had no original file bytes and were restored as unavailable "
+              "placeholders.");
 
     const auto second = await(restoreLibraryEntry(vault, entry, first.items, library));
     EXPECT_TRUE(second.items[0].id.startsWith("recovered-"));
@@ -174,10 +184,11 @@ TEST_F(LibraryRecovery, RestoringTwiceGivesSeparateCopiesAndKeepsTheTree) {
 }
 
 TEST_F(LibraryRecovery, ADamagedBlobRestoresNothingAndLeavesNothingBehind) {
-    const QList<LibraryItem> items = {libItem("one", "one.txt", "file", {}, writeFile(base + "/src/one.txt", "first")),
-                                      libItem("two", "two.txt", "file", {}, writeFile(base + "/src/two.txt", "second"))};
-    const RecoveryEntry entry =
-        await(vault->capture("library-backup", "Library backup", libraryRecoveryPayload(items), libraryRecoveryFiles(items)));
+    const QList<LibraryItem> items = {
+        libItem("one", "one.txt", "file", {}, writeFile(base + "/src/one.txt", "first")),
+        libItem("two", "two.txt", "file", {}, writeFile(base + "/src/two.txt", "second"))};
+    const RecoveryEntry entry = await(vault->capture(
+        "library-backup", "Library backup", libraryRecoveryPayload(items), libraryRecoveryFiles(items)));
     writeFile(vault->root() + "/" + entry.id + "/blob-1", "sec");  // truncated
     EXPECT_EQ(errorOf([&] { await(restoreLibraryEntry(vault, entry, {}, library)); }),
               "Recovery file is missing or damaged. Nothing was restored.");
@@ -186,10 +197,12 @@ TEST_F(LibraryRecovery, ADamagedBlobRestoresNothingAndLeavesNothingBehind) {
 
 TEST_F(LibraryRecovery, DownloadRecordsAndUnindexedFiles) {
     const QString file = writeFile(base + "/Downloads/export.json", "{}");
-    boost::json::object listed{{"id", "download-1"}, {"path", (base + "/Downloads/../Downloads/export.json").toStdString()}};
+    boost::json::object listed{{"id", "download-1"},
+                               {"path", (base + "/Downloads/../Downloads/export.json").toStdString()}};
     boost::json::object other{{"id", "download-2"}, {"path", (base + "/elsewhere.doc").toStdString()}};
     boost::json::object payload{{"records", boost::json::array{listed, other}}};
-    const auto restored = downloadRecordsToRestore(payload, {boost::json::object{{"path", file.toStdString()}}});
+    const auto restored =
+        downloadRecordsToRestore(payload, {boost::json::object{{"path", file.toStdString()}}});
     ASSERT_EQ(restored.size(), 1);
     EXPECT_EQ(restored[0].at("id").as_string(), "download-2");
     EXPECT_EQ(downloadRecordsLabel(1), "1 download record");
@@ -202,7 +215,9 @@ TEST_F(LibraryRecovery, DownloadRecordsAndUnindexedFiles) {
     EXPECT_TRUE(made[0].id.startsWith("unindexed-") && made[0].id.endsWith("-0"));
     EXPECT_EQ(made[0].name, "orphan.txt");
     EXPECT_EQ(made[0].size, 3);
-    EXPECT_EQ(errorOf([&] { unindexedLibraryItems({orphan, indexed}, {libItem("i", "i", "file", {}, indexed)}, library); }),
+    EXPECT_EQ(errorOf([&] {
+                  unindexedLibraryItems({orphan, indexed}, {libItem("i", "i", "file", {}, indexed)}, library);
+              }),
               "The Library changed. Refresh Storage before clearing these files.");
     EXPECT_EQ(errorOf([&] { unindexedLibraryItems({file}, {}, library); }),
               "Only files inside Brelt\u2019s managed Library can be cleared.");

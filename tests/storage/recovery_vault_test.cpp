@@ -37,9 +37,11 @@ TEST_F(RecoveryVault, CaptureCopiesFilesAsNumberedBlobsAndWritesTheManifest) {
     const QString b = writeFile(base + "/src/b.bin", QByteArray(70000, 'x'));
     boost::json::object payload{{"items", boost::json::array{1, 2}}};
 
-    const RecoveryEntry entry = await(vault->capture("library-deleted", "Two files", payload, {{"item-b", b}, {"item-a", a}}));
+    const RecoveryEntry entry =
+        await(vault->capture("library-deleted", "Two files", payload, {{"item-b", b}, {"item-a", a}}));
 
-    EXPECT_TRUE(QRegularExpression("^recovery-\\d+-[0-9a-f]{6}$").match(entry.id).hasMatch()) << entry.id.toStdString();
+    EXPECT_TRUE(QRegularExpression("^recovery-\\d+-[0-9a-f]{6}$").match(entry.id).hasMatch())
+        << entry.id.toStdString();
     EXPECT_EQ(rootNames(), QStringList{entry.id});
     EXPECT_EQ(QDir(root + "/" + entry.id).entryList(QDir::Files, QDir::Name),
               (QStringList{"blob-0", "blob-1", "entry.json"}));
@@ -50,7 +52,8 @@ TEST_F(RecoveryVault, CaptureCopiesFilesAsNumberedBlobsAndWritesTheManifest) {
     EXPECT_EQ(boost::json::serialize(stored), boost::json::serialize(entry.toJson()));
     std::vector<std::string> keys;
     for (const auto& kv : stored) keys.emplace_back(kv.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "id", "kind", "label", "createdAt", "payload", "blobs"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"schema", "id", "kind", "label", "createdAt", "payload", "blobs"}));
     const auto& blobA = stored.at("blobs").at("item-a").as_object();
     EXPECT_EQ(blobA.at("name").as_string(), "blob-1");
     EXPECT_EQ(blobA.at("size").as_int64(), 5);
@@ -96,7 +99,8 @@ TEST_F(RecoveryVault, EntriesExpireExactlyThirtyDaysAfterCapture) {
     EXPECT_EQ(await(vault->getAvailable(entry.id)).id, entry.id);
 
     clock.set(entry.createdAt + std::chrono::days(30));
-    EXPECT_EQ(errorOf([&] { await(vault->getAvailable(entry.id)); }), "The 30-day recovery period has ended.");
+    EXPECT_EQ(errorOf([&] { await(vault->getAvailable(entry.id)); }),
+              "The 30-day recovery period has ended.");
     clock.set(withBlob.createdAt + std::chrono::days(30));
     EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(withBlob.id, "f", base + "/out.txt")); }),
               "The 30-day recovery period has ended.");
@@ -113,7 +117,8 @@ TEST_F(RecoveryVault, StaleStagingFoldersArePrunedAfterThirtyDaysAndNeverListed)
     QDir().mkpath(old);
     writeFile(old + "/blob-0", "partial");
     const auto setAge = [&](const QString& folder, std::chrono::microseconds age) {
-        std::filesystem::last_write_time(toFsPath(folder), std::chrono::file_clock::from_sys(clock.now() - age));
+        std::filesystem::last_write_time(toFsPath(folder),
+                                         std::chrono::file_clock::from_sys(clock.now() - age));
     };
     setAge(young, std::chrono::days(29));
     setAge(old, std::chrono::days(30));
@@ -138,7 +143,8 @@ TEST_F(RecoveryVault, UnreadableEntriesAreReportedAndKept) {
     const auto listed = await(vault->listAndPrune());
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].id, good.id);
-    EXPECT_EQ(vault->warnings(), QStringList(2, "A recovery record could not be read; it has not been deleted."));
+    EXPECT_EQ(vault->warnings(),
+              QStringList(2, "A recovery record could not be read; it has not been deleted."));
     EXPECT_TRUE(QDir(root + "/" + future.id).exists());
     EXPECT_TRUE(QDir(root + "/" + otherId).exists());
     EXPECT_EQ(errorOf([&] { await(vault->getAvailable(future.id)); }), "Unknown recovery format.");
@@ -156,12 +162,13 @@ TEST_F(RecoveryVault, UnreadableEntriesAreReportedAndKept) {
 TEST_F(RecoveryVault, IdentifiersOutsideTheSafePatternAreRefusedBeforeAnyPathIsBuilt) {
     // An entry outside the vault that a traversal would reach.
     writeFile(base + "/Recovery/victim/entry.json", "{}");
-    for (const QString& id : {QString("../victim"), QString("a.b"), QString("a/b"), QString("a\\b"), QString(""),
-                              QString("..")}) {
+    for (const QString& id : {QString("../victim"), QString("a.b"), QString("a/b"), QString("a\\b"),
+                              QString(""), QString("..")}) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(errorOf([&] { await(vault->getAvailable(id)); }), "Invalid recovery identifier.");
         EXPECT_EQ(errorOf([&] { await(vault->remove(id)); }), "Invalid recovery identifier.");
-        EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(id, "k", base + "/t")); }), "Invalid recovery identifier.");
+        EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(id, "k", base + "/t")); }),
+                  "Invalid recovery identifier.");
     }
     EXPECT_TRUE(QFileInfo::exists(base + "/Recovery/victim/entry.json"));
     EXPECT_FALSE(QFileInfo::exists(root));
@@ -209,7 +216,8 @@ TEST_F(RecoveryVault, ABlobNameFromTheManifestCannotReachOutsideTheEntry) {
     object["blobs"].as_object()["doc"].as_object()["name"] = "../../../secret.txt";
     writeManifest(entry.id, object);
 
-    EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(entry.id, "doc", base + "/out.txt")); }), "Invalid recovery file.");
+    EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(entry.id, "doc", base + "/out.txt")); }),
+              "Invalid recovery file.");
     EXPECT_FALSE(QFileInfo::exists(base + "/out.txt"));
     EXPECT_TRUE(QFileInfo::exists(outside));
 }
@@ -244,7 +252,8 @@ TEST_F(RecoveryVault, LinksInsideTheVaultAreNeverFollowed) {
     const QString moved = base + "/elsewhere/entry.json";
     QFile::rename(manifestPath, moved);
     makeLink(moved, manifestPath);
-    EXPECT_EQ(errorOf([&] { await(vault->getAvailable(entry.id)); }), "Recovery manifest is missing or unsafe.");
+    EXPECT_EQ(errorOf([&] { await(vault->getAvailable(entry.id)); }),
+              "Recovery manifest is missing or unsafe.");
     await(vault->clear());
     EXPECT_FALSE(QFileInfo::exists(root));
     EXPECT_TRUE(QFileInfo::exists(moved));
@@ -288,9 +297,13 @@ TEST(RecoveryVaultKey, AccountKeyIgnoresCaseAndSurroundingSpaces) {
 }
 
 TEST(RecoveryEntryJson, ReadsAnyIsoTimeAsUtcAndWritesMicroseconds) {
-    boost::json::object object{{"schema", 1},      {"id", "recovery-1-abcdef"}, {"kind", "job-deleted"},
-                               {"label", "J"},     {"createdAt", "2026-03-01T10:30:00.123456+01:00"},
-                               {"payload", boost::json::object{}}, {"blobs", boost::json::object{}}};
+    boost::json::object object{{"schema", 1},
+                               {"id", "recovery-1-abcdef"},
+                               {"kind", "job-deleted"},
+                               {"label", "J"},
+                               {"createdAt", "2026-03-01T10:30:00.123456+01:00"},
+                               {"payload", boost::json::object{}},
+                               {"blobs", boost::json::object{}}};
     const RecoveryEntry entry = RecoveryEntry::fromJson(object);
     EXPECT_EQ(storageIsoUtc(entry.createdAt), "2026-03-01T09:30:00.123456Z");
     EXPECT_EQ(storageIsoUtc(entry.createdAt - std::chrono::microseconds(456)), "2026-03-01T09:30:00.123Z");
@@ -340,14 +353,17 @@ TEST(RecoveryPrune, PrunesEveryAccountVaultAndReportsEachWarningOnce) {
     const QString real = brelt::test::appDataDir() + "/real";
     QDir().mkpath(real);
     makeLink(real, recovery + "/" + mineKey);
-    EXPECT_EQ(await(pruneRecoveryVaults(recovery, mine)), std::nullopt);  // a linked vault is not a folder: skipped
+    EXPECT_EQ(await(pruneRecoveryVaults(recovery, mine)),
+              std::nullopt);  // a linked vault is not a folder: skipped
     QFile::remove(recovery + "/" + mineKey);
     QDir().mkpath(recovery + "/" + mineKey);
     QFile(recovery + "/" + mineKey).setPermissions(QFileDevice::Permissions());
     const auto failed = await(pruneRecoveryVaults(recovery, mine));
-    QFile(recovery + "/" + mineKey).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile(recovery + "/" + mineKey)
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (::geteuid() != 0) {
-        EXPECT_EQ(failed, "Recovery cleanup could not finish. Brelt will retry. Expired items cannot be restored.");
+        EXPECT_EQ(failed,
+                  "Recovery cleanup could not finish. Brelt will retry. Expired items cannot be restored.");
     }
     EXPECT_EQ(await(pruneRecoveryVaults(recovery + "/missing", mine)), std::nullopt);
 }
@@ -362,7 +378,7 @@ TEST_F(RecoveryVault, FilesThatCannotBeDeletedAreReportedAndRetriedLater) {
     const QString staging = root + "/.staging-recovery-1-aaaaaa";
     writeFile(staging + "/blob-0", "partial");
     std::filesystem::last_write_time(toFsPath(staging),
-                                      std::chrono::file_clock::from_sys(clock.now() - std::chrono::days(31)));
+                                     std::chrono::file_clock::from_sys(clock.now() - std::chrono::days(31)));
     clock.set(entry.createdAt + std::chrono::days(30));
     {
         Undeletable lockedBlob(root + "/" + entry.id + "/blob-0");

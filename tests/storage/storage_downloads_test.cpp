@@ -63,7 +63,8 @@ TEST(ResetPaths, OnlyManagedFilesOnceInTheOrderFound) {
     TeamSpace team;
     team.id = "t";
     team.files = {teamFile, libraryFileInTeam};
-    EXPECT_EQ(collectResetPaths({folder, first, twin, linked}, {team}, library, teamRoot), (QStringList{a, doc}));
+    EXPECT_EQ(collectResetPaths({folder, first, twin, linked}, {team}, library, teamRoot),
+              (QStringList{a, doc}));
 }
 
 }  // namespace

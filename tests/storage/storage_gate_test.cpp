@@ -43,7 +43,10 @@ TEST(StorageGate, ChangesRunStrictlyInCallOrderAlsoWhenOneFails) {
     GateFixture f;
     auto first = f.gate.mutate([&] { return f.step("a", 30, true); });
     auto second = f.gate.mutate([&] { return f.step("b", 1, false); });
-    auto third = f.gate.mutate([&]() -> QCoro::Task<void> { f.log << "c"; co_return; });
+    auto third = f.gate.mutate([&]() -> QCoro::Task<void> {
+        f.log << "c";
+        co_return;
+    });
     EXPECT_EQ(await(std::move(second)), 1);
     await(std::move(third));
     EXPECT_EQ(errorOf([&] { await(std::move(first)); }), "Step failed.");
@@ -58,7 +61,10 @@ TEST(StorageGate, RefusesDuringAResetAndAfterTheWorkspaceOrAccountChanged) {
         f.reset = true;
         bool ran = false;
         EXPECT_EQ(errorOf([&] {
-                      await(f.gate.mutate([&]() -> QCoro::Task<void> { ran = true; co_return; }));
+                      await(f.gate.mutate([&]() -> QCoro::Task<void> {
+                          ran = true;
+                          co_return;
+                      }));
                   }),
                   refused);
         EXPECT_FALSE(ran);
@@ -73,11 +79,16 @@ TEST(StorageGate, RefusesDuringAResetAndAfterTheWorkspaceOrAccountChanged) {
         auto first = f.gate.mutate([&]() -> QCoro::Task<int> {
             auto waiting = pause(20);
             co_await waiting;
-            if (which == 0) f.email = "bob@example.com";
-            else ++f.generation;
+            if (which == 0)
+                f.email = "bob@example.com";
+            else
+                ++f.generation;
             co_return 1;
         });
-        auto second = f.gate.mutate([&]() -> QCoro::Task<void> { ran = true; co_return; });
+        auto second = f.gate.mutate([&]() -> QCoro::Task<void> {
+            ran = true;
+            co_return;
+        });
         EXPECT_EQ(await(std::move(first)), 1);
         EXPECT_EQ(errorOf([&] { await(std::move(second)); }), refused);
         EXPECT_FALSE(ran);

@@ -91,8 +91,9 @@ TEST(StorageInventoryScan, MergesReferencesByPathAndClassifiesEveryFile) {
 
 TEST(StorageInventoryScan, AMissingLibraryFolderStillListsReferences) {
     const QString base = brelt::test::appDataDir();
-    StorageFileScan scan = scanStorageFiles({ref("a", base + "/nowhere/a.txt", StorageSource::downloads, "d", {}, "d")},
-                                            base + "/NoLibrary", base + "/NoTeams");
+    StorageFileScan scan =
+        scanStorageFiles({ref("a", base + "/nowhere/a.txt", StorageSource::downloads, "d", {}, "d")},
+                         base + "/NoLibrary", base + "/NoTeams");
     EXPECT_EQ(scan.files.size(), 1);
     EXPECT_TRUE(scan.notices.isEmpty());
 }

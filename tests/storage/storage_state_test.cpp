@@ -28,7 +28,9 @@ struct PellivaneStateAccess {
     }
     static QCoro::Task<void> persist(PellivaneState& s) { return s.persist(); }
     static void setAuthenticated(PellivaneState& s) { s.authenticated_ = true; }
-    static QCoro::Task<boost::json::object> request(PellivaneState& s) { return s.collaborationRequest("/api/teams"); }
+    static QCoro::Task<boost::json::object> request(PellivaneState& s) {
+        return s.collaborationRequest("/api/teams");
+    }
     static int httpClients(const PellivaneState& s) { return s.httpClients(); }
 };
 
@@ -42,9 +44,7 @@ std::unique_ptr<PellivaneState> startState() {
     return state;
 }
 
-PreferenceStore preferences() {
-    return createWorkspacePreferences();
-}
+PreferenceStore preferences() { return createWorkspacePreferences(); }
 
 LibraryItem libraryFile(QString id, std::optional<QString> path, std::optional<QString> parent = {},
                         QString kind = "file") {
@@ -86,7 +86,8 @@ TEST_F(StorageState, TheHourlyPruneIsSkippedWhileAChangeRuns) {
     EXPECT_EQ(state->storageNotice(), "earlier notice");
     A::storageBusy(*state) = false;
     A::tick(*state);
-    for (int i = 0; i < 50 && state->storageNotice(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 50 && state->storageNotice(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(state->storageNotice(), std::nullopt);
 }
 
@@ -154,7 +155,8 @@ TEST_F(StorageState, TeamJobsOfLocalTeamsAreDeletedAndAFailedOnlineDeleteKeepsTh
 
     await(state->deleteTeamJobWithRecovery("team-local", job));
     EXPECT_TRUE(state->teams()[0].jobs.isEmpty());
-    EXPECT_EQ(state->undoController()->pendingLabel(), "Team Job saved in Recovery; restore as a private copy");
+    EXPECT_EQ(state->undoController()->pendingLabel(),
+              "Team Job saved in Recovery; restore as a private copy");
     // The online delete of a connected team's Job fails (no account is signed in): the Job
     // stays and so does its recovery copy.
     EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team-online", job)); }),
@@ -168,7 +170,9 @@ TEST_F(StorageState, TeamJobsOfLocalTeamsAreDeletedAndAFailedOnlineDeleteKeepsTh
     const auto entries = await(state->recoveryRepository()->listAndPrune());
     ASSERT_EQ(entries.size(), 2);
     const QString sentence = await(state->restoreStorageRecovery(entries.back().id));
-    EXPECT_EQ(sentence, "Job restored to Jobs as a private local copy. No shared workspace or permissions were changed.");
+    EXPECT_EQ(
+        sentence,
+        "Job restored to Jobs as a private local copy. No shared workspace or permissions were changed.");
     EXPECT_EQ(state->jobs().size(), 1);
     EXPECT_FALSE(state->jobs()[0].teamId);
 }
@@ -239,7 +243,8 @@ TEST_F(StorageState, InventoryCleanUpAndExport) {
     EXPECT_EQ(inventory.recoveryEntries[0].label, "1 unindexed Library files");
 
     QStringList downloadIds;
-    for (const auto& record : state->storageDownloads()) downloadIds << QString::fromStdString(std::string(record.at("id").as_string()));
+    for (const auto& record : state->storageDownloads())
+        downloadIds << QString::fromStdString(std::string(record.at("id").as_string()));
     await(state->removeStorageDownloadRecords(downloadIds));
     EXPECT_TRUE(state->storageDownloads().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(exportPath));
@@ -252,8 +257,9 @@ TEST_F(StorageState, InventoryCleanUpAndExport) {
     // With a reset pending the file is still written, and the notice tells why it is not listed.
     A::localResetPending(*state) = true;
     EXPECT_EQ(await(state->exportAccountData(exportPath)), exportPath);
-    EXPECT_EQ(state->storageNotice(), "An export was saved, but its download-list record could not be updated. The "
-                                      "exported file is still in the location you chose.");
+    EXPECT_EQ(state->storageNotice(),
+              "An export was saved, but its download-list record could not be updated. The "
+              "exported file is still in the location you chose.");
 }
 
 // The reset, stopped at each of its steps in turn as a crash would stop it, then resumed by
@@ -287,14 +293,16 @@ TEST_P(StorageReset, ResumesAndDeletesExactlyTheManifestsFiles) {
         A::jobs(*state) = {job};
         await(A::persist(*state));
         const QString source = writeFile(brelt::test::appDataDir() + "/src/x.txt", "x");
-        vaultRoot = await(state->recoveryRepository()->capture("library-backup", "B", {}, {{"x", source}})).id;
+        vaultRoot =
+            await(state->recoveryRepository()->capture("library-backup", "B", {}, {{"x", source}})).id;
         vaultRoot = state->recoveryRepository()->root();
 
         A::stopResetAt(*state, stopAt);
         EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }), "Stopped for the test.");
-        EXPECT_EQ(state->storageNotice(),
-                  "The workspace reset could not finish: Stopped for the test. Your account and plan are retained. "
-                  "Close apps using Brelt files and retry. Old workspace writes remain blocked.");
+        EXPECT_EQ(
+            state->storageNotice(),
+            "The workspace reset could not finish: Stopped for the test. Your account and plan are retained. "
+            "Close apps using Brelt files and retry. Old workspace writes remain blocked.");
         EXPECT_FALSE(state->localResetInProgress());
         EXPECT_TRUE(state->localResetPending());
         // A file that appears after the reset began is in no manifest and must survive.
@@ -302,7 +310,8 @@ TEST_P(StorageReset, ResumesAndDeletesExactlyTheManifestsFiles) {
     }
     auto restarted = startState();
     if (restarted->localResetPending()) {
-        ADD_FAILURE() << "the restart did not finish the reset: " << restarted->storageNoticeText().toStdString();
+        ADD_FAILURE() << "the restart did not finish the reset: "
+                      << restarted->storageNoticeText().toStdString();
     }
     if (!restarted->jobs().isEmpty()) {
         // Stopped before it was marked pending: nothing was deleted yet, and the user starts
@@ -364,7 +373,8 @@ TEST(StorageResetGuard, ALinkedLibraryFolderIsNeverReset) {
     QDir().mkpath(QFileInfo(state->libraryRoot()).absolutePath());
     makeLink(real, state->libraryRoot());
     A::libraryItems(*state) = {libraryFile("k", state->libraryRoot() + "/keep.txt")};
-    EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }), "Cannot reset a linked Library directory.");
+    EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }),
+              "Cannot reset a linked Library directory.");
     EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
@@ -406,14 +416,16 @@ TEST_F(StorageState, RefusalsLeaveTheWorkspaceAsItWas) {
     EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team", other)); }),
               "This Team Job is no longer available.");
 
-    EXPECT_EQ(errorOf([&] { await(state->createLocalLibraryBackup()); }), "There are no local Library items to back up.");
+    EXPECT_EQ(errorOf([&] { await(state->createLocalLibraryBackup()); }),
+              "There are no local Library items to back up.");
 
     const RecoveryEntry odd = await(state->recoveryRepository()->capture("something-else", "Odd", {}, {}));
     EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery(odd.id)); }),
               "This recovery format is not supported by this version of Brelt.");
     // Permanent deletion takes each id once and accepts one that is already gone.
     await(state->permanentlyDeleteRecovery({odd.id, odd.id, "recovery-1-abcdef"}));
-    EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery(odd.id)); }), "That recovery item is no longer available.");
+    EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery(odd.id)); }),
+              "That recovery item is no longer available.");
 
     // A restore that waits behind another change while the account switches lands nowhere.
     const RecoveryEntry entry = await(state->captureDeletedJobSnapshot(job));
@@ -421,7 +433,8 @@ TEST_F(StorageState, RefusalsLeaveTheWorkspaceAsItWas) {
     auto restoring = state->restoreStorageRecovery(entry.id);
     A::profile(*state).email = "other@example.com";
     await(std::move(switching));
-    EXPECT_EQ(errorOf([&] { await(std::move(restoring)); }), "Local data is being reset. Please try again afterwards.");
+    EXPECT_EQ(errorOf([&] { await(std::move(restoring)); }),
+              "Local data is being reset. Please try again afterwards.");
     EXPECT_TRUE(state->jobs().isEmpty());
 
     A::storageBusy(*state) = true;
@@ -441,7 +454,8 @@ TEST(StorageResetGuard, AResetClosesARequestInFlightAndGoesOn) {
     await(state->initialise());
     A::setAuthenticated(*state);
     auto request = A::request(*state);
-    for (int i = 0; i < 100 && silent.connections() == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 100 && silent.connections() == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(A::httpClients(*state), 1);
     await(state->resetLocalAccountData());
     EXPECT_EQ(A::httpClients(*state), 0);
@@ -456,7 +470,8 @@ namespace {
 TEST_F(StorageState, ALibraryFileThatCannotBeDeletedLeavesItsCopyAndANotice) {
     const QString locked = writeFile(library + "/locked.txt", "L");
     const QString shared = writeFile(library + "/shared-path.txt", "S");
-    A::libraryItems(*state) = {libraryFile("locked", locked), libraryFile("one", shared), libraryFile("two", shared)};
+    A::libraryItems(*state) = {libraryFile("locked", locked), libraryFile("one", shared),
+                               libraryFile("two", shared)};
     {
         Undeletable guard(locked);
         if (!guard.active()) GTEST_SKIP() << "files cannot be locked here";
@@ -464,7 +479,8 @@ TEST_F(StorageState, ALibraryFileThatCannotBeDeletedLeavesItsCopyAndANotice) {
     }
     EXPECT_EQ(state->libraryItems().size(), 1);
     EXPECT_EQ(state->storageNotice(),
-              "A deleted Library file is still open in another app. Its recovery copy is safe. The unindexed original "
+              "A deleted Library file is still open in another app. Its recovery copy is safe. The unindexed "
+              "original "
               "remains visible in Storage so you can retry.");
     EXPECT_TRUE(QFileInfo::exists(locked));
     EXPECT_TRUE(QFileInfo::exists(shared));  // still listed by the item "two"
@@ -490,7 +506,8 @@ TEST_F(StorageState, AFailedWriteAfterADeleteOrDownloadPutsTheListsBack) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    const QString failed = "Brelt could not save your workspace. Check that the disk has space and try again.";
+    const QString failed =
+        "Brelt could not save your workspace. Check that the disk has space and try again.";
     EXPECT_EQ(errorOf([&] { await(state->deleteJobWithRecovery("j1")); }), failed);
     ASSERT_EQ(state->jobs().size(), 1);
     EXPECT_EQ(state->jobs()[0].id, "j1");

@@ -63,7 +63,8 @@ public:
     ~Undeletable() {
         if (immutable_) setImmutable(false);
         if (readOnlyFolder_)
-            QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder_,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     bool active() const { return immutable_ || readOnlyFolder_; }
 

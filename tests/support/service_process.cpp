@@ -14,25 +14,17 @@ ServiceProcess::ServiceProcess() : ServiceProcess(Options{}) {}
 
 ServiceProcess::ServiceProcess(Options options) : options_(std::move(options)) {}
 
-ServiceProcess::~ServiceProcess() {
-    stop();
-}
+ServiceProcess::~ServiceProcess() { stop(); }
 
-QString ServiceProcess::programPath() {
-    return QStringLiteral(BRELT_BIN_DIR "/brelt-service");
-}
+QString ServiceProcess::programPath() { return QStringLiteral(BRELT_BIN_DIR "/brelt-service"); }
 
 QString ServiceProcess::dataDir() const {
     return dir_ ? dir_->filePath(QStringLiteral("service")) : QString();
 }
 
-QString ServiceProcess::mailDir() const {
-    return dataDir() + QStringLiteral("/mail");
-}
+QString ServiceProcess::mailDir() const { return dataDir() + QStringLiteral("/mail"); }
 
-bool ServiceProcess::isRunning() const {
-    return process_ && process_->state() != QProcess::NotRunning;
-}
+bool ServiceProcess::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
 
 bool ServiceProcess::start() {
     if (isRunning()) return true;
@@ -43,7 +35,8 @@ bool ServiceProcess::start() {
             return false;
         }
     }
-    QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"), dataDir()};
+    QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
+                          dataDir()};
     if (options_.testRoutes) arguments << QStringLiteral("--test-routes");
     if (options_.manualBeta) arguments << QStringLiteral("--beta") << QStringLiteral("manual");
     arguments << options_.extraArguments;
@@ -55,11 +48,13 @@ bool ServiceProcess::start() {
         error_ = QStringLiteral("brelt-service did not start: ") + process_->errorString();
         return false;
     }
-    static const QRegularExpression ready(QStringLiteral("brelt-service listening on (https?://\\S+:(\\d+))"));
+    static const QRegularExpression ready(
+        QStringLiteral("brelt-service listening on (https?://\\S+:(\\d+))"));
     QByteArray output;
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
-        if (process_->canReadLine() || process_->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+        if (process_->canReadLine() ||
+            process_->waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
             while (process_->canReadLine()) {
                 const QString line = QString::fromUtf8(process_->readLine()).trimmed();
                 const auto match = ready.match(line);
@@ -106,7 +101,8 @@ QList<QJsonObject> ServiceProcess::mails(const QString& to) const {
         QFile file(folder.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) continue;
         const QJsonObject message = QJsonDocument::fromJson(file.readAll()).object();
-        if (!wanted.isEmpty() && message.value(QStringLiteral("to")).toString().trimmed().toLower() != wanted) continue;
+        if (!wanted.isEmpty() && message.value(QStringLiteral("to")).toString().trimmed().toLower() != wanted)
+            continue;
         result.append(message);
     }
     return result;
@@ -121,7 +117,8 @@ bool ServiceProcess::grantBeta(const QString& email) const {
     if (!dir_) return false;
     QProcess grant;
     grant.start(programPath(), {QStringLiteral("--data"), dataDir(), QStringLiteral("grant-beta"), email});
-    return grant.waitForFinished(15000) && grant.exitStatus() == QProcess::NormalExit && grant.exitCode() == 0;
+    return grant.waitForFinished(15000) && grant.exitStatus() == QProcess::NormalExit &&
+           grant.exitCode() == 0;
 }
 
 }  // namespace brelt::test

@@ -11,9 +11,7 @@ namespace {
 std::unique_ptr<QTemporaryDir> current;
 }
 
-QString appDataDir() {
-    return current ? current->path() : QString();
-}
+QString appDataDir() { return current ? current->path() : QString(); }
 
 void TempAppDataListener::OnTestStart(const ::testing::TestInfo&) {
     current = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brelt-test-XXXXXX"));
@@ -26,8 +24,6 @@ void TempAppDataListener::OnTestStart(const ::testing::TestInfo&) {
     qunsetenv("LOCALAPPDATA");
 }
 
-void TempAppDataListener::OnTestEnd(const ::testing::TestInfo&) {
-    current.reset();
-}
+void TempAppDataListener::OnTestEnd(const ::testing::TestInfo&) { current.reset(); }
 
 }  // namespace brelt::test

@@ -45,7 +45,8 @@ TEST(AppHeaderView, ButtonsAppearAtTheirBreakpoints) {
 
 TEST(AppHeaderView, LargeTextNarrowsTheHeaderAndDropsTheBadgeNumber) {
     QmlHarness qml;
-    QQuickItem* item = header(qml, {{"unreadNotifications", 12}, {"displayLabel", "  quality   lead  office "}});
+    QQuickItem* item =
+        header(qml, {{"unreadNotifications", 12}, {"displayLabel", "  quality   lead  office "}});
     ASSERT_NE(item, nullptr);
     auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
@@ -64,9 +65,9 @@ TEST(AppHeaderView, LargeTextNarrowsTheHeaderAndDropsTheBadgeNumber) {
 
 TEST(NavigationRailView, BadgesDotAndWorkInProgress) {
     QmlHarness qml;
-    auto* rail = qobject_cast<QQuickItem*>(qml.create(
-        QStringLiteral("UnifiedNavigationSidebar"),
-        {{"selectedIndex", 0}, {"inboxUnreadCount", 100}, {"assistantRepliedWhileAway", true}}));
+    auto* rail = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("UnifiedNavigationSidebar"),
+                   {{"selectedIndex", 0}, {"inboxUnreadCount", 100}, {"assistantRepliedWhileAway", true}}));
     ASSERT_NE(rail, nullptr);
     ViewWindow view(rail, 227, 900);
     QQuickItem* inbox = view.find("workspace-nav-9");

@@ -179,16 +179,17 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
     };
     for (const Shot& shot : {Shot{"light", 1280, 760}, Shot{"dark", 1280, 760}, Shot{"light", 760, 900},
                              Shot{"dark", 760, 900}, Shot{"light", 1280, 760, 1.6}}) {
-        const QString prefix = QStringLiteral("root-%1-%2%3-").arg(QLatin1String(shot.theme),
-                                                                     shot.width > 1000 ? "wide" : "narrow",
-                                                                     shot.textScale > 1 ? "-large-text" : "");
+        const QString prefix = QStringLiteral("root-%1-%2%3-")
+                                   .arg(QLatin1String(shot.theme), shot.width > 1000 ? "wide" : "narrow",
+                                        shot.textScale > 1 ? "-large-text" : "");
         SCOPED_TRACE(prefix.toStdString());
         QmlHarness qml;
         auto* model = new PellivaneAppModel(new PellivaneState);
         model->state()->setParent(model);
         QCoro::waitFor(model->state()->initialise());
         PellivaneStateAccess::signIn(*model->state(), QString::fromLatin1(shot.theme), shot.textScale);
-        auto* root = qobject_cast<QQuickItem*>(qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
+        auto* root = qobject_cast<QQuickItem*>(
+            qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
         ASSERT_NE(root, nullptr);
         model->setParent(root);
         ViewWindow view(root, shot.width, shot.height);
@@ -222,7 +223,8 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         view.key(Qt::Key_Escape);
         QTest::qWait(350);
 
-        model->state()->undoController()->offer(QStringLiteral("Job deleted."), []() -> QCoro::Task<void> { co_return; });
+        model->state()->undoController()->offer(QStringLiteral("Job deleted."),
+                                                []() -> QCoro::Task<void> { co_return; });
         save(view, prefix + "undo-bar");
 
         PellivaneStateAccess::setReset(*model->state());

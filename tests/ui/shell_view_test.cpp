@@ -131,7 +131,8 @@ TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
     });
     QTRY_VERIFY(bar->isVisible());
     view.click(view.find("messageBarAction"));
-    QTRY_COMPARE(bar->property("text").toString(), QStringLiteral("Could not undo this change. Please try again."));
+    QTRY_COMPARE(bar->property("text").toString(),
+                 QStringLiteral("Could not undo this change. Please try again."));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->property("actionText").toString().isEmpty());
 }
@@ -148,12 +149,13 @@ TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
     QPointer<QQuickItem> jobs = view.find("workspace-page-2");
     // Two endless animations on the page: one running, one the page paused itself.
     QQmlComponent component(&f.qml.engine());
-    component.setData("import QtQuick\nItem { property real t\n"
-                      "NumberAnimation on t { objectName: \"spinning\"; from: 0; to: 1; duration: 500;"
-                      " loops: Animation.Infinite }\n"
-                      "NumberAnimation on t { objectName: \"stopped\"; from: 0; to: 1; duration: 500;"
-                      " loops: Animation.Infinite } }",
-                      QUrl());
+    component.setData(
+        "import QtQuick\nItem { property real t\n"
+        "NumberAnimation on t { objectName: \"spinning\"; from: 0; to: 1; duration: 500;"
+        " loops: Animation.Infinite }\n"
+        "NumberAnimation on t { objectName: \"stopped\"; from: 0; to: 1; duration: 500;"
+        " loops: Animation.Infinite } }",
+        QUrl());
     auto* probe = qobject_cast<QQuickItem*>(component.create(qmlContext(jobs)));
     ASSERT_NE(probe, nullptr) << component.errorString().toStdString();
     probe->setParentItem(jobs);
@@ -206,7 +208,8 @@ TEST(RootView, ResetScreenShowsWhileAResetIsPending) {
     boost::json::object prefs;
     prefs["pellivane.localResetPending"] = true;
     // A reset left behind by another account cannot be finished here.
-    prefs["pellivane.localResetManifest"] = R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})";
+    prefs["pellivane.localResetManifest"] =
+        R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})";
     state_test::writePrefs(prefs);
     QmlHarness qml;
     QString error;

@@ -61,8 +61,9 @@ Column {
 
 TEST(PageTransitionView, FirstShowIsStillAndANewKeyReplays) {
     QmlHarness qml;
-    auto* transition = qobject_cast<QQuickItem*>(qml.createFromText(
-        "import QtQuick\nimport Brelt\nWorkspacePageTransition { width: 200; height: 100; transitionKey: 1 }\n"));
+    auto* transition =
+        qobject_cast<QQuickItem*>(qml.createFromText("import QtQuick\nimport Brelt\nWorkspacePageTransition "
+                                                     "{ width: 200; height: 100; transitionKey: 1 }\n"));
     ASSERT_NE(transition, nullptr);
     ViewWindow view(transition, 200, 100);
     EXPECT_DOUBLE_EQ(transition->property("progress").toDouble(), 1.0);
@@ -82,7 +83,8 @@ TEST(PageTransitionView, FirstShowIsStillAndANewKeyReplays) {
 TEST(PanelRevealView, AClosingPanelTakesNoInputAndReducedMotionIsInstant) {
     QmlHarness qml;
     auto* root = qobject_cast<QQuickItem*>(qml.createFromText(
-        "import QtQuick\nimport Brelt\nItem { WorkspacePanelReveal { objectName: 'panel'; height: 100; panelWidth: 300;"
+        "import QtQuick\nimport Brelt\nItem { WorkspacePanelReveal { objectName: 'panel'; height: 100; "
+        "panelWidth: 300;"
         " open: true; Rectangle { objectName: 'content'; width: 300; height: 100 } } }\n"));
     ASSERT_NE(root, nullptr);
     ViewWindow view(root, 400, 100);

@@ -16,13 +16,35 @@ namespace {
 
 TEST(UiKitViews, EveryComponentLoadsWithoutWarnings) {
     QmlHarness qml;
-    const char* types[] = {"WorkspaceButton", "WorkspaceIconButton", "WorkspaceTextField", "InlineNotice",
-                           "SectionCard", "DialogIntro", "EmptyState", "Eyebrow", "Avatar", "MetaChip",
-                           "VimraNavigationMark", "BrandMark", "WorkspacePageTransition",
-                           "WorkspacePanelReveal", "WorkspaceResizablePanel", "SmoothScroll", "MessageBar",
-                           "EditorSaveStatus", "DesktopAction", "WorkspaceIcon", "WorkspaceUnreadBadge",
-                           "WorkspaceWipBadge", "WorkspaceNavigationItem", "UnifiedNavigationSidebar",
-                           "AppHeader", "PageSlot", "LoadingScreen", "ProofAvatar", "WorkspaceCard",
+    const char* types[] = {"WorkspaceButton",
+                           "WorkspaceIconButton",
+                           "WorkspaceTextField",
+                           "InlineNotice",
+                           "SectionCard",
+                           "DialogIntro",
+                           "EmptyState",
+                           "Eyebrow",
+                           "Avatar",
+                           "MetaChip",
+                           "VimraNavigationMark",
+                           "BrandMark",
+                           "WorkspacePageTransition",
+                           "WorkspacePanelReveal",
+                           "WorkspaceResizablePanel",
+                           "SmoothScroll",
+                           "MessageBar",
+                           "EditorSaveStatus",
+                           "DesktopAction",
+                           "WorkspaceIcon",
+                           "WorkspaceUnreadBadge",
+                           "WorkspaceWipBadge",
+                           "WorkspaceNavigationItem",
+                           "UnifiedNavigationSidebar",
+                           "AppHeader",
+                           "PageSlot",
+                           "LoadingScreen",
+                           "ProofAvatar",
+                           "WorkspaceCard",
                            "WorkspaceDivider"};
     for (const char* type : types) {
         SCOPED_TRACE(type);
@@ -111,13 +133,14 @@ TEST(UiKitViews, PageSurfaceFlattensTheThemeOnlyWhenFullBleed) {
         const char* theme;
         bool fullBleed;
     };
-    for (const Case c : {Case{"light", false}, Case{"light", true}, Case{"dark", false}, Case{"dark", true}}) {
+    for (const Case c :
+         {Case{"light", false}, Case{"light", true}, Case{"dark", false}, Case{"dark", true}}) {
         SCOPED_TRACE(std::string(c.theme) + (c.fullBleed ? " full-bleed" : " plain"));
         QmlHarness qml;
-        auto* surface = qobject_cast<QQuickItem*>(qml.createFromText(
-            "import QtQuick\nimport QtQuick.Controls.Basic\nimport Brelt\n"
-            "InboxPageSurface { Pane { objectName: \"content\" } }",
-            {{"fullBleed", c.fullBleed}}));
+        auto* surface = qobject_cast<QQuickItem*>(
+            qml.createFromText("import QtQuick\nimport QtQuick.Controls.Basic\nimport Brelt\n"
+                               "InboxPageSurface { Pane { objectName: \"content\" } }",
+                               {{"fullBleed", c.fullBleed}}));
         ASSERT_NE(surface, nullptr);
         auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
         ASSERT_NE(theme, nullptr);
@@ -158,9 +181,9 @@ TEST(UiKitViews, PageSurfaceFlattensTheThemeOnlyWhenFullBleed) {
 // the theme's palette.
 TEST(UiKitViews, WindowPaletteFollowsTheTheme) {
     QmlHarness qml;
-    auto* item = qobject_cast<QQuickItem*>(qml.createFromText(
-        "import QtQuick\nimport QtQuick.Controls.Basic\nimport Brelt\n"
-        "Item { WindowPalette {} }"));
+    auto* item = qobject_cast<QQuickItem*>(
+        qml.createFromText("import QtQuick\nimport QtQuick.Controls.Basic\nimport Brelt\n"
+                           "Item { WindowPalette {} }"));
     ASSERT_NE(item, nullptr);
     auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
@@ -168,7 +191,9 @@ TEST(UiKitViews, WindowPaletteFollowsTheTheme) {
     for (const char* name : {"dark", "light"}) {
         SCOPED_TRACE(name);
         theme->setThemeName(QString::fromLatin1(name));
-        EXPECT_EQ(QQmlProperty(view.window(), "palette.windowText").read().value<QColor>(), theme->onSurface());
-        EXPECT_EQ(QQmlProperty(view.window(), "palette.brightText").read().value<QColor>(), theme->onPrimary());
+        EXPECT_EQ(QQmlProperty(view.window(), "palette.windowText").read().value<QColor>(),
+                  theme->onSurface());
+        EXPECT_EQ(QQmlProperty(view.window(), "palette.brightText").read().value<QColor>(),
+                  theme->onPrimary());
     }
 }

@@ -22,7 +22,8 @@ public:
         root_->setParentItem(window_->contentItem());
         root_->setSize(QSizeF(width, height));
         QObject::connect(window_.get(), &QWindow::widthChanged, root_, [this](int w) { root_->setWidth(w); });
-        QObject::connect(window_.get(), &QWindow::heightChanged, root_, [this](int h) { root_->setHeight(h); });
+        QObject::connect(window_.get(), &QWindow::heightChanged, root_,
+                         [this](int h) { root_->setHeight(h); });
         window_->show();
         window_->requestActivate();
         (void)QTest::qWaitForWindowExposed(window_.get());

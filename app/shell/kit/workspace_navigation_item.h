@@ -26,7 +26,8 @@ QString pageScreenType(int index);
 
 // The accessibility hint of a rail row: the unread count beats the replied dot, which
 // beats work in progress.
-QString navigationItemHint(int unreadCount, bool showDot, bool showWorkInProgress, const QString& repliedHint);
+QString navigationItemHint(int unreadCount, bool showDot, bool showWorkInProgress,
+                           const QString& repliedHint);
 // The rail's background: the surface in high contrast, else by the theme's name.
 QRgb navigationBackground(const QString& theme, bool dark, bool highContrast, QRgb surface);
 // The rail's Inbox badge: the count, or "99+" above 99; empty below 1.
@@ -58,7 +59,8 @@ public:
     }
     Q_INVOKABLE QString unreadBadge(int count) const { return unreadBadgeText(count); }
     Q_INVOKABLE QString bellBadge(int count) const { return bellBadgeText(count); }
-    Q_INVOKABLE QColor background(const QString& theme, bool dark, bool highContrast, const QColor& surface) const {
+    Q_INVOKABLE QColor background(const QString& theme, bool dark, bool highContrast,
+                                  const QColor& surface) const {
         return QColor::fromRgba(navigationBackground(theme, dark, highContrast, surface.rgba()));
     }
 };

@@ -1,4 +1,4 @@
-#include "shell/workspace_motion.h"
+#include "shell/kit/workspace_motion.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -37,9 +37,10 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
 
 QObject* WorkspaceDialogs::showSimpleNotice(QQuickItem* context, const QString& title, const QString& text) {
     if (!context || !qmlEngine(context)) return nullptr;
-    QQmlComponent notice(qmlEngine(context), QUrl(QStringLiteral("qrc:/qt/qml/Brelt/SimpleNoticeDialog.qml")));
-    return showWorkspaceDialog(&notice, context, {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}},
-                               true);
+    QQmlComponent notice(qmlEngine(context),
+                         QUrl(QStringLiteral("qrc:/qt/qml/Brelt/SimpleNoticeDialog.qml")));
+    return showWorkspaceDialog(&notice, context,
+                               {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}}, true);
 }
 
 void WorkspaceResizablePanelModel::setPanelId(const QString& v) {
@@ -145,7 +146,8 @@ QVariantMap SmoothScrollController::wheel(double offset, double delta, double mi
         hasTarget_ = true;
         target_ = target;
         ++serial_;
-        return {{QStringLiteral("animate"), true}, {QStringLiteral("target"), target},
+        return {{QStringLiteral("animate"), true},
+                {QStringLiteral("target"), target},
                 {QStringLiteral("serial"), serial_}};
     }
     clearTarget();

@@ -1,4 +1,4 @@
-#include "shell/editor_autosave.h"
+#include "shell/kit/editor_autosave.h"
 
 #include <QCoroSignal>
 #include <QGuiApplication>
@@ -13,9 +13,8 @@ EditorAutosave::EditorAutosave(SaveFn save, QObject* parent, int delayMs)
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire the pause short
     timer_.setInterval(delayMs);
-    connect(&timer_, &QTimer::timeout, this, [this] { [](EditorAutosave* self) -> QCoro::Task<void> {
-        co_await self->flush();
-    }(this); });
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { [](EditorAutosave* self) -> QCoro::Task<void> { co_await self->flush(); }(this); });
     if (qGuiApp)
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                 &EditorAutosave::applicationStateChanged);
@@ -41,7 +40,7 @@ QCoro::Task<bool> EditorAutosave::flush() {
         // One loop at a time: it also picks up the changes made while it runs.
         const QPointer<EditorAutosave> alive(this);
         const auto allSaved = co_await qCoro(this, &EditorAutosave::loopFinished, std::chrono::seconds(600));
-        co_return alive && allSaved.value_or(false);
+        co_return alive&& allSaved.value_or(false);
     }
     co_return co_await runLoop();
 }
@@ -122,7 +121,8 @@ void EditorSaveStatusModel::setAutosave(EditorAutosave* v) {
     if (autosave_ == v) return;
     if (connection_) disconnect(connection_);
     autosave_ = v;
-    if (autosave_) connection_ = connect(autosave_, &EditorAutosave::changed, this, &EditorSaveStatusModel::changed);
+    if (autosave_)
+        connection_ = connect(autosave_, &EditorAutosave::changed, this, &EditorSaveStatusModel::changed);
     emit changed();
 }
 
@@ -135,10 +135,14 @@ void EditorSaveStatusModel::setIdleLabel(const QString& v) {
 QString EditorSaveStatusModel::kind() const {
     if (!autosave_) return QStringLiteral("idle");
     switch (editorSaveBadge(*autosave_, idleLabel_).kind) {
-    case EditorSaveBadge::Kind::Failed: return QStringLiteral("failed");
-    case EditorSaveBadge::Kind::Pending: return QStringLiteral("pending");
-    case EditorSaveBadge::Kind::Saved: return QStringLiteral("saved");
-    case EditorSaveBadge::Kind::Idle: break;
+        case EditorSaveBadge::Kind::Failed:
+            return QStringLiteral("failed");
+        case EditorSaveBadge::Kind::Pending:
+            return QStringLiteral("pending");
+        case EditorSaveBadge::Kind::Saved:
+            return QStringLiteral("saved");
+        case EditorSaveBadge::Kind::Idle:
+            break;
     }
     return QStringLiteral("idle");
 }

@@ -1,4 +1,4 @@
-#include "shell/label_helpers.h"
+#include "shell/kit/label_helpers.h"
 
 #include <QRegularExpression>
 
@@ -21,7 +21,9 @@ QString oneDecimal(qint64 count, qint64 unit) {
 
 QString timeLabel(const QDateTime& value) {
     const QTime t = value.time();
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QString shortDay(const QDateTime& value) {
@@ -30,7 +32,10 @@ QString shortDay(const QDateTime& value) {
 
 QString dateLabel(const QDateTime& value) {
     const QDate d = value.date();
-    return QStringLiteral("%1 %2 %3").arg(shortDay(value)).arg(d.day()).arg(QLatin1String(kShortMonths[d.month() - 1]));
+    return QStringLiteral("%1 %2 %3")
+        .arg(shortDay(value))
+        .arg(d.day())
+        .arg(QLatin1String(kShortMonths[d.month() - 1]));
 }
 
 bool sameDay(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
@@ -49,7 +54,8 @@ QString fileSize(qint64 bytes) {
 FileIconKind fileIcon(const QString& name) {
     const QString lower = name.toLower();
     if (lower.endsWith(QLatin1String(".pdf"))) return FileIconKind::Pdf;
-    if (lower.endsWith(QLatin1String(".doc")) || lower.endsWith(QLatin1String(".docx"))) return FileIconKind::Document;
+    if (lower.endsWith(QLatin1String(".doc")) || lower.endsWith(QLatin1String(".docx")))
+        return FileIconKind::Document;
     if (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".png")) ||
         lower.endsWith(QLatin1String(".jpeg")))
         return FileIconKind::Image;
@@ -58,10 +64,14 @@ FileIconKind fileIcon(const QString& name) {
 
 QString fileIconName(FileIconKind kind) {
     switch (kind) {
-    case FileIconKind::Pdf: return QStringLiteral("pdf");
-    case FileIconKind::Document: return QStringLiteral("document");
-    case FileIconKind::Image: return QStringLiteral("image");
-    case FileIconKind::Generic: break;
+        case FileIconKind::Pdf:
+            return QStringLiteral("pdf");
+        case FileIconKind::Document:
+            return QStringLiteral("document");
+        case FileIconKind::Image:
+            return QStringLiteral("image");
+        case FileIconKind::Generic:
+            break;
     }
     return QStringLiteral("file");
 }

@@ -18,7 +18,8 @@ public:
     using QObject::QObject;
 
     // `navigateTo` is the main window's page switch, a function taking a page index.
-    Q_INVOKABLE QObject* showGlobalSearch(QQuickItem* context, PellivaneState* state, const QJSValue& navigateTo);
+    Q_INVOKABLE QObject* showGlobalSearch(QQuickItem* context, PellivaneState* state,
+                                          const QJSValue& navigateTo);
     Q_INVOKABLE QObject* showNotificationCentre(QQuickItem* context, PellivaneState* state,
                                                 const QJSValue& navigateTo);
 

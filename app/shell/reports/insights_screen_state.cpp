@@ -1,4 +1,4 @@
-#include "shell/insights_screen_state.h"
+#include "shell/reports/insights_screen_state.h"
 
 #include "shell/page_labels.h"
 
@@ -22,10 +22,12 @@ QString plural(qsizetype n) { return n == 1 ? QString() : QStringLiteral("s"); }
 QString durationLabel(qint64 minutes) {
     if (minutes < 60) return QString::number(minutes) + QStringLiteral("m");
     if (minutes % 60 == 0) return QString::number(minutes / 60) + QStringLiteral("h");
-    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) + QStringLiteral("m");
+    return QString::number(minutes / 60) + QStringLiteral("h ") + QString::number(minutes % 60) +
+           QStringLiteral("m");
 }
 
-InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs, const QList<ScheduleBlock>& sessions,
+InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs,
+                                                 const QList<ScheduleBlock>& sessions,
                                                  const QList<TeamSpace>& teams, const RecordTime& now) {
     InsightsScreenState s;
     s.now = now;
@@ -61,8 +63,8 @@ QList<InsightsMetric> InsightsScreenState::metrics() const {
         {QStringLiteral("Planned this week"), durationLabel(planned),
          QString::number(sessionCount) + QStringLiteral(" saved blocks"), QStringLiteral("calendar")},
         {QStringLiteral("Jobs completed"), QString::number(completedJobs.size()),
-         QString::number(openJobs.size()) + QStringLiteral(" still open · ") + QString::number(completionRate) +
-             QStringLiteral("% complete"),
+         QString::number(openJobs.size()) + QStringLiteral(" still open · ") +
+             QString::number(completionRate) + QStringLiteral("% complete"),
          QStringLiteral("task")},
         {QStringLiteral("Team spaces"), QString::number(teamCount),
          QString::number(memberCount) + QStringLiteral(" people connected"), QStringLiteral("group")},
@@ -83,7 +85,8 @@ QList<InsightsAttentionRow> InsightsScreenState::attentionRows() const {
     QList<InsightsAttentionRow> rows;
     if (!overdueJobs.isEmpty())
         rows.push_back({QStringLiteral("warning"),
-                        QString::number(overdueJobs.size()) + QStringLiteral(" overdue Job") + plural(overdueJobs.size()),
+                        QString::number(overdueJobs.size()) + QStringLiteral(" overdue Job") +
+                            plural(overdueJobs.size()),
                         firstTitles(overdueJobs)});
     if (!awaitingApproval.isEmpty())
         rows.push_back({QStringLiteral("checklist"),
@@ -107,7 +110,8 @@ QString InsightsScreenState::reportMarkdown() const {
         QStringLiteral("- ") + QString::number(completedJobs.size()) + QStringLiteral(" completed Jobs"),
         QStringLiteral("- ") + QString::number(openJobs.size()) + QStringLiteral(" open Jobs"),
         QStringLiteral("- ") + QString::number(overdueJobs.size()) + QStringLiteral(" overdue Jobs"),
-        QStringLiteral("- ") + QString::number(awaitingApproval.size()) + QStringLiteral(" awaiting approval"),
+        QStringLiteral("- ") + QString::number(awaitingApproval.size()) +
+            QStringLiteral(" awaiting approval"),
         QStringLiteral("- ") + QString::number(completionRate) + QStringLiteral("% overall completion rate"),
         QString(),
         QStringLiteral("## Open Jobs"),
@@ -115,7 +119,8 @@ QString InsightsScreenState::reportMarkdown() const {
     };
     for (const JobItem& job : openJobs)
         lines << QStringLiteral("- **") + job.title + QStringLiteral("** — ") +
-                     (job.dueDate ? QStringLiteral("Due ") + dateLabel(*job.dueDate) : QStringLiteral("No deadline"));
+                     (job.dueDate ? QStringLiteral("Due ") + dateLabel(*job.dueDate)
+                                  : QStringLiteral("No deadline"));
     if (openJobs.isEmpty()) lines << QStringLiteral("No open Jobs.");
     return lines.join(QLatin1Char('\n'));
 }

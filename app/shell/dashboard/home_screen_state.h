@@ -50,7 +50,7 @@ struct HomeScreenState {
     RecordTime now;
     QString greeting;
     QString longDate;
-    QList<JobItem> todayJobs;           // every open job due today, deadline order
+    QList<JobItem> todayJobs;            // every open job due today, deadline order
     QList<ScheduleBlock> todaySessions;  // at most four, earliest first
     QList<LibraryItem> recentDocuments;  // at most four, newest change first
 

@@ -1,4 +1,4 @@
-#include "shell/home_screen_state.h"
+#include "shell/dashboard/home_screen_state.h"
 
 #include "shell/page_labels.h"
 
@@ -17,10 +17,11 @@ std::function<RecordTime()>& clockSlot() {
     return clock;
 }
 
-constexpr std::array<const char*, 7> kWeekdays = {"Monday", "Tuesday", "Wednesday", "Thursday",
+constexpr std::array<const char*, 7> kWeekdays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                                   "Friday", "Saturday", "Sunday"};
-constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
-                                                 "July",    "August",   "September", "October", "November", "December"};
+constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -42,8 +43,9 @@ QString dashboardGreeting(const RecordTime& now, const QString& displayLabel) {
 
 QString dashboardLongDate(const RecordTime& date) {
     const auto f = date.fields();
-    return QLatin1String(kWeekdays[f.weekday - 1]) + QLatin1Char(' ') + QString::number(f.day) + QLatin1Char(' ') +
-           QLatin1String(kMonths[f.month - 1]) + QLatin1Char(' ') + QString::number(f.year);
+    return QLatin1String(kWeekdays[f.weekday - 1]) + QLatin1Char(' ') + QString::number(f.day) +
+           QLatin1Char(' ') + QLatin1String(kMonths[f.month - 1]) + QLatin1Char(' ') +
+           QString::number(f.year);
 }
 
 bool isJobOverdue(const JobItem& job, const RecordTime& now) {
@@ -90,15 +92,19 @@ DashboardDocumentKind dashboardDocumentSpec(const QString& name, const QString& 
     if (any({".doc", "word"})) return {QStringLiteral("Word"), QStringLiteral("document"), 0xFF4C6EAA};
     if (any({".xls", "spreadsheet", "excel"}))
         return {QStringLiteral("Spreadsheet"), QStringLiteral("grid"), 0xFF3E7C5A};
-    if (any({".jpg", ".jpeg", ".png", "image"})) return {QStringLiteral("Image"), QStringLiteral("image"), 0xFF9A6D27};
+    if (any({".jpg", ".jpeg", ".png", "image"}))
+        return {QStringLiteral("Image"), QStringLiteral("image"), 0xFF9A6D27};
     return {QStringLiteral("File"), QStringLiteral("file"), 0xFF69665F};
 }
 
 DashboardStatusPill dashboardStatusPill(const JobItem& job, const RecordTime& now) {
     if (isJobOverdue(job, now)) return {QStringLiteral("Overdue"), QStringLiteral("error")};
-    if (job.dueDate && sameDay(*job.dueDate, now)) return {QStringLiteral("Due today"), QStringLiteral("error")};
-    if (job.status == QLatin1String("active")) return {QStringLiteral("In progress"), QStringLiteral("primary")};
-    if (job.status == QLatin1String("archived")) return {QStringLiteral("Completed"), QStringLiteral("muted")};
+    if (job.dueDate && sameDay(*job.dueDate, now))
+        return {QStringLiteral("Due today"), QStringLiteral("error")};
+    if (job.status == QLatin1String("active"))
+        return {QStringLiteral("In progress"), QStringLiteral("primary")};
+    if (job.status == QLatin1String("archived"))
+        return {QStringLiteral("Completed"), QStringLiteral("muted")};
     return {QStringLiteral("Ready"), QStringLiteral("muted")};
 }
 
@@ -119,7 +125,8 @@ QString dashboardInitials(const QString& name) {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     const QStringList words = name.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
     QString initials;
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) initials += words[i].left(1).toUpper();
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i)
+        initials += words[i].left(1).toUpper();
     return initials;
 }
 
@@ -154,15 +161,17 @@ HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<
 
     for (const ScheduleBlock& session : sessions)
         if (session.appearsFor(profile.email) && sameDay(session.date, now)) s.todaySessions << session;
-    std::stable_sort(s.todaySessions.begin(), s.todaySessions.end(),
-                     [](const ScheduleBlock& a, const ScheduleBlock& b) { return a.startMinutes < b.startMinutes; });
+    std::stable_sort(
+        s.todaySessions.begin(), s.todaySessions.end(),
+        [](const ScheduleBlock& a, const ScheduleBlock& b) { return a.startMinutes < b.startMinutes; });
     s.todaySessions = s.todaySessions.mid(0, 4);
 
     for (const LibraryItem& item : libraryItems)
         if (item.kind != QLatin1String("folder")) s.recentDocuments << item;
     const auto lastChange = [](const LibraryItem& item) { return item.updatedAt.value_or(item.addedAt); };
-    std::stable_sort(s.recentDocuments.begin(), s.recentDocuments.end(),
-                     [&](const LibraryItem& a, const LibraryItem& b) { return lastChange(a) > lastChange(b); });
+    std::stable_sort(
+        s.recentDocuments.begin(), s.recentDocuments.end(),
+        [&](const LibraryItem& a, const LibraryItem& b) { return lastChange(a) > lastChange(b); });
     s.recentDocuments = s.recentDocuments.mid(0, 4);
     return s;
 }
@@ -172,8 +181,8 @@ QString HomeScreenState::jobsIdentity(bool siteShown, bool assigneeShown) const 
     for (const JobItem& job : todayJobs)
         parts << job.id + QLatin1Char(':') + job.status + QLatin1Char(':') +
                      (job.dueDate ? job.dueDate->toIso() : QString());
-    return QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|')) + QLatin1Char('-') + flag(siteShown) +
-           QLatin1Char('-') + flag(assigneeShown);
+    return QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|')) + QLatin1Char('-') +
+           flag(siteShown) + QLatin1Char('-') + flag(assigneeShown);
 }
 
 QString HomeScreenState::sessionsIdentity() const {

@@ -1,4 +1,4 @@
-#include "shell/page_dialogs.h"
+#include "shell/kit/page_dialogs.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,7 +30,8 @@ QObject* openPanel(const char* file, QQuickItem* context, PellivaneState* state,
 
 }  // namespace
 
-QObject* PageDialogs::showGlobalSearch(QQuickItem* context, PellivaneState* state, const QJSValue& navigateTo) {
+QObject* PageDialogs::showGlobalSearch(QQuickItem* context, PellivaneState* state,
+                                       const QJSValue& navigateTo) {
     return openPanel("GlobalSearchDialog.qml", context, state, navigateTo);
 }
 

@@ -1,4 +1,4 @@
-#include "shell/global_search.h"
+#include "shell/search/global_search.h"
 
 #include "shell/page_labels.h"
 
@@ -56,8 +56,7 @@ public:
         return *this;
     }
     bool matches(QStringView needle) {
-        const bool hit =
-            QStringView(text_.data(), static_cast<qsizetype>(text_.size())).indexOf(needle) >= 0;
+        const bool hit = QStringView(text_.data(), static_cast<qsizetype>(text_.size())).indexOf(needle) >= 0;
         text_.clear();
         first_ = true;
         return hit;
@@ -71,13 +70,19 @@ private:
 // The position of a row's group in the group order.
 int groupPosition(GlobalSearchAction action) {
     switch (action) {
-    case GlobalSearchAction::job: return 0;
-    case GlobalSearchAction::libraryFile:
-    case GlobalSearchAction::teamFile: return 1;
-    case GlobalSearchAction::person: return 2;
-    case GlobalSearchAction::template_: return 3;
-    case GlobalSearchAction::session: return 4;
-    default: return 5;
+        case GlobalSearchAction::job:
+            return 0;
+        case GlobalSearchAction::libraryFile:
+        case GlobalSearchAction::teamFile:
+            return 1;
+        case GlobalSearchAction::person:
+            return 2;
+        case GlobalSearchAction::template_:
+            return 3;
+        case GlobalSearchAction::session:
+            return 4;
+        default:
+            return 5;
     }
 }
 
@@ -92,23 +97,33 @@ QString contactRole(const ContactChannel& contact) {
 
 int GlobalSearchItem::pageNow() const {
     switch (action) {
-    case GlobalSearchAction::openAssistant: return 4;
-    case GlobalSearchAction::openTeams:
-    case GlobalSearchAction::team: return 6;
-    case GlobalSearchAction::job: return 2;
-    case GlobalSearchAction::template_: return 3;
-    case GlobalSearchAction::person: return 5;
-    default: return -1;
+        case GlobalSearchAction::openAssistant:
+            return 4;
+        case GlobalSearchAction::openTeams:
+        case GlobalSearchAction::team:
+            return 6;
+        case GlobalSearchAction::job:
+            return 2;
+        case GlobalSearchAction::template_:
+            return 3;
+        case GlobalSearchAction::person:
+            return 5;
+        default:
+            return -1;
     }
 }
 
 int GlobalSearchItem::pageAfterPause() const {
     switch (action) {
-    case GlobalSearchAction::addSession:
-    case GlobalSearchAction::session: return 1;
-    case GlobalSearchAction::createJob: return 2;
-    case GlobalSearchAction::buildTemplate: return 3;
-    default: return -1;
+        case GlobalSearchAction::addSession:
+        case GlobalSearchAction::session:
+            return 1;
+        case GlobalSearchAction::createJob:
+            return 2;
+        case GlobalSearchAction::buildTemplate:
+            return 3;
+        default:
+            return -1;
     }
 }
 
@@ -126,7 +141,8 @@ QList<GlobalSearchItem> globalSearchQuickActions() {
                   GlobalSearchAction::buildTemplate),
             quick("Ask Brelt Assistant", "Talk through your day or update your plan", "sparkle",
                   GlobalSearchAction::openAssistant),
-            quick("Open My Team", "Team Jobs, files, people and conversation", "group", GlobalSearchAction::openTeams)};
+            quick("Open My Team", "Team Jobs, files, people and conversation", "group",
+                  GlobalSearchAction::openTeams)};
 }
 
 LibraryItem libraryItemFromTeamFile(const TeamFile& file, const RecordTime& now) {
@@ -147,46 +163,52 @@ LibraryItem libraryItemFromTeamFile(const TeamFile& file, const RecordTime& now)
 void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources& src) {
     const QString dot = QStringLiteral(" · ");
     switch (item.action) {
-    case GlobalSearchAction::session: {
-        const ScheduleBlock& s = src.sessions[item.index];
-        item.subtitle = dateLabel(s.date) % dot % formatMinutes(s.startMinutes) %
-                        (s.location.isEmpty() ? QString() : dot % s.location);
-        break;
-    }
-    case GlobalSearchAction::job: {
-        const JobItem& job = item.teamIndex < 0 ? src.jobs[item.index] : src.teams[item.teamIndex].jobs[item.index];
-        item.subtitle = statusLabel(job.status) % dot %
-                        (item.context.isEmpty() ? QStringLiteral("Personal") : item.context) % QStringLiteral(" · Due ") %
-                        (job.dueDate ? dateLabel(*job.dueDate) : QStringLiteral("Not set")) %
-                        (job.assigneeNames.isEmpty() ? QString() : dot % job.assigneeNames.join(QStringLiteral(", ")));
-        break;
-    }
-    case GlobalSearchAction::template_: {
-        const JobTemplate& t = src.templates[item.index];
-        item.subtitle = t.category % dot % QString::number(t.sections.size()) % QStringLiteral(" sections · ") %
-                        item.context % QStringLiteral(" fields");
-        break;
-    }
-    case GlobalSearchAction::libraryFile: {
-        const LibraryItem& file = src.libraryItems[item.index];
-        item.subtitle = QStringLiteral("Library / ") % item.context % dot % file.owner % dot % fileSize(file.size);
-        break;
-    }
-    case GlobalSearchAction::team: {
-        const TeamSpace& team = src.teams[item.teamIndex];
-        item.subtitle = QString::number(team.members.size()) % QStringLiteral(" people · ") %
-                        QString::number(team.jobs.size()) % QStringLiteral(" Team Jobs");
-        break;
-    }
-    case GlobalSearchAction::teamFile: {
-        const TeamSpace& team = src.teams[item.teamIndex];
-        item.subtitle = team.name % dot % fileSize(team.files[item.index].size);
-        break;
-    }
-    case GlobalSearchAction::person:
-        item.subtitle = item.person->email % dot % item.person->role % dot % item.person->status;
-        break;
-    default: break;  // quick actions carry their fixed subtitle
+        case GlobalSearchAction::session: {
+            const ScheduleBlock& s = src.sessions[item.index];
+            item.subtitle = dateLabel(s.date) % dot % formatMinutes(s.startMinutes) %
+                            (s.location.isEmpty() ? QString() : dot % s.location);
+            break;
+        }
+        case GlobalSearchAction::job: {
+            const JobItem& job =
+                item.teamIndex < 0 ? src.jobs[item.index] : src.teams[item.teamIndex].jobs[item.index];
+            item.subtitle =
+                statusLabel(job.status) % dot %
+                (item.context.isEmpty() ? QStringLiteral("Personal") : item.context) %
+                QStringLiteral(" · Due ") %
+                (job.dueDate ? dateLabel(*job.dueDate) : QStringLiteral("Not set")) %
+                (job.assigneeNames.isEmpty() ? QString()
+                                             : dot % job.assigneeNames.join(QStringLiteral(", ")));
+            break;
+        }
+        case GlobalSearchAction::template_: {
+            const JobTemplate& t = src.templates[item.index];
+            item.subtitle = t.category % dot % QString::number(t.sections.size()) %
+                            QStringLiteral(" sections · ") % item.context % QStringLiteral(" fields");
+            break;
+        }
+        case GlobalSearchAction::libraryFile: {
+            const LibraryItem& file = src.libraryItems[item.index];
+            item.subtitle =
+                QStringLiteral("Library / ") % item.context % dot % file.owner % dot % fileSize(file.size);
+            break;
+        }
+        case GlobalSearchAction::team: {
+            const TeamSpace& team = src.teams[item.teamIndex];
+            item.subtitle = QString::number(team.members.size()) % QStringLiteral(" people · ") %
+                            QString::number(team.jobs.size()) % QStringLiteral(" Team Jobs");
+            break;
+        }
+        case GlobalSearchAction::teamFile: {
+            const TeamSpace& team = src.teams[item.teamIndex];
+            item.subtitle = team.name % dot % fileSize(team.files[item.index].size);
+            break;
+        }
+        case GlobalSearchAction::person:
+            item.subtitle = item.person->email % dot % item.person->role % dot % item.person->status;
+            break;
+        default:
+            break;  // quick actions carry their fixed subtitle
     }
 }
 
@@ -423,5 +445,6 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
 
 QString globalSearchCaption(const QString& query, qsizetype resultCount) {
     if (query.trimmed().isEmpty()) return QStringLiteral("QUICK ACTIONS");
-    return QString::number(resultCount) + (resultCount == 1 ? QStringLiteral(" RESULT") : QStringLiteral(" RESULTS"));
+    return QString::number(resultCount) +
+           (resultCount == 1 ? QStringLiteral(" RESULT") : QStringLiteral(" RESULTS"));
 }

@@ -19,8 +19,8 @@ struct PellivaneNotification {
     QString icon;
     bool read = false;
     NotificationKind kind = NotificationKind::schedule;
-    JobItem job;       // for job notifications: the job as it was when the list was built
-    QString teamId;    // for team messages
+    JobItem job;     // for job notifications: the job as it was when the list was built
+    QString teamId;  // for team messages
 };
 
 struct NotificationSources {
@@ -34,7 +34,8 @@ struct NotificationSources {
     bool teamNotifications = true;
 };
 
-QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources, const RecordTime& now);
+QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources,
+                                                    const RecordTime& now);
 int unreadNotificationCount(const QList<PellivaneNotification>& notifications);
 // The same count as of the full list, without building each notification's texts or
 // copying its job; the bell asks for it on every change of the workspace.

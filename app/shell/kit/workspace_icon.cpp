@@ -1,4 +1,4 @@
-#include "shell/workspace_icon.h"
+#include "shell/kit/workspace_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -33,13 +33,17 @@ struct Canvas {
         path.addEllipse(QPointF(cx, cy), r, r);
         shape(path);
     }
-    void line(double x1, double y1, double x2, double y2) const { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); }
+    void line(double x1, double y1, double x2, double y2) const {
+        p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }
     void poly(std::initializer_list<QPointF> points, bool closed = false) const {
         QPainterPath path;
         bool first = true;
         for (const QPointF& pt : points) {
-            if (first) path.moveTo(pt);
-            else path.lineTo(pt);
+            if (first)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
             first = false;
         }
         if (closed) {
@@ -67,29 +71,45 @@ using Drawing = std::function<void(const Canvas&)>;
 
 const std::map<QString, Drawing>& drawings() {
     static const std::map<QString, Drawing> table = {
-        {"dashboard", [](const Canvas& c) {
-             c.rrect(3.5, 3.5, 7, 7, 1.5); c.rrect(13.5, 3.5, 7, 7, 1.5);
-             c.rrect(3.5, 13.5, 7, 7, 1.5); c.rrect(13.5, 13.5, 7, 7, 1.5);
+        {"dashboard",
+         [](const Canvas& c) {
+             c.rrect(3.5, 3.5, 7, 7, 1.5);
+             c.rrect(13.5, 3.5, 7, 7, 1.5);
+             c.rrect(3.5, 13.5, 7, 7, 1.5);
+             c.rrect(13.5, 13.5, 7, 7, 1.5);
          }},
-        {"jobs", [](const Canvas& c) {
+        {"jobs",
+         [](const Canvas& c) {
              c.rrect(4.5, 4.5, 15, 16, 2);
              c.p.drawLine(QPointF(9, 3.2), QPointF(15, 3.2));
-             c.cut(8.5, 13, 11, 15.5); c.cut(11, 15.5, 15.5, 10.5);
+             c.cut(8.5, 13, 11, 15.5);
+             c.cut(11, 15.5, 15.5, 10.5);
          }},
-        {"calendar", [](const Canvas& c) {
+        {"calendar",
+         [](const Canvas& c) {
              c.rrect(3.5, 5, 17, 15.5, 2);
-             c.line(8, 3, 8, 7); c.line(16, 3, 16, 7);
+             c.line(8, 3, 8, 7);
+             c.line(16, 3, 16, 7);
              c.cut(3.5, 10, 20.5, 10);
-             c.cut(8, 14, 8.01, 14); c.cut(12, 14, 12.01, 14); c.cut(16, 14, 16.01, 14);
+             c.cut(8, 14, 8.01, 14);
+             c.cut(12, 14, 12.01, 14);
+             c.cut(16, 14, 16.01, 14);
          }},
-        {"description", [](const Canvas& c) {
+        {"description",
+         [](const Canvas& c) {
              c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
-             c.cut(9, 12.5, 16, 12.5); c.cut(9, 16, 16, 16); c.cut(9, 9, 12, 9);
+             c.cut(9, 12.5, 16, 12.5);
+             c.cut(9, 16, 16, 16);
+             c.cut(9, 9, 12, 9);
          }},
-        {"bar_chart", [](const Canvas& c) {
-             c.rrect(4.5, 12, 3.5, 8, 1); c.rrect(10.25, 5, 3.5, 15, 1); c.rrect(16, 9, 3.5, 11, 1);
+        {"bar_chart",
+         [](const Canvas& c) {
+             c.rrect(4.5, 12, 3.5, 8, 1);
+             c.rrect(10.25, 5, 3.5, 15, 1);
+             c.rrect(16, 9, 3.5, 11, 1);
          }},
-        {"people", [](const Canvas& c) {
+        {"people",
+         [](const Canvas& c) {
              c.circle(9, 8.5, 3.2);
              QPainterPath body;
              body.moveTo(3, 19.5);
@@ -104,19 +124,25 @@ const std::map<QString, Drawing>& drawings() {
              side.cubicTo(19.5, 14.6, 21, 16.2, 21, 19.5);
              c.p.drawPath(side);
          }},
-        {"groups", [](const Canvas& c) {
-             c.circle(12, 8, 3); c.circle(5.5, 10, 2.2); c.circle(18.5, 10, 2.2);
+        {"groups",
+         [](const Canvas& c) {
+             c.circle(12, 8, 3);
+             c.circle(5.5, 10, 2.2);
+             c.circle(18.5, 10, 2.2);
              QPainterPath mid;
              mid.moveTo(7, 19.5);
              mid.cubicTo(7, 15.5, 9.5, 13.5, 12, 13.5);
              mid.cubicTo(14.5, 13.5, 17, 15.5, 17, 19.5);
              mid.closeSubpath();
              c.shape(mid);
-             c.line(2.5, 18.5, 2.5, 17.5); c.line(21.5, 18.5, 21.5, 17.5);
+             c.line(2.5, 18.5, 2.5, 17.5);
+             c.line(21.5, 18.5, 21.5, 17.5);
          }},
-        {"inbox", [](const Canvas& c) {
+        {"inbox",
+         [](const Canvas& c) {
              c.rrect(3.5, 4.5, 17, 15, 2);
-             c.cut(3.5, 13.5, 8.5, 13.5); c.cut(15.5, 13.5, 20.5, 13.5);
+             c.cut(3.5, 13.5, 8.5, 13.5);
+             c.cut(15.5, 13.5, 20.5, 13.5);
              QPainterPath tray;
              tray.moveTo(8.5, 13.5);
              tray.cubicTo(8.5, 16, 15.5, 16, 15.5, 13.5);
@@ -129,10 +155,12 @@ const std::map<QString, Drawing>& drawings() {
                  c.p.drawPath(tray);
              }
          }},
-        {"folder", [](const Canvas& c) {
+        {"folder",
+         [](const Canvas& c) {
              c.poly({{3.5, 6}, {9.5, 6}, {11.5, 8}, {20.5, 8}, {20.5, 19}, {3.5, 19}}, true);
          }},
-        {"sparkles", [](const Canvas& c) {
+        {"sparkles",
+         [](const Canvas& c) {
              QPainterPath star;
              star.moveTo(10, 3.5);
              star.quadTo(11, 10, 17, 11);
@@ -148,12 +176,14 @@ const std::map<QString, Drawing>& drawings() {
              small.quadTo(17.5, 17, 18, 14);
              c.shape(small);
          }},
-        {"school", [](const Canvas& c) {
+        {"school",
+         [](const Canvas& c) {
              c.poly({{12, 4.5}, {22, 9.5}, {12, 14.5}, {2, 9.5}}, true);
              c.poly({{6, 11.5}, {6, 16}, {12, 19}, {18, 16}, {18, 11.5}});
              c.line(22, 9.5, 22, 15);
          }},
-        {"settings", [](const Canvas& c) {
+        {"settings",
+         [](const Canvas& c) {
              QPainterPath gear;
              const int teeth = 8;
              for (int i = 0; i < teeth * 2; ++i) {
@@ -163,8 +193,10 @@ const std::map<QString, Drawing>& drawings() {
                  const double a2 = a + M_PI / teeth / 2.2;
                  const QPointF p1(12 + r * std::cos(a1), 12 + r * std::sin(a1));
                  const QPointF p2(12 + r * std::cos(a2), 12 + r * std::sin(a2));
-                 if (i == 0) gear.moveTo(p1);
-                 else gear.lineTo(p1);
+                 if (i == 0)
+                     gear.moveTo(p1);
+                 else
+                     gear.lineTo(p1);
                  gear.lineTo(p2);
              }
              gear.closeSubpath();
@@ -179,11 +211,13 @@ const std::map<QString, Drawing>& drawings() {
                  c.p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
              }
          }},
-        {"search", [](const Canvas& c) {
+        {"search",
+         [](const Canvas& c) {
              c.p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
              c.line(15, 15, 20, 20);
          }},
-        {"bell", [](const Canvas& c) {
+        {"bell",
+         [](const Canvas& c) {
              QPainterPath bell;
              bell.moveTo(5, 17);
              bell.lineTo(6.5, 15);
@@ -196,32 +230,73 @@ const std::map<QString, Drawing>& drawings() {
              c.shape(bell);
              c.p.drawArc(QRectF(10, 18, 4, 3), 0, -180 * 16);
          }},
-        {"menu", [](const Canvas& c) { c.line(4, 7, 20, 7); c.line(4, 12, 20, 12); c.line(4, 17, 20, 17); }},
-        {"menu_open", [](const Canvas& c) {
-             c.line(4, 7, 15, 7); c.line(4, 12, 13, 12); c.line(4, 17, 15, 17);
+        {"menu",
+         [](const Canvas& c) {
+             c.line(4, 7, 20, 7);
+             c.line(4, 12, 20, 12);
+             c.line(4, 17, 20, 17);
+         }},
+        {"menu_open",
+         [](const Canvas& c) {
+             c.line(4, 7, 15, 7);
+             c.line(4, 12, 13, 12);
+             c.line(4, 17, 15, 17);
              c.poly({{20, 9}, {17, 12}, {20, 15}});
          }},
-        {"arrow_back", [](const Canvas& c) { c.line(19, 12, 5, 12); c.poly({{11, 6}, {5, 12}, {11, 18}}); }},
-        {"arrow_forward", [](const Canvas& c) { c.line(5, 12, 19, 12); c.poly({{13, 6}, {19, 12}, {13, 18}}); }},
-        {"add", [](const Canvas& c) { c.line(12, 5, 12, 19); c.line(5, 12, 19, 12); }},
-        {"expand_more", [](const Canvas& c) { c.poly({{7, 10}, {12, 15}, {17, 10}}); }},
-        {"check", [](const Canvas& c) { c.poly({{5, 12.5}, {10, 17}, {19, 7.5}}); }},
-        {"check_circle", [](const Canvas& c) {
+        {"arrow_back",
+         [](const Canvas& c) {
+             c.line(19, 12, 5, 12);
+             c.poly({{11, 6}, {5, 12}, {11, 18}});
+         }},
+        {"arrow_forward",
+         [](const Canvas& c) {
+             c.line(5, 12, 19, 12);
+             c.poly({{13, 6}, {19, 12}, {13, 18}});
+         }},
+        {"add",
+         [](const Canvas& c) {
+             c.line(12, 5, 12, 19);
+             c.line(5, 12, 19, 12);
+         }},
+        {"expand_more",
+         [](const Canvas& c) {
+             c.poly({{7, 10}, {12, 15}, {17, 10}});
+         }},
+        {"check",
+         [](const Canvas& c) {
+             c.poly({{5, 12.5}, {10, 17}, {19, 7.5}});
+         }},
+        {"check_circle",
+         [](const Canvas& c) {
              c.circle(12, 12, 8.5);
-             c.cut(8, 12.3, 11, 15.2); c.cut(11, 15.2, 16.2, 9.5);
+             c.cut(8, 12.3, 11, 15.2);
+             c.cut(11, 15.2, 16.2, 9.5);
          }},
-        {"close", [](const Canvas& c) { c.line(6, 6, 18, 18); c.line(18, 6, 6, 18); }},
-        {"info", [](const Canvas& c) {
-             c.circle(12, 12, 8.5); c.cut(12, 11, 12, 16.5); c.cut(12, 7.8, 12, 7.9);
+        {"close",
+         [](const Canvas& c) {
+             c.line(6, 6, 18, 18);
+             c.line(18, 6, 6, 18);
          }},
-        {"warning", [](const Canvas& c) {
+        {"info",
+         [](const Canvas& c) {
+             c.circle(12, 12, 8.5);
+             c.cut(12, 11, 12, 16.5);
+             c.cut(12, 7.8, 12, 7.9);
+         }},
+        {"warning",
+         [](const Canvas& c) {
              c.poly({{12, 3.8}, {21.2, 19.8}, {2.8, 19.8}}, true);
-             c.cut(12, 9.5, 12, 14); c.cut(12, 17, 12, 17.1);
+             c.cut(12, 9.5, 12, 14);
+             c.cut(12, 17, 12, 17.1);
          }},
-        {"error", [](const Canvas& c) {
-             c.circle(12, 12, 8.5); c.cut(12, 7.5, 12, 13); c.cut(12, 16.2, 12, 16.3);
+        {"error",
+         [](const Canvas& c) {
+             c.circle(12, 12, 8.5);
+             c.cut(12, 7.5, 12, 13);
+             c.cut(12, 16.2, 12, 16.3);
          }},
-        {"visibility", [](const Canvas& c) {
+        {"visibility",
+         [](const Canvas& c) {
              QPainterPath eye;
              eye.moveTo(2.5, 12);
              eye.cubicTo(5, 7, 9, 5.5, 12, 5.5);
@@ -231,7 +306,8 @@ const std::map<QString, Drawing>& drawings() {
              c.p.drawPath(eye);
              c.p.drawEllipse(QPointF(12, 12), 3, 3);
          }},
-        {"visibility_off", [](const Canvas& c) {
+        {"visibility_off",
+         [](const Canvas& c) {
              QPainterPath eye;
              eye.moveTo(2.5, 12);
              eye.cubicTo(5, 7, 9, 5.5, 12, 5.5);
@@ -242,33 +318,46 @@ const std::map<QString, Drawing>& drawings() {
              c.p.drawEllipse(QPointF(12, 12), 3, 3);
              c.line(4, 4, 20, 20);
          }},
-        {"note_edit", [](const Canvas& c) {
+        {"note_edit",
+         [](const Canvas& c) {
              c.poly({{12, 4.5}, {4.5, 4.5}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 12}});
              c.poly({{17.5, 3.5}, {20.5, 6.5}, {12, 15}, {8.5, 15.5}, {9, 12}}, true);
          }},
-        {"pdf", [](const Canvas& c) {
+        {"pdf",
+         [](const Canvas& c) {
              c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
-             c.cut(9, 14, 16, 14); c.cut(9, 17, 13, 17);
+             c.cut(9, 14, 16, 14);
+             c.cut(9, 17, 13, 17);
          }},
-        {"document", [](const Canvas& c) {
+        {"document",
+         [](const Canvas& c) {
              c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
-             c.cut(9, 11, 16, 11); c.cut(9, 14, 16, 14); c.cut(9, 17, 16, 17);
+             c.cut(9, 11, 16, 11);
+             c.cut(9, 14, 16, 14);
+             c.cut(9, 17, 16, 17);
          }},
-        {"image", [](const Canvas& c) {
+        {"image",
+         [](const Canvas& c) {
              c.rrect(3.5, 4.5, 17, 15, 2);
-             c.cut(6.5, 17, 10.5, 12); c.cut(10.5, 12, 13.5, 15); c.cut(13.5, 15, 15.5, 13); c.cut(15.5, 13, 18, 17);
+             c.cut(6.5, 17, 10.5, 12);
+             c.cut(10.5, 12, 13.5, 15);
+             c.cut(13.5, 15, 15.5, 13);
+             c.cut(15.5, 13, 18, 17);
              c.cut(15.5, 8.5, 15.6, 8.5);
          }},
-        {"file", [](const Canvas& c) {
+        {"file",
+         [](const Canvas& c) {
              c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
              c.poly({{14, 3.5}, {14, 8.5}, {19, 8.5}});
          }},
-        {"keyboard", [](const Canvas& c) {
+        {"keyboard",
+         [](const Canvas& c) {
              c.rrect(2.5, 6, 19, 12, 2);
              for (double x : {6.0, 9.5, 13.0, 16.5}) c.cut(x, 10, x + 0.1, 10);
              c.cut(8, 14.5, 16, 14.5);
          }},
-        {"restart", [](const Canvas& c) {
+        {"restart",
+         [](const Canvas& c) {
              c.p.drawArc(QRectF(5, 5, 14, 14), 100 * 16, 300 * 16);
              c.poly({{8.5, 3.5}, {10.8, 5.6}, {8.5, 8}});
          }},

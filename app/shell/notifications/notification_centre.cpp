@@ -1,4 +1,4 @@
-#include "shell/notification_centre.h"
+#include "shell/notifications/notification_centre.h"
 
 #include "shell/page_labels.h"
 #include "state/app_state.h"
@@ -34,11 +34,13 @@ QList<PellivaneNotification> collectNotifications(const NotificationSources& src
             }
             const auto f = day.fields();
             n.title = session.title;
-            n.subtitle = (sameDay(day, today) ? QStringLiteral("Today") : dateLabel(day)) + QStringLiteral(" · ") +
-                         formatMinutes(session.startMinutes) +
-                         (session.location.trimmed().isEmpty() ? QString() : QStringLiteral(" · ") + session.location);
-            n.time = RecordTime::fromLocal(f.year, f.month, f.day, static_cast<int>(session.startMinutes / 60),
-                                           static_cast<int>(session.startMinutes % 60));
+            n.subtitle =
+                (sameDay(day, today) ? QStringLiteral("Today") : dateLabel(day)) + QStringLiteral(" · ") +
+                formatMinutes(session.startMinutes) +
+                (session.location.trimmed().isEmpty() ? QString() : QStringLiteral(" · ") + session.location);
+            n.time =
+                RecordTime::fromLocal(f.year, f.month, f.day, static_cast<int>(session.startMinutes / 60),
+                                      static_cast<int>(session.startMinutes % 60));
             n.icon = QStringLiteral("event-available");
             list << n;
         }
@@ -63,12 +65,13 @@ QList<PellivaneNotification> collectNotifications(const NotificationSources& src
                 }
                 list << n;
             }
-            if (job.approvalStatus == QLatin1String("changes_requested") && job.origin != QLatin1String("sent")) {
+            if (job.approvalStatus == QLatin1String("changes_requested") &&
+                job.origin != QLatin1String("sent")) {
                 PellivaneNotification n = jobNotification(QStringLiteral("job-changes:"));
                 if (detailed) {
                     n.title = job.title + QStringLiteral(" needs changes");
-                    n.subtitle =
-                        job.reviewNote.isEmpty() ? QStringLiteral("The reviewer returned this Job.") : job.reviewNote;
+                    n.subtitle = job.reviewNote.isEmpty() ? QStringLiteral("The reviewer returned this Job.")
+                                                          : job.reviewNote;
                     n.time = job.updatedAt.value_or(now);
                     n.icon = QStringLiteral("rate-review");
                 }
@@ -81,12 +84,12 @@ QList<PellivaneNotification> collectNotifications(const NotificationSources& src
                 if (detailed) {
                     const bool overdue = due.isBefore(today);
                     n.title = overdue ? job.title + QStringLiteral(" is overdue") : job.title;
-                    n.subtitle = (overdue                 ? QStringLiteral("Was due")
+                    n.subtitle = (overdue               ? QStringLiteral("Was due")
                                   : sameDay(due, today) ? QStringLiteral("Due today")
-                                                          : QStringLiteral("Due")) +
+                                                        : QStringLiteral("Due")) +
                                  QLatin1Char(' ') + dateLabel(due) + QStringLiteral(" · ") +
                                  (job.status == QLatin1String("active") ? QStringLiteral("In progress")
-                                                                         : QStringLiteral("Ready to begin"));
+                                                                        : QStringLiteral("Ready to begin"));
                     n.time = due;
                     n.icon = overdue ? QStringLiteral("priority-high") : QStringLiteral("briefcase");
                 }
@@ -122,16 +125,18 @@ QList<PellivaneNotification> collectNotifications(const NotificationSources& src
 
     for (PellivaneNotification& n : list) n.read = src.readIds.contains(n.id);
     if (!detailed) return list;
-    std::stable_sort(list.begin(), list.end(), [](const PellivaneNotification& a, const PellivaneNotification& b) {
-        if (a.read != b.read) return !a.read;
-        return a.time > b.time;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PellivaneNotification& a, const PellivaneNotification& b) {
+                         if (a.read != b.read) return !a.read;
+                         return a.time > b.time;
+                     });
     return list;
 }
 
 }  // namespace
 
-QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources, const RecordTime& now) {
+QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources,
+                                                    const RecordTime& now) {
     return collectNotifications(sources, now, true);
 }
 
@@ -164,7 +169,8 @@ QString notificationTimeLabel(const RecordTime& time, const RecordTime& now) {
 
 QString notificationUnreadText(int unread) {
     if (unread == 0) return QStringLiteral("You are all caught up");
-    return QString::number(unread) + QStringLiteral(" unread update") + (unread == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(unread) + QStringLiteral(" unread update") +
+           (unread == 1 ? QString() : QStringLiteral("s"));
 }
 
 namespace {
@@ -173,8 +179,7 @@ namespace {
 QCoro::Task<void> writeQuietly(QCoro::Task<void> write) {
     try {
         co_await std::move(write);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 }  // namespace

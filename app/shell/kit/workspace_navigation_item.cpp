@@ -1,4 +1,4 @@
-#include "shell/workspace_navigation_item.h"
+#include "shell/kit/workspace_navigation_item.h"
 
 #include <QFile>
 #include <QVariantMap>
@@ -8,14 +8,18 @@ const QList<WorkspacePage>& workspacePages() {
         {0, QStringLiteral("Dashboard"), QStringLiteral("Your work, schedule and recent activity.")},
         {1, QStringLiteral("Schedules"), QStringLiteral("Plan sessions and review team calendars.")},
         {2, QStringLiteral("Jobs"), QStringLiteral("Start, track and complete work across your workspace.")},
-        {3, QStringLiteral("Templates"), QStringLiteral("Build reusable sections and repeatable Job workflows.")},
+        {3, QStringLiteral("Templates"),
+         QStringLiteral("Build reusable sections and repeatable Job workflows.")},
         {4, QStringLiteral("Assistant"), QStringLiteral("Ask questions or make changes across Brelt.")},
-        {5, QStringLiteral("People"), QStringLiteral("Your private connections, direct conversations and shared work.")},
+        {5, QStringLiteral("People"),
+         QStringLiteral("Your private connections, direct conversations and shared work.")},
         {6, QStringLiteral("Teams"), QStringLiteral("Shared Jobs, documents and spaces for organised work.")},
         {7, QStringLiteral("Reports"), QStringLiteral("Review workload, progress and completed work.")},
         {8, QStringLiteral("Settings"), QStringLiteral("Account, appearance, assistant and preferences.")},
-        {9, QStringLiteral("Inbox"), QStringLiteral("Incoming work, invitations and updates that need your attention.")},
-        {11, QStringLiteral("Library"), QStringLiteral("Your documents, evidence and reusable reference files.")},
+        {9, QStringLiteral("Inbox"),
+         QStringLiteral("Incoming work, invitations and updates that need your attention.")},
+        {11, QStringLiteral("Library"),
+         QStringLiteral("Your documents, evidence and reusable reference files.")},
         {12, QStringLiteral("Training"),
          QStringLiteral("Compliance learning paths, practical resources and external training routes.")},
     };
@@ -28,7 +32,8 @@ const WorkspacePage& workspacePage(int index) {
     return workspacePages().first();
 }
 
-QString navigationItemHint(int unreadCount, bool showDot, bool showWorkInProgress, const QString& repliedHint) {
+QString navigationItemHint(int unreadCount, bool showDot, bool showWorkInProgress,
+                           const QString& repliedHint) {
     if (unreadCount > 0) {
         return QString::number(unreadCount) + QStringLiteral(" unread Inbox notification") +
                (unreadCount == 1 ? QString() : QStringLiteral("s"));
@@ -72,18 +77,30 @@ QRgb navigationBackground(const QString& theme, bool dark, bool highContrast, QR
 
 QString pageScreenType(int index) {
     switch (index) {
-    case 1: return QStringLiteral("ScheduleScreen");
-    case 2: return QStringLiteral("JobsScreen");
-    case 3: return QStringLiteral("TemplatesScreen");
-    case 4: return QStringLiteral("AssistantScreen");
-    case 5: return QStringLiteral("ContactsScreen");
-    case 6: return QStringLiteral("TeamsScreen");
-    case 7: return QStringLiteral("InsightsScreen");
-    case 8: return QStringLiteral("ReferenceSettingsScreen");
-    case 9: return QStringLiteral("InboxScreen");
-    case 11: return QStringLiteral("ReferenceLibraryScreen");
-    case 12: return QStringLiteral("TrainingScreen");
-    default: return QStringLiteral("HomeScreen");
+        case 1:
+            return QStringLiteral("ScheduleScreen");
+        case 2:
+            return QStringLiteral("JobsScreen");
+        case 3:
+            return QStringLiteral("TemplatesScreen");
+        case 4:
+            return QStringLiteral("AssistantScreen");
+        case 5:
+            return QStringLiteral("ContactsScreen");
+        case 6:
+            return QStringLiteral("TeamsScreen");
+        case 7:
+            return QStringLiteral("InsightsScreen");
+        case 8:
+            return QStringLiteral("ReferenceSettingsScreen");
+        case 9:
+            return QStringLiteral("InboxScreen");
+        case 11:
+            return QStringLiteral("ReferenceLibraryScreen");
+        case 12:
+            return QStringLiteral("TrainingScreen");
+        default:
+            return QStringLiteral("HomeScreen");
     }
 }
 
