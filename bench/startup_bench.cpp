@@ -123,7 +123,7 @@ SignedInStart signedInFirstFrame(const QString& dataFolder, int expectedJobs) {
     runTask(model->state()->initialise());
     const double loadSeconds = clock.nsecsElapsed() / 1e9;
     A::signIn(*model->state());
-    emit model->state()->changed();
+    model->state()->notifyChanged(Change::All);
     if (model->screen() != QLatin1String("shell"))
         throw std::runtime_error("The main window was not chosen.");
     if (model->state()->jobs().size() != expectedJobs)

@@ -8,7 +8,7 @@ void PellivaneState::setAssistantPageVisible(bool visible) {
     assistantPageVisible_ = visible;
     if (visible && assistantRepliedWhileAway_) {
         assistantRepliedWhileAway_ = false;
-        emit changed();
+        notifyChanged(Change::Assistant);
     }
 }
 

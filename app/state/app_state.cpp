@@ -45,8 +45,12 @@ PellivaneState::PellivaneState()
 
 PellivaneState::~PellivaneState() = default;
 
-void PellivaneState::notifyStorageChanged() {
-    if (!disposed_) emit changed();
+void PellivaneState::notifyStorageChanged() { notifyChanged(Change::All); }
+
+void PellivaneState::notifyChanged(Change::Areas areas) {
+    if (disposed_) return;
+    emit areasChanged(areas);
+    emit changed();
 }
 
 void PellivaneState::checkEditorStorage() const {

@@ -15,6 +15,7 @@
 // and drops its result when it changed.
 
 #include "records/models.h"
+#include "state/change_areas.h"
 #include "state/serial_queue.h"
 #include "state/storage_gate.h"
 #include "state/storage_inventory.h"
@@ -276,9 +277,14 @@ public:
     int teamChangeRevision() const { return teamChangeRevision_; }
     int teamWritesInFlight() const { return teamWritesInFlight_; }
 
+    // Announces a change of `areas` (areasChanged, then changed); silent once disposed.
+    void notifyChanged(Change::Areas areas);
+
 signals:
     // After every change of any field.
     void changed();
+    // Before `changed()`, what the change touched.
+    void areasChanged(Change::Areas areas);
 
 private:
     friend struct PellivaneStateAccess;  // tests and benchmarks

@@ -390,7 +390,7 @@ QCoro::Task<void> PellivaneState::initialise() {
     co_await storage;
 
     initialised_ = true;
-    emit changed();
+    notifyChanged(Change::All);
 }
 
 void PellivaneState::keepUnreadableSnapshot(const QByteArray& storedText) {

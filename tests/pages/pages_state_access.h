@@ -7,7 +7,7 @@ struct PellivaneStateAccess {
     static void setWorkspace(PellivaneState& s, QList<JobItem> jobs, QList<ScheduleBlock> sessions) {
         s.jobs_ = std::move(jobs);
         s.sessions_ = std::move(sessions);
-        emit s.changed();
+        s.notifyChanged(Change::All);
     }
     static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
 };

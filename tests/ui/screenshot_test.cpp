@@ -162,11 +162,11 @@ struct PellivaneStateAccess {
             block.location = QStringLiteral("North depot");
             s.sessions_.append(block);
         }
-        emit s.changed();
+        s.notifyChanged(Change::All);
     }
     static void setReset(PellivaneState& s) {
         s.localResetPending_ = true;
-        emit s.changed();
+        s.notifyChanged(Change::All);
     }
 };
 
