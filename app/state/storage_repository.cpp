@@ -1,6 +1,7 @@
 #include "state/storage_repository.h"
 
 #include "records/errors.h"
+#include "records/stored_json.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -205,7 +206,7 @@ RecoveryEntry StorageRecoveryRepository::read(const QString& id) const {
     if (!isRegularFile(manifest)) throw FormatError(kManifestUnsafe);
     const QByteArray bytes = readAll(manifest);
     boost::system::error_code error;
-    const boost::json::value value = boost::json::parse(utf8View(bytes), error);
+    const boost::json::value value = stored_json::parse(std::string_view(utf8View(bytes)), error);
     if (error || !value.is_object()) throw FormatError(kUnknownFormat);
     RecoveryEntry entry = RecoveryEntry::fromJson(value);
     if (entry.id != id) throw FormatError(kIdentityMismatch);
@@ -239,11 +240,13 @@ RecoveryEntry StorageRecoveryRepository::captureNow(const QString& kind, const Q
         entry.kind = kind;
         entry.label = label;
         entry.createdAt = now();
-        // A deep copy through text: the entry never shares anything with the caller.
-        entry.payload = boost::json::parse(boost::json::serialize(payload)).as_object();
         entry.blobs = std::move(blobs);
-        writeFileSynced(join(staging, kManifest),
-                        QByteArray::fromStdString(boost::json::serialize(entry.toJson())));
+        // The manifest is checked and encoded before anything else is kept, so a payload
+        // that could not be read back is refused here, and the entry holds what was written.
+        entry.payload = payload;
+        const std::string manifest = stored_json::encode(entry.toJson());
+        entry.payload = stored_json::parse(manifest).as_object().at("payload").as_object();
+        writeFileSynced(join(staging, kManifest), QByteArray::fromStdString(manifest));
         renamePath(staging, join(root_, id));
         return entry;
     } catch (...) {
