@@ -474,6 +474,37 @@ QString redactLink(const QString& text) {
     return text.left(query + 1) + kept.join(QLatin1Char('&')) + text.mid(queryEnd);
 }
 
+// Drops every secret-like "name=value" parameter that follows a "?", "&", "#" or ";"
+// anywhere in a text, so a link the strict parser rejects (a blank, braces, a bad escape,
+// a link inside a sentence) keeps no token either. The value runs to the next separator,
+// blank, quote or closing bracket.
+QString redactParametersInText(const QString& text) {
+    static const QRegularExpression parameter(
+        QStringLiteral(R"(([?&#;])([^=?&#;\s"'<>()\[\]`]+)=([^&#;\s"'<>)\]`]*))"));
+    if (!text.contains(QLatin1Char('='))) return text;
+    QString out;
+    qsizetype copied = 0;
+    bool dropSeparator = false;
+    auto matches = parameter.globalMatch(text);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        if (!isExportSecretKey(formDecode(match.captured(2)))) continue;
+        const QChar separator = match.captured(1).at(0);
+        // A parameter right after a dropped one has lost its separator already.
+        const bool opensList = separator == u'?' || separator == u'#' || match.capturedStart(1) < copied;
+        const qsizetype from = std::max(copied, match.capturedStart(opensList ? 2 : 1));
+        qsizetype to = match.capturedEnd(3);
+        // "?token=x&page=2" keeps "?page=2": the "&" after a dropped first parameter goes too.
+        if (opensList && to < text.size() && (text[to] == u'&' || text[to] == u';')) ++to;
+        out += text.mid(copied, from - copied);
+        copied = to;
+        dropSeparator = true;
+    }
+    if (!dropSeparator) return text;
+    out += text.mid(copied);
+    return out;
+}
+
 }  // namespace
 
 boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
@@ -494,7 +525,7 @@ boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
         }
         case boost::json::kind::string: {
             const QString text = jsonText(value);
-            const QString redacted = redactLink(text);
+            const QString redacted = redactParametersInText(redactLink(text));
             if (redacted == text) return value;
             return boost::json::string(redacted.toStdString());
         }
