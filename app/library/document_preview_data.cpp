@@ -1,7 +1,6 @@
 #include "library/document_preview_data.h"
 
 #include "library/document_preview_internal.h"
-#include "state/background.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -566,9 +565,4 @@ DocumentPreviewData readLibraryDocumentBlocking(const QString& path, LibraryPrev
     file.close();
     if (bytes.size() > limit) throw DocumentPreviewException(kGrewWhileReading);
     return kind == LibraryPreviewKind::docx ? parseDocxPreview(bytes) : parseTextPreview(bytes);
-}
-
-QCoro::Task<DocumentPreviewData> readLibraryDocument(QString path, LibraryPreviewKind kind) {
-    auto job = runInBackground([path, kind] { return readLibraryDocumentBlocking(path, kind); });
-    co_return co_await job;
 }

@@ -1,7 +1,5 @@
 #include "library/library_preview_image.h"
 
-#include "state/background.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -42,8 +40,11 @@ QImage loadPreviewImage(const QString& path, const QSize& bound) {
     if (info.size() > kFileLimit) throw ImagePreviewException(kTooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw FileSystemError(kFileUnreadable, path);
+    return decodePreviewImage(file, bound);
+}
 
-    QImageReader reader(&file);
+QImage decodePreviewImage(QIODevice& device, const QSize& bound) {
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
@@ -62,9 +63,4 @@ QImage loadPreviewImage(const QString& path, const QSize& bound) {
     if (!fits(image.size(), limit))
         image = image.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
-}
-
-QCoro::Task<QImage> loadPreviewImageInBackground(QString path, QSize bound) {
-    auto job = runInBackground([path, bound] { return loadPreviewImage(path, bound); });
-    co_return co_await job;
 }

@@ -7,6 +7,7 @@
 
 #include "records/errors.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -38,3 +39,6 @@ QSize thumbnailImageBound(const QSize& box);
 // thread, or use the background form.
 QImage loadPreviewImage(const QString& path, const QSize& bound);
 QCoro::Task<QImage> loadPreviewImageInBackground(QString path, QSize bound);
+// The same decode of a picture already open for reading, whose length the caller has
+// checked against previewimage::kFileLimit. Throws ImagePreviewException only.
+QImage decodePreviewImage(QIODevice& device, const QSize& bound);
