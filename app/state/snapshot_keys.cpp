@@ -1,12 +1,15 @@
 #include "state/snapshot_keys.h"
 
+#include "records/stored_json.h"
+
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <boost/json.hpp>
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 
 namespace json = boost::json;
@@ -86,17 +89,27 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
         lists[l]->slices.resize(static_cast<std::size_t>(slices));
         for (qsizetype i = 0; i < slices; ++i) work.emplace_back(l, i);
     }
-    QtConcurrent::blockingMap(work, [&lists](const std::pair<std::size_t, qsizetype>& item) {
-        ListEncoding& list = *lists[item.first];
-        const qsizetype begin = item.second * list.slice;
-        const qsizetype end = std::min(list.count, begin + list.slice);
-        std::string text;
-        for (qsizetype i = begin; i < end; ++i) {
-            if (i != begin) text += ',';
-            text += list.record(i);
-        }
-        list.slices[static_cast<std::size_t>(item.second)] = std::move(text);
-    });
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    QtConcurrent::blockingMap(
+        work, [&lists, &failureLock, &failure](const std::pair<std::size_t, qsizetype>& item) {
+            ListEncoding& list = *lists[item.first];
+            const qsizetype begin = item.second * list.slice;
+            const qsizetype end = std::min(list.count, begin + list.slice);
+            std::string text;
+            try {
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (i != begin) text += ',';
+                    text += list.record(i);
+                }
+            } catch (...) {
+                // A record that cannot be stored fails the whole write with its own sentence.
+                std::lock_guard lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+            list.slices[static_cast<std::size_t>(item.second)] = std::move(text);
+        });
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -150,7 +163,7 @@ std::string SnapshotKeys::text() const {
         head += json::serialize(json::string(kTable[i].key));
         head += ':';
         if (!values[i].isRecordList()) {
-            pieces.push_back(head + json::serialize(values[i].value_));
+            pieces.push_back(head + stored_json::encode(values[i].value_, 1));
             continue;
         }
         head += '[';

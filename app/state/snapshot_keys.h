@@ -7,6 +7,7 @@
 // write order.
 
 #include "records/json_read.h"
+#include "records/stored_json.h"
 
 #include <QList>
 #include <QString>
@@ -41,7 +42,7 @@ public:
         SnapshotValue v{boost::json::value()};
         v.count_ = list.size();
         v.slice_ = slice;
-        v.recordText_ = [list](qsizetype i) { return boost::json::serialize(list[i].toJson()); };
+        v.recordText_ = [list](qsizetype i) { return stored_json::encode(list[i].toJson(), 2); };
         v.asValue_ = [list] { return boost::json::value(json_write::recordList(list)); };
         return v;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/atomic_file.h"
 #include "records/json_read.h"
+#include "records/stored_json.h"
 #include "state/workspace_preferences.h"
 
 #include <boost/json.hpp>
@@ -62,8 +63,8 @@ QCoro::Task<void> PellivaneState::initialise() {
     if (profileText) {
         // A profile that cannot be read leaves the local profile in place.
         boost::system::error_code error;
-        const json::value parsed =
-            json::parse(json::string_view(profileText->constData(), std::size_t(profileText->size())), error);
+        const json::value parsed = stored_json::parse(
+            std::string_view(profileText->constData(), std::size_t(profileText->size())), error);
         if (!error && parsed.is_object()) {
             try {
                 account_->setProfile(AccountProfile::fromJson(parsed));
@@ -77,7 +78,7 @@ QCoro::Task<void> PellivaneState::initialise() {
         try {
             const QByteArray plain = protection.unprotect(*snapshotText);
             const json::value parsed =
-                json::parse(json::string_view(plain.constData(), std::size_t(plain.size())));
+                stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
             if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved workspace is not a map."));
             snapshotKeys_.read(parsed.get_object());
         } catch (const std::exception&) {

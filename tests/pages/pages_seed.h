@@ -8,5 +8,9 @@ inline void setWorkspace(PellivaneState& s, const QList<JobItem>& jobs,
                          const QList<ScheduleBlock>& sessions) {
     StateSeed::load(s, {{"jobs", seedRecords(jobs)}, {"sessions", seedRecords(sessions)}});
 }
+// Loads `jobs` as an edit of the jobs alone: only the jobs area is announced.
+inline void editJobs(PellivaneState& s, const QList<JobItem>& jobs) {
+    StateSeed::load(s, {{"jobs", seedRecords(jobs)}}, Change::Jobs);
+}
 inline void setReduceMotion(PellivaneState& s, bool on) { StateSeed::load(s, {{"reduceMotion", on}}); }
 }  // namespace pages_test

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-void StateSeed::load(PellivaneState& state, const boost::json::object& keys) {
+void StateSeed::load(PellivaneState& state, const boost::json::object& keys, Change::Areas areas) {
     boost::json::object snapshot = keys;
     for (const auto& member : keys) {
         const auto table = snapshotKeyTable();
@@ -17,7 +17,7 @@ void StateSeed::load(PellivaneState& state, const boost::json::object& keys) {
     // Every snapshot the state writes carries the current appearance version.
     if (!snapshot.contains("vimraAppearanceVersion")) snapshot["vimraAppearanceVersion"] = 1;
     state.snapshotKeys_.readPresent(snapshot);
-    state.notifyChanged(Change::All);
+    state.notifyChanged(areas);
 }
 
 void StateSeed::setIdentity(PellivaneState& state, const QString& code, const QString& token,

@@ -17,8 +17,9 @@
 
 struct StateSeed {
     // Reads the snapshot keys in `keys` through the decoder (in the order start-up reads them),
-    // then announces a change of every area.
-    static void load(PellivaneState& state, const boost::json::object& keys);
+    // then announces `areas`.
+    static void load(PellivaneState& state, const boost::json::object& keys,
+                     Change::Areas areas = Change::All);
     // Shorthands for `load` of the personal identity and the sync flag.
     static void setIdentity(PellivaneState& state, const QString& code, const QString& token,
                             const QString& previous = {});
