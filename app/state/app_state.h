@@ -250,6 +250,13 @@ public:
     // reset and reports how it ended only through the state's flags and storage notice.
     QCoro::Task<void> retryLocalReset();
 
+    // Operations that screens of other subsystems call; app_state_hooks.cpp holds a one-line
+    // stand-in for each until its subsystem defines it.
+    // Selects the team at a position, clamped to the list (0 without teams); nothing is stored.
+    Q_INVOKABLE void selectTeam(int position);
+    // One assistant turn for a question; the caller does not wait for it.
+    Q_INVOKABLE void sendAssistant(const QString& question);
+
     // Notification centre: adds read marks to `readNotificationIds` (one copy, one write, one
     // notification, also when none of them is new).
     Q_INVOKABLE void markNotificationRead(const QString& id);

@@ -4,3 +4,12 @@
 #include "state/app_state.h"
 
 #include "records/errors.h"
+
+#include <algorithm>
+
+void PellivaneState::selectTeam(int position) {
+    selectedTeamIndex_ = teams_.isEmpty() ? 0 : std::clamp(position, 0, static_cast<int>(teams_.size()) - 1);
+    notifyChanged(Change::Teams);
+}
+
+void PellivaneState::sendAssistant(const QString&) {}

@@ -9,20 +9,11 @@ Item {
     objectName: "homeScreen"
 
     property PellivaneState state
-    property var navigateTo
     property bool leaving: false
     readonly property real textScale: state ? Math.max(1, state.textScale) : 1
     readonly property real effectiveWidth: width / textScale
     readonly property int fade: state && state.reduceMotion ? 0 : 180
 
-    function navigate(page) {
-        if (typeof navigateTo === "function") navigateTo(page)
-    }
-    // Editors of other subsystems (job, session and template editors, job details).
-    function openEditor(kind, id) {
-        PageDialogs.requestFollowUp(home, { "kind": kind, "id": id || "" })
-        dashboard.refresh()
-    }
     function askAssistant() {
         if (leaving) return
         var question = questionField.text.trim()
@@ -34,8 +25,8 @@ Item {
     function finishAsking() {
         var question = questionField.text.trim()
         questionField.text = ""
-        navigate(4)
-        if (state && typeof state.sendAssistant === "function") state.sendAssistant(question)
+        WorkspaceIntents.openPage(WorkspacePage.Assistant)
+        if (state) state.sendAssistant(question)
         leaving = false
     }
 
@@ -168,9 +159,9 @@ Item {
                     Menu {
                         id: createMenu
                         y: createButton.height
-                        MenuItem { text: "Create a job"; onTriggered: home.openEditor("createJob") }
-                        MenuItem { text: "Plan a session"; onTriggered: home.openEditor("addSession") }
-                        MenuItem { text: "New template"; onTriggered: home.openEditor("buildTemplate") }
+                        MenuItem { text: "Create a job"; onTriggered: WorkspaceIntents.createJob() }
+                        MenuItem { text: "Plan a session"; onTriggered: WorkspaceIntents.addSession() }
+                        MenuItem { text: "New template"; onTriggered: WorkspaceIntents.createTemplate() }
                     }
                 }
             }
@@ -186,7 +177,7 @@ Item {
                     objectName: "dashboard-today"
                     title: "Today"
                     actionLabel: "View all jobs"
-                    onActionClicked: home.navigate(2)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Jobs)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3000
                     Layout.minimumWidth: 0
@@ -228,7 +219,7 @@ Item {
                             required property var modelData
                             objectName: "dashboard-job-" + modelData.id
                             width: parent.width
-                            onClicked: home.openEditor("jobDetails", modelData.id)
+                            onClicked: WorkspaceIntents.openJob(modelData.id)
                             contentItem: RowLayout {
                                 spacing: 10
                                 ColumnLayout {
@@ -299,8 +290,8 @@ Item {
                                     onClicked: jobMenu.open()
                                     Menu {
                                         id: jobMenu
-                                        MenuItem { text: "Open job"; onTriggered: home.openEditor("jobDetails", jobRow.modelData.id) }
-                                        MenuItem { text: "Edit job"; onTriggered: home.openEditor("jobEditor", jobRow.modelData.id) }
+                                        MenuItem { text: "Open job"; onTriggered: WorkspaceIntents.openJob(jobRow.modelData.id) }
+                                        MenuItem { text: "Edit job"; onTriggered: WorkspaceIntents.editJob(jobRow.modelData.id) }
                                     }
                                 }
                             }
@@ -316,7 +307,7 @@ Item {
                     IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
                     title: "Schedule today"
                     actionLabel: "Schedule"
-                    onActionClicked: home.navigate(1)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Schedules)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2000
                     Layout.minimumWidth: 0
@@ -328,7 +319,7 @@ Item {
                         spacing: 4
                         Label { text: "Space to think"; font.weight: Font.DemiBold }
                         Label { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
-                        WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: home.openEditor("addSession") }
+                        WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: WorkspaceIntents.addSession() }
                     }
                     Repeater {
                         model: dashboard.sessions
@@ -337,7 +328,7 @@ Item {
                             required property var modelData
                             objectName: "dashboard-session-" + modelData.id
                             width: parent.width
-                            onClicked: home.openEditor("session", modelData.id)
+                            onClicked: WorkspaceIntents.openSession(modelData.id)
                             background: Rectangle { color: sessionRow.modelData.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
                             contentItem: RowLayout {
                                 spacing: 12
@@ -394,7 +385,7 @@ Item {
                     IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
                     title: "Recent documents"
                     actionLabel: "View all documents"
-                    onActionClicked: home.navigate(11)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3000
                     Layout.minimumWidth: 0
@@ -428,7 +419,7 @@ Item {
                             id: documentRow
                             required property var modelData
                             width: parent.width
-                            onClicked: home.navigate(11)
+                            onClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                             contentItem: RowLayout {
                                 spacing: 10
                                 ColumnLayout {
@@ -472,7 +463,7 @@ Item {
                                     text: "\u2197"
                                     ToolTip.visible: hovered
                                     ToolTip.text: "Open in Library"
-                                    onClicked: home.navigate(11)
+                                    onClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                                 }
                             }
                         }
@@ -484,7 +475,7 @@ Item {
                     title: "Ask Brelt Assistant"
                     glyph: "sparkles"
                     actionLabel: "Open"
-                    onActionClicked: home.navigate(4)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Assistant)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2000
                     Layout.minimumWidth: 0

@@ -12,41 +12,15 @@ Popup {
     objectName: "notificationCentre"
 
     property PellivaneState state
-    property var navigateTo
+    // An item of the main window: what a notification opens, it opens there.
     property Item context
     property bool barrierDismissible: true
     property bool autoDestroy: true
 
-    function navigate(page) {
-        if (typeof navigateTo === "function") navigateTo(page)
-    }
     function openRow(row) {
-        var action = centre.open(row)
+        centre.open(row, panel.context)
         close()
-        if (action.kind === undefined) return
-        if (action.kind === "team") {
-            if (state && typeof state.selectTeam === "function") state.selectTeam(action.teamIndex)
-            navigate(6)
-            return
-        }
-        navigate(action.page)
-        if (action.kind !== "job") return
-        var host = panel.context
-        var delay = state && state.reduceMotion ? 0 : 160
-        var go = function() { if (host) PageDialogs.requestFollowUp(host, action) }
-        if (delay === 0) { go(); return }
-        var timer = Qt.createQmlObject("import QtQuick; Timer { interval: " + delay + " }", host)
-        timer.triggered.connect(function() { go(); timer.destroy() })
-        timer.start()
     }
-
-    readonly property var iconNames: ({
-        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
-        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
-        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
-        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
-        "task": "check", "warning": "warning", "verified": "check"
-    })
 
     NotificationCentreModel {
         id: centre
@@ -134,7 +108,7 @@ Popup {
                         implicitHeight: 40
                         radius: 10
                         color: row.modelData.read ? Theme.surfaceContainerHigh : Theme.primaryContainer
-                        WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: panel.iconNames[row.modelData.icon] || "info"; color: Theme.primary }
+                        WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: row.modelData.icon; color: Theme.primary }
                         Rectangle {
                             objectName: "unreadDot"
                             visible: !row.modelData.read

@@ -1,9 +1,11 @@
 #include "shell/notifications/notification_centre.h"
 
 #include "shell/page_labels.h"
+#include "shell/workspace_intents.h"
 #include "state/app_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -147,6 +149,27 @@ int unreadNotificationCount(const NotificationSources& sources, const RecordTime
 int unreadNotificationCount(const QList<PellivaneNotification>& notifications) {
     return static_cast<int>(std::count_if(notifications.begin(), notifications.end(),
                                           [](const PellivaneNotification& n) { return !n.read; }));
+}
+
+void openNotification(const PellivaneNotification& n, WorkspaceIntents& intents, QObject* context,
+                      bool reduceMotion) {
+    switch (n.kind) {
+        case NotificationKind::schedule:
+            emit intents.openPage(WorkspacePage::Schedules);
+            return;
+        case NotificationKind::job: {
+            emit intents.openPage(WorkspacePage::Jobs);
+            const QPointer<WorkspaceIntents> target(&intents);
+            WorkspaceIntents::after(context, reduceMotion ? 0 : kNotificationPauseMs,
+                                    [target, jobId = n.job.id] {
+                                        if (target) emit target->openJob(jobId);
+                                    });
+            return;
+        }
+        case NotificationKind::teamMessage:
+            emit intents.openTeam(n.teamId);
+            return;
+    }
 }
 
 QString notificationTimeLabel(const RecordTime& time, const RecordTime& now) {

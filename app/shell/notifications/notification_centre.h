@@ -9,6 +9,9 @@
 #include <QSet>
 #include <QString>
 
+class QObject;
+class WorkspaceIntents;
+
 enum class NotificationKind { schedule, job, teamMessage };
 
 struct PellivaneNotification {
@@ -40,6 +43,12 @@ int unreadNotificationCount(const QList<PellivaneNotification>& notifications);
 // The same count as of the full list, without building each notification's texts or
 // copying its job; the bell asks for it on every change of the workspace.
 int unreadNotificationCount(const NotificationSources& sources, const RecordTime& now);
+// Opening a notification (after its read mark): a session shows the Schedules page; a job
+// shows the Jobs page at once and its details after the pause (none with reduce motion) while
+// `context` is still on screen; a team message selects its team on the Teams page.
+void openNotification(const PellivaneNotification& notification, WorkspaceIntents& intents, QObject* context,
+                      bool reduceMotion);
+constexpr int kNotificationPauseMs = 160;
 QString notificationTimeLabel(const RecordTime& time, const RecordTime& now);
 // "3 unread updates", "1 unread update" or "You are all caught up".
 QString notificationUnreadText(int unread);

@@ -16,14 +16,6 @@ Item {
         state: screen.state
     }
 
-    readonly property var iconNames: ({
-        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
-        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
-        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
-        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
-        "task": "check", "warning": "warning", "verified": "check"
-    })
-
     component Section: Column {
         id: section
         property string title
@@ -93,7 +85,7 @@ Item {
                                 implicitHeight: 46
                                 radius: 23
                                 color: Theme.primaryContainer
-                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: modelData.icon; color: Theme.primary }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
@@ -176,7 +168,7 @@ Item {
                         RowLayout {
                             width: parent.width
                             spacing: 14
-                            WorkspaceIcon { width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                            WorkspaceIcon { width: 22; height: 22; name: modelData.icon; color: Theme.primary }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 10

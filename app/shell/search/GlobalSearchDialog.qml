@@ -14,50 +14,16 @@ Popup {
     objectName: "globalSearchDialog"
 
     property PellivaneState state
-    property var navigateTo
+    // An item of the main window: what a result opens, it opens there.
     property Item context
     property bool barrierDismissible: true
     property bool autoDestroy: true
 
-    function navigate(page) {
-        if (typeof navigateTo === "function") navigateTo(page)
-    }
     function activate(row) {
-        var action = results.action(row)
-        if (action.kind === undefined) return
+        if (row < 0 || row >= results.count) return
         close()
-        run(action)
+        results.open(row, dialog.context)
     }
-    function run(action) {
-        if (action.kind === "team") {
-            if (state && typeof state.selectTeam === "function") state.selectTeam(action.teamIndex)
-            navigate(6)
-            return
-        }
-        if (action.pageNow >= 0) navigate(action.pageNow)
-        if (!action.pause) return
-        // The dialog is gone by the time the pause ends: the step keeps what it needs.
-        var host = dialog.context
-        var switchPage = dialog.navigateTo
-        var delay = state && state.reduceMotion ? 0 : 150
-        var go = function() {
-            if (!host) return
-            if (action.pageAfterPause >= 0 && typeof switchPage === "function") switchPage(action.pageAfterPause)
-            PageDialogs.requestFollowUp(host, action)
-        }
-        if (delay === 0) { go(); return }
-        var timer = Qt.createQmlObject("import QtQuick; Timer { interval: " + delay + " }", host)
-        timer.triggered.connect(function() { go(); timer.destroy() })
-        timer.start()
-    }
-
-    readonly property var iconNames: ({
-        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
-        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
-        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
-        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
-        "task": "check", "warning": "warning", "verified": "check"
-    })
 
     GlobalSearchModel {
         id: results
@@ -177,7 +143,7 @@ Popup {
                             implicitHeight: 40
                             radius: 10
                             color: Theme.surfaceContainerHigh
-                            WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: dialog.iconNames[entry.icon] || "file"; color: Theme.primary }
+                            WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: entry.icon; color: Theme.primary }
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
