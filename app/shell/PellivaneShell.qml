@@ -174,14 +174,15 @@ FocusScope {
                         // Each page screen gets the workspace state, and whether it is the current
                         // page when its row says the screen wants to know.
                         Loader {
+                            readonly property bool built: WorkspaceNavigation.hasScreen(page.pageIndex)
                             anchors.fill: parent
                             Component.onCompleted: {
                                 const source = WorkspaceNavigation.pageSource(page.pageIndex)
-                                if (source.endsWith("/PageSlot.qml")) setSource(source, { pageIndex: page.pageIndex })
-                                else setSource(source, { state: shell.shellState.workspaceState })
+                                if (built) setSource(source, { state: shell.shellState.workspaceState })
+                                else setSource(source, { pageIndex: page.pageIndex })
                             }
                             onLoaded: {
-                                if (WorkspaceNavigation.knowsIfShown(page.pageIndex))
+                                if (built && WorkspaceNavigation.knowsIfShown(page.pageIndex))
                                     item.isCurrentPage = Qt.binding(function() { return page.current })
                             }
                         }

@@ -9,5 +9,13 @@ struct PellivaneStateAccess {
         s.sessions_ = std::move(sessions);
         s.notifyChanged(Change::All);
     }
+    static void setRecords(PellivaneState& s, QList<JobTemplate> templates, QList<TeamSpace> teams,
+                           QList<LibraryItem> library, QList<ContactChannel> contacts) {
+        s.templates_ = std::move(templates);
+        s.teams_ = std::move(teams);
+        s.libraryItems_ = std::move(library);
+        s.contacts_ = std::move(contacts);
+        s.notifyChanged(Change::All);
+    }
     static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
 };

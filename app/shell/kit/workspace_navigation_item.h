@@ -47,6 +47,9 @@ public:
     }
     // The view of a page: its screen once that screen is part of the app, else the empty slot.
     Q_INVOKABLE QString pageSource(WorkspacePage::Page page) const;
+    Q_INVOKABLE bool hasScreen(WorkspacePage::Page page) const {
+        return !viewSource(workspacePage(page).screen).isEmpty();
+    }
 
     // The rail's groups.
     int groupCount() const { return static_cast<int>(workspaceNavigationGroups().size()); }
