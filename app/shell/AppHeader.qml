@@ -81,7 +81,7 @@ Rectangle {
             text: header.title
             color: Theme.onSurface
             font.family: Theme.titleMedium.family
-            font.pixelSize: 16 * Theme.textScale
+            font.pixelSize: Theme.emphasis.pixelSize
             font.weight: 500
             font.letterSpacing: -0.1
             maximumLineCount: 2
@@ -195,7 +195,7 @@ Rectangle {
                             text: Labels.initials(header.displayLabel.trim())
                             color: Theme.onSurface
                             font.family: Theme.labelLarge.family
-                            font.pixelSize: 12 * Theme.textScale
+                            font.pixelSize: Theme.detail.pixelSize
                             font.weight: 500
                         }
                     }

@@ -22,23 +22,7 @@ FocusScope {
     objectName: "pellivaneShell"
     focus: true
 
-    // Stock controls of the pages follow the theme.
-    palette.window: Theme.surface
-    palette.windowText: Theme.onSurface
-    palette.base: Theme.surface
-    palette.text: Theme.onSurface
-    palette.button: Theme.surfaceContainerLow
-    palette.buttonText: Theme.onSurface
-    palette.highlight: Theme.primary
-    palette.highlightedText: Theme.onPrimary
-    palette.brightText: Theme.onPrimary
-    palette.toolTipBase: Theme.inverseSurface
-    palette.toolTipText: Theme.onInverseSurface
-    palette.dark: Theme.primary
-    palette.mid: Theme.outline
-    palette.light: Theme.surfaceContainerHigh
-    palette.midlight: Theme.outlineVariant
-
+    // Stock controls, here and in pop-ups, take the theme's colours from the window.
     WindowPalette {}
 
     function navigateTo(page) { shellState.navigateTo(page) }

@@ -63,10 +63,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Brelt"
                     color: Theme.onSurface
-                    font.family: Theme.headlineSmall.family
-                    font.pixelSize: 24 * Theme.textScale
-                    font.weight: 400
-                    font.letterSpacing: -0.45
+                    font: Theme.brand
                     lineHeight: 1.0
                     maximumLineCount: 1
                     clip: true
@@ -103,7 +100,7 @@ Rectangle {
                             text: group.caption
                             color: Theme.onSurfaceVariant
                             font.family: Theme.labelSmall.family
-                            font.pixelSize: 11 * Theme.textScale
+                            font.pixelSize: Theme.caption.pixelSize
                             font.weight: 400
                             font.letterSpacing: 0.7
                             elide: Text.ElideRight
@@ -165,7 +162,7 @@ Rectangle {
                     text: "Collapse"
                     color: Theme.onSurface
                     font.family: Theme.labelLarge.family
-                    font.pixelSize: 14 * Theme.textScale
+                    font.pixelSize: Theme.titleSmall.pixelSize
                     font.weight: 500
                     font.letterSpacing: -0.12
                     elide: Text.ElideRight

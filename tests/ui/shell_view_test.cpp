@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -202,6 +203,24 @@ TEST(ShellView, PagesFollowTheTextScale) {
     theme->setProperty("userTextScale", 1.5);
     EXPECT_NEAR(page->property("font").value<QFont>().pointSizeF(), base * 1.5, 0.01);
     theme->setProperty("userTextScale", 1.0);
+}
+
+// The pages' stock controls take the theme's colours from the window, in every theme.
+TEST(ShellView, PagesDrawStockControlsInTheThemesColours) {
+    ShellFixture f;
+    auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    ViewWindow view(f.shell, 1280, 720);
+    QQuickItem* page = view.find("workspace-page-0");
+    ASSERT_NE(page, nullptr);
+    for (const char* name : {"dark", "light"}) {
+        SCOPED_TRACE(name);
+        theme->setThemeName(QString::fromLatin1(name));
+        EXPECT_EQ(QQmlProperty(page, "palette.windowText").read().value<QColor>(), theme->onSurface());
+        EXPECT_EQ(QQmlProperty(page, "palette.button").read().value<QColor>(), theme->surfaceContainerLow());
+        EXPECT_EQ(QQmlProperty(page, "palette.highlight").read().value<QColor>(), theme->primary());
+    }
+    theme->setThemeName(QStringLiteral("system"));
 }
 
 TEST(RootView, ResetScreenShowsWhileAResetIsPending) {

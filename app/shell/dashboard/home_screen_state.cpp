@@ -48,18 +48,6 @@ QString dashboardLongDate(const RecordTime& date) {
            QString::number(f.year);
 }
 
-bool isJobOverdue(const JobItem& job, const RecordTime& now) {
-    return job.status != QLatin1String("archived") && job.dueDate && job.dueDate->isBefore(startOfDay(now));
-}
-
-int compareJobDeadline(const JobItem& a, const JobItem& b) {
-    if (a.dueDate && !b.dueDate) return -1;
-    if (!a.dueDate && b.dueDate) return 1;
-    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
-        return a.dueDate->isBefore(*b.dueDate) ? -1 : 1;
-    return a.title.toLower().compare(b.title.toLower());
-}
-
 QList<JobItem> dashboardPriorityJobs(const QList<JobItem>& jobs, const RecordTime& today) {
     QList<JobItem> due;
     for (const JobItem& job : jobs)
@@ -101,11 +89,9 @@ DashboardStatusPill dashboardStatusPill(const JobItem& job, const RecordTime& no
     if (isJobOverdue(job, now)) return {QStringLiteral("Overdue"), QStringLiteral("error")};
     if (job.dueDate && sameDay(*job.dueDate, now))
         return {QStringLiteral("Due today"), QStringLiteral("error")};
-    if (job.status == QLatin1String("active"))
-        return {QStringLiteral("In progress"), QStringLiteral("primary")};
-    if (job.status == QLatin1String("archived"))
-        return {QStringLiteral("Completed"), QStringLiteral("muted")};
-    return {QStringLiteral("Ready"), QStringLiteral("muted")};
+    const JobStatus status = jobStatusOf(job);
+    return {jobStatusLabel(status),
+            status == JobStatus::active ? QStringLiteral("primary") : QStringLiteral("muted")};
 }
 
 QString dashboardAssigneeText(const JobItem& job) {
@@ -155,7 +141,7 @@ HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<
     // Only today's jobs are shown, so they are picked before sorting: a stable sort of the few
     // gives the order they would have in the sorted whole, without copying every job.
     for (const JobItem& job : dashboardPriorityJobs(jobs, startOfDay(now)))
-        if (job.status != QLatin1String("archived")) s.todayJobs << job;
+        if (isJobOpen(job)) s.todayJobs << job;
     std::stable_sort(s.todayJobs.begin(), s.todayJobs.end(),
                      [](const JobItem& a, const JobItem& b) { return compareJobDeadline(a, b) < 0; });
 

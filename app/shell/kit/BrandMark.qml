@@ -14,7 +14,7 @@ Row {
         text: "Brelt"
         color: root.color
         font.family: root.theme.headlineSmall.family
-        font.pixelSize: Math.round(30 * root.theme.textScale)
+        font.pixelSize: root.theme.headlineLarge.pixelSize
         font.weight: 400
         font.letterSpacing: -0.5
         elide: Text.ElideRight

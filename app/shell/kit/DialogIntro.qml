@@ -37,7 +37,7 @@ Rectangle {
             wrapMode: Text.Wrap
             color: root.theme.onSurfaceVariant
             font.family: root.theme.bodySmall.family
-            font.pixelSize: Math.round(12 * root.theme.textScale)
+            font.pixelSize: root.theme.detail.pixelSize
             lineHeight: 1.4
         }
     }

@@ -53,7 +53,7 @@ Row {
                 text: model.label
                 color: root.tone
                 font.family: root.theme.labelLarge.family
-                font.pixelSize: Math.round(13 * root.theme.textScale)
+                font.pixelSize: root.theme.bodySmall.pixelSize
                 font.weight: 600
             }
         }

@@ -6,7 +6,7 @@ Text {
     property ThemeData theme: Theme
     color: theme.onSurfaceVariant
     font.family: theme.labelSmall.family
-    font.pixelSize: Math.round(11 * theme.textScale)
+    font.pixelSize: theme.caption.pixelSize
     font.weight: 500
     font.letterSpacing: 1.1
 }

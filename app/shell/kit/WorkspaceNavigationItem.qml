@@ -77,7 +77,7 @@ Item {
                 elide: Text.ElideRight
                 color: item.tone
                 font.family: Theme.labelLarge.family
-                font.pixelSize: 13 * Theme.textScale
+                font.pixelSize: Theme.labelLarge.pixelSize
                 font.weight: item.selected ? 600 : 500
             }
             Item {

@@ -1,5 +1,6 @@
 #include "shell/notifications/notification_centre.h"
 
+#include "jobs/job_view.h"
 #include "shell/page_labels.h"
 #include "shell/workspace_intents.h"
 #include "state/app_state.h"
@@ -79,19 +80,18 @@ QList<PellivaneNotification> collectNotifications(const NotificationSources& src
                 }
                 list << n;
             }
-            if (job.status != QLatin1String("archived") && job.dueDate) {
+            if (isJobOpen(job) && job.dueDate) {
                 const RecordTime due = startOfDay(*job.dueDate);
                 if (due.isAfter(horizon)) continue;
                 PellivaneNotification n = jobNotification(QStringLiteral("job:"));
                 if (detailed) {
-                    const bool overdue = due.isBefore(today);
+                    const bool overdue = isJobOverdue(job, now);
                     n.title = overdue ? job.title + QStringLiteral(" is overdue") : job.title;
                     n.subtitle = (overdue               ? QStringLiteral("Was due")
                                   : sameDay(due, today) ? QStringLiteral("Due today")
                                                         : QStringLiteral("Due")) +
                                  QLatin1Char(' ') + dateLabel(due) + QStringLiteral(" · ") +
-                                 (job.status == QLatin1String("active") ? QStringLiteral("In progress")
-                                                                        : QStringLiteral("Ready to begin"));
+                                 jobStatusLongLabel(jobStatusOf(job));
                     n.time = due;
                     n.icon = overdue ? QStringLiteral("priority-high") : QStringLiteral("briefcase");
                 }

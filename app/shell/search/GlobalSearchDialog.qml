@@ -60,7 +60,7 @@ Popup {
                 Layout.fillWidth: true
                 placeholderText: "Search Jobs, schedule, templates, teams, people and files\u2026"
                 background: null
-                font.pixelSize: 16 * Theme.textScale
+                font.pixelSize: Theme.emphasis.pixelSize
                 Keys.onReturnPressed: if (results.count > 0) dialog.activate(0)
                 Keys.onEnterPressed: if (results.count > 0) dialog.activate(0)
                 Keys.onDownPressed: if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
@@ -71,7 +71,7 @@ Popup {
                 radius: 4
                 color: Theme.surfaceContainerLow
                 border.color: Theme.outlineVariant
-                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10 * Theme.textScale; color: Theme.onSurfaceVariant }
+                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: Theme.micro.pixelSize; color: Theme.onSurfaceVariant }
             }
             ToolButton {
                 objectName: "globalSearchClose"
@@ -87,7 +87,7 @@ Popup {
             Layout.margins: 12
             Layout.bottomMargin: 4
             text: results.caption
-            font.pixelSize: 11 * Theme.textScale
+            font.pixelSize: Theme.caption.pixelSize
             font.letterSpacing: 0.8
             color: Theme.onSurfaceVariant
         }
@@ -123,7 +123,7 @@ Popup {
                     topPadding: 8
                     bottomPadding: 4
                     text: entry.heading
-                    font.pixelSize: 12 * Theme.textScale
+                    font.pixelSize: Theme.detail.pixelSize
                     font.weight: Font.DemiBold
                     color: Theme.onSurfaceVariant
                 }
@@ -159,7 +159,7 @@ Popup {
                                 Layout.fillWidth: true
                                 text: entry.subtitle
                                 color: Theme.onSurfaceVariant
-                                font.pixelSize: 12 * Theme.textScale
+                                font.pixelSize: Theme.detail.pixelSize
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
@@ -173,7 +173,7 @@ Popup {
                                 id: pill
                                 anchors.centerIn: parent
                                 spacing: 4
-                                Label { id: pillText; text: entry.group; font.pixelSize: 11 * Theme.textScale; anchors.verticalCenter: parent.verticalCenter }
+                                Label { id: pillText; text: entry.group; font.pixelSize: Theme.caption.pixelSize; anchors.verticalCenter: parent.verticalCenter }
                                 WorkspaceIcon { name: "arrow_forward"; width: 12 * Theme.textScale; height: 12 * Theme.textScale; color: pillText.color; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
@@ -193,7 +193,7 @@ Popup {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "No Brelt results"
-                font.pixelSize: 16 * Theme.textScale
+                font.pixelSize: Theme.emphasis.pixelSize
                 font.weight: Font.ExtraBold
             }
             Label {
@@ -207,7 +207,7 @@ Popup {
         Label {
             Layout.margins: 10
             text: "\u2191\u2193 move  \u00B7  Enter open  \u00B7  Ctrl K search anywhere"
-            font.pixelSize: 11 * Theme.textScale
+            font.pixelSize: Theme.caption.pixelSize
             color: Theme.onSurfaceVariant
         }
     }

@@ -25,12 +25,6 @@ GlobalSearchItem quick(const char* title, const char* subtitle, const char* icon
     return item;
 }
 
-QString statusLabel(const QString& status) {
-    if (status == QLatin1String("active")) return QStringLiteral("In progress");
-    if (status == QLatin1String("archived")) return QStringLiteral("Completed");
-    return QStringLiteral("Ready to begin");
-}
-
 // Joins the fields with single spaces, lower-cased as they are appended into a reused
 // buffer, so a query can match across the boundary of two fields. ASCII is lowered by hand;
 // a field with anything else goes through the full rules (which work code point by code
@@ -241,7 +235,7 @@ void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources&
             const JobItem& job =
                 item.teamIndex < 0 ? src.jobs[item.index] : src.teams[item.teamIndex].jobs[item.index];
             item.subtitle =
-                statusLabel(job.status) % dot %
+                jobStatusLongLabel(jobStatusOf(job)) % dot %
                 (item.context.isEmpty() ? QStringLiteral("Personal") : item.context) %
                 QStringLiteral(" · Due ") %
                 (job.dueDate ? dateLabel(*job.dueDate) : QStringLiteral("Not set")) %
