@@ -58,6 +58,10 @@ ShellServices shellServicesFor(PellivaneState& state) {
 
 PellivaneAppModel::PellivaneAppModel(PellivaneState* state, QObject* parent)
     : QObject(parent), state_(state) {
+    // The rail's and the header's facts follow only the areas they read.
+    connect(state_, &PellivaneState::areasChanged, this, [this](Change::Areas areas) {
+        if (shellState_) shellState_->reloadFacts(areas);
+    });
     connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::update);
     connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::stateChanged);
     update();
@@ -109,7 +113,6 @@ void PellivaneAppModel::update() {
         screen_ = next;
         emit screenChanged();
     }
-    if (shellState_) shellState_->reloadFacts();
 }
 
 void PellivaneAppModel::startInitialise() {

@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "shell/kit/row_model.h"
 #include "shell/shell_navigation.h"
+#include "state/change_areas.h"
 
 class UndoController;
 struct UndoNotice;
@@ -57,6 +59,9 @@ class PellivaneShellState : public QObject {
     Q_PROPERTY(bool assistantRepliedWhileAway READ assistantRepliedWhileAway NOTIFY factsChanged)
     Q_PROPERTY(int unreadNotifications READ unreadNotifications NOTIFY factsChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The badges of the rail and the header, one row each ("notifications", "inbox",
+    // "assistant"), with the role "count".
+    Q_PROPERTY(RowModel* badges READ badges CONSTANT)
     // The central state, handed to the page screens.
     Q_PROPERTY(QObject* workspaceState READ workspaceState CONSTANT)
 
@@ -73,6 +78,7 @@ public:
     int inboxUnreadCount() const { return inboxUnreadCount_; }
     bool assistantRepliedWhileAway() const { return assistantRepliedWhileAway_; }
     int unreadNotifications() const { return unreadNotifications_; }
+    RowModel* badges() { return &badges_; }
     bool refreshing() const { return refreshing_; }
     bool timerActive() const { return timer_.isActive(); }
     QObject* workspaceState() const { return workspaceState_; }
@@ -98,8 +104,9 @@ public:
     QString shownUndoLabel() const;
 
 public slots:
-    // The workspace state notified: re-read the facts the rail and header show.
-    void reloadFacts();
+    // The workspace state notified a change of `areas`: re-read the facts the rail and header
+    // show that depend on them; factsChanged only when one of them differs.
+    void reloadFacts(Change::Areas areas = Change::All);
 
 signals:
     void factsChanged();
@@ -127,6 +134,7 @@ private:
     int inboxUnreadCount_ = 0;
     bool assistantRepliedWhileAway_ = false;
     int unreadNotifications_ = 0;
+    RowModel badges_{{QByteArrayLiteral("count")}};
     QPointer<QObject> workspaceState_;
     QPointer<UndoController> undoController_;
     std::shared_ptr<const UndoNotice> shownUndo_;

@@ -1,6 +1,7 @@
 #include "state/storage_repository.h"
 
 #include "records/errors.h"
+#include "records/stored_json.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -205,7 +206,7 @@ RecoveryEntry StorageRecoveryRepository::read(const QString& id) const {
     if (!isRegularFile(manifest)) throw FormatError(kManifestUnsafe);
     const QByteArray bytes = readAll(manifest);
     boost::system::error_code error;
-    const boost::json::value value = boost::json::parse(utf8View(bytes), error);
+    const boost::json::value value = stored_json::parse(std::string_view(utf8View(bytes)), error);
     if (error || !value.is_object()) throw FormatError(kUnknownFormat);
     RecoveryEntry entry = RecoveryEntry::fromJson(value);
     if (entry.id != id) throw FormatError(kIdentityMismatch);
@@ -239,11 +240,13 @@ RecoveryEntry StorageRecoveryRepository::captureNow(const QString& kind, const Q
         entry.kind = kind;
         entry.label = label;
         entry.createdAt = now();
-        // A deep copy through text: the entry never shares anything with the caller.
-        entry.payload = boost::json::parse(boost::json::serialize(payload)).as_object();
         entry.blobs = std::move(blobs);
-        writeFileSynced(join(staging, kManifest),
-                        QByteArray::fromStdString(boost::json::serialize(entry.toJson())));
+        // The manifest is checked and encoded before anything else is kept, so a payload
+        // that could not be read back is refused here, and the entry holds what was written.
+        entry.payload = payload;
+        const std::string manifest = stored_json::encode(entry.toJson());
+        entry.payload = stored_json::parse(manifest).as_object().at("payload").as_object();
+        writeFileSynced(join(staging, kManifest), QByteArray::fromStdString(manifest));
         renamePath(staging, join(root_, id));
         return entry;
     } catch (...) {
@@ -471,6 +474,37 @@ QString redactLink(const QString& text) {
     return text.left(query + 1) + kept.join(QLatin1Char('&')) + text.mid(queryEnd);
 }
 
+// Drops every secret-like "name=value" parameter that follows a "?", "&", "#" or ";"
+// anywhere in a text, so a link the strict parser rejects (a blank, braces, a bad escape,
+// a link inside a sentence) keeps no token either. The value runs to the next separator,
+// blank, quote or closing bracket.
+QString redactParametersInText(const QString& text) {
+    static const QRegularExpression parameter(
+        QStringLiteral(R"(([?&#;])([^=?&#;\s"'<>()\[\]`]+)=([^&#;\s"'<>)\]`]*))"));
+    if (!text.contains(QLatin1Char('='))) return text;
+    QString out;
+    qsizetype copied = 0;
+    bool dropSeparator = false;
+    auto matches = parameter.globalMatch(text);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        if (!isExportSecretKey(formDecode(match.captured(2)))) continue;
+        const QChar separator = match.captured(1).at(0);
+        // A parameter right after a dropped one has lost its separator already.
+        const bool opensList = separator == u'?' || separator == u'#' || match.capturedStart(1) < copied;
+        const qsizetype from = std::max(copied, match.capturedStart(opensList ? 2 : 1));
+        qsizetype to = match.capturedEnd(3);
+        // "?token=x&page=2" keeps "?page=2": the "&" after a dropped first parameter goes too.
+        if (opensList && to < text.size() && (text[to] == u'&' || text[to] == u';')) ++to;
+        out += text.mid(copied, from - copied);
+        copied = to;
+        dropSeparator = true;
+    }
+    if (!dropSeparator) return text;
+    out += text.mid(copied);
+    return out;
+}
+
 }  // namespace
 
 boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
@@ -491,7 +525,7 @@ boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
         }
         case boost::json::kind::string: {
             const QString text = jsonText(value);
-            const QString redacted = redactLink(text);
+            const QString redacted = redactParametersInText(redactLink(text));
             if (redacted == text) return value;
             return boost::json::string(redacted.toStdString());
         }

@@ -105,7 +105,9 @@ private:
 bool isExportSecretKey(const QString& key);
 
 // A redacted copy of any JSON value: secret-like keys are dropped from every object, and
-// every text that is a whole http(s) link with a query loses its secret-like parameters.
+// every text that is a whole http(s) link with a query loses its secret-like parameters;
+// then any text loses the secret-like "name=value" parameters that follow a "?", "&", "#"
+// or ";" in it, so no link the strict parser rejects keeps a token.
 boost::json::value redactVimraExportSecrets(const boost::json::value& value);
 
 // Prunes every account's vault under `recoveryFolder`, the current account's through its

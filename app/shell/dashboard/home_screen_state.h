@@ -41,6 +41,13 @@ QString dashboardInitials(const QString& name);
 quint32 dashboardSessionColour(const QString& type);
 bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now);
 
+// The cards' selections, each from the sources it reads, so a card is selected again only
+// when one of them changed.
+QList<JobItem> dashboardTodayJobs(const QList<JobItem>& jobs, const RecordTime& now);
+QList<ScheduleBlock> dashboardTodaySessions(const QList<ScheduleBlock>& sessions,
+                                            const AccountProfile& profile, const RecordTime& now);
+QList<LibraryItem> dashboardRecentDocuments(const QList<LibraryItem>& libraryItems);
+
 // The cards' contents for one build.
 struct HomeScreenState {
     RecordTime now;
@@ -54,7 +61,11 @@ struct HomeScreenState {
                                   const QList<LibraryItem>& libraryItems, const AccountProfile& profile,
                                   const RecordTime& now);
 
+    // A card's identity: its rows' keys, then whether its optional columns show. A view
+    // joins the key and the columns itself, as "-true"/"-false" each.
+    QString jobsKey() const;
     QString jobsIdentity(bool siteShown, bool assigneeShown) const;
     QString sessionsIdentity() const;
+    QString documentsKey() const;
     QString documentsIdentity(bool typeShown, bool ownerShown) const;
 };

@@ -219,5 +219,5 @@ void PellivaneState::markNotificationsRead(const QStringList& ids) {
         }
     readNotificationIds_ = next;
     QCoro::connect(writeQuietly(persist()), this, [] {});
-    emit changed();
+    notifyChanged(Change::Notifications);
 }

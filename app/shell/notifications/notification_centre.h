@@ -4,6 +4,7 @@
 // waiting for review, returned or falling due, and the newest team messages from others.
 
 #include "records/models.h"
+#include "state/change_areas.h"
 
 #include <QList>
 #include <QSet>
@@ -11,6 +12,11 @@
 
 class QObject;
 class WorkspaceIntents;
+
+// The areas of the workspace the notifications are derived from.
+inline constexpr Change::Areas kNotificationSourceAreas = Change::Jobs | Change::Sessions | Change::Teams |
+                                                          Change::Account | Change::Settings |
+                                                          Change::Notifications;
 
 enum class NotificationKind { schedule, job, teamMessage };
 
