@@ -189,7 +189,7 @@ Rectangle {
                         color: Theme.surfaceContainerLow
                         border.width: 1
                         border.color: Theme.outlineVariant
-                        Text {
+                        WorkspaceLabel {
                             objectName: "headerInitialsText"
                             anchors.centerIn: parent
                             text: Labels.initials(header.displayLabel.trim())
@@ -200,7 +200,7 @@ Rectangle {
                         }
                     }
                     Item { visible: header.wideSearch; width: 10; height: 1 }
-                    Text {
+                    WorkspaceLabel {
                         objectName: "headerDisplayLabel"
                         visible: header.wideSearch
                         anchors.verticalCenter: parent.verticalCenter
@@ -251,7 +251,7 @@ Rectangle {
                         contentItem: Column {
                             id: identity
                             spacing: 2
-                            Text {
+                            WorkspaceLabel {
                                 width: parent.width
                                 text: header.displayLabel
                                 color: Theme.onSurface
@@ -260,7 +260,7 @@ Rectangle {
                                 font.weight: 600
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            WorkspaceLabel {
                                 visible: header.email !== ""
                                 width: parent.width
                                 text: header.email

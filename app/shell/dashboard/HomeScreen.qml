@@ -53,12 +53,12 @@ Item {
         easing.type: Easing.OutCubic
     }
 
-    component ColumnHeading: Label {
+    component ColumnHeading: WorkspaceLabel {
         property int share: 1
         Layout.fillWidth: true
         Layout.preferredWidth: share * 1000
         Layout.minimumWidth: 0
-        font.pixelSize: 12 * Theme.textScale
+        font.pixelSize: Theme.detail.pixelSize
         font.weight: Font.DemiBold
         color: Theme.onSurfaceVariant
     }
@@ -83,7 +83,7 @@ Item {
             RowLayout {
                 Layout.margins: 16
                 WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
-                Label { text: title; font.pixelSize: 18 * Theme.textScale; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                WorkspaceLabel { text: title; font.pixelSize: Theme.cardTitle.pixelSize; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
                     id: cardAction
                     visible: actionLabel !== ""
@@ -129,14 +129,14 @@ Item {
                 rowSpacing: 14
                 ColumnLayout {
                     spacing: 4
-                    Label {
+                    WorkspaceLabel {
                         objectName: "dashboard-greeting"
                         text: dashboard.greeting
-                        font.pixelSize: 34 * Theme.textScale
+                        font.pixelSize: Theme.displaySmall.pixelSize
                         font.weight: Font.Bold
                         font.letterSpacing: -0.5
                     }
-                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16 * Theme.textScale; color: Theme.onSurfaceVariant }
+                    WorkspaceLabel { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: Theme.emphasis.pixelSize; color: Theme.onSurfaceVariant }
                 }
                 Item { visible: home.effectiveWidth >= 620; Layout.fillWidth: true }
                 Button {
@@ -186,7 +186,7 @@ Item {
                     readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
                     IdentityFade { id: jobsFade; target: todayCard.contentColumn }
-                    Label {
+                    WorkspaceLabel {
                         visible: dashboard.jobs.count === 0
                         padding: 18
                         leftPadding: 18 + 18 + 8
@@ -232,34 +232,34 @@ Item {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 5000
-                                    Label { text: jobRow.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
-                                    Label {
+                                    WorkspaceLabel { text: jobRow.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                                    WorkspaceLabel {
                                         visible: todayCard.effective < 800 && jobRow.site !== ""
                                         text: jobRow.site
-                                        font.pixelSize: 12 * Theme.textScale
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         visible: todayCard.effective < 660
                                         text: jobRow.assignee === "Unassigned" ? "Unassigned"
                                                                                          : "Assigned to " + jobRow.assignee
-                                        font.pixelSize: 12 * Theme.textScale
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     visible: todayCard.effective >= 800
                                     Layout.preferredWidth: 3000
                                     Layout.fillWidth: true
                                     text: jobRow.site === "" ? "\u2014" : jobRow.site
                                 }
-                                Label { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.due }
-                                Label {
+                                WorkspaceLabel { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.due }
+                                WorkspaceLabel {
                                     objectName: "statusPill"
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     text: "\u25CF " + jobRow.status
-                                    font.pixelSize: 12 * Theme.textScale
+                                    font.pixelSize: Theme.detail.pixelSize
                                     font.weight: Font.DemiBold
                                     color: jobRow.statusRole === "error" ? Theme.error
                                          : jobRow.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
@@ -275,15 +275,15 @@ Item {
                                         radius: 14
                                         color: Theme.surfaceContainerHigh
                                         border.color: Theme.outlineVariant
-                                        Label {
+                                        WorkspaceLabel {
                                             anchors.centerIn: parent
                                             text: jobRow.initials
-                                            font.pixelSize: 10 * Theme.textScale
+                                            font.pixelSize: Theme.micro.pixelSize
                                             font.weight: Font.DemiBold
                                             color: Theme.onSurfaceVariant
                                         }
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         Layout.fillWidth: true
                                         text: jobRow.assignee
                                         elide: Text.ElideRight
@@ -324,8 +324,8 @@ Item {
                         width: parent.width
                         padding: 18
                         spacing: 4
-                        Label { text: "Space to think"; font.weight: Font.DemiBold }
-                        Label { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
+                        WorkspaceLabel { text: "Space to think"; font.weight: Font.DemiBold }
+                        WorkspaceLabel { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
                         WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: WorkspaceIntents.addSession() }
                     }
                     Repeater {
@@ -348,8 +348,8 @@ Item {
                                 spacing: 12
                                 Column {
                                     Layout.preferredWidth: 80 * home.textScale
-                                    Label { text: sessionRow.start; font.weight: Font.DemiBold }
-                                    Label { text: sessionRow.end; color: Theme.onSurfaceVariant }
+                                    WorkspaceLabel { text: sessionRow.start; font.weight: Font.DemiBold }
+                                    WorkspaceLabel { text: sessionRow.end; color: Theme.onSurfaceVariant }
                                 }
                                 Column {
                                     spacing: 2
@@ -373,18 +373,18 @@ Item {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 1
-                                    Label { text: sessionRow.type; font.pixelSize: 11 * Theme.textScale; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.colour }
-                                    Label { text: sessionRow.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
-                                    Label { text: sessionRow.place; font.pixelSize: 12 * Theme.textScale; color: Theme.onSurfaceVariant }
+                                    WorkspaceLabel { text: sessionRow.type; font.pixelSize: Theme.caption.pixelSize; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.colour }
+                                    WorkspaceLabel { text: sessionRow.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                                    WorkspaceLabel { text: sessionRow.place; font.pixelSize: Theme.detail.pixelSize; color: Theme.onSurfaceVariant }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "nowMarker"
                                     visible: sessionRow.running
                                     text: "Now"
                                     color: sessionRow.colour
                                     font.weight: Font.DemiBold
                                 }
-                                Label { text: "\u203A"; color: Theme.onSurfaceVariant }
+                                WorkspaceLabel { text: "\u203A"; color: Theme.onSurfaceVariant }
                             }
                         }
                     }
@@ -404,7 +404,7 @@ Item {
                     Layout.preferredWidth: 3000
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
-                    Label {
+                    WorkspaceLabel {
                         visible: dashboard.documents.count === 0
                         padding: 18
                         text: "Your recent Library files will appear here."
@@ -444,33 +444,32 @@ Item {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 6000
                                     spacing: 1
-                                    Label {
+                                    WorkspaceLabel {
                                         Layout.fillWidth: true
                                         text: documentRow.name
                                         font.weight: Font.Medium
                                         maximumLineCount: 2
                                         wrapMode: Text.Wrap
                                         elide: Text.ElideRight
-                                        ToolTip.visible: documentHover.hovered
-                                        ToolTip.text: documentRow.name
                                         HoverHandler { id: documentHover }
+                                        WorkspaceToolTip { visible: documentHover.hovered; text: documentRow.name }
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         visible: documentsCard.effective < 560
                                         text: documentRow.kind
-                                        font.pixelSize: 12 * Theme.textScale
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     visible: documentsCard.effective >= 560
                                     text: documentRow.kind
                                     color: documentRow.colour
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                 }
-                                Label { text: documentRow.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
-                                Label {
+                                WorkspaceLabel { text: documentRow.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
+                                WorkspaceLabel {
                                     visible: documentsCard.effective >= 820
                                     text: documentRow.owner
                                     Layout.preferredWidth: 2000

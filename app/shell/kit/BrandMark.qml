@@ -10,6 +10,7 @@ Row {
     spacing: 10
     VimraNavigationMark { size: 34; color: root.color; anchors.verticalCenter: parent.verticalCenter }
     Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: "Brelt"
         color: root.color

@@ -23,6 +23,7 @@ Rectangle {
         width: root.width - x - 13
         spacing: 3
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.title
             wrapMode: Text.Wrap
@@ -32,6 +33,7 @@ Rectangle {
             font.weight: 800
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.text
             wrapMode: Text.Wrap

@@ -49,6 +49,7 @@ Row {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: model.label
                 color: root.tone

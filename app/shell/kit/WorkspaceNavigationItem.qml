@@ -71,6 +71,7 @@ Item {
                 color: item.tone
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 31 - (indicator.visible ? indicator.width + 8 : 0) - (wip.visible ? wip.width + 8 : 0)
                 text: item.label

@@ -58,13 +58,13 @@ Popup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { Layout.fillWidth: true; text: "Notifications"; font.pixelSize: 17 * Theme.textScale; font.weight: Font.Bold }
-                Label {
+                WorkspaceLabel { Layout.fillWidth: true; text: "Notifications"; font.pixelSize: Theme.panelTitle.pixelSize; font.weight: Font.Bold }
+                WorkspaceLabel {
                     Layout.fillWidth: true
                     objectName: "notificationUnreadText"
                     text: centre.unreadText
                     color: Theme.onSurfaceVariant
-                    font.pixelSize: 12 * Theme.textScale
+                    font.pixelSize: Theme.detail.pixelSize
                 }
             }
             Button {
@@ -131,18 +131,18 @@ Popup {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        WorkspaceLabel {
                             Layout.fillWidth: true
                             text: row.title
                             font.weight: row.read ? Font.Medium : Font.Bold
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        Label {
+                        WorkspaceLabel {
                             Layout.fillWidth: true
                             text: row.subtitle + "\n" + row.timeLabel
                             color: Theme.onSurfaceVariant
-                            font.pixelSize: 12 * Theme.textScale
+                            font.pixelSize: Theme.detail.pixelSize
                             wrapMode: Text.Wrap
                             maximumLineCount: 3
                             elide: Text.ElideRight
@@ -168,13 +168,13 @@ Popup {
             topPadding: 32
             spacing: 8
             WorkspaceIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 42; height: 42; name: "bell"; color: Theme.primary }
-            Label {
+            WorkspaceLabel {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Nothing needs your attention"
-                font.pixelSize: 16 * Theme.textScale
+                font.pixelSize: Theme.emphasis.pixelSize
                 font.weight: Font.ExtraBold
             }
-            Label {
+            WorkspaceLabel {
                 width: parent.width - 64
                 anchors.horizontalCenter: parent.horizontalCenter
                 horizontalAlignment: Text.AlignHCenter
@@ -185,12 +185,12 @@ Popup {
         }
 
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
-        Label {
+        WorkspaceLabel {
             Layout.margins: 12
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Choose what appears here in Settings \u2192 Notifications."
-            font.pixelSize: 11 * Theme.textScale
+            font.pixelSize: Theme.caption.pixelSize
             color: Theme.onSurfaceVariant
         }
     }

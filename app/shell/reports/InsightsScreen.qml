@@ -27,7 +27,7 @@ Item {
         leftPadding: 8
         rightPadding: 8
         Rectangle { width: section.width - 16; height: 1; color: Theme.outlineVariant }
-        Label { text: section.title; font.pixelSize: 22 * Theme.textScale; font.weight: Font.Normal }
+        WorkspaceLabel { text: section.title; font.pixelSize: Theme.sectionTitle.pixelSize; font.weight: Font.Normal }
         Column { id: holder; width: section.width - 16; spacing: 0 }
     }
 
@@ -54,8 +54,8 @@ Item {
                     text: "Export report"
                     contentItem: Row {
                         spacing: 8
-                        Label { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
-                        Label { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceLabel { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceLabel { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
                     }
                     onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report(),
                                                                      screen.state)
@@ -94,20 +94,20 @@ Item {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 1
-                                Label { text: metric.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 * Theme.textScale }
-                                Label {
+                                WorkspaceLabel { text: metric.title; color: Theme.onSurfaceVariant; font.pixelSize: Theme.detail.pixelSize }
+                                WorkspaceLabel {
                                     objectName: "metricValue"
                                     text: metric.value
-                                    font.pixelSize: 26 * Theme.textScale
+                                    font.pixelSize: Theme.headlineSmall.pixelSize
                                     font.weight: Font.Black
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "metricDetail"
                                     Layout.fillWidth: true
                                     text: metric.detail
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    font.pixelSize: 12 * Theme.textScale
+                                    font.pixelSize: Theme.detail.pixelSize
                                     color: Theme.onSurfaceVariant
                                 }
                             }
@@ -135,10 +135,10 @@ Item {
                                 anchors.bottom: parent.bottom
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 spacing: 6
-                                Label {
+                                WorkspaceLabel {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: bar.label
-                                    font.pixelSize: 11 * Theme.textScale
+                                    font.pixelSize: Theme.caption.pixelSize
                                 }
                                 Rectangle {
                                     objectName: "bar-" + bar.day
@@ -153,7 +153,7 @@ Item {
                                         }
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: bar.day
                                     font.weight: Font.Bold
@@ -184,12 +184,12 @@ Item {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 10
                                 Layout.bottomMargin: 10
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "attentionTitle"
                                     text: attentionRow.title
                                     font.weight: Font.DemiBold
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     Layout.fillWidth: true
                                     text: attentionRow.subtitle
                                     color: Theme.onSurfaceVariant

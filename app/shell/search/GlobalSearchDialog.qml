@@ -71,7 +71,7 @@ Popup {
                 radius: 4
                 color: Theme.surfaceContainerLow
                 border.color: Theme.outlineVariant
-                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: Theme.micro.pixelSize; color: Theme.onSurfaceVariant }
+                WorkspaceLabel { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: Theme.micro.pixelSize; color: Theme.onSurfaceVariant }
             }
             ToolButton {
                 objectName: "globalSearchClose"
@@ -82,7 +82,7 @@ Popup {
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
-        Label {
+        WorkspaceLabel {
             objectName: "globalSearchCaption"
             Layout.margins: 12
             Layout.bottomMargin: 4
@@ -117,7 +117,7 @@ Popup {
                 required property string icon
                 required property string heading
                 width: ListView.view.width
-                Label {
+                WorkspaceLabel {
                     visible: entry.heading !== ""
                     leftPadding: 14
                     topPadding: 8
@@ -148,14 +148,14 @@ Popup {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            WorkspaceLabel {
                                 Layout.fillWidth: true
                                 text: entry.title
                                 font.weight: Font.Bold
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
-                            Label {
+                            WorkspaceLabel {
                                 Layout.fillWidth: true
                                 text: entry.subtitle
                                 color: Theme.onSurfaceVariant
@@ -173,7 +173,7 @@ Popup {
                                 id: pill
                                 anchors.centerIn: parent
                                 spacing: 4
-                                Label { id: pillText; text: entry.group; font.pixelSize: Theme.caption.pixelSize; anchors.verticalCenter: parent.verticalCenter }
+                                WorkspaceLabel { id: pillText; text: entry.group; font.pixelSize: Theme.caption.pixelSize; anchors.verticalCenter: parent.verticalCenter }
                                 WorkspaceIcon { name: "arrow_forward"; width: 12 * Theme.textScale; height: 12 * Theme.textScale; color: pillText.color; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
@@ -190,13 +190,13 @@ Popup {
             topPadding: 32
             spacing: 8
             WorkspaceIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 42; height: 42; name: "search"; color: Theme.primary }
-            Label {
+            WorkspaceLabel {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "No Brelt results"
                 font.pixelSize: Theme.emphasis.pixelSize
                 font.weight: Font.ExtraBold
             }
-            Label {
+            WorkspaceLabel {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Try a Job title, person, team, file or date."
                 color: Theme.onSurfaceVariant
@@ -204,7 +204,7 @@ Popup {
         }
 
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
-        Label {
+        WorkspaceLabel {
             Layout.margins: 10
             text: "\u2191\u2193 move  \u00B7  Enter open  \u00B7  Ctrl K search anywhere"
             font.pixelSize: Theme.caption.pixelSize
