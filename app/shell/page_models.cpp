@@ -116,8 +116,7 @@ void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& n
     };
     std::vector<Pick> picks;
     for (const JobItem& job : jobs) {
-        if (!job.dueDate || !today.contains(*job.dueDate) || job.status == QLatin1String("archived"))
-            continue;
+        if (!dashboardListsJob(job, today)) continue;
         if (const auto found = jobRows_.constFind(job.id); found != jobRows_.cend() && found->madeFrom(job)) {
             picks.push_back({&job, *found});
             continue;

@@ -3,6 +3,7 @@
 // What the dashboard shows, selected afresh from the workspace on every build.
 
 #include "records/models.h"
+#include "shell/kit/day_start.h"
 
 #include <QList>
 #include <QString>
@@ -45,6 +46,10 @@ bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now
 bool isJobOverdue(const JobItem& job, const RecordTime& now);
 int compareJobDeadline(const JobItem& a, const JobItem& b);
 
+// Whether the Today card lists a job: open, and due on the day of `today`.
+inline bool dashboardListsJob(const JobItem& job, const DayWindow& today) {
+    return job.dueDate && today.contains(*job.dueDate) && job.status != QLatin1String("archived");
+}
 // The Today card's order (compareJobDeadline), with each job's lower-cased title made once.
 bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
                         const QString& lowerTitleB);
