@@ -22,10 +22,25 @@ void StateFollower::setState(PellivaneState* state) {
     state_ = state;
     if (state_)
         connection_ = connect(state_, &PellivaneState::areasChanged, this, [this](Change::Areas changed) {
-            if (changed.testAnyFlags(areas_)) recompute(changed);
+            if (!changed.testAnyFlags(areas_)) return;
+            if (active_)
+                recompute(changed);
+            else
+                pending_ |= changed;
         });
     emit stateChanged();
+    pending_ = {};
     recompute(Change::All);
+}
+
+void StateFollower::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    emit activeChanged();
+    if (!active_ || !pending_) return;
+    const Change::Areas changed = pending_;
+    pending_ = {};
+    recompute(changed);
 }
 
 namespace {

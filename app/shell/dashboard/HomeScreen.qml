@@ -42,6 +42,7 @@ Item {
     HomeScreenModel {
         id: dashboard
         state: home.state
+        active: home.visible
     }
     Timer {
         id: leaveTimer

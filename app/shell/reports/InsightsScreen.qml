@@ -14,6 +14,7 @@ Item {
     InsightsScreenModel {
         id: figures
         state: screen.state
+        active: screen.visible
     }
 
     readonly property var iconNames: ({
