@@ -212,20 +212,30 @@ NotificationCentreModel::NotificationCentreModel(QObject* parent)
 void NotificationCentreModel::recompute(Change::Areas) {
     list_.clear();
     QList<RowModel::Row> rows;
+    int unread = 0;
     if (const PellivaneState* s = state()) {
         const QSet<QString> read(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
         const RecordTime now = RecordTime::now();
-        list_ =
+        const QList<PellivaneNotification> all =
             pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
                                     s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
                                    now);
-        rows.reserve(list_.size());
-        for (const PellivaneNotification& n : std::as_const(list_))
+        unread = unreadNotificationCount(all);
+        // Rows are keyed by id; two records sharing an id (damaged data) would give two
+        // notifications of one id, and only the first is listed, so a row's index is its
+        // notification's index.
+        QSet<QString> listed;
+        rows.reserve(all.size());
+        for (const PellivaneNotification& n : all) {
+            if (listed.contains(n.id)) continue;
+            listed.insert(n.id);
+            list_ << n;
             rows << RowModel::Row{n.id,
                                   {n.title, n.subtitle, notificationTimeLabel(n.time, now), n.icon, n.read}};
+        }
     }
     rows_.setRows(std::move(rows));
-    if (assign(unread_, unreadNotificationCount(list_))) emit unreadChanged();
+    if (assign(unread_, unread)) emit unreadChanged();
 }
 
 void NotificationCentreModel::markAllRead() {
