@@ -1,5 +1,7 @@
 #include "shell/page_models.h"
 
+#include "shell/kit/day_start.h"
+#include "shell/kit/same_value.h"
 #include "shell/page_labels.h"
 
 #include <QColor>
@@ -52,20 +54,9 @@ void HomeScreenModel::recompute(Change::Areas changed) {
     HomeScreenState selection;
     bool identity = false;
     if (changed.testFlag(Change::Jobs)) {
-        selection.todayJobs = s ? dashboardTodayJobs(s->jobs(), now) : QList<JobItem>{};
-        QList<RowModel::Row> rows;
-        rows.reserve(selection.todayJobs.size());
-        for (const JobItem& job : std::as_const(selection.todayJobs)) {
-            const auto pill = dashboardStatusPill(job, now);
-            const QString assignee = dashboardAssigneeText(job);
-            rows << RowModel::Row{
-                job.id,
-                {job.title, dashboardSiteText(job),
-                 job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set"), pill.text,
-                 pill.colourRole, assignee, dashboardInitials(assignee)}};
-        }
-        jobs_.setRows(std::move(rows));
-        identity = assign(jobsKey_, selection.jobsKey()) || identity;
+        const QString key = jobsKey_;
+        selectJobs(s ? s->jobs() : QList<JobItem>{}, now);
+        identity = key != jobsKey_;
     }
     if (changed.testAnyFlags(Change::Sessions | Change::Account)) {
         selection.todaySessions =
@@ -102,6 +93,68 @@ void HomeScreenModel::recompute(Change::Areas changed) {
                           assign(longDate_, s ? dashboardLongDate(now) : QString());
     if (greeting) emit greetingChanged();
     if (identity) emit identityChanged();
+}
+
+bool HomeScreenModel::JobRow::madeFrom(const JobItem& job) const {
+    return sameValue(title, job.title) && sameValue(status, job.status) && sameValue(origin, job.origin) &&
+           sameValue(dueDate, job.dueDate) && sameValue(assigneeNames, job.assigneeNames) &&
+           sameValue(claimedBy, job.claimedBy) && sameValue(counterpartyName, job.counterpartyName) &&
+           sameValue(teamName, job.teamName);
+}
+
+// The Today card: the selection of dashboardTodayJobs, with each row made again only when
+// its job changed (or the day did).
+void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& now) {
+    const DayWindow today(now);
+    if (!jobRowsDay_.isAtSameMomentAs(today.day().local())) {
+        jobRows_.clear();
+        jobRowsDay_ = today.day().local();
+    }
+    struct Pick {
+        const JobItem* job;
+        JobRow row;
+    };
+    std::vector<Pick> picks;
+    for (const JobItem& job : jobs) {
+        if (!job.dueDate || !today.contains(*job.dueDate) || job.status == QLatin1String("archived"))
+            continue;
+        if (const auto found = jobRows_.constFind(job.id); found != jobRows_.cend() && found->madeFrom(job)) {
+            picks.push_back({&job, *found});
+            continue;
+        }
+        const auto pill = dashboardStatusPill(job, now);
+        const QString assignee = dashboardAssigneeText(job);
+        picks.push_back({&job,
+                         {job.title,
+                          job.status,
+                          job.origin,
+                          job.dueDate,
+                          job.assigneeNames,
+                          job.claimedBy,
+                          job.counterpartyName,
+                          job.teamName,
+                          job.title.toLower(),
+                          dashboardJobKeyPart(job),
+                          {job.title, dashboardSiteText(job),
+                           job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set"),
+                           pill.text, pill.colourRole, assignee, dashboardInitials(assignee)}}});
+    }
+    std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) {
+        return dashboardJobBefore(*a.job, a.row.lowerTitle, *b.job, b.row.lowerTitle);
+    });
+    QList<RowModel::Row> rows;
+    rows.reserve(static_cast<qsizetype>(picks.size()));
+    QStringList parts;
+    QHash<QString, JobRow> kept;
+    kept.reserve(static_cast<qsizetype>(picks.size()));
+    for (Pick& p : picks) {
+        rows << RowModel::Row{p.job->id, p.row.values};
+        parts << p.row.keyPart;
+        kept.insert(p.job->id, std::move(p.row));
+    }
+    jobs_.setRows(std::move(rows));
+    jobsKey_ = QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
+    jobRows_ = std::move(kept);
 }
 
 // ---- Reports ----------------------------------------------------------------------------

@@ -120,8 +120,22 @@ protected:
     void recompute(Change::Areas changed) override;
 
 private:
+    // A Today row kept with what it was made from, so an unchanged job costs a comparison.
+    struct JobRow {
+        QString title, status, origin;
+        std::optional<RecordTime> dueDate;
+        QList<QString> assigneeNames;
+        std::optional<QString> claimedBy, counterpartyName, teamName;
+        QString lowerTitle, keyPart;
+        QVariantList values;
+        bool madeFrom(const JobItem& job) const;
+    };
+    void selectJobs(const QList<JobItem>& jobs, const RecordTime& now);
+
     QString greeting_, longDate_, jobsKey_, sessionsKey_, documentsKey_;
     RowModel jobs_, sessions_, documents_;
+    QHash<QString, JobRow> jobRows_;
+    RecordTime jobRowsDay_;  // the day the kept rows were made on
 };
 
 class InsightsScreenModel : public StateFollower {

@@ -105,7 +105,7 @@ void PellivaneShellState::reloadFacts(Change::Areas areas) {
         assistantRepliedWhileAway_ =
             services_.assistantRepliedWhileAway && services_.assistantRepliedWhileAway();
     if (areas.testAnyFlags(kNotificationSourceAreas))
-        unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications() : 0;
+        unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications(areas) : 0;
     changed = badges_.setRows({{QStringLiteral("notifications"), {unreadNotifications_}},
                                {QStringLiteral("inbox"), {inboxUnreadCount_}},
                                {QStringLiteral("assistant"), {assistantRepliedWhileAway_ ? 1 : 0}}}) ||

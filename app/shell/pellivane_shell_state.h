@@ -39,7 +39,8 @@ struct ShellServices {
     std::function<QString()> themeName;
     std::function<int()> inboxUnreadCount;
     std::function<bool()> assistantRepliedWhileAway;
-    std::function<int()> unreadNotifications;
+    // Told which areas changed since it was last asked, so it can count only what moved.
+    std::function<int(Change::Areas)> unreadNotifications;
     // The workspace's single-step undo offer, shown as the undo bar.
     std::function<UndoController*()> undoController;
 };

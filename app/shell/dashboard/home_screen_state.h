@@ -45,6 +45,12 @@ bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now
 bool isJobOverdue(const JobItem& job, const RecordTime& now);
 int compareJobDeadline(const JobItem& a, const JobItem& b);
 
+// The Today card's order (compareJobDeadline), with each job's lower-cased title made once.
+bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
+                        const QString& lowerTitleB);
+// One job's part of the Today card's identity: its id, status and due date.
+QString dashboardJobKeyPart(const JobItem& job);
+
 // The cards' selections, each from the sources it reads, so a card is selected again only
 // when one of them changed.
 QList<JobItem> dashboardTodayJobs(const QList<JobItem>& jobs, const RecordTime& now);
