@@ -67,7 +67,11 @@ QString unescapeAttribute(QString value) {
 
 // The data URI of a picture file that may be inlined, or nothing.
 std::optional<QString> inlinePicture(const QString& path, const QString& libraryFolder) {
-    if (!storage_files::isManagedPath(path, libraryFolder)) return std::nullopt;
+    try {
+        if (!storage_files::isManagedPath(path, libraryFolder)) return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;  // a path that cannot even be inspected stays unread
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kRichDocumentImageLimit) return std::nullopt;
     QByteArray bytes = file.read(kRichDocumentImageLimit + 1);

@@ -25,3 +25,8 @@ DocxPackage openDocxPackage(const QByteArray& bytes);
 int occurrences(const QString& haystack, const QString& needle);
 
 }  // namespace brelt::test
+
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
