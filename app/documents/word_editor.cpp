@@ -3,6 +3,7 @@
 #include "documents/rich_document.h"
 #include "documents/save_file_dialog.h"
 #include "documents/word_docx.h"
+#include "documents/word_editor_web.h"
 #include "platform/app_paths.h"
 #include "platform/image_file_chooser.h"
 #include "records/errors.h"
@@ -95,7 +96,7 @@ QString readPicture(const QString& path) {
 
 }  // namespace
 
-WordEditorState::WordEditorState(QObject* parent) : QObject(parent) {}
+WordEditorState::WordEditorState(QObject* parent) : QObject(parent), bridge_(new WordEditorBridge(this)) {}
 
 WordEditorState::~WordEditorState() { closed_ = true; }
 

@@ -69,6 +69,8 @@ class WordEditorState : public QObject {
     Q_PROPERTY(bool closed READ closed NOTIFY stateChanged)
     Q_PROPERTY(int saveCount READ saveCount NOTIFY stateChanged)
     Q_PROPERTY(QUrl pageUrl READ pageUrl CONSTANT)
+    // The one object the page's channel offers it.
+    Q_PROPERTY(QObject* bridge READ bridge CONSTANT)
 
 public:
     explicit WordEditorState(QObject* parent = nullptr);
@@ -99,6 +101,7 @@ public:
     bool closed() const { return closed_; }
     int saveCount() const { return saveCount_; }
     QUrl pageUrl() const;
+    QObject* bridge() const { return bridge_; }
     const boost::json::object& initial() const { return initial_; }
 
     // Prepares the document the page starts from; the view shows the page once `ready`.
@@ -161,6 +164,7 @@ private:
     int saveCount_ = 0;
     boost::json::object initial_;
 
+    QObject* bridge_ = nullptr;
     bool initializing_ = false;
     bool pageLoaded_ = false;
     bool closed_ = false;
