@@ -17,6 +17,7 @@
 #include <quazipnewinfo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -69,6 +70,45 @@ std::optional<QString> textOf(const boost::json::value* value) {
     if (value->is_bool()) return value->as_bool() ? QStringLiteral("true") : QStringLiteral("false");
     if (isNumber(*value)) return cssNumber(toDouble(*value));
     return std::nullopt;
+}
+
+// Strict base64 (standard alphabet, padding optional, nothing after it). Pictures are most
+// of a document's bytes, so this is a table-driven loop rather than a general decoder.
+std::optional<QByteArray> decodeBase64(const QByteArray& text) {
+    static const auto table = [] {
+        std::array<qint8, 256> t{};
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<qint8>(i);
+        return t;
+    }();
+    qsizetype length = text.size();
+    qsizetype padding = 0;
+    while (length > 0 && padding < 2 && text[length - 1] == '=') {
+        --length;
+        ++padding;
+    }
+    if (length % 4 == 1 || (padding > 0 && (length + padding) % 4 != 0)) return std::nullopt;
+    QByteArray out(length / 4 * 3 + (length % 4 == 3 ? 2 : length % 4 == 2 ? 1 : 0), Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.constData());
+    auto* to = reinterpret_cast<unsigned char*>(out.data());
+    qsizetype i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const int a = table[in[i]], b = table[in[i + 1]], c = table[in[i + 2]], d = table[in[i + 3]];
+        if ((a | b | c | d) < 0) return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+        *to++ = static_cast<unsigned char>(v >> 16);
+        *to++ = static_cast<unsigned char>(v >> 8);
+        *to++ = static_cast<unsigned char>(v);
+    }
+    if (const qsizetype rest = length - i; rest >= 2) {
+        const int a = table[in[i]], b = table[in[i + 1]], c = rest == 3 ? table[in[i + 2]] : 0;
+        if ((a | b | c) < 0) return std::nullopt;
+        const quint32 v = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6);
+        *to++ = static_cast<unsigned char>(v >> 16);
+        if (rest == 3) *to++ = static_cast<unsigned char>(v >> 8);
+    }
+    return out;
 }
 
 struct DecodedImage {
@@ -288,8 +328,10 @@ QByteArray WordWriter::build(const QStringList& pages) {
     QString body;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (i > 0) body += QLatin1String("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
-        const auto root = parseHtmlFragment(pages[i]);
+        const auto root = parseHtmlFragment(stash(pages[i]));
+        if (!stashed_.isEmpty()) unstashTree(root.get());
         body += blocks(root->childNodes());
+        stashed_.clear();
     }
 
     const bool letter = textOf(settings_.if_contains("size")) == QStringLiteral("Letter");
@@ -431,6 +473,80 @@ QByteArray WordWriter::zip(const QList<QPair<QString, QByteArray>>& entries) {
         if (archive.getZipError() != 0) throw FormatError(failed);
     }
     return bytes;
+}
+
+// ---- Pictures set aside while parsing ---------------------------------------------------------
+
+// Picture payloads are most of a page's bytes, and the parser would walk them character by
+// character. They are set aside before parsing, each replaced by a token of two private-use
+// characters around its number, and put back afterwards: everywhere at once, except in the
+// sources of pictures, which `image` reads through `unstash`. The payload alphabet holds no
+// character reference, so what is put back is exactly what the parser would have made of it.
+namespace {
+constexpr char16_t kStashOpen = 0xE000;
+constexpr char16_t kStashClose = 0xE001;
+}  // namespace
+
+QString WordWriter::stash(const QString& page) {
+    static const QRegularExpression source(
+        QStringLiteral("src=\"data:image/(png|jpeg|gif|webp);base64,([A-Za-z0-9+/=\\s]+)\""));
+    if (page.contains(QChar(kStashOpen))) return page;  // tokens would be ambiguous
+    QString out;
+    qsizetype from = 0;
+    for (auto it = source.globalMatch(page); it.hasNext();) {
+        const auto match = it.next();
+        out += QStringView(page).mid(from, match.capturedStart(2) - from);
+        out += QChar(kStashOpen) + QString::number(stashed_.size()) + QChar(kStashClose);
+        stashed_.append({match.captured(1), match.capturedView(2).toLatin1()});
+        from = match.capturedEnd(2);
+    }
+    if (stashed_.isEmpty()) return page;
+    out += QStringView(page).mid(from);
+    return out;
+}
+
+QString WordWriter::unstash(const QString& text) const {
+    if (stashed_.isEmpty() || !text.contains(QChar(kStashOpen))) return text;
+    QString out;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(QChar(kStashOpen), from);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QChar(kStashClose), open);
+        if (close < 0) break;
+        bool ok = false;
+        const qsizetype index = QStringView(text).mid(open + 1, close - open - 1).toLongLong(&ok);
+        out += QStringView(text).mid(from, open - from);
+        if (ok && index >= 0 && index < stashed_.size())
+            out += QString::fromLatin1(stashed_[index].second);
+        else
+            out += QStringView(text).mid(open, close + 1 - open);
+        from = close + 1;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+std::optional<QPair<QString, QByteArray>> WordWriter::stashedPicture(const QString& src) const {
+    // A source the parser left as it was set aside: the prefix and one token, nothing more.
+    static const QRegularExpression token(
+        QStringLiteral("^data:image/(png|jpeg|gif|webp);base64,\uE000(\\d+)\uE001$"));
+    if (stashed_.isEmpty()) return std::nullopt;
+    const auto match = token.match(src);
+    if (!match.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qsizetype index = match.capturedView(2).toLongLong(&ok);
+    if (!ok || index < 0 || index >= stashed_.size() || stashed_[index].first != match.capturedView(1))
+        return std::nullopt;
+    return stashed_[index];
+}
+
+void WordWriter::unstashTree(HtmlNode* node) {
+    if (node->kind == HtmlNode::Kind::Text || node->kind == HtmlNode::Kind::Comment)
+        node->text = unstash(node->text);
+    const bool picture = node->isElement(u"img");
+    for (auto& attribute : node->attributes)
+        if (!(picture && attribute.first == u"src")) attribute.second = unstash(attribute.second);
+    for (auto& child : node->children) unstashTree(child.get());
 }
 
 // ---- Blocks ------------------------------------------------------------------------------
@@ -717,13 +833,25 @@ QString WordWriter::runs(HtmlNode* node, const RunProperties& inherited) {
 QString WordWriter::image(HtmlNode* img) {
     static const QRegularExpression source(QStringLiteral("^data:image/(png|jpeg|gif|webp);base64,(.+)$"),
                                            QRegularExpression::DotMatchesEverythingOption);
-    const auto match = source.match(img->attribute(u"src"));
-    if (!match.hasMatch()) return {};
-    QByteArray payload = match.captured(2).toLatin1();
-    payload.replace(' ', "").replace('\n', "").replace('\r', "").replace('\t', "");
-    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    const QString src = img->attribute(u"src");
+    QString type;
+    QByteArray payload;
+    if (const auto stashed = stashedPicture(src)) {
+        type = stashed->first;
+        payload = stashed->second;
+    } else {
+        const auto match = source.match(unstash(src));
+        if (!match.hasMatch()) return {};
+        type = match.captured(1);
+        payload = match.capturedView(2).toLatin1();
+    }
+    payload.erase(
+        std::remove_if(payload.begin(), payload.end(),
+                       [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; }),
+        payload.end());
+    const std::optional<QByteArray> decoded = decodeBase64(payload);
     if (!decoded) throw FormatError(QStringLiteral("A picture in the document is not valid base64."));
-    const DecodedImage picture = decodeImage(match.captured(1), *decoded);
+    const DecodedImage picture = decodeImage(type, *decoded);
 
     const int n = ++imageCount_;
     const QString fileName = QStringLiteral("image%1.%2").arg(n).arg(picture.extension);

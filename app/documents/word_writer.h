@@ -48,6 +48,10 @@ public:
 
 private:
     QString table(HtmlNode* table);
+    QString stash(const QString& page);
+    QString unstash(const QString& text) const;
+    void unstashTree(HtmlNode* node);
+    std::optional<QPair<QString, QByteArray>> stashedPicture(const QString& src) const;
     double setting(const char* key, double fallback, bool mustBeNumber) const;
     int columns() const;
 
@@ -56,5 +60,6 @@ private:
     QStringList relationships_;
     QStringList imageExtensions_;
     int imageCount_ = 0;
+    QList<QPair<QString, QByteArray>> stashed_;  // picture types and payloads of the page being converted
     double contentWidth_ = 0;
 };

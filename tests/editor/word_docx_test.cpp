@@ -302,6 +302,35 @@ TEST(WordDocx, PictureSizes) {
     }
 }
 
+TEST(WordDocx, PictureSourcesElsewhereStayAsWritten) {
+    // Picture payloads are set aside while a page is parsed; text and other attributes that
+    // look like picture sources must come out as written.
+    const QString picture = png(5, 5);
+    QString unpadded = picture;
+    while (unpadded.endsWith('=')) unpadded.chop(1);
+    const QString page =
+        "<p>src=\"data:image/png;base64,QUJD\" and \uE000 kept</p>"
+        "<p><img alt='src=\"data:image/png;base64,QUJD\"' src=\"" +
+        unpadded +
+        "\">"
+        "<img data-src=\"" +
+        picture + "\" src=\"" + picture + "\"></p>";
+    const DocxPackage package = build({}, {page});
+    const QString document = package.document();
+    EXPECT_TRUE(document.contains("src=&quot;data:image/png;base64,QUJD&quot; and \uE000 kept</w:t>"));
+    EXPECT_TRUE(document.contains("descr=\"src=&quot;data:image/png;base64,QUJD&quot;\""));
+    EXPECT_EQ(package.names.mid(0, 2), (QStringList{"word/media/image1.png", "word/media/image2.png"}));
+    EXPECT_EQ(QImage::fromData(package.parts["word/media/image1.png"], "png").size(), QSize(5, 5));
+    // The same page without the private-use character takes the other path to the same result.
+    QString plainPage = page;
+    plainPage.replace(QChar(0xE000), QString());
+    const DocxPackage stashed = build({}, {plainPage});
+    EXPECT_TRUE(stashed.document().contains("src=&quot;data:image/png;base64,QUJD&quot; and  kept</w:t>"));
+    EXPECT_TRUE(stashed.document().contains("descr=\"src=&quot;data:image/png;base64,QUJD&quot;\""));
+    EXPECT_EQ(stashed.parts["word/media/image1.png"], package.parts["word/media/image1.png"]);
+    EXPECT_EQ(stashed.parts["word/media/image2.png"], package.parts["word/media/image2.png"]);
+}
+
 TEST(WordDocx, EqualInputGivesEqualBytes) {
     const QStringList pages = {"<h1>T</h1><p><img src=\"" + png(10, 10) + "\"><img src=\"" +
                                QString::fromLatin1(kGif) + "\"></p>"};
@@ -320,6 +349,10 @@ TEST(WordDocx, InvalidInputFailsTheWholeBuildWithASentence) {
         {R"({"settings":{"after":true}})", "", "The page setting \"after\" must be a number."},
         {R"({"settings":{"columns":1.5}})", "", "The page setting \"columns\" must be a whole number."},
         {"{}", "<img src=\"data:image/png;base64,@@@\">", "A picture in the document is not valid base64."},
+        {"{}", "<img src=\"data:image/png;base64,iVBO=Rw0\">",
+         "A picture in the document is not valid base64."},
+        {"{}", "<img src=\"data:image/png;base64,iVBORw0KG\">",
+         "A picture in the document is not valid base64."},
         {"{}", "<img src=\"data:image/png;base64,AAAAAAAA\">",
          "A picture in the document could not be read."},
         {"{}", "<img src=\"data:image/gif;base64,R0lGODlh\">",
