@@ -45,7 +45,7 @@ ScheduleScreenState::ScheduleScreenState(QObject* parent)
     : StateFollower(Change::Sessions | Change::Teams | Change::Settings | Change::Account | Change::Jobs,
                     parent),
       selectedDate_(scheduleClock()),
-      blocks_({"title", "times", "location", "colour", "column", "lane", "lanes", "top", "blockHeight",
+      blocks_({"title", "times", "location", "colour", "column", "lane", "lanes", "blockTop", "blockHeight",
                "selected"}),
       compactRows_({"start", "title", "type", "colour", "detail", "privacyLabel", "privacyIcon"}) {
     refreshTimer_.setInterval(60 * 1000);

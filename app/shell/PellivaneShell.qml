@@ -37,6 +37,19 @@ FocusScope {
         target: WorkspaceIntents
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
+        // The session editor, over whichever page asked: a new session today, or one session.
+        function onAddSession() { ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, "", new Date()) }
+        function onOpenSession(sessionId) {
+            ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
+        }
+    }
+    Connections {
+        target: ScheduleDialogs
+        function onNotice(text) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, 4000)
+        }
     }
     function openSearch() {
         searchRequested()

@@ -114,6 +114,14 @@ protected:
         QTest::qWait(20);
         EXPECT_EQ(page(), landsOn);
         EXPECT_EQ(heard, intents);
+        // A session intent opens the session editor over the page; it is closed again so the
+        // next trigger reaches the page.
+        if (!heard.filter("Session").isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("sessionEditorTitle") != nullptr; }, 2000));
+            QTest::qWait(300);
+            QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("sessionEditorTitle") == nullptr; }, 2000));
+        }
     }
     void search(const QString& query, int down = -1) {
         view->key(Qt::Key_K, Qt::ControlModifier);
