@@ -49,7 +49,6 @@ Item {
         property: "opacity"
         from: 0
         to: 1
-        duration: home.fade
         easing.type: Easing.OutCubic
     }
 
@@ -64,6 +63,7 @@ Item {
     }
 
     component Card: Rectangle {
+        id: card
         default property alias body: content.data
         readonly property alias contentColumn: content
         property string title
@@ -82,12 +82,12 @@ Item {
             spacing: 0
             RowLayout {
                 Layout.margins: 16
-                WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
-                WorkspaceLabel { text: title; font.pixelSize: Theme.cardTitle.pixelSize; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                WorkspaceIcon { visible: card.glyph !== ""; name: card.glyph; color: Theme.primary; width: 20; height: 20 }
+                WorkspaceLabel { text: card.title; font.pixelSize: Theme.cardTitle.pixelSize; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
                     id: cardAction
-                    visible: actionLabel !== ""
-                    text: actionLabel
+                    visible: card.actionLabel !== ""
+                    text: card.actionLabel
                     flat: true
                     contentItem: Row {
                         spacing: 6
@@ -96,7 +96,7 @@ Item {
                         Text { text: cardAction.text; font: cardAction.font; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
                         WorkspaceIcon { name: "arrow_forward"; width: 16; height: 16; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    onClicked: actionClicked()
+                    onClicked: card.actionClicked()
                 }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
@@ -185,7 +185,7 @@ Item {
                     readonly property real effective: width / home.textScale
                     readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
-                    IdentityFade { id: jobsFade; target: todayCard.contentColumn }
+                    IdentityFade { id: jobsFade; duration: home.fade; target: todayCard.contentColumn }
                     WorkspaceLabel {
                         visible: dashboard.jobs.count === 0
                         padding: 18
@@ -214,6 +214,8 @@ Item {
                     }
                     Repeater {
                         model: dashboard.jobs
+                        // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                        // qmllint disable unqualified
                         ItemDelegate {
                             id: jobRow
                             required property string recordId
@@ -303,6 +305,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
 
@@ -311,7 +314,7 @@ Item {
                     objectName: "dashboard-schedule"
                     readonly property string identity: dashboard.sessionsKey
                     onIdentityChanged: sessionsFade.restart()
-                    IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
+                    IdentityFade { id: sessionsFade; duration: home.fade; target: scheduleCard.contentColumn }
                     title: "Schedule today"
                     actionLabel: "Schedule"
                     onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Schedules)
@@ -330,6 +333,7 @@ Item {
                     }
                     Repeater {
                         model: dashboard.sessions
+                        // qmllint disable unqualified
                         ItemDelegate {
                             id: sessionRow
                             required property string recordId
@@ -387,6 +391,7 @@ Item {
                                 WorkspaceLabel { text: "\u203A"; color: Theme.onSurfaceVariant }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
 
@@ -396,7 +401,7 @@ Item {
                     readonly property real effective: width / home.textScale
                     readonly property string identity: dashboard.documentsKey + "-" + (effective >= 560) + "-" + (effective >= 820)
                     onIdentityChanged: documentsFade.restart()
-                    IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
+                    IdentityFade { id: documentsFade; duration: home.fade; target: documentsCard.contentColumn }
                     title: "Recent documents"
                     actionLabel: "View all documents"
                     onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
@@ -429,6 +434,7 @@ Item {
                     }
                     Repeater {
                         model: dashboard.documents
+                        // qmllint disable unqualified
                         ItemDelegate {
                             id: documentRow
                             required property string name
@@ -484,6 +490,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
 

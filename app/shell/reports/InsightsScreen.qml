@@ -68,6 +68,8 @@ Item {
                 spacing: 12
                 Repeater {
                     model: figures.metrics
+                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                    // qmllint disable unqualified
                     Rectangle {
                         id: metric
                         required property string title
@@ -113,6 +115,7 @@ Item {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
 
@@ -123,6 +126,7 @@ Item {
                     height: 260
                     Repeater {
                         model: figures.bars
+                        // qmllint disable unqualified
                         Item {
                             id: bar
                             required property string day
@@ -160,6 +164,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }
