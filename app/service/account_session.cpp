@@ -51,7 +51,7 @@ QString accountFailure(std::exception_ptr failure, const QString& fallback, bool
 }  // namespace
 
 QCoro::Task<std::optional<QString>> PellivaneState::signIn(QString email, QString password) {
-    const QString key = email.trimmed().toLower();
+    const QString key = accountKey(email);
     QPointer<PellivaneState> self(this);
     std::exception_ptr failure;
     try {

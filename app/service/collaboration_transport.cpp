@@ -22,7 +22,7 @@ const QString kSyncPaused = QStringLiteral(
 const QString kDiscarded = QStringLiteral("Discarded response because the active workspace changed.");
 const QString kDownloadNotSaved = QStringLiteral("The downloaded file could not be saved.");
 
-QString accountKeyOf(const QString& email) { return email.trimmed().toLower(); }
+QString accountKeyOf(const QString& email) { return accountKey(email); }
 
 }  // namespace
 
