@@ -23,10 +23,25 @@ void StateFollower::setState(PellivaneState* state) {
     state_ = state;
     if (state_)
         connection_ = connect(state_, &PellivaneState::areasChanged, this, [this](Change::Areas changed) {
-            if (changed.testAnyFlags(areas_)) recompute(changed);
+            if (!changed.testAnyFlags(areas_)) return;
+            if (active_)
+                recompute(changed);
+            else
+                pending_ |= changed;
         });
     emit stateChanged();
+    pending_ = {};
     recompute(Change::All);
+}
+
+void StateFollower::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    emit activeChanged();
+    if (!active_ || !pending_) return;
+    const Change::Areas changed = pending_;
+    pending_ = {};
+    recompute(changed);
 }
 
 namespace {
@@ -117,8 +132,7 @@ void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& n
     };
     std::vector<Pick> picks;
     for (const JobItem& job : jobs) {
-        if (!job.dueDate || !today.contains(*job.dueDate) || !isJobOpen(job))
-            continue;
+        if (!dashboardListsJob(job, today)) continue;
         if (const auto found = jobRows_.constFind(job.id); found != jobRows_.cend() && found->madeFrom(job)) {
             picks.push_back({&job, *found});
             continue;
@@ -199,20 +213,30 @@ NotificationCentreModel::NotificationCentreModel(QObject* parent)
 void NotificationCentreModel::recompute(Change::Areas) {
     list_.clear();
     QList<RowModel::Row> rows;
+    int unread = 0;
     if (const PellivaneState* s = state()) {
         const QSet<QString> read(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
         const RecordTime now = RecordTime::now();
-        list_ =
+        const QList<PellivaneNotification> all =
             pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
                                     s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
                                    now);
-        rows.reserve(list_.size());
-        for (const PellivaneNotification& n : std::as_const(list_))
+        unread = unreadNotificationCount(all);
+        // Rows are keyed by id; two records sharing an id (damaged data) would give two
+        // notifications of one id, and only the first is listed, so a row's index is its
+        // notification's index.
+        QSet<QString> listed;
+        rows.reserve(all.size());
+        for (const PellivaneNotification& n : all) {
+            if (listed.contains(n.id)) continue;
+            listed.insert(n.id);
+            list_ << n;
             rows << RowModel::Row{n.id,
                                   {n.title, n.subtitle, notificationTimeLabel(n.time, now), n.icon, n.read}};
+        }
     }
     rows_.setRows(std::move(rows));
-    if (assign(unread_, unreadNotificationCount(list_))) emit unreadChanged();
+    if (assign(unread_, unread)) emit unreadChanged();
 }
 
 void NotificationCentreModel::markAllRead() {

@@ -8,7 +8,8 @@
 #include <algorithm>
 
 void PellivaneState::selectTeam(int position) {
-    selectedTeamIndex_ = teams_.isEmpty() ? 0 : std::clamp(position, 0, static_cast<int>(teams_.size()) - 1);
+    const auto count = static_cast<int>(teams_->teams().size());
+    teams_->setSelectedTeamIndex(count == 0 ? 0 : std::clamp(position, 0, count - 1));
     notifyChanged(Change::Teams);
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "page_logic_fixtures.h"
-#include "pages_state_access.h"
+#include "pages_seed.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
 #include "shell/workspace_intents.h"
@@ -28,8 +28,8 @@ protected:
         const RecordTime now = RecordTime::now();
         const RecordTime today =
             RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-        PellivaneStateAccess::setWorkspace(workspace, {job("j1", "Hose reel", today)},
-                                           {session("s1", "Drill", today, 0, 1439)});
+        pages_test::setWorkspace(workspace, {job("j1", "Hose reel", today)},
+                                 {session("s1", "Drill", today, 0, 1439)});
         JobTemplate risk;
         risk.id = QStringLiteral("t1");
         risk.name = QStringLiteral("Fire risk");
@@ -48,9 +48,8 @@ protected:
         TeamSpace wardens;
         wardens.id = QStringLiteral("team-w");
         wardens.name = QStringLiteral("Wardens");
-        PellivaneStateAccess::setRecords(workspace, {risk}, {alpha, wardens},
-                                         {file("f1", "Site plan.pdf", today)}, {});
-        PellivaneStateAccess::setReduceMotion(workspace, true);
+        pages_test::setRecords(workspace, {risk}, {alpha, wardens}, {file("f1", "Site plan.pdf", today)}, {});
+        pages_test::setReduceMotion(workspace, true);
 
         shellState = std::make_unique<PellivaneShellState>(shellServicesFor(workspace));
         shellState->setWorkspaceState(&workspace);

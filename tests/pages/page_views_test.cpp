@@ -15,7 +15,7 @@
 
 using namespace pagetest;
 
-#include "pages_state_access.h"
+#include "pages_seed.h"
 
 namespace {
 
@@ -73,9 +73,8 @@ protected:
 
 TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     const RecordTime today = RecordTime::fromLocal(2026, 3, 10);
-    PellivaneStateAccess::setWorkspace(state,
-                                       {job("j1", "Fire job check", today), job("j2", "Boiler service")},
-                                       {session("s1", "Fire drill", today, 540)});
+    pages_test::setWorkspace(state, {job("j1", "Fire job check", today), job("j2", "Boiler service")},
+                             {session("s1", "Fire drill", today, 540)});
     QSignalSpy details(intents, &WorkspaceIntents::openJob);
     page->setProperty("state", QVariant::fromValue(&state));
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
@@ -97,7 +96,7 @@ TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
 }
 
 TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
-    PellivaneStateAccess::setReduceMotion(state, true);
+    pages_test::setReduceMotion(state, true);
     QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
     QTest::qWait(50);
@@ -114,9 +113,8 @@ TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
 TEST_F(PageWindow, BellPanelMarksEverythingRead) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(
-        state, {job("j1", "Hose reel", today)},
-        {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
+    pages_test::setWorkspace(state, {job("j1", "Hose reel", today)},
+                             {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* unread = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = find("notificationUnreadText")); }));
@@ -137,8 +135,8 @@ TEST_F(PageWindow, BellPanelMarksEverythingRead) {
 TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
-    PellivaneStateAccess::setReduceMotion(state, true);
+    pages_test::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
+    pages_test::setReduceMotion(state, true);
     QSignalSpy details(intents, &WorkspaceIntents::openJob);
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* row = nullptr;
@@ -169,7 +167,7 @@ public:
 TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(
+    pages_test::setWorkspace(
         state,
         {job("1", "Fire door", today - std::chrono::hours(24)), job("2", "Hose", std::nullopt, "archived")},
         {session("s", "Drill", today, 540, 135)});
@@ -206,9 +204,9 @@ TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
 TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
-                                       {session("s1", "Drill", today, 0, 1439)});
-    PellivaneStateAccess::setReduceMotion(state, true);
+    pages_test::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
+                             {session("s1", "Drill", today, 0, 1439)});
+    pages_test::setReduceMotion(state, true);
     auto* home =
         qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
     ASSERT_NE(home, nullptr);
@@ -239,9 +237,8 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
 TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)},
-                                       {});
-    PellivaneStateAccess::setReduceMotion(state, true);
+    pages_test::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)}, {});
+    pages_test::setReduceMotion(state, true);
     auto* home =
         qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
     ASSERT_NE(home, nullptr);
@@ -252,9 +249,10 @@ TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
     ASSERT_NE(row, nullptr);
     // A new title keeps the row's delegate and shows in it; a job that is no longer due
     // today takes only its own row away.
-    PellivaneStateAccess::jobs(state)[1].title = QStringLiteral("Hose reel, east stair");
-    PellivaneStateAccess::jobs(state)[0].dueDate = today + std::chrono::hours(48);
-    state.notifyChanged(Change::Jobs);
+    QList<JobItem> edited = state.jobs();
+    edited[1].title = QStringLiteral("Hose reel, east stair");
+    edited[0].dueDate = today + std::chrono::hours(48);
+    pages_test::editJobs(state, edited);
     QTest::qWait(20);
     EXPECT_EQ(find("dashboard-job-j2"), row);
     EXPECT_EQ(row->property("title").toString(), QStringLiteral("Hose reel, east stair"));
@@ -271,8 +269,8 @@ namespace {
 TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDemand) {
     PellivaneState state;
     const RecordTime day = RecordTime::fromLocal(2026, 3, 3);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", day), job("j2", "fire hose")},
-                                       {session("s1", "Fire drill", day, 540)});
+    pages_test::setWorkspace(state, {job("j1", "Fire door", day), job("j2", "fire hose")},
+                             {session("s1", "Fire drill", day, 540)});
     GlobalSearchModel model;
     model.setState(&state);
     EXPECT_EQ(model.caption(), QStringLiteral("QUICK ACTIONS"));
@@ -287,7 +285,7 @@ TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDeman
               QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
     EXPECT_EQ(at(2, GlobalSearchModel::SubtitleRole), QStringLiteral("Tue 3 Mar · 9:00 AM"));
     // A change of the workspace reruns the search.
-    PellivaneStateAccess::setWorkspace(state, {}, {});
+    pages_test::setWorkspace(state, {}, {});
     EXPECT_EQ(model.caption(), QStringLiteral("0 RESULTS"));
 }
 

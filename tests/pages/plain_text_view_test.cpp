@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "page_logic_fixtures.h"
-#include "pages_state_access.h"
+#include "pages_seed.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
 #include "state/app_state.h"
@@ -47,8 +47,8 @@ TEST(PlainText, AJobTitledWithMarkupShowsItsCharactersAndFetchesNothing) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
     PellivaneState workspace;
-    PellivaneStateAccess::setWorkspace(workspace, {job("j1", title, today)}, {});
-    PellivaneStateAccess::setReduceMotion(workspace, true);
+    pages_test::setWorkspace(workspace, {job("j1", title, today)}, {});
+    pages_test::setReduceMotion(workspace, true);
     PellivaneShellState shellState(shellServicesFor(workspace));
     shellState.setWorkspaceState(&workspace);
     brelt::test::QmlHarness qml;

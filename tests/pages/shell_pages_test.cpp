@@ -46,7 +46,7 @@ TEST(ShellPages, MainWindowShowsTheDashboardAndTheReportsPage) {
 #include <QTest>
 
 #include "page_logic_fixtures.h"
-#include "pages_state_access.h"
+#include "pages_seed.h"
 
 using namespace pagetest;
 
@@ -111,8 +111,8 @@ TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
 
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(w.workspace, {job("j", "Hose reel", today)},
-                                       {session("s", "Drill", today, 600)});
+    pages_test::setWorkspace(w.workspace, {job("j", "Hose reel", today)},
+                             {session("s", "Drill", today, 600)});
     view.click(view.find("headerBell"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = view.find("notificationUnreadText")); }));
     QTest::qWait(300);

@@ -33,6 +33,7 @@ Item {
     HomeScreenModel {
         id: dashboard
         state: home.state
+        active: home.visible
     }
     Timer {
         id: leaveTimer

@@ -157,8 +157,7 @@ QList<JobItem> dashboardTodayJobs(const QList<JobItem>& jobs, const RecordTime& 
     };
     std::vector<Pick> due;
     for (const JobItem& job : jobs)
-        if (job.dueDate && today.contains(*job.dueDate) && isJobOpen(job))
-            due.push_back({&job, job.title.toLower()});
+        if (dashboardListsJob(job, today)) due.push_back({&job, job.title.toLower()});
     std::stable_sort(due.begin(), due.end(), [](const Pick& a, const Pick& b) {
         return dashboardJobBefore(*a.job, a.title, *b.job, b.title);
     });

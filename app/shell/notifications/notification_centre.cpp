@@ -299,29 +299,3 @@ QString notificationUnreadText(int unread) {
     return QString::number(unread) + QStringLiteral(" unread update") +
            (unread == 1 ? QString() : QStringLiteral("s"));
 }
-
-namespace {
-
-// A read mark that cannot be written stays in memory until the next write succeeds.
-QCoro::Task<void> writeQuietly(QCoro::Task<void> write) {
-    try {
-        co_await std::move(write);
-    } catch (const std::exception&) {}
-}
-
-}  // namespace
-
-void PellivaneState::markNotificationRead(const QString& id) { markNotificationsRead({id}); }
-
-void PellivaneState::markNotificationsRead(const QStringList& ids) {
-    QStringList next = readNotificationIds_;
-    QSet<QString> present(next.cbegin(), next.cend());
-    for (const QString& id : ids)
-        if (!present.contains(id)) {
-            present.insert(id);
-            next << id;
-        }
-    readNotificationIds_ = next;
-    QCoro::connect(writeQuietly(persist()), this, [] {});
-    notifyChanged(Change::Notifications);
-}

@@ -14,6 +14,7 @@ Item {
     InsightsScreenModel {
         id: figures
         state: screen.state
+        active: screen.visible
     }
 
     component Section: Column {
