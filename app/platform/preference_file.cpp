@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "records/errors.h"
+#include "records/stored_json.h"
 #include "state/background.h"
 #include "state/serial_queue.h"
 
@@ -198,7 +199,7 @@ private:
         QByteArray bytes;
         if (!readWholeFile(path_, bytes) || bytes.trimmed().isEmpty()) return;
         boost::system::error_code error;
-        json::value parsed = json::parse(view(bytes), error);
+        json::value parsed = stored_json::parse(std::string_view(view(bytes)), error);
         if (!error && parsed.is_object()) {
             // Only texts and booleans are ever stored; other values are left out.
             for (const auto& member : parsed.as_object()) {

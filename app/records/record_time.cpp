@@ -1,6 +1,7 @@
 #include "records/record_time.h"
 
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -266,6 +267,11 @@ std::optional<RecordTime> RecordTime::parseIso(QStringView text) {
     if (!in.atEnd()) return std::nullopt;
 
     const int64_t wall = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    // Microseconds since 1970 reach about 292,000 years either way; a date beyond that is
+    // no date (it would wrap around to another one). The margin of a day keeps the zone
+    // offset and the local-time lookup within range too.
+    constexpr int64_t kWallLimit = std::numeric_limits<int64_t>::max() / kMicrosPerSecond - 86400;
+    if (wall > kWallLimit || wall < -kWallLimit) return std::nullopt;
     const int64_t seconds = utc ? wall - offsetSeconds : localWallToSeconds(wall);
     return fromMicrosecondsSinceEpoch(seconds * kMicrosPerSecond + micro, utc);
 }

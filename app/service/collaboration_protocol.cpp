@@ -1,6 +1,7 @@
 #include "service/collaboration_protocol.h"
 
 #include "records/errors.h"
+#include "records/stored_json.h"
 #include "service/http_error.h"
 
 #include <QDateTime>
@@ -42,11 +43,9 @@ std::optional<qint64> parseInteger(const QString& raw) {
 }  // namespace
 
 boost::json::value parseJsonText(const QByteArray& utf8) {
-    boost::json::parse_options options;
-    options.max_depth = 512;
     boost::system::error_code error;
-    boost::json::value value = boost::json::parse(
-        boost::json::string_view(utf8.constData(), std::size_t(utf8.size())), error, {}, options);
+    boost::json::value value =
+        stored_json::parse(std::string_view(utf8.constData(), std::size_t(utf8.size())), error);
     if (error) throw FormatError(QStringLiteral("The text is not valid JSON."));
     return value;
 }

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "shell/notifications/notification_centre.h"
 #include "state/undo_controller.h"
 
 PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent)
@@ -75,16 +76,41 @@ QCoro::Task<void> PellivaneShellState::undoAndWait() {
         emit message(QStringLiteral("Could not undo this change. Please try again."), 4000);
 }
 
-void PellivaneShellState::reloadFacts() {
+namespace {
+
+template <typename T>
+bool assign(T& field, const T& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+}  // namespace
+
+void PellivaneShellState::reloadFacts(Change::Areas areas) {
     if (disposed_) return;
     auto text = [](const std::function<QString()>& f) { return f ? f() : QString(); };
-    displayLabel_ = text(services_.displayLabel);
-    accountEmail_ = text(services_.accountEmail);
-    themeName_ = services_.themeName ? services_.themeName() : QStringLiteral("system");
-    inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
-    assistantRepliedWhileAway_ = services_.assistantRepliedWhileAway && services_.assistantRepliedWhileAway();
-    unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications() : 0;
-    emit factsChanged();
+    bool changed = false;
+    if (areas.testFlag(Change::Account)) {
+        changed = assign(displayLabel_, text(services_.displayLabel)) || changed;
+        changed = assign(accountEmail_, text(services_.accountEmail)) || changed;
+    }
+    if (areas.testFlag(Change::Settings))
+        changed =
+            assign(themeName_, services_.themeName ? services_.themeName() : QStringLiteral("system")) ||
+            changed;
+    if (areas.testFlag(Change::Inbox))
+        inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
+    if (areas.testFlag(Change::Assistant))
+        assistantRepliedWhileAway_ =
+            services_.assistantRepliedWhileAway && services_.assistantRepliedWhileAway();
+    if (areas.testAnyFlags(kNotificationSourceAreas))
+        unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications(areas) : 0;
+    changed = badges_.setRows({{QStringLiteral("notifications"), {unreadNotifications_}},
+                               {QStringLiteral("inbox"), {inboxUnreadCount_}},
+                               {QStringLiteral("assistant"), {assistantRepliedWhileAway_ ? 1 : 0}}}) ||
+              changed;
+    if (changed) emit factsChanged();
 }
 
 void PellivaneShellState::pageShown() {

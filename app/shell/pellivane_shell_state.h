@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "shell/kit/row_model.h"
 #include "shell/shell_navigation.h"
+#include "state/change_areas.h"
 
 class UndoController;
 struct UndoNotice;
@@ -37,7 +39,8 @@ struct ShellServices {
     std::function<QString()> themeName;
     std::function<int()> inboxUnreadCount;
     std::function<bool()> assistantRepliedWhileAway;
-    std::function<int()> unreadNotifications;
+    // Told which areas changed since it was last asked, so it can count only what moved.
+    std::function<int(Change::Areas)> unreadNotifications;
     // The workspace's single-step undo offer, shown as the undo bar.
     std::function<UndoController*()> undoController;
 };
@@ -55,6 +58,9 @@ class PellivaneShellState : public QObject {
     Q_PROPERTY(bool assistantRepliedWhileAway READ assistantRepliedWhileAway NOTIFY factsChanged)
     Q_PROPERTY(int unreadNotifications READ unreadNotifications NOTIFY factsChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The badges of the rail and the header, one row each ("notifications", "inbox",
+    // "assistant"), with the role "count".
+    Q_PROPERTY(RowModel* badges READ badges CONSTANT)
     // The central state, handed to the page screens.
     Q_PROPERTY(QObject* workspaceState READ workspaceState CONSTANT)
 
@@ -71,6 +77,7 @@ public:
     int inboxUnreadCount() const { return inboxUnreadCount_; }
     bool assistantRepliedWhileAway() const { return assistantRepliedWhileAway_; }
     int unreadNotifications() const { return unreadNotifications_; }
+    RowModel* badges() { return &badges_; }
     bool refreshing() const { return refreshing_; }
     bool timerActive() const { return timer_.isActive(); }
     QObject* workspaceState() const { return workspaceState_; }
@@ -94,8 +101,9 @@ public:
     QString shownUndoLabel() const;
 
 public slots:
-    // The workspace state notified: re-read the facts the rail and header show.
-    void reloadFacts();
+    // The workspace state notified a change of `areas`: re-read the facts the rail and header
+    // show that depend on them; factsChanged only when one of them differs.
+    void reloadFacts(Change::Areas areas = Change::All);
 
 signals:
     void factsChanged();
@@ -123,6 +131,7 @@ private:
     int inboxUnreadCount_ = 0;
     bool assistantRepliedWhileAway_ = false;
     int unreadNotifications_ = 0;
+    RowModel badges_{{QByteArrayLiteral("count")}};
     QPointer<QObject> workspaceState_;
     QPointer<UndoController> undoController_;
     std::shared_ptr<const UndoNotice> shownUndo_;

@@ -5,6 +5,7 @@
 
 #include "platform/atomic_file.h"
 #include "records/json_read.h"
+#include "records/stored_json.h"
 #include "state/workspace_preferences.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -304,8 +305,8 @@ QCoro::Task<void> PellivaneState::initialise() {
     if (profileText) {
         // A profile that cannot be read leaves the local profile in place.
         boost::system::error_code error;
-        const value parsed =
-            json::parse(json::string_view(profileText->constData(), std::size_t(profileText->size())), error);
+        const value parsed = stored_json::parse(
+            std::string_view(profileText->constData(), std::size_t(profileText->size())), error);
         if (!error && parsed.is_object()) {
             try {
                 profile_ = AccountProfile::fromJson(parsed);
@@ -320,7 +321,8 @@ QCoro::Task<void> PellivaneState::initialise() {
     } else {
         try {
             const QByteArray plain = protection.unprotect(*snapshotText);
-            const value parsed = json::parse(json::string_view(plain.constData(), std::size_t(plain.size())));
+            const value parsed =
+                stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
             if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved workspace is not a map."));
             decodeSnapshot(parsed.get_object(), templatesWasList, accentMigrated);
         } catch (const std::exception&) {

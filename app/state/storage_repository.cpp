@@ -1,6 +1,7 @@
 #include "state/storage_repository.h"
 
 #include "records/errors.h"
+#include "records/stored_json.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -205,7 +206,7 @@ RecoveryEntry StorageRecoveryRepository::read(const QString& id) const {
     if (!isRegularFile(manifest)) throw FormatError(kManifestUnsafe);
     const QByteArray bytes = readAll(manifest);
     boost::system::error_code error;
-    const boost::json::value value = boost::json::parse(utf8View(bytes), error);
+    const boost::json::value value = stored_json::parse(std::string_view(utf8View(bytes)), error);
     if (error || !value.is_object()) throw FormatError(kUnknownFormat);
     RecoveryEntry entry = RecoveryEntry::fromJson(value);
     if (entry.id != id) throw FormatError(kIdentityMismatch);
@@ -227,11 +228,12 @@ RecoveryEntry StorageRecoveryRepository::captureNow(const QString& kind, const Q
             if (!isRegularFile(source)) throw FileSystemError(kCannotBackUp, source);
             const QString name = QStringLiteral("blob-%1").arg(index++);
             const QString copy = join(staging, name);
-            copyNew(source, copy, true);
+            // The digest is taken from the bytes as they are copied: one read of each file.
+            const QString digest = copyNew(source, copy, true);
             boost::json::object blob;
             blob["name"] = utf8(name);
             blob["size"] = fileSize(copy);
-            blob["sha256"] = utf8(sha256File(copy));
+            blob["sha256"] = utf8(digest);
             blobs[utf8(key)] = std::move(blob);
         }
         RecoveryEntry entry;
@@ -239,11 +241,13 @@ RecoveryEntry StorageRecoveryRepository::captureNow(const QString& kind, const Q
         entry.kind = kind;
         entry.label = label;
         entry.createdAt = now();
-        // A deep copy through text: the entry never shares anything with the caller.
-        entry.payload = boost::json::parse(boost::json::serialize(payload)).as_object();
         entry.blobs = std::move(blobs);
-        writeFileSynced(join(staging, kManifest),
-                        QByteArray::fromStdString(boost::json::serialize(entry.toJson())));
+        // The manifest is checked and encoded before anything else is kept, so a payload
+        // that could not be read back is refused here, and the entry holds what was written.
+        entry.payload = payload;
+        const std::string manifest = stored_json::encode(entry.toJson());
+        entry.payload = stored_json::parse(manifest).as_object().at("payload").as_object();
+        writeFileSynced(join(staging, kManifest), QByteArray::fromStdString(manifest));
         renamePath(staging, join(root_, id));
         return entry;
     } catch (...) {
@@ -310,12 +314,19 @@ StorageRecoveryRepository::Listing StorageRecoveryRepository::listNow() const {
     return listing;
 }
 
-QString StorageRecoveryRepository::restoreNow(const QString& entryId, const QString& blobKey,
-                                              const QString& target) const {
-    const RecoveryEntry entry = read(entryId);
-    if (entry.expiredAt(now())) throw FileSystemError(kExpired);
-    const auto* blob = member(entry.blobs, utf8(blobKey));
-    if (!blob || !blob->is_object()) throw FileSystemError(kNoBytes);
+StorageRecoveryRepository::BlobRecord StorageRecoveryRepository::blobRecord(const RecoveryEntry& entry,
+                                                                            const QString& blobKey) {
+    BlobRecord record{entry.id, entry.expiresAt(), {}};
+    if (const auto* blob = member(entry.blobs, utf8(blobKey))) record.blob = *blob;
+    return record;
+}
+
+QString StorageRecoveryRepository::restoreNow(const BlobRecord& record, const QString& target) const {
+    checkRoot();
+    const QString& entryId = record.entryId;
+    if (now() >= record.expiresAt) throw FileSystemError(kExpired);
+    const boost::json::value* blob = &record.blob;
+    if (!blob->is_object()) throw FileSystemError(kNoBytes);
     const auto* name = member(blob->as_object(), "name");
     if (!name || !name->is_string() || !isSafeSegment(jsonText(*name))) throw FormatError(kInvalidFile);
     const QString file = join(entryDirectory(entryId), jsonText(*name));
@@ -325,10 +336,13 @@ QString StorageRecoveryRepository::restoreNow(const QString& entryId, const QStr
     if (!size || !numberValue(*size, &recordedSize) || !digest || !digest->is_string())
         throw FileSystemError(kDamaged);
     const QString recordedDigest = jsonText(*digest);
-    if (!isRegularFile(file) || static_cast<double>(fileSize(file)) != recordedSize ||
-        sha256File(file) != recordedDigest)
+    if (!isRegularFile(file) || static_cast<double>(fileSize(file)) != recordedSize)
         throw FileSystemError(kDamaged);
-    if (existsAtAll(target)) throw FileSystemError(kWouldOverwrite, target);
+    if (existsAtAll(target)) {
+        // A damaged blob is the first thing to tell, even when the target is taken.
+        if (sha256File(file) != recordedDigest) throw FileSystemError(kDamaged);
+        throw FileSystemError(kWouldOverwrite, target);
+    }
     makeFolders(parentOf(target));
     QString written;
     try {
@@ -340,7 +354,7 @@ QString StorageRecoveryRepository::restoreNow(const QString& entryId, const QStr
         }
         throw;
     }
-    // The blob could have changed between the check and the copy; never leave such bytes.
+    // The digest of the bytes copied decides: a damaged blob leaves nothing behind.
     if (written != recordedDigest) {
         removeFile(target);
         throw FileSystemError(kDamaged);
@@ -400,8 +414,25 @@ QCoro::Task<QString> StorageRecoveryRepository::restoreBlob(QString entryId, QSt
     auto self = shared_from_this();
     auto entering = tail_.enter();
     StorageChain::Turn turn = co_await entering;
+    auto work = offThread([self, entryId, blobKey, target] {
+        return self->restoreNow(blobRecord(self->read(entryId), blobKey), target);
+    });
+    QString written = co_await work;
+    co_return written;
+}
+
+QCoro::Task<QString> StorageRecoveryRepository::restoreBlob(const RecoveryEntry& entry, QString blobKey,
+                                                            QString target) {
+    // Only the one blob's record is kept for the work, not a copy of the whole entry.
+    return restoreBlobRecord(blobRecord(entry, blobKey), std::move(target));
+}
+
+QCoro::Task<QString> StorageRecoveryRepository::restoreBlobRecord(BlobRecord record, QString target) {
+    auto self = shared_from_this();
+    auto entering = tail_.enter();
+    StorageChain::Turn turn = co_await entering;
     auto work =
-        offThread([self, entryId, blobKey, target] { return self->restoreNow(entryId, blobKey, target); });
+        offThread([self, record = std::move(record), target] { return self->restoreNow(record, target); });
     QString written = co_await work;
     co_return written;
 }
@@ -471,6 +502,37 @@ QString redactLink(const QString& text) {
     return text.left(query + 1) + kept.join(QLatin1Char('&')) + text.mid(queryEnd);
 }
 
+// Drops every secret-like "name=value" parameter that follows a "?", "&", "#" or ";"
+// anywhere in a text, so a link the strict parser rejects (a blank, braces, a bad escape,
+// a link inside a sentence) keeps no token either. The value runs to the next separator,
+// blank, quote or closing bracket.
+QString redactParametersInText(const QString& text) {
+    static const QRegularExpression parameter(
+        QStringLiteral(R"(([?&#;])([^=?&#;\s"'<>()\[\]`]+)=([^&#;\s"'<>)\]`]*))"));
+    if (!text.contains(QLatin1Char('='))) return text;
+    QString out;
+    qsizetype copied = 0;
+    bool dropSeparator = false;
+    auto matches = parameter.globalMatch(text);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        if (!isExportSecretKey(formDecode(match.captured(2)))) continue;
+        const QChar separator = match.captured(1).at(0);
+        // A parameter right after a dropped one has lost its separator already.
+        const bool opensList = separator == u'?' || separator == u'#' || match.capturedStart(1) < copied;
+        const qsizetype from = std::max(copied, match.capturedStart(opensList ? 2 : 1));
+        qsizetype to = match.capturedEnd(3);
+        // "?token=x&page=2" keeps "?page=2": the "&" after a dropped first parameter goes too.
+        if (opensList && to < text.size() && (text[to] == u'&' || text[to] == u';')) ++to;
+        out += text.mid(copied, from - copied);
+        copied = to;
+        dropSeparator = true;
+    }
+    if (!dropSeparator) return text;
+    out += text.mid(copied);
+    return out;
+}
+
 }  // namespace
 
 boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
@@ -491,7 +553,7 @@ boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
         }
         case boost::json::kind::string: {
             const QString text = jsonText(value);
-            const QString redacted = redactLink(text);
+            const QString redacted = redactParametersInText(redactLink(text));
             if (redacted == text) return value;
             return boost::json::string(redacted.toStdString());
         }

@@ -2,6 +2,7 @@
 
 #include "records/errors.h"
 #include "records/library_records.h"
+#include "records/stored_json.h"
 #include "records/team_records.h"
 #include "state/storage_files.h"
 #include "state/storage_repository.h"
@@ -22,8 +23,8 @@ QByteArray LocalResetManifest::toJsonText() const {
 
 LocalResetManifest LocalResetManifest::fromJsonText(const QByteArray& text) {
     boost::system::error_code error;
-    const boost::json::value value = boost::json::parse(
-        boost::json::string_view(text.constData(), static_cast<std::size_t>(text.size())), error);
+    const boost::json::value value =
+        stored_json::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), error);
     if (error || !value.is_object())
         throw FormatError(QStringLiteral("The record of an interrupted reset could not be read."));
     const auto& object = value.as_object();

@@ -4,11 +4,14 @@
 
 #include "state/workspace_preferences.h"
 #include "records/json_read.h"
+#include "records/stored_json.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <boost/json.hpp>
 
+#include <exception>
+#include <mutex>
 #include <vector>
 
 namespace json = boost::json;
@@ -55,7 +58,7 @@ ListEncoding listEncoding(std::string_view key, const QList<T>& records, qsizety
     return {key,
             records.size(),
             slice,
-            [records](qsizetype i) { return json::serialize(records[i].toJson()); },
+            [records](qsizetype i) { return stored_json::encode(records[i].toJson(), 2); },
             {}};
 }
 
@@ -68,17 +71,27 @@ void encodeInParallel(std::vector<ListEncoding>& lists) {
         lists[l].slices.resize(static_cast<std::size_t>(slices));
         for (qsizetype i = 0; i < slices; ++i) work.emplace_back(l, i);
     }
-    QtConcurrent::blockingMap(work, [&lists](const std::pair<std::size_t, qsizetype>& item) {
-        ListEncoding& list = lists[item.first];
-        const qsizetype begin = item.second * list.slice;
-        const qsizetype end = std::min(list.count, begin + list.slice);
-        std::string text;
-        for (qsizetype i = begin; i < end; ++i) {
-            if (i != begin) text += ',';
-            text += list.record(i);
-        }
-        list.slices[static_cast<std::size_t>(item.second)] = std::move(text);
-    });
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    QtConcurrent::blockingMap(
+        work, [&lists, &failureLock, &failure](const std::pair<std::size_t, qsizetype>& item) {
+            ListEncoding& list = lists[item.first];
+            const qsizetype begin = item.second * list.slice;
+            const qsizetype end = std::min(list.count, begin + list.slice);
+            std::string text;
+            try {
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (i != begin) text += ',';
+                    text += list.record(i);
+                }
+            } catch (...) {
+                // A record that cannot be stored fails the whole write with its own sentence.
+                std::lock_guard lock(failureLock);
+                if (!failure) failure = std::current_exception();
+            }
+            list.slices[static_cast<std::size_t>(item.second)] = std::move(text);
+        });
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -108,7 +121,7 @@ std::string PellivaneState::workspaceSnapshotText() const {
         const auto list =
             std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.key == member.key(); });
         if (list == lists.end()) {
-            pieces.push_back(head + json::serialize(member.value()));
+            pieces.push_back(head + stored_json::encode(member.value(), 1));
             continue;
         }
         head += '[';

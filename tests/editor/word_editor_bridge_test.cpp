@@ -14,7 +14,7 @@
 #include "docx_package.h"
 #include "documents/save_file_dialog.h"
 #include "documents/word_editor.h"
-#include "platform/image_file_chooser.h"
+#include "platform/open_file_dialog.h"
 #include "records/errors.h"
 #include "state/serial_queue.h"
 #include "support/coro.h"
@@ -33,13 +33,13 @@ public:
     }
 };
 
-class FakeChooser : public ImageFileChooser {
+class FakeChooser : public OpenFileDialog {
 public:
     std::optional<QString> answer;
     QList<Request> requests;
-    QCoro::Task<std::optional<QString>> choose(Request request) override {
+    QCoro::Task<QStringList> open(Request request) override {
         requests.append(request);
-        co_return answer;
+        co_return answer ? QStringList{*answer} : QStringList{};
     }
 };
 
@@ -262,7 +262,7 @@ TEST(WordEditorBridge, PicturesUpToTheLimitAreHandedToThePage) {
     }
 
     FakeChooser chooser;
-    ImageFileChooser::setForTesting(&chooser);
+    OpenFileDialog::setForTesting(&chooser);
     Bridge bridge;
     bridge.open();
 
@@ -271,6 +271,7 @@ TEST(WordEditorBridge, PicturesUpToTheLimitAreHandedToThePage) {
     ASSERT_EQ(bridge.scripts.size(), 1);
     EXPECT_TRUE(bridge.scripts[0].startsWith("editor.image(\"data:image/png;base64,iVBORw0KGgo"));
     EXPECT_EQ(chooser.requests[0].extensions, (QStringList{"png", "jpg", "jpeg", "gif", "webp"}));
+    EXPECT_FALSE(chooser.requests[0].multiple);
 
     const struct {
         std::optional<QString> path;
@@ -286,7 +287,7 @@ TEST(WordEditorBridge, PicturesUpToTheLimitAreHandedToThePage) {
         bridge.send(R"({"type":"image"})");
         EXPECT_EQ(bridge.scripts, c.scripts) << c.path.value_or("cancel").toStdString();
     }
-    ImageFileChooser::setForTesting(nullptr);
+    OpenFileDialog::setForTesting(nullptr);
 }
 
 TEST(WordEditorBridge, ExportSuggestsTheTitleAndWritesADocxPackage) {

@@ -240,6 +240,32 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     home->setParentItem(nullptr);
 }
 
+TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)},
+                                       {});
+    PellivaneStateAccess::setReduceMotion(state, true);
+    auto* home =
+        qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    ASSERT_NE(home, nullptr);
+    home->setParentItem(page);
+    home->setSize(QSizeF(1200, 800));
+    QTest::qWait(50);
+    QQuickItem* row = find("dashboard-job-j2");
+    ASSERT_NE(row, nullptr);
+    // A new title keeps the row's delegate and shows in it; a job that is no longer due
+    // today takes only its own row away.
+    PellivaneStateAccess::jobs(state)[1].title = QStringLiteral("Hose reel, east stair");
+    PellivaneStateAccess::jobs(state)[0].dueDate = today + std::chrono::hours(48);
+    state.notifyChanged(Change::Jobs);
+    QTest::qWait(20);
+    EXPECT_EQ(find("dashboard-job-j2"), row);
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Hose reel, east stair"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find("dashboard-job-j1") == nullptr; }));
+    home->setParentItem(nullptr);
+}
+
 }  // namespace
 
 #include "shell/page_models.h"

@@ -10,4 +10,6 @@ struct PellivaneStateAccess {
         s.notifyChanged(Change::All);
     }
     static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
+    // The jobs themselves, for a test that edits one in place and announces it.
+    static QList<JobItem>& jobs(PellivaneState& s) { return s.jobs_; }
 };

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <boost/json.hpp>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -81,6 +83,35 @@ TEST(RecordTime, ReadsIsoForms) {
             EXPECT_EQ(*parsed, *c.expected);
         }
     }
+}
+
+TEST(RecordTime, DatesBeyondTheMicrosecondRangeAreNoDates) {
+    // Microseconds since 1970 in 64 bits end in January 294247 and December -290308.
+    const struct {
+        const char* text;
+        bool date;
+    } cases[] = {
+        {"+294246-06-01T00:00:00Z", true},  {"-290307-06-01T00:00:00Z", true},
+        {"+294247-02-01T00:00:00Z", false}, {"-290309-01-01T00:00:00Z", false},
+        {"+300000-01-01T00:00:00Z", false}, {"+999999-12-31T23:59:59.999999Z", false},
+        {"-999999-01-01T00:00:00Z", false}, {"+500000-01-01", false},
+        {"-500000-06-15T12:00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = RecordTime::parseIso(QString::fromLatin1(c.text));
+        EXPECT_EQ(parsed.has_value(), c.date);
+        if (parsed) EXPECT_EQ(RecordTime::parseIso(parsed->toIso()), parsed);
+    }
+    // The record rules: a strict date fails the read, a tolerant one gives none.
+    const auto job = boost::json::parse(
+        R"({"id":"j","title":"T","dueDate":"+300000-01-01T00:00:00Z","createdAt":"-500000-01-01"})");
+    const JobItem read = JobItem::fromJson(job);
+    EXPECT_FALSE(read.dueDate);
+    EXPECT_FALSE(read.createdAt);
+    const auto session = boost::json::parse(
+        R"({"id":"s","title":"Visit","date":"+300000-01-01T00:00:00Z","start":540,"duration":60})");
+    EXPECT_THROW(ScheduleBlock::fromJson(session), FormatError);
 }
 
 TEST(RecordTime, LocalTimeFollowsDaylightSaving) {

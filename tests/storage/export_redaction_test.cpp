@@ -44,14 +44,38 @@ TEST(ExportRedaction, WholeLinksLoseSecretParameters) {
         {"http://x.test/?token=abc", "http://x.test/?"},
         {"https://x.test/?a=1&a=2&Password=z&q=hello%20world&flag=",
          "https://x.test/?a=1&a=2&q=hello+world&flag"},
-        {"ftp://x.test/?token=abc", "ftp://x.test/?token=abc"},
-        {"See https://x.test/?token=abc for details", "See https://x.test/?token=abc for details"},
         {"https://x.test/path", "https://x.test/path"},
-        {"https://x.test/#frag?token=1", "https://x.test/#frag?token=1"},
     };
     for (const auto& c : cases) {
         const auto out = redactVimraExportSecrets(boost::json::value(c.in));
         EXPECT_EQ(out.as_string(), c.out) << c.in;
+    }
+}
+
+TEST(ExportRedaction, LinksTheStrictParserRejectsLoseSecretParametersToo) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"See https://x.test/?token=abc for details", "See https://x.test/? for details"},
+        {"https://x.test/a b?access_token=abc&page=2", "https://x.test/a b?page=2"},
+        {"https://x.test/{id}?q=1&token=abc", "https://x.test/{id}?q=1"},
+        {"https://x.test/a|b?api_key=k1&x=y", "https://x.test/a|b?x=y"},
+        {"https://x.test/?token=abc%zz&page=1", "https://x.test/?page=1"},
+        {"https://x.test/?token=abc\n", "https://x.test/?\n"},
+        {"https://x.test/?token=a|b{c}", "https://x.test/?"},
+        {"https://x.test/#access_token=abc&state=2", "https://x.test/#state=2"},
+        {"https://x.test/#frag?token=1", "https://x.test/#frag?"},
+        {"ftp://x.test/?token=abc;secret=s;mode=a", "ftp://x.test/?mode=a"},
+        {"https://x.test/?Pass%77ord=p&SyncToken=t&page=2 then text", "https://x.test/?page=2 then text"},
+        {"<a href=\"https://x.test/?q=1&token=abc\">link</a>", "<a href=\"https://x.test/?q=1\">link</a>"},
+        {"[doc](https://x.test/?token=abc) and more", "[doc](https://x.test/?) and more"},
+        {"a token=abc in plain words", "a token=abc in plain words"},
+        {"https://x.test/?tokens=3&page=2 x", "https://x.test/?tokens=3&page=2 x"},
+    };
+    for (const auto& c : cases) {
+        const auto redacted = redactVimraExportSecrets(boost::json::value(c.in));
+        EXPECT_EQ(redacted.as_string(), c.out) << c.in;
     }
 }
 

@@ -43,7 +43,7 @@ ShellServices displayFacts() {
     s.themeName = [] { return QStringLiteral("system"); };
     s.inboxUnreadCount = [] { return 3; };
     s.assistantRepliedWhileAway = [] { return true; };
-    s.unreadNotifications = [] { return 2; };
+    s.unreadNotifications = [](Change::Areas) { return 2; };
     return s;
 }
 

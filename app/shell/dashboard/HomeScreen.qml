@@ -192,11 +192,11 @@ Item {
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     readonly property real effective: width / home.textScale
-                    readonly property string identity: dashboard.jobs, dashboard.jobsIdentity(effective >= 800, effective >= 660)
+                    readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
                     IdentityFade { id: jobsFade; target: todayCard.contentColumn }
                     Label {
-                        visible: dashboard.jobs.length === 0
+                        visible: dashboard.jobs.count === 0
                         padding: 18
                         leftPadding: 18 + 18 + 8
                         text: "No jobs are due today."
@@ -204,7 +204,7 @@ Item {
                         WorkspaceIcon { x: 18; width: 18; height: 18; name: "check"; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Rectangle {
-                        visible: dashboard.jobs.length > 0
+                        visible: dashboard.jobs.count > 0
                         width: parent.width
                         height: 32
                         color: Theme.surfaceContainerLow
@@ -225,26 +225,33 @@ Item {
                         model: dashboard.jobs
                         ItemDelegate {
                             id: jobRow
-                            required property var modelData
-                            objectName: "dashboard-job-" + modelData.id
+                            required property string recordId
+                            required property string title
+                            required property string site
+                            required property string due
+                            required property string status
+                            required property string statusRole
+                            required property string assignee
+                            required property string initials
+                            objectName: "dashboard-job-" + recordId
                             width: parent.width
-                            onClicked: home.openEditor("jobDetails", modelData.id)
+                            onClicked: home.openEditor("jobDetails", recordId)
                             contentItem: RowLayout {
                                 spacing: 10
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 5000
-                                    Label { text: jobRow.modelData.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                                    Label { text: jobRow.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
                                     Label {
-                                        visible: todayCard.effective < 800 && jobRow.modelData.site !== ""
-                                        text: jobRow.modelData.site
+                                        visible: todayCard.effective < 800 && jobRow.site !== ""
+                                        text: jobRow.site
                                         font.pixelSize: 12 * Theme.textScale
                                         color: Theme.onSurfaceVariant
                                     }
                                     Label {
                                         visible: todayCard.effective < 660
-                                        text: jobRow.modelData.assignee === "Unassigned" ? "Unassigned"
-                                                                                         : "Assigned to " + jobRow.modelData.assignee
+                                        text: jobRow.assignee === "Unassigned" ? "Unassigned"
+                                                                                         : "Assigned to " + jobRow.assignee
                                         font.pixelSize: 12 * Theme.textScale
                                         color: Theme.onSurfaceVariant
                                     }
@@ -253,18 +260,18 @@ Item {
                                     visible: todayCard.effective >= 800
                                     Layout.preferredWidth: 3000
                                     Layout.fillWidth: true
-                                    text: jobRow.modelData.site === "" ? "\u2014" : jobRow.modelData.site
+                                    text: jobRow.site === "" ? "\u2014" : jobRow.site
                                 }
-                                Label { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.modelData.due }
+                                Label { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.due }
                                 Label {
                                     objectName: "statusPill"
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
-                                    text: "\u25CF " + jobRow.modelData.status
+                                    text: "\u25CF " + jobRow.status
                                     font.pixelSize: 12 * Theme.textScale
                                     font.weight: Font.DemiBold
-                                    color: jobRow.modelData.statusRole === "error" ? Theme.error
-                                         : jobRow.modelData.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
+                                    color: jobRow.statusRole === "error" ? Theme.error
+                                         : jobRow.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
                                 }
                                 RowLayout {
                                     visible: todayCard.effective >= 660
@@ -279,7 +286,7 @@ Item {
                                         border.color: Theme.outlineVariant
                                         Label {
                                             anchors.centerIn: parent
-                                            text: jobRow.modelData.initials
+                                            text: jobRow.initials
                                             font.pixelSize: 10 * Theme.textScale
                                             font.weight: Font.DemiBold
                                             color: Theme.onSurfaceVariant
@@ -287,7 +294,7 @@ Item {
                                     }
                                     Label {
                                         Layout.fillWidth: true
-                                        text: jobRow.modelData.assignee
+                                        text: jobRow.assignee
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                     }
@@ -299,8 +306,8 @@ Item {
                                     onClicked: jobMenu.open()
                                     Menu {
                                         id: jobMenu
-                                        MenuItem { text: "Open job"; onTriggered: home.openEditor("jobDetails", jobRow.modelData.id) }
-                                        MenuItem { text: "Edit job"; onTriggered: home.openEditor("jobEditor", jobRow.modelData.id) }
+                                        MenuItem { text: "Open job"; onTriggered: home.openEditor("jobDetails", jobRow.id) }
+                                        MenuItem { text: "Edit job"; onTriggered: home.openEditor("jobEditor", jobRow.id) }
                                     }
                                 }
                             }
@@ -311,7 +318,7 @@ Item {
                 Card {
                     id: scheduleCard
                     objectName: "dashboard-schedule"
-                    readonly property string identity: dashboard.sessions, dashboard.sessionsIdentity()
+                    readonly property string identity: dashboard.sessionsKey
                     onIdentityChanged: sessionsFade.restart()
                     IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
                     title: "Schedule today"
@@ -322,7 +329,7 @@ Item {
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     Column {
-                        visible: dashboard.sessions.length === 0
+                        visible: dashboard.sessions.count === 0
                         width: parent.width
                         padding: 18
                         spacing: 4
@@ -334,49 +341,56 @@ Item {
                         model: dashboard.sessions
                         ItemDelegate {
                             id: sessionRow
-                            required property var modelData
-                            objectName: "dashboard-session-" + modelData.id
+                            required property string recordId
+                            required property string title
+                            required property string type
+                            required property string place
+                            required property string start
+                            required property string end
+                            required property color colour
+                            required property bool running
+                            objectName: "dashboard-session-" + recordId
                             width: parent.width
-                            onClicked: home.openEditor("session", modelData.id)
-                            background: Rectangle { color: sessionRow.modelData.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
+                            onClicked: home.openEditor("session", recordId)
+                            background: Rectangle { color: sessionRow.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
                             contentItem: RowLayout {
                                 spacing: 12
                                 Column {
                                     Layout.preferredWidth: 80 * home.textScale
-                                    Label { text: sessionRow.modelData.start; font.weight: Font.DemiBold }
-                                    Label { text: sessionRow.modelData.end; color: Theme.onSurfaceVariant }
+                                    Label { text: sessionRow.start; font.weight: Font.DemiBold }
+                                    Label { text: sessionRow.end; color: Theme.onSurfaceVariant }
                                 }
                                 Column {
                                     spacing: 2
                                     Rectangle {
                                         anchors.horizontalCenter: parent.horizontalCenter
-                                        width: sessionRow.modelData.running ? 10 : 8
+                                        width: sessionRow.running ? 10 : 8
                                         height: width
                                         radius: width / 2
-                                        color: sessionRow.modelData.colour
-                                        border.width: sessionRow.modelData.running ? 3 : 0
+                                        color: sessionRow.colour
+                                        border.width: sessionRow.running ? 3 : 0
                                         border.color: Qt.rgba(color.r, color.g, color.b, 0.18)
                                     }
                                     Rectangle {
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         width: 1
                                         height: 42
-                                        color: Qt.rgba(sessionRow.modelData.colour.r, sessionRow.modelData.colour.g,
-                                                       sessionRow.modelData.colour.b, 0.2)
+                                        color: Qt.rgba(sessionRow.colour.r, sessionRow.colour.g,
+                                                       sessionRow.colour.b, 0.2)
                                     }
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 1
-                                    Label { text: sessionRow.modelData.type; font.pixelSize: 11 * Theme.textScale; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.modelData.colour }
-                                    Label { text: sessionRow.modelData.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
-                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12 * Theme.textScale; color: Theme.onSurfaceVariant }
+                                    Label { text: sessionRow.type; font.pixelSize: 11 * Theme.textScale; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.colour }
+                                    Label { text: sessionRow.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                                    Label { text: sessionRow.place; font.pixelSize: 12 * Theme.textScale; color: Theme.onSurfaceVariant }
                                 }
                                 Label {
                                     objectName: "nowMarker"
-                                    visible: sessionRow.modelData.running
+                                    visible: sessionRow.running
                                     text: "Now"
-                                    color: sessionRow.modelData.colour
+                                    color: sessionRow.colour
                                     font.weight: Font.DemiBold
                                 }
                                 Label { text: "\u203A"; color: Theme.onSurfaceVariant }
@@ -389,7 +403,7 @@ Item {
                     id: documentsCard
                     objectName: "dashboard-documents"
                     readonly property real effective: width / home.textScale
-                    readonly property string identity: dashboard.documents, dashboard.documentsIdentity(effective >= 560, effective >= 820)
+                    readonly property string identity: dashboard.documentsKey + "-" + (effective >= 560) + "-" + (effective >= 820)
                     onIdentityChanged: documentsFade.restart()
                     IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
                     title: "Recent documents"
@@ -400,13 +414,13 @@ Item {
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     Label {
-                        visible: dashboard.documents.length === 0
+                        visible: dashboard.documents.count === 0
                         padding: 18
                         text: "Your recent Library files will appear here."
                         color: Theme.onSurfaceVariant
                     }
                     Rectangle {
-                        visible: dashboard.documents.length > 0
+                        visible: dashboard.documents.count > 0
                         width: parent.width
                         height: 32
                         color: Theme.surfaceContainerLow
@@ -426,7 +440,11 @@ Item {
                         model: dashboard.documents
                         ItemDelegate {
                             id: documentRow
-                            required property var modelData
+                            required property string name
+                            required property string kind
+                            required property color colour
+                            required property string lastEdited
+                            required property string owner
                             width: parent.width
                             onClicked: home.navigate(11)
                             contentItem: RowLayout {
@@ -437,33 +455,33 @@ Item {
                                     spacing: 1
                                     Label {
                                         Layout.fillWidth: true
-                                        text: documentRow.modelData.name
+                                        text: documentRow.name
                                         font.weight: Font.Medium
                                         maximumLineCount: 2
                                         wrapMode: Text.Wrap
                                         elide: Text.ElideRight
                                         ToolTip.visible: documentHover.hovered
-                                        ToolTip.text: documentRow.modelData.name
+                                        ToolTip.text: documentRow.name
                                         HoverHandler { id: documentHover }
                                     }
                                     Label {
                                         visible: documentsCard.effective < 560
-                                        text: documentRow.modelData.kind
+                                        text: documentRow.kind
                                         font.pixelSize: 12 * Theme.textScale
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
                                 Label {
                                     visible: documentsCard.effective >= 560
-                                    text: documentRow.modelData.kind
-                                    color: documentRow.modelData.colour
+                                    text: documentRow.kind
+                                    color: documentRow.colour
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                 }
-                                Label { text: documentRow.modelData.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
+                                Label { text: documentRow.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
                                 Label {
                                     visible: documentsCard.effective >= 820
-                                    text: documentRow.modelData.owner
+                                    text: documentRow.owner
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     elide: Text.ElideRight

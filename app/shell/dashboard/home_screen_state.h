@@ -45,6 +45,19 @@ bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now
 bool isJobOverdue(const JobItem& job, const RecordTime& now);
 int compareJobDeadline(const JobItem& a, const JobItem& b);
 
+// The Today card's order (compareJobDeadline), with each job's lower-cased title made once.
+bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
+                        const QString& lowerTitleB);
+// One job's part of the Today card's identity: its id, status and due date.
+QString dashboardJobKeyPart(const JobItem& job);
+
+// The cards' selections, each from the sources it reads, so a card is selected again only
+// when one of them changed.
+QList<JobItem> dashboardTodayJobs(const QList<JobItem>& jobs, const RecordTime& now);
+QList<ScheduleBlock> dashboardTodaySessions(const QList<ScheduleBlock>& sessions,
+                                            const AccountProfile& profile, const RecordTime& now);
+QList<LibraryItem> dashboardRecentDocuments(const QList<LibraryItem>& libraryItems);
+
 // The cards' contents for one build.
 struct HomeScreenState {
     RecordTime now;
@@ -58,7 +71,11 @@ struct HomeScreenState {
                                   const QList<LibraryItem>& libraryItems, const AccountProfile& profile,
                                   const RecordTime& now);
 
+    // A card's identity: its rows' keys, then whether its optional columns show. A view
+    // joins the key and the columns itself, as "-true"/"-false" each.
+    QString jobsKey() const;
     QString jobsIdentity(bool siteShown, bool assigneeShown) const;
     QString sessionsIdentity() const;
+    QString documentsKey() const;
     QString documentsIdentity(bool typeShown, bool ownerShown) const;
 };

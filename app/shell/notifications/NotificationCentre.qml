@@ -112,7 +112,7 @@ Popup {
 
         ListView {
             objectName: "notificationList"
-            visible: centre.notifications.length > 0
+            visible: centre.notifications.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -120,8 +120,13 @@ Popup {
             delegate: ItemDelegate {
                 id: row
                 required property int index
-                required property var modelData
-                objectName: "notification-" + modelData.id
+                required property string recordId
+                required property string title
+                required property string subtitle
+                required property string timeLabel
+                required property string glyph
+                required property bool read
+                objectName: "notification-" + recordId
                 width: ListView.view.width
                 onClicked: panel.openRow(index)
                 Keys.onReturnPressed: panel.openRow(index)
@@ -133,11 +138,11 @@ Popup {
                         implicitWidth: 40
                         implicitHeight: 40
                         radius: 10
-                        color: row.modelData.read ? Theme.surfaceContainerHigh : Theme.primaryContainer
-                        WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: panel.iconNames[row.modelData.icon] || "info"; color: Theme.primary }
+                        color: row.read ? Theme.surfaceContainerHigh : Theme.primaryContainer
+                        WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: panel.iconNames[row.glyph] || "info"; color: Theme.primary }
                         Rectangle {
                             objectName: "unreadDot"
-                            visible: !row.modelData.read
+                            visible: !row.read
                             width: 13
                             height: 13
                             radius: 6.5
@@ -154,14 +159,14 @@ Popup {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
-                            text: row.modelData.title
-                            font.weight: row.modelData.read ? Font.Medium : Font.Bold
+                            text: row.title
+                            font.weight: row.read ? Font.Medium : Font.Bold
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: row.modelData.subtitle + "\n" + row.modelData.timeLabel
+                            text: row.subtitle + "\n" + row.timeLabel
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 12 * Theme.textScale
                             wrapMode: Text.Wrap
@@ -183,7 +188,7 @@ Popup {
 
         Column {
             objectName: "notificationEmpty"
-            visible: centre.notifications.length === 0
+            visible: centre.notifications.count === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             topPadding: 32

@@ -65,7 +65,7 @@ Item {
                         Label { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
                         Label { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report,
+                    onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report(),
                                                                      screen.state)
                 }
             }
@@ -77,8 +77,12 @@ Item {
                 Repeater {
                     model: figures.metrics
                     Rectangle {
-                        required property var modelData
-                        objectName: "metric-" + modelData.title
+                        id: metric
+                        required property string title
+                        required property string value
+                        required property string detail
+                        required property string icon
+                        objectName: "metric-" + title
                         width: figures.cardWidth(cards.width)
                         height: 96
                         radius: 12
@@ -93,22 +97,22 @@ Item {
                                 implicitHeight: 46
                                 radius: 23
                                 color: Theme.primaryContainer
-                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: screen.iconNames[metric.icon] || "info"; color: Theme.primary }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 1
-                                Label { text: modelData.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 * Theme.textScale }
+                                Label { text: metric.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 * Theme.textScale }
                                 Label {
                                     objectName: "metricValue"
-                                    text: modelData.value
+                                    text: metric.value
                                     font.pixelSize: 26 * Theme.textScale
                                     font.weight: Font.Black
                                 }
                                 Label {
                                     objectName: "metricDetail"
                                     Layout.fillWidth: true
-                                    text: modelData.detail
+                                    text: metric.detail
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     font.pixelSize: 12 * Theme.textScale
@@ -128,7 +132,11 @@ Item {
                     Repeater {
                         model: figures.bars
                         Item {
-                            required property var modelData
+                            id: bar
+                            required property string day
+                            required property string label
+                            required property real barHeight
+                            required property bool today
                             width: parent.width / 7
                             height: 260
                             Column {
@@ -137,16 +145,16 @@ Item {
                                 spacing: 6
                                 Label {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: modelData.label
+                                    text: bar.label
                                     font.pixelSize: 11 * Theme.textScale
                                 }
                                 Rectangle {
-                                    objectName: "bar-" + modelData.day
+                                    objectName: "bar-" + bar.day
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     width: 28
                                     radius: 6
-                                    height: modelData.height
-                                    color: modelData.today ? Theme.primary : Theme.primaryContainer
+                                    height: bar.barHeight
+                                    color: bar.today ? Theme.primary : Theme.primaryContainer
                                     Behavior on height {
                                         NumberAnimation {
                                             duration: screen.state && screen.state.reduceMotion ? 0 : 300
@@ -155,7 +163,7 @@ Item {
                                 }
                                 Label {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: modelData.day
+                                    text: bar.day
                                     font.weight: Font.Bold
                                 }
                             }
@@ -169,26 +177,29 @@ Item {
                 Repeater {
                     model: figures.attention
                     Column {
-                        required property var modelData
+                        id: attentionRow
+                        required property string icon
+                        required property string title
+                        required property string subtitle
                         required property int index
                         width: parent.width
-                        Rectangle { visible: index > 0; width: parent.width; height: 1; color: Theme.outlineVariant }
+                        Rectangle { visible: attentionRow.index > 0; width: parent.width; height: 1; color: Theme.outlineVariant }
                         RowLayout {
                             width: parent.width
                             spacing: 14
-                            WorkspaceIcon { width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                            WorkspaceIcon { width: 22; height: 22; name: screen.iconNames[attentionRow.icon] || "info"; color: Theme.primary }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 10
                                 Layout.bottomMargin: 10
                                 Label {
                                     objectName: "attentionTitle"
-                                    text: modelData.title
+                                    text: attentionRow.title
                                     font.weight: Font.DemiBold
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: modelData.subtitle
+                                    text: attentionRow.subtitle
                                     color: Theme.onSurfaceVariant
                                     wrapMode: Text.Wrap
                                 }

@@ -1,0 +1,148 @@
+#include "records/errors.h"
+#include "records/stored_json.h"
+
+#include <boost/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+// A list inside a map inside a list ... `depth` levels deep, ending in a number.
+boost::json::value nested(std::size_t depth) {
+    boost::json::value inner = 1.5;
+    for (std::size_t level = 0; level < depth; ++level) {
+        if (level % 2) {
+            boost::json::object o;
+            o["more"] = std::move(inner);
+            inner = std::move(o);
+        } else {
+            boost::json::array a;
+            a.push_back(std::move(inner));
+            inner = std::move(a);
+        }
+    }
+    return inner;
+}
+
+QString errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const BreltError& error) {
+        return error.message();
+    }
+    return QStringLiteral("no error");
+}
+
+TEST(StoredJson, WhatIsWrittenReadsBackAtEveryDepthUpToTheLimit) {
+    for (const std::size_t depth :
+         {std::size_t(8), std::size_t(64), std::size_t(400), stored_json::kMaxDepth}) {
+        SCOPED_TRACE(depth);
+        const boost::json::value value = nested(depth);
+        EXPECT_EQ(stored_json::depthOf(value), depth);
+        const std::string text = stored_json::encode(value);
+        boost::system::error_code error;
+        const boost::json::value back = stored_json::parse(text, error);
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_EQ(back, value);
+    }
+}
+
+TEST(StoredJson, ATextTooDeepIsRefusedByTheWriterAndTheReader) {
+    const boost::json::value deep = nested(stored_json::kMaxDepth + 1);
+    EXPECT_EQ(errorOf([&] { stored_json::encode(deep); }),
+              "This record has too many levels inside one another to be saved.");
+    // A record in a list of a map has two levels less to use.
+    const boost::json::value record = nested(stored_json::kMaxDepth - 1);
+    EXPECT_NO_THROW(stored_json::encode(record, 1));
+    EXPECT_EQ(errorOf([&] { stored_json::encode(record, 2); }),
+              "This record has too many levels inside one another to be saved.");
+
+    boost::system::error_code error;
+    stored_json::parse(boost::json::serialize(deep), error);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(errorOf([&] { stored_json::parse(boost::json::serialize(deep)); }),
+              "The stored data is not readable JSON.");
+}
+
+TEST(StoredJson, MalformedTextFails) {
+    for (const char* text : {"", "{", "[1,]", "{} {}", "nul", "{\"a\":1}x", "Infinity", "NaN"}) {
+        SCOPED_TRACE(text);
+        boost::system::error_code error;
+        stored_json::parse(text, error);
+        EXPECT_TRUE(error);
+    }
+    boost::system::error_code error;
+    EXPECT_EQ(stored_json::parse(" {\"a\":[1,\"x\",true,null]} \n", error),
+              boost::json::parse(R"({"a":[1,"x",true,null]})"));
+    EXPECT_FALSE(error);
+}
+
+TEST(StoredJson, NumbersBeyondADoubleReadAsTheLargestFiniteOne) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"1e999", largest},     {"-1e999", -largest}, {"123456789e400", largest},
+        {"1e-999", 0.0},        {"-1.5e-999", -0.0},  {"1.7976931348623157e308", largest},
+        {"4.9e-324", 4.9e-324},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = std::string(R"({"price":)") + c.text + "}";
+        const boost::json::value read = stored_json::parse(text);
+        const double d = read.at("price").as_double();
+        EXPECT_TRUE(std::isfinite(d));
+        EXPECT_EQ(d, c.expected);
+        EXPECT_EQ(std::signbit(d), std::signbit(c.expected));
+    }
+}
+
+TEST(StoredJson, WritersNeverEmitANonFiniteNumber) {
+    boost::json::object raw;
+    raw["up"] = std::numeric_limits<double>::infinity();
+    raw["down"] = -std::numeric_limits<double>::infinity();
+    raw["none"] = std::numeric_limits<double>::quiet_NaN();
+    raw["list"] = boost::json::array{1.25, std::numeric_limits<double>::infinity()};
+    const std::string text = stored_json::encode(raw);
+    EXPECT_EQ(text.find("Infinity"), std::string::npos) << text;
+    EXPECT_EQ(text.find("NaN"), std::string::npos) << text;
+    const boost::json::value back = boost::json::parse(text);  // strict JSON
+    EXPECT_EQ(back.at("up").as_double(), std::numeric_limits<double>::max());
+    EXPECT_EQ(back.at("down").as_double(), -std::numeric_limits<double>::max());
+    EXPECT_TRUE(back.at("none").is_null());
+    EXPECT_EQ(back.at("list").at(0).as_double(), 1.25);
+    EXPECT_EQ(back.at("list").at(1).as_double(), std::numeric_limits<double>::max());
+    EXPECT_EQ(stored_json::parse(text), back);
+}
+
+TEST(StoredJson, EveryDoubleReadsBackAsTheDoubleWritten) {
+    std::mt19937_64 random(20261217);
+    int mismatches = 0;
+    std::string first;
+    for (int i = 0; i < 200000; ++i) {
+        const double d = std::bit_cast<double>(random());
+        if (!std::isfinite(d)) continue;
+        const std::string text = stored_json::encode(boost::json::value(d));
+        const boost::json::value back = stored_json::parse(text);
+        const double read = back.is_double() ? back.as_double() : std::nan("");
+        if (std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(d)) {
+            if (mismatches++ == 0) first = text;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "first: " << first;
+    for (const double d : {0.1, 1.0 / 3.0, 0.30000000000000004, 2.2250738585072014e-308, 5e-324,
+                           9007199254740993.0, 123456.78901234567, -0.0}) {
+        const boost::json::value back = stored_json::parse(stored_json::encode(boost::json::value(d)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back.as_double()), std::bit_cast<std::uint64_t>(d)) << d;
+    }
+}
+
+}  // namespace
