@@ -18,6 +18,7 @@
 #include "records/errors.h"
 #include "state/serial_queue.h"
 #include "support/coro.h"
+#include "support/qml_harness.h"
 
 using brelt::test::await;
 
@@ -374,6 +375,48 @@ TEST(WordEditorBridge, StartsFromHtmlRebuiltWhenTheStoredDocumentNoLongerMatches
     EXPECT_EQ(bridge.state.initial(),
               boost::json::parse(
                   R"({"html":"<h1>Changed</h1>\n\n<div class=\"break\"><br></div><p>Next</p>\n\n"})"));
+}
+
+}  // namespace
+
+namespace {
+
+// Views give the save as a script function: returning saves, throwing or a rejected promise
+// fails with the error's message.
+TEST(WordEditorBridge, ASaveHandlerFromAViewCompletesOrFailsTheSave) {
+    brelt::test::QmlHarness qml;
+    auto* state = qobject_cast<WordEditorState*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+WordEditorState {
+    property var got: []
+    saveHandler: function(map) {
+        got.push(map.html)
+        if (map.html === "throws") throw new Error("Storage is not ready. Keep this editor open and retry.")
+        if (map.html === "rejects") return Promise.reject(new Error("This Job is read-only."))
+        if (map.html === "resolves") return Promise.resolve(true)
+    }
+}
+)"));
+    ASSERT_NE(state, nullptr);
+    const struct {
+        const char* html;
+        std::optional<QString> error;
+    } cases[] = {{"plain", std::nullopt},
+                 {"resolves", std::nullopt},
+                 {"throws", QString("Storage is not ready. Keep this editor open and retry.")},
+                 {"rejects", QString("This Job is read-only.")}};
+    for (const auto& c : cases) {
+        boost::json::object map;
+        map["html"] = c.html;
+        try {
+            await(state->save(map, 1));
+            EXPECT_FALSE(c.error) << c.html;
+        } catch (const StateError& error) {
+            EXPECT_EQ(error.message(), c.error.value_or("saved")) << c.html;
+        }
+    }
+    EXPECT_EQ(state->property("got").toStringList(), (QStringList{"plain", "resolves", "throws", "rejects"}));
 }
 
 }  // namespace

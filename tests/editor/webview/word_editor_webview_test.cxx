@@ -187,6 +187,18 @@ TEST_F(WebViewEditor, EditsSavesExportsAndStaysOnItsOwnPage) {
     EXPECT_EQ(last.at("settings").as_object().at("header"), "Northfield depot");
     ASSERT_TRUE(waitForPage("document.getElementById('status').textContent === 'All changes saved'"));
 
+    // A paste is cleaned like a loaded document.
+    js("(function(){ var data = new DataTransfer(); data.setData('text/html', '<p>Pasted <b>bold</b>"
+       "<img src=x onerror=\"window.pwned=5\"><script>window.pwned=6</script>"
+       "<a href=\"javascript:window.pwned=7\">bad link</a></p>');"
+       " document.getElementById('document').dispatchEvent(new ClipboardEvent('paste',"
+       " {clipboardData: data, bubbles: true, cancelable: true})); return true; })()");
+    ASSERT_TRUE(waitForPage("document.getElementById('document').textContent.indexOf('Pasted bold') >= 0"));
+    EXPECT_EQ(js("String(window.pwned) + ' ' + document.querySelectorAll('#document script, #document img, "
+                 "#document [onerror], #document a[href]').length")
+                  .toString(),
+              QString("undefined 0"));
+
     // Export writes a .docx of both pages.
     dialog.answer = dir.filePath("inspection");
     js("document.getElementById('export').click(); true");
