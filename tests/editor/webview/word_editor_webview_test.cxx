@@ -199,6 +199,16 @@ TEST_F(WebViewEditor, EditsSavesExportsAndStaysOnItsOwnPage) {
                   .toString(),
               QString("undefined 0"));
 
+    // Text the host could not read as UTF-8 arrives mended, not lost.
+    const qsizetype savesBefore = saved.size();
+    js("document.querySelector('#document h2').appendChild(document.createTextNode(' lone\\ud800 "
+       "\\ud83d\\ude00'));"
+       " document.getElementById('document').dispatchEvent(new Event('input')); true");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() > savesBefore; }, 10000));
+    EXPECT_NE(std::string(saved.last().at("plain").as_string()).find("lone\xEF\xBF\xBD \xF0\x9F\x98\x80"),
+              std::string::npos)
+        << saved.last().at("plain").as_string();
+
     // Export writes a .docx of both pages.
     dialog.answer = dir.filePath("inspection");
     js("document.getElementById('export').click(); true");
