@@ -3,14 +3,16 @@
 // The workspace shows the dashboard in the main window: the visible models are the
 // dashboard's cards and the rail's and header's badges, wired to the state as the root view
 // wires them. One iteration changes the title of a job due today and announces it; it ends
-// when every visible model has updated. The floor is one plain pass over the jobs' titles
-// that notices the edit: each title compared with the one seen before.
+// when every visible model has updated. The floor is one plain pass over the jobs' titles,
+// in two forms: PlainTitleHashPass reads every title (each one hashed); PlainTitlePass only
+// notices the edit, comparing each title with the one seen before (an unchanged title is the
+// same shared text, so its characters are never read): the least any pass can do.
 //
 // The idle refresh is the collaboration refresh's round when nothing is new: its steps
 // announce their areas (inbox, teams, contacts) and no model may tell its views anything.
 //
-// Each benchmark takes the number of jobs; run with --benchmark_filter and compare
-// OneTitleChange with PlainTitlePass of the same size (goal: at most 2x).
+// Each benchmark takes the number of jobs; compare OneTitleChange with the floors of the same
+// size (goal: at most 2x). FullRebuild is every visible list selected again, for scale.
 
 #include "bench_jobs.h"
 
