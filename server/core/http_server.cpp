@@ -274,6 +274,7 @@ private:
         if (!http_exchange::fromHeader(*parser_, request_)) return refuse(400);
         request_.remote_addr = address_;
         request_.remote_port = port_;
+        head_ = request_.method == "HEAD";
         if (const int status = http_exchange::refusalFromHeader(*parser_)) return refuse(status);
 
         const std::int64_t need = parser_->chunked()
@@ -342,7 +343,6 @@ private:
     void runHandler() {
         tcp().expires_never();
         closeAfter_ = closeAfter_ || !parser_->keep_alive() || core_.stopping();
-        head_ = request_.method == "HEAD";
         parser_.reset();
         busy_ = true;
         asio::post(core_.workers(), [self = self()] {
