@@ -3,6 +3,7 @@
 #include "shell/kit/day_start.h"
 #include "shell/kit/same_value.h"
 #include "shell/page_labels.h"
+#include "shell/workspace_intents.h"
 
 #include <QColor>
 
@@ -22,10 +23,25 @@ void StateFollower::setState(PellivaneState* state) {
     state_ = state;
     if (state_)
         connection_ = connect(state_, &PellivaneState::areasChanged, this, [this](Change::Areas changed) {
-            if (changed.testAnyFlags(areas_)) recompute(changed);
+            if (!changed.testAnyFlags(areas_)) return;
+            if (active_)
+                recompute(changed);
+            else
+                pending_ |= changed;
         });
     emit stateChanged();
+    pending_ = {};
     recompute(Change::All);
+}
+
+void StateFollower::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    emit activeChanged();
+    if (!active_ || !pending_) return;
+    const Change::Areas changed = pending_;
+    pending_ = {};
+    recompute(changed);
 }
 
 namespace {
@@ -116,8 +132,7 @@ void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& n
     };
     std::vector<Pick> picks;
     for (const JobItem& job : jobs) {
-        if (!job.dueDate || !today.contains(*job.dueDate) || job.status == QLatin1String("archived"))
-            continue;
+        if (!dashboardListsJob(job, today)) continue;
         if (const auto found = jobRows_.constFind(job.id); found != jobRows_.cend() && found->madeFrom(job)) {
             picks.push_back({&job, *found});
             continue;
@@ -198,20 +213,30 @@ NotificationCentreModel::NotificationCentreModel(QObject* parent)
 void NotificationCentreModel::recompute(Change::Areas) {
     list_.clear();
     QList<RowModel::Row> rows;
+    int unread = 0;
     if (const PellivaneState* s = state()) {
         const QSet<QString> read(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
         const RecordTime now = RecordTime::now();
-        list_ =
+        const QList<PellivaneNotification> all =
             pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
                                     s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
                                    now);
-        rows.reserve(list_.size());
-        for (const PellivaneNotification& n : std::as_const(list_))
+        unread = unreadNotificationCount(all);
+        // Rows are keyed by id; two records sharing an id (damaged data) would give two
+        // notifications of one id, and only the first is listed, so a row's index is its
+        // notification's index.
+        QSet<QString> listed;
+        rows.reserve(all.size());
+        for (const PellivaneNotification& n : all) {
+            if (listed.contains(n.id)) continue;
+            listed.insert(n.id);
+            list_ << n;
             rows << RowModel::Row{n.id,
                                   {n.title, n.subtitle, notificationTimeLabel(n.time, now), n.icon, n.read}};
+        }
     }
     rows_.setRows(std::move(rows));
-    if (assign(unread_, unreadNotificationCount(list_))) emit unreadChanged();
+    if (assign(unread_, unread)) emit unreadChanged();
 }
 
 void NotificationCentreModel::markAllRead() {
@@ -221,23 +246,12 @@ void NotificationCentreModel::markAllRead() {
     state()->markNotificationsRead(ids);
 }
 
-QVariantMap NotificationCentreModel::open(int row) {
-    if (row < 0 || row >= list_.size() || !state()) return {};
+void NotificationCentreModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= list_.size() || !state()) return;
     const PellivaneNotification n = list_[row];  // the list is rebuilt by the mark below
     if (!n.read) state()->markNotificationRead(n.id);
-    switch (n.kind) {
-        case NotificationKind::schedule:
-            return {{"kind", "schedule"}, {"page", 1}};
-        case NotificationKind::job:
-            return {{"kind", "job"}, {"page", 2}, {"jobId", n.job.id}};
-        case NotificationKind::teamMessage: {
-            int position = -1;
-            for (int i = 0; i < state()->teams().size(); ++i)
-                if (state()->teams()[i].id == n.teamId) position = i;
-            return {{"kind", "team"}, {"page", 6}, {"teamIndex", position}};
-        }
-    }
-    return {};
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openNotification(n, *intents, context, state() && state()->reduceMotion());
 }
 
 // ---- Global search ----------------------------------------------------------------------
@@ -308,17 +322,9 @@ QHash<int, QByteArray> GlobalSearchModel::roleNames() const {
             {HeadingRole, "heading"}};
 }
 
-QVariantMap GlobalSearchModel::action(int row) const {
-    if (row < 0 || row >= items_.size()) return {};
-    const GlobalSearchItem& item = items_[row];
-    static const char* const kinds[] = {"addSession",  "createJob", "buildTemplate", "openAssistant",
-                                        "openTeams",   "session",   "job",           "template",
-                                        "libraryFile", "teamFile",  "team",          "person"};
-    return {{"kind", QString::fromLatin1(kinds[static_cast<int>(item.action)])},
-            {"pageNow", item.pageNow()},
-            {"pageAfterPause", item.pageAfterPause()},
-            {"pause", item.opensAfterPause()},
-            {"index", item.index},
-            {"teamIndex", item.teamIndex},
-            {"title", item.title}};
+void GlobalSearchModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= items_.size() || !state_) return;
+    const GlobalSearchItem item = items_[row];
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openGlobalSearchItem(item, sources(), *intents, context, state_->reduceMotion());
 }
