@@ -186,7 +186,7 @@ public:
     const QMap<QString, QString>& teamSyncErrors() const { return teams_->teamSyncErrors(); }
     const QString& serviceBaseUrl() const { return serviceClient_->serviceBaseUrl(); }
     const QString& sessionToken() const { return account_->sessionToken(); }
-    const QList<boost::json::object>& storageDownloads() const { return storage_->storageDownloads(); }
+    const QList<StorageDownload>& storageDownloads() const { return storage_->storageDownloads(); }
     const std::optional<QString>& storageNotice() const { return storage_->storageNotice(); }
     QString storageNoticeText() const { return storage_->storageNotice().value_or(QString()); }
     bool storageBusy() const { return storage_->storageBusy(); }
@@ -253,13 +253,15 @@ public:
     const QString& personalCode() const { return identity_->personalCode(); }
     const QString& personalCodeToken() const { return identity_->personalCodeToken(); }
     const QString& previousPersonalCodeToken() const { return identity_->previousPersonalCodeToken(); }
-    const QList<boost::json::object>& incomingContactRequests() const {
+    const QList<IncomingContactRequest>& incomingContactRequests() const {
         return inbox_->incomingContactRequests();
     }
-    const QList<boost::json::object>& incomingTeamRequests() const { return inbox_->incomingTeamRequests(); }
-    const QList<boost::json::object>& networkRequestOutbox() const { return inbox_->networkRequestOutbox(); }
-    const QList<boost::json::object>& inboxItems() const { return inbox_->inboxItems(); }
-    const QList<boost::json::object>& inboxRequestHistory() const { return inbox_->inboxRequestHistory(); }
+    const QList<IncomingTeamRequest>& incomingTeamRequests() const { return inbox_->incomingTeamRequests(); }
+    const QList<NetworkRequest>& networkRequestOutbox() const { return inbox_->networkRequestOutbox(); }
+    const QList<InboxItem>& inboxItems() const { return inbox_->inboxItems(); }
+    const QList<InboxRequestHistoryEntry>& inboxRequestHistory() const {
+        return inbox_->inboxRequestHistory();
+    }
     const QStringList& inboxSeenIds() const { return inbox_->inboxSeenIds(); }
     const QStringList& inboxPendingReadReceipts() const { return inbox_->inboxPendingReadReceipts(); }
     bool workspaceSyncPaused() const { return account_->workspaceSyncPaused(); }
@@ -270,8 +272,8 @@ public:
     QString networkRequestsNoticeText() const { return inbox_->networkRequestsNotice().value_or(QString()); }
     const std::optional<RecordTime>& inboxRefreshedAt() const { return inbox_->inboxRefreshedAt(); }
     const QStringList& openContactConversations() const { return contacts_->openContactConversations(); }
-    const QList<boost::json::object>& automations() const { return storage_->automations(); }
-    const QList<boost::json::object>& automationRuns() const { return storage_->automationRuns(); }
+    const QList<AutomationRecord>& automations() const { return storage_->automations(); }
+    const QList<AutomationRun>& automationRuns() const { return storage_->automationRuns(); }
     const QMap<QString, QList<TeamMessage>>& directMessages() const { return contacts_->directMessages(); }
     const QList<AssistantChatMessage>& assistantMessages() const { return assistant_->assistantMessages(); }
     const QList<AssistantConversation>& assistantConversations() const {

@@ -125,7 +125,7 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
          R"({"storageDownloads":[{"id":"d1","path":"/a"},{"path":"/b"},{"id":2,"path":"/c"},"x"]})",
          [](PellivaneState& s) {
              ASSERT_EQ(s.storageDownloads().size(), 1);
-             EXPECT_EQ(s.storageDownloads()[0].at("id").as_string(), "d1");
+             EXPECT_EQ(s.storageDownloads()[0].id, QString("d1"));
          }},
         {"inbox lists keep only their maps and texts",
          R"({"inboxItems":[{"id":"i1"},3],"inboxSeenIds":["a",1,"b"]})",
