@@ -1,6 +1,9 @@
 #include "shell/page_models.h"
 
+#include "shell/kit/day_start.h"
+#include "shell/kit/same_value.h"
 #include "shell/page_labels.h"
+#include "shell/workspace_intents.h"
 
 #include <QColor>
 
@@ -20,10 +23,25 @@ void StateFollower::setState(PellivaneState* state) {
     state_ = state;
     if (state_)
         connection_ = connect(state_, &PellivaneState::areasChanged, this, [this](Change::Areas changed) {
-            if (changed.testAnyFlags(areas_)) recompute(changed);
+            if (!changed.testAnyFlags(areas_)) return;
+            if (active_)
+                recompute(changed);
+            else
+                pending_ |= changed;
         });
     emit stateChanged();
+    pending_ = {};
     recompute(Change::All);
+}
+
+void StateFollower::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    emit activeChanged();
+    if (!active_ || !pending_) return;
+    const Change::Areas changed = pending_;
+    pending_ = {};
+    recompute(changed);
 }
 
 namespace {
@@ -52,20 +70,9 @@ void HomeScreenModel::recompute(Change::Areas changed) {
     HomeScreenState selection;
     bool identity = false;
     if (changed.testFlag(Change::Jobs)) {
-        selection.todayJobs = s ? dashboardTodayJobs(s->jobs(), now) : QList<JobItem>{};
-        QList<RowModel::Row> rows;
-        rows.reserve(selection.todayJobs.size());
-        for (const JobItem& job : std::as_const(selection.todayJobs)) {
-            const auto pill = dashboardStatusPill(job, now);
-            const QString assignee = dashboardAssigneeText(job);
-            rows << RowModel::Row{
-                job.id,
-                {job.title, dashboardSiteText(job),
-                 job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set"), pill.text,
-                 pill.colourRole, assignee, dashboardInitials(assignee)}};
-        }
-        jobs_.setRows(std::move(rows));
-        identity = assign(jobsKey_, selection.jobsKey()) || identity;
+        const QString key = jobsKey_;
+        selectJobs(s ? s->jobs() : QList<JobItem>{}, now);
+        identity = key != jobsKey_;
     }
     if (changed.testAnyFlags(Change::Sessions | Change::Account)) {
         selection.todaySessions =
@@ -102,6 +109,67 @@ void HomeScreenModel::recompute(Change::Areas changed) {
                           assign(longDate_, s ? dashboardLongDate(now) : QString());
     if (greeting) emit greetingChanged();
     if (identity) emit identityChanged();
+}
+
+bool HomeScreenModel::JobRow::madeFrom(const JobItem& job) const {
+    return sameValue(title, job.title) && sameValue(status, job.status) && sameValue(origin, job.origin) &&
+           sameValue(dueDate, job.dueDate) && sameValue(assigneeNames, job.assigneeNames) &&
+           sameValue(claimedBy, job.claimedBy) && sameValue(counterpartyName, job.counterpartyName) &&
+           sameValue(teamName, job.teamName);
+}
+
+// The Today card: the selection of dashboardTodayJobs, with each row made again only when
+// its job changed (or the day did).
+void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& now) {
+    const DayWindow today(now);
+    if (!jobRowsDay_.isAtSameMomentAs(today.day().local())) {
+        jobRows_.clear();
+        jobRowsDay_ = today.day().local();
+    }
+    struct Pick {
+        const JobItem* job;
+        JobRow row;
+    };
+    std::vector<Pick> picks;
+    for (const JobItem& job : jobs) {
+        if (!dashboardListsJob(job, today)) continue;
+        if (const auto found = jobRows_.constFind(job.id); found != jobRows_.cend() && found->madeFrom(job)) {
+            picks.push_back({&job, *found});
+            continue;
+        }
+        const auto pill = dashboardStatusPill(job, now);
+        const QString assignee = dashboardAssigneeText(job);
+        picks.push_back({&job,
+                         {job.title,
+                          job.status,
+                          job.origin,
+                          job.dueDate,
+                          job.assigneeNames,
+                          job.claimedBy,
+                          job.counterpartyName,
+                          job.teamName,
+                          job.title.toLower(),
+                          dashboardJobKeyPart(job),
+                          {job.title, dashboardSiteText(job),
+                           job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set"),
+                           pill.text, pill.colourRole, assignee, dashboardInitials(assignee)}}});
+    }
+    std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) {
+        return dashboardJobBefore(*a.job, a.row.lowerTitle, *b.job, b.row.lowerTitle);
+    });
+    QList<RowModel::Row> rows;
+    rows.reserve(static_cast<qsizetype>(picks.size()));
+    QStringList parts;
+    QHash<QString, JobRow> kept;
+    kept.reserve(static_cast<qsizetype>(picks.size()));
+    for (Pick& p : picks) {
+        rows << RowModel::Row{p.job->id, p.row.values};
+        parts << p.row.keyPart;
+        kept.insert(p.job->id, std::move(p.row));
+    }
+    jobs_.setRows(std::move(rows));
+    jobsKey_ = QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
+    jobRows_ = std::move(kept);
 }
 
 // ---- Reports ----------------------------------------------------------------------------
@@ -145,20 +213,30 @@ NotificationCentreModel::NotificationCentreModel(QObject* parent)
 void NotificationCentreModel::recompute(Change::Areas) {
     list_.clear();
     QList<RowModel::Row> rows;
+    int unread = 0;
     if (const PellivaneState* s = state()) {
         const QSet<QString> read(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
         const RecordTime now = RecordTime::now();
-        list_ =
+        const QList<PellivaneNotification> all =
             pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
                                     s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
                                    now);
-        rows.reserve(list_.size());
-        for (const PellivaneNotification& n : std::as_const(list_))
+        unread = unreadNotificationCount(all);
+        // Rows are keyed by id; two records sharing an id (damaged data) would give two
+        // notifications of one id, and only the first is listed, so a row's index is its
+        // notification's index.
+        QSet<QString> listed;
+        rows.reserve(all.size());
+        for (const PellivaneNotification& n : all) {
+            if (listed.contains(n.id)) continue;
+            listed.insert(n.id);
+            list_ << n;
             rows << RowModel::Row{n.id,
                                   {n.title, n.subtitle, notificationTimeLabel(n.time, now), n.icon, n.read}};
+        }
     }
     rows_.setRows(std::move(rows));
-    if (assign(unread_, unreadNotificationCount(list_))) emit unreadChanged();
+    if (assign(unread_, unread)) emit unreadChanged();
 }
 
 void NotificationCentreModel::markAllRead() {
@@ -168,23 +246,12 @@ void NotificationCentreModel::markAllRead() {
     state()->markNotificationsRead(ids);
 }
 
-QVariantMap NotificationCentreModel::open(int row) {
-    if (row < 0 || row >= list_.size() || !state()) return {};
+void NotificationCentreModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= list_.size() || !state()) return;
     const PellivaneNotification n = list_[row];  // the list is rebuilt by the mark below
     if (!n.read) state()->markNotificationRead(n.id);
-    switch (n.kind) {
-        case NotificationKind::schedule:
-            return {{"kind", "schedule"}, {"page", 1}};
-        case NotificationKind::job:
-            return {{"kind", "job"}, {"page", 2}, {"jobId", n.job.id}};
-        case NotificationKind::teamMessage: {
-            int position = -1;
-            for (int i = 0; i < state()->teams().size(); ++i)
-                if (state()->teams()[i].id == n.teamId) position = i;
-            return {{"kind", "team"}, {"page", 6}, {"teamIndex", position}};
-        }
-    }
-    return {};
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openNotification(n, *intents, context, state() && state()->reduceMotion());
 }
 
 // ---- Global search ----------------------------------------------------------------------
@@ -255,17 +322,9 @@ QHash<int, QByteArray> GlobalSearchModel::roleNames() const {
             {HeadingRole, "heading"}};
 }
 
-QVariantMap GlobalSearchModel::action(int row) const {
-    if (row < 0 || row >= items_.size()) return {};
-    const GlobalSearchItem& item = items_[row];
-    static const char* const kinds[] = {"addSession",  "createJob", "buildTemplate", "openAssistant",
-                                        "openTeams",   "session",   "job",           "template",
-                                        "libraryFile", "teamFile",  "team",          "person"};
-    return {{"kind", QString::fromLatin1(kinds[static_cast<int>(item.action)])},
-            {"pageNow", item.pageNow()},
-            {"pageAfterPause", item.pageAfterPause()},
-            {"pause", item.opensAfterPause()},
-            {"index", item.index},
-            {"teamIndex", item.teamIndex},
-            {"title", item.title}};
+void GlobalSearchModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= items_.size() || !state_) return;
+    const GlobalSearchItem item = items_[row];
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openGlobalSearchItem(item, sources(), *intents, context, state_->reduceMotion());
 }

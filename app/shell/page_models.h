@@ -16,24 +16,30 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // Shared by the models: follows one state and recomputes when a change touched its areas
-// (and once, fully, whenever the state is set).
+// (and once, fully, whenever the state is set). While its view is hidden (`active` false)
+// it only notes the areas that changed, and recomputes for them when shown again.
 class StateFollower : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(PellivaneState* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
     PellivaneState* state() const { return state_; }
     void setState(PellivaneState* state);
+    bool active() const { return active_; }
+    void setActive(bool active);
     // The areas whose change makes this model select again.
     Change::Areas areas() const { return areas_; }
 
 signals:
     void stateChanged();
+    void activeChanged();
 
 protected:
     StateFollower(Change::Areas areas, QObject* parent);
@@ -42,6 +48,8 @@ protected:
 
 private:
     Change::Areas areas_;
+    Change::Areas pending_;  // changed while hidden
+    bool active_ = true;
     QPointer<PellivaneState> state_;
     QMetaObject::Connection connection_;
 };
@@ -120,8 +128,22 @@ protected:
     void recompute(Change::Areas changed) override;
 
 private:
+    // A Today row kept with what it was made from, so an unchanged job costs a comparison.
+    struct JobRow {
+        QString title, status, origin;
+        std::optional<RecordTime> dueDate;
+        QList<QString> assigneeNames;
+        std::optional<QString> claimedBy, counterpartyName, teamName;
+        QString lowerTitle, keyPart;
+        QVariantList values;
+        bool madeFrom(const JobItem& job) const;
+    };
+    void selectJobs(const QList<JobItem>& jobs, const RecordTime& now);
+
     QString greeting_, longDate_, jobsKey_, sessionsKey_, documentsKey_;
     RowModel jobs_, sessions_, documents_;
+    QHash<QString, JobRow> jobRows_;
+    RecordTime jobRowsDay_;  // the day the kept rows were made on
 };
 
 class InsightsScreenModel : public StateFollower {
@@ -163,9 +185,9 @@ public:
 
     // Marks every listed notification read, read or not.
     Q_INVOKABLE void markAllRead();
-    // Marks the row read when it is not, and says what opening it does: {page, pause,
-    // jobIndex, teamIndex, kind}.
-    Q_INVOKABLE QVariantMap open(int row);
+    // Marks the row read when it is not, then opens it on the main window that `context`
+    // belongs to.
+    Q_INVOKABLE void open(int row, QQuickItem* context);
 
 signals:
     void unreadChanged();
@@ -202,8 +224,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // What opening a row does: {kind, pageNow, pageAfterPause, pause, teamIndex, ...}.
-    Q_INVOKABLE QVariantMap action(int row) const;
+    // Opens a row on the main window that `context` belongs to (the search has closed).
+    Q_INVOKABLE void open(int row, QQuickItem* context);
 
 signals:
     void stateChanged();

@@ -307,6 +307,12 @@ public:
     QCoro::Task<void> recordStorageDownload(QString path, QString name) {
         return storage_->recordStorageDownload(std::move(path), std::move(name));
     }
+    // Operations that screens of other subsystems call; app_state_hooks.cpp holds a one-line
+    // stand-in for each until its subsystem defines it.
+    // Selects the team at a position, clamped to the list (0 without teams); nothing is stored.
+    Q_INVOKABLE void selectTeam(int position);
+    // One assistant turn for a question; the caller does not wait for it.
+    Q_INVOKABLE void sendAssistant(const QString& question);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 

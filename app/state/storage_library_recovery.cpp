@@ -118,7 +118,7 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
                                                                  .arg(nowMicros())
                                                                  .arg(i)
                                                                  .arg(safeFileName(item.name)));
-                    auto restoring = vault->restoreBlob(entry.id, item.id, target);
+                    auto restoring = vault->restoreBlob(entry, item.id, target);
                     const QString written = co_await restoring;
                     result.copiedFiles << written;
                     path = written;

@@ -228,11 +228,12 @@ RecoveryEntry StorageRecoveryRepository::captureNow(const QString& kind, const Q
             if (!isRegularFile(source)) throw FileSystemError(kCannotBackUp, source);
             const QString name = QStringLiteral("blob-%1").arg(index++);
             const QString copy = join(staging, name);
-            copyNew(source, copy, true);
+            // The digest is taken from the bytes as they are copied: one read of each file.
+            const QString digest = copyNew(source, copy, true);
             boost::json::object blob;
             blob["name"] = utf8(name);
             blob["size"] = fileSize(copy);
-            blob["sha256"] = utf8(sha256File(copy));
+            blob["sha256"] = utf8(digest);
             blobs[utf8(key)] = std::move(blob);
         }
         RecoveryEntry entry;
@@ -313,12 +314,19 @@ StorageRecoveryRepository::Listing StorageRecoveryRepository::listNow() const {
     return listing;
 }
 
-QString StorageRecoveryRepository::restoreNow(const QString& entryId, const QString& blobKey,
-                                              const QString& target) const {
-    const RecoveryEntry entry = read(entryId);
-    if (entry.expiredAt(now())) throw FileSystemError(kExpired);
-    const auto* blob = member(entry.blobs, utf8(blobKey));
-    if (!blob || !blob->is_object()) throw FileSystemError(kNoBytes);
+StorageRecoveryRepository::BlobRecord StorageRecoveryRepository::blobRecord(const RecoveryEntry& entry,
+                                                                            const QString& blobKey) {
+    BlobRecord record{entry.id, entry.expiresAt(), {}};
+    if (const auto* blob = member(entry.blobs, utf8(blobKey))) record.blob = *blob;
+    return record;
+}
+
+QString StorageRecoveryRepository::restoreNow(const BlobRecord& record, const QString& target) const {
+    checkRoot();
+    const QString& entryId = record.entryId;
+    if (now() >= record.expiresAt) throw FileSystemError(kExpired);
+    const boost::json::value* blob = &record.blob;
+    if (!blob->is_object()) throw FileSystemError(kNoBytes);
     const auto* name = member(blob->as_object(), "name");
     if (!name || !name->is_string() || !isSafeSegment(jsonText(*name))) throw FormatError(kInvalidFile);
     const QString file = join(entryDirectory(entryId), jsonText(*name));
@@ -328,10 +336,13 @@ QString StorageRecoveryRepository::restoreNow(const QString& entryId, const QStr
     if (!size || !numberValue(*size, &recordedSize) || !digest || !digest->is_string())
         throw FileSystemError(kDamaged);
     const QString recordedDigest = jsonText(*digest);
-    if (!isRegularFile(file) || static_cast<double>(fileSize(file)) != recordedSize ||
-        sha256File(file) != recordedDigest)
+    if (!isRegularFile(file) || static_cast<double>(fileSize(file)) != recordedSize)
         throw FileSystemError(kDamaged);
-    if (existsAtAll(target)) throw FileSystemError(kWouldOverwrite, target);
+    if (existsAtAll(target)) {
+        // A damaged blob is the first thing to tell, even when the target is taken.
+        if (sha256File(file) != recordedDigest) throw FileSystemError(kDamaged);
+        throw FileSystemError(kWouldOverwrite, target);
+    }
     makeFolders(parentOf(target));
     QString written;
     try {
@@ -343,7 +354,7 @@ QString StorageRecoveryRepository::restoreNow(const QString& entryId, const QStr
         }
         throw;
     }
-    // The blob could have changed between the check and the copy; never leave such bytes.
+    // The digest of the bytes copied decides: a damaged blob leaves nothing behind.
     if (written != recordedDigest) {
         removeFile(target);
         throw FileSystemError(kDamaged);
@@ -403,8 +414,25 @@ QCoro::Task<QString> StorageRecoveryRepository::restoreBlob(QString entryId, QSt
     auto self = shared_from_this();
     auto entering = tail_.enter();
     StorageChain::Turn turn = co_await entering;
+    auto work = offThread([self, entryId, blobKey, target] {
+        return self->restoreNow(blobRecord(self->read(entryId), blobKey), target);
+    });
+    QString written = co_await work;
+    co_return written;
+}
+
+QCoro::Task<QString> StorageRecoveryRepository::restoreBlob(const RecoveryEntry& entry, QString blobKey,
+                                                            QString target) {
+    // Only the one blob's record is kept for the work, not a copy of the whole entry.
+    return restoreBlobRecord(blobRecord(entry, blobKey), std::move(target));
+}
+
+QCoro::Task<QString> StorageRecoveryRepository::restoreBlobRecord(BlobRecord record, QString target) {
+    auto self = shared_from_this();
+    auto entering = tail_.enter();
+    StorageChain::Turn turn = co_await entering;
     auto work =
-        offThread([self, entryId, blobKey, target] { return self->restoreNow(entryId, blobKey, target); });
+        offThread([self, record = std::move(record), target] { return self->restoreNow(record, target); });
     QString written = co_await work;
     co_return written;
 }

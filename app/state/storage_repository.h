@@ -69,6 +69,9 @@ public:
     QCoro::Task<RecoveryEntry> getAvailable(QString id);
     // Copies one verified blob to `target`, which must not exist; returns the target.
     QCoro::Task<QString> restoreBlob(QString entryId, QString blobKey, QString target);
+    // The same from an entry this vault has read already (getAvailable), so restoring many
+    // files reads the manifest once. The copy is checked against the entry's digest.
+    QCoro::Task<QString> restoreBlob(const RecoveryEntry& entry, QString blobKey, QString target);
     QCoro::Task<void> remove(QString id);
     QCoro::Task<void> clear();
 
@@ -89,7 +92,15 @@ private:
     RecoveryEntry captureNow(const QString& kind, const QString& label, const boost::json::object& payload,
                              const RecoveryFiles& files) const;
     Listing listNow() const;
-    QString restoreNow(const QString& entryId, const QString& blobKey, const QString& target) const;
+    // What restoring one blob needs of its entry.
+    struct BlobRecord {
+        QString entryId;
+        UtcMicros expiresAt{};
+        boost::json::value blob;  // {"name", "size", "sha256"}, or null when the entry has none
+    };
+    static BlobRecord blobRecord(const RecoveryEntry& entry, const QString& blobKey);
+    QCoro::Task<QString> restoreBlobRecord(BlobRecord record, QString target);
+    QString restoreNow(const BlobRecord& record, const QString& target) const;
     void removeNow(const QString& id) const;
     void clearNow() const;
 

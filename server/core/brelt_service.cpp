@@ -33,11 +33,15 @@ BreltService::BreltService(ServiceConfig config) {
     server_ = std::make_unique<HttpServer>(
         HttpServer::Options{settings.host, settings.port, settings.tlsCert, settings.tlsKey},
         [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
-        [this](const httplib::Request& req, httplib::Response& res) { return router_->precheck(req, res); },
+        [this](const httplib::Request& req, httplib::Response& res) { return precheck(req, res); },
         [this](const std::string& line) { context_->log(line); });
 }
 
 void BreltService::handle(httplib::Request& req, httplib::Response& res) { router_->dispatch(req, res); }
+
+bool BreltService::precheck(const httplib::Request& req, httplib::Response& res) {
+    return router_->precheck(req, res);
+}
 
 BreltService::~BreltService() {
     stop();

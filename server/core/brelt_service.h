@@ -47,6 +47,8 @@ public:
     // Answers one whole request as the listener does after reading it (the fuzz target feeds
     // requests through here).
     void handle(httplib::Request& req, httplib::Response& res);
+    // Judges a request from its headers alone, as before a "100 Continue".
+    bool precheck(const httplib::Request& req, httplib::Response& res);
 
 private:
     std::unique_ptr<ServiceContext> context_;

@@ -49,9 +49,12 @@ constexpr auto kStopGrace = 3s;
 
 constexpr std::size_t kConnectionsPerAddress = 64;
 constexpr std::size_t kMaxConnections = 4096;
-// Bodies being read or handled share this much memory; a request that does not fit is
-// answered 503 before its body is read. Chunked bodies reserve the whole cap.
-constexpr std::int64_t kBodyBudget = 48 * 1024 * 1024;
+// Bodies over a small size being read or handled share this much memory, and one client address
+// gets a part of it; a request that does not fit is answered 503 before its body is read.
+// Chunked bodies reserve the whole cap. Small bodies (every usual call) are never refused for it.
+constexpr std::int64_t kSmallBody = 64 * 1024;
+constexpr std::int64_t kBodyBudget = 96 * 1024 * 1024;
+constexpr std::int64_t kBodyBudgetPerAddress = 16 * 1024 * 1024;
 // Large bodies turn into large JSON trees; only a couple are handled at a time.
 constexpr std::size_t kLargeBody = 1024 * 1024;
 constexpr std::ptrdiff_t kLargeSlots = 2;
@@ -118,8 +121,8 @@ public:
     // Session bookkeeping, from the sessions themselves.
     void enrol(const std::shared_ptr<SessionBase>& session);
     void release(const std::string& address, SessionBase* session);
-    bool charge(std::int64_t bytes);
-    void refund(std::int64_t bytes) { budget_ += bytes; }
+    bool charge(const std::string& address, std::int64_t bytes);
+    void refund(const std::string& address, std::int64_t bytes);
 
     const Handler& handler() const { return handler_; }
     const Precheck& precheck() const { return precheck_; }
@@ -144,8 +147,9 @@ private:
 
     std::mutex mutex_;
     std::unordered_map<std::string, std::size_t> perAddress_;
+    std::unordered_map<std::string, std::int64_t> bodyBytesPerAddress_;
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions_;
-    std::atomic<std::int64_t> budget_{kBodyBudget};
+    std::int64_t bodyBytes_ = 0;
     std::counting_semaphore<kLargeSlots> largeSlots_{kLargeSlots};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> destroying_{false};
@@ -176,7 +180,7 @@ public:
           hold_(stream_.get_executor()) {}
 
     ~Session() override {
-        if (charged_ > 0) core_.refund(charged_);
+        if (charged_ > 0) core_.refund(address_, charged_);
         core_.release(address_, this);
     }
 
@@ -273,8 +277,8 @@ private:
         const std::int64_t need = parser_->chunked()
                                       ? static_cast<std::int64_t>(http_exchange::kMaxBody)
                                       : static_cast<std::int64_t>(parser_->content_length().value_or(0));
-        if (need > 0) {
-            if (!core_.charge(need)) return refuse(503);
+        if (need > kSmallBody) {
+            if (!core_.charge(address_, need)) return refuse(503);
             charged_ = need;
         }
         if (parser_->is_done()) return runHandler();
@@ -447,7 +451,7 @@ private:
     }
 
     void finishExchange() {
-        if (charged_ > 0) core_.refund(charged_);
+        if (charged_ > 0) core_.refund(address_, charged_);
         charged_ = 0;
         response_ = httplib::Response{};
         out_ = std::string();
@@ -644,12 +648,25 @@ void HttpServer::Core::release(const std::string& address, SessionBase* session)
     }
 }
 
-bool HttpServer::Core::charge(std::int64_t bytes) {
-    std::int64_t available = budget_.load();
-    while (available >= bytes) {
-        if (budget_.compare_exchange_weak(available, available - bytes)) return true;
+bool HttpServer::Core::charge(const std::string& address, std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    auto& mine = bodyBytesPerAddress_[address];
+    if (bodyBytes_ + bytes > kBodyBudget || mine + bytes > kBodyBudgetPerAddress) {
+        if (mine == 0) bodyBytesPerAddress_.erase(address);
+        return false;
     }
-    return false;
+    bodyBytes_ += bytes;
+    mine += bytes;
+    return true;
+}
+
+void HttpServer::Core::refund(const std::string& address, std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    bodyBytes_ -= bytes;
+    if (auto found = bodyBytesPerAddress_.find(address); found != bodyBytesPerAddress_.end()) {
+        found->second -= bytes;
+        if (found->second <= 0) bodyBytesPerAddress_.erase(found);
+    }
 }
 
 std::vector<std::shared_ptr<SessionBase>> HttpServer::Core::liveSessions() {

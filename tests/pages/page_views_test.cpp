@@ -9,6 +9,7 @@
 
 #include "page_logic_fixtures.h"
 #include "shell/kit/page_dialogs.h"
+#include "shell/workspace_intents.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
 
@@ -33,15 +34,13 @@ protected:
         page = qobject_cast<QQuickItem*>(qml.createFromText(
             "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n  property var "
             "state: null\n"
-            "  Component { id: search; GlobalSearchDialog { state: page.state; navigateTo: page.navigateTo; "
-            "context: page } }\n"
+            "  Component { id: search; GlobalSearchDialog { state: page.state; context: page } }\n"
             "  Shortcut { sequence: 'Ctrl+K'; onActivated: WorkspaceDialogs.showWorkspaceDialog(search, "
             "page, {}) }\n"
-            "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
-            "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
-            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, "
-            "navigateTo) }\n"
-            "  function wire(view) { view.navigateTo = navigateTo }\n"
+            "  Connections { target: WorkspaceIntents\n"
+            "    function onOpenPage(index) { page.pages.push(index); page.pagesChanged() } }\n"
+            "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state) }\n"
+            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state) }\n"
             "}\n"));
         ASSERT_NE(page, nullptr);
         window.resize(1200, 800);
@@ -49,8 +48,8 @@ protected:
         page->setSize(QSizeF(1200, 800));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        dialogs = qml.engine().singletonInstance<PageDialogs*>(qmlTypeId("Brelt", 1, 0, "PageDialogs"));
-        ASSERT_NE(dialogs, nullptr);
+        intents = WorkspaceIntents::of(page);
+        ASSERT_NE(intents, nullptr);
     }
     void TearDown() override {
         if (page) page->setParentItem(nullptr);
@@ -68,7 +67,7 @@ protected:
     brelt::test::QmlHarness qml;
     QQuickWindow window;
     QQuickItem* page = nullptr;
-    PageDialogs* dialogs = nullptr;
+    WorkspaceIntents* intents = nullptr;
     PellivaneState state;
 };
 
@@ -76,7 +75,7 @@ TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     const RecordTime today = RecordTime::fromLocal(2026, 3, 10);
     pages_test::setWorkspace(state, {job("j1", "Fire job check", today), job("j2", "Boiler service")},
                              {session("s1", "Fire drill", today, 540)});
-    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    QSignalSpy details(intents, &WorkspaceIntents::openJob);
     page->setProperty("state", QVariant::fromValue(&state));
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     QQuickItem* caption = nullptr;
@@ -89,12 +88,10 @@ TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     ASSERT_NE(find("searchRow-Fire job check"), nullptr);
 
     QTest::keyClick(&window, Qt::Key_Return);
-    EXPECT_EQ(pages(), QVariantList{2}) << "the Jobs page shows at once";
-    EXPECT_EQ(followUps.size(), 0) << "the details wait for the pause";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return followUps.size() == 1; }, 1000));
-    const QVariantMap action = followUps.first().at(1).toMap();
-    EXPECT_EQ(action.value("kind").toString(), QStringLiteral("job"));
-    EXPECT_EQ(action.value("index").toInt(), 0);
+    EXPECT_EQ(pages(), QVariantList{WorkspacePage::Jobs}) << "the Jobs page shows at once";
+    EXPECT_EQ(details.size(), 0) << "the details wait for the pause";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.size() == 1; }, 1000));
+    EXPECT_EQ(details.first().at(0).toString(), QStringLiteral("j1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") == nullptr; }));
 }
 
@@ -140,15 +137,15 @@ TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
     pages_test::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
     pages_test::setReduceMotion(state, true);
-    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    QSignalSpy details(intents, &WorkspaceIntents::openJob);
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = find("notification-job:j1")); }));
     QTest::qWait(50);
     click(row);
     EXPECT_EQ(state.readNotificationIds(), QStringList{"job:j1"});
-    EXPECT_EQ(pages(), QVariantList{2});
-    EXPECT_EQ(followUps.size(), 1) << "with reduce motion the details open at once";
+    EXPECT_EQ(pages(), QVariantList{WorkspacePage::Jobs});
+    EXPECT_EQ(details.size(), 1) << "with reduce motion the details open at once";
 }
 
 }  // namespace
@@ -215,7 +212,6 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     ASSERT_NE(home, nullptr);
     home->setParentItem(page);
     home->setSize(QSizeF(1200, 800));
-    QMetaObject::invokeMethod(page, "wire", Q_ARG(QVariant, QVariant::fromValue<QObject*>(home)));
     QTest::qWait(50);
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().startsWith("Good "));
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().endsWith(", Local"));
@@ -233,7 +229,7 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     type(QStringLiteral("what is due"));
     EXPECT_TRUE(send->isEnabled());
     QTest::keyClick(&window, Qt::Key_Return);
-    EXPECT_EQ(pages(), QVariantList{4});
+    EXPECT_EQ(pages(), QVariantList{WorkspacePage::Assistant});
     EXPECT_EQ(find("dashboard-assistant-input")->property("text").toString(), QString());
     home->setParentItem(nullptr);
 }
@@ -241,8 +237,7 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
 TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    pages_test::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)},
-                                       {});
+    pages_test::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)}, {});
     pages_test::setReduceMotion(state, true);
     auto* home =
         qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));

@@ -12,5 +12,12 @@ inline void setWorkspace(PellivaneState& s, const QList<JobItem>& jobs,
 inline void editJobs(PellivaneState& s, const QList<JobItem>& jobs) {
     StateSeed::load(s, {{"jobs", seedRecords(jobs)}}, Change::Jobs);
 }
+inline void setRecords(PellivaneState& s, const QList<JobTemplate>& templates, const QList<TeamSpace>& teams,
+                       const QList<LibraryItem>& library, const QList<ContactChannel>& contacts) {
+    StateSeed::load(s, {{"templates", seedRecords(templates)},
+                        {"teams", seedRecords(teams)},
+                        {"libraryItems", seedRecords(library)},
+                        {"contacts", seedRecords(contacts)}});
+}
 inline void setReduceMotion(PellivaneState& s, bool on) { StateSeed::load(s, {{"reduceMotion", on}}); }
 }  // namespace pages_test

@@ -245,6 +245,33 @@ TEST(PageModels, OneEditedJobAmongTenThousandIsOneChangedRow) {
     EXPECT_EQ(centre.total(), 1);
 }
 
+TEST(PageModels, EachNotificationRowOpensItsOwnNotificationWhenRecordsShareAnId) {
+    Models m;
+    const RecordTime morning = todayAt(0, 5);
+    PellivaneStateAccess::setWorkspace(
+        m.state,
+        {job("j1", "Fire door", morning), job("j1", "Fire door copy", morning), job("j2", "Hose", morning)},
+        {});
+    ASSERT_EQ(m.centre.notifications()->count(), 2);
+    EXPECT_EQ(m.centre.unreadCount(), 3) << "the count is the full list's, as on the bell";
+    EXPECT_EQ(m.shell.unreadNotifications(), 3);
+    const int row = m.centre.notifications()->indexOf(QStringLiteral("job:j2"));
+    EXPECT_EQ(m.centre.open(row).value("jobId").toString(), QStringLiteral("j2"));
+}
+
+TEST(PageModels, AHiddenPageCatchesUpWhenShown) {
+    Models m;
+    const RecordTime morning = todayAt(0, 5);
+    m.home.setActive(false);
+    Told told(m.home.jobs());
+    PellivaneStateAccess::setWorkspace(m.state, {job("j1", "Fire door", morning)}, {});
+    EXPECT_EQ(told.total(), 0) << "a hidden page selects nothing";
+    m.home.setActive(true);
+    EXPECT_EQ(told.inserted, 1);
+    ASSERT_EQ(m.home.jobs()->count(), 1);
+    EXPECT_EQ(m.home.jobs()->value(0, rows::JobTitle).toString(), QStringLiteral("Fire door"));
+}
+
 TEST(PageModels, AChangeThatTouchesNothingTheyReadUpdatesNoModel) {
     Models m;
     const RecordTime morning = todayAt(0, 5);

@@ -208,6 +208,33 @@ TEST_F(RecoveryVault, RestoreBlobVerifiesBytesAndNeverOverwrites) {
     EXPECT_EQ(readFile(first), "original bytes");
 }
 
+TEST_F(RecoveryVault, RestoringManyFilesFromAnEntryReadsItsManifestOnce) {
+    RecoveryFiles files;
+    for (int i = 0; i < 3; ++i)
+        files.append({QStringLiteral("f%1").arg(i), writeFile(base + QStringLiteral("/src/%1.txt").arg(i),
+                                                              QByteArray("bytes ") + char('0' + i))});
+    const QString id = await(vault->capture("library-backup", "three", {}, files)).id;
+    const RecoveryEntry entry = await(vault->getAvailable(id));
+    // Once read, the entry alone leads to its blobs; the manifest is not read again.
+    writeFile(root + "/" + id + "/entry.json", "not a manifest");
+    EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(id, "f0", base + "/by-id.txt")); }),
+              "Unknown recovery format.");
+    for (int i = 0; i < 3; ++i) {
+        const QString target = base + QStringLiteral("/Library/%1.txt").arg(i);
+        EXPECT_EQ(await(vault->restoreBlob(entry, QStringLiteral("f%1").arg(i), target)),
+                  QFileInfo(target).absoluteFilePath());
+        EXPECT_EQ(readFile(target), QByteArray("bytes ") + char('0' + i));
+    }
+    // The copy is still checked against the digest the entry recorded.
+    writeFile(root + "/" + id + "/blob-1", "BYTES 1");
+    EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(entry, "f1", base + "/again.txt")); }),
+              "Recovery file is missing or damaged. Nothing was restored.");
+    EXPECT_FALSE(QFileInfo::exists(base + "/again.txt"));
+    clock.set(entry.expiresAt());
+    EXPECT_EQ(errorOf([&] { await(vault->restoreBlob(entry, "f0", base + "/late.txt")); }),
+              "The 30-day recovery period has ended.");
+}
+
 TEST_F(RecoveryVault, ABlobNameFromTheManifestCannotReachOutsideTheEntry) {
     const QString outside = writeFile(base + "/secret.txt", "outside");
     const QString source = writeFile(base + "/src/doc.txt", "outside");

@@ -44,7 +44,7 @@ ShellServices displayFacts() {
     s.themeName = [] { return QStringLiteral("system"); };
     s.inboxUnreadCount = [] { return 3; };
     s.assistantRepliedWhileAway = [] { return true; };
-    s.unreadNotifications = [] { return 2; };
+    s.unreadNotifications = [](Change::Areas) { return 2; };
     return s;
 }
 
@@ -98,7 +98,7 @@ TEST(Screenshots, MainWindowShell) {
         theme->setPlatformDark(shot.dark);
         ViewWindow view(shell, shot.width, 720);
         save(view, QString::fromLatin1(shot.name) + QStringLiteral("-dashboard"));
-        state.navigateTo(2);
+        state.navigateTo(WorkspacePage::Jobs);
         save(view, QString::fromLatin1(shot.name));
     }
 }
@@ -199,11 +199,11 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         QTRY_VERIFY(view.find("pellivaneShell"));
         save(view, prefix + "dashboard");
 
-        model->shellState()->navigateTo(7);
+        model->shellState()->navigateTo(WorkspacePage::Reports);
         save(view, prefix + "reports");
-        model->shellState()->navigateTo(6);
+        model->shellState()->navigateTo(WorkspacePage::Teams);
         save(view, prefix + "teams");
-        model->shellState()->navigateTo(0);
+        model->shellState()->navigateTo(WorkspacePage::Dashboard);
 
         view.key(Qt::Key_K, Qt::ControlModifier);
         save(view, prefix + "search");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <vector>
 
 using namespace pagelabels;
 
@@ -47,18 +48,6 @@ QString dashboardLongDate(const RecordTime& date) {
     return QLatin1String(kWeekdays[f.weekday - 1]) + QLatin1Char(' ') + QString::number(f.day) +
            QLatin1Char(' ') + QLatin1String(kMonths[f.month - 1]) + QLatin1Char(' ') +
            QString::number(f.year);
-}
-
-bool isJobOverdue(const JobItem& job, const RecordTime& now) {
-    return job.status != QLatin1String("archived") && job.dueDate && job.dueDate->isBefore(startOfDay(now));
-}
-
-int compareJobDeadline(const JobItem& a, const JobItem& b) {
-    if (a.dueDate && !b.dueDate) return -1;
-    if (!a.dueDate && b.dueDate) return 1;
-    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
-        return a.dueDate->isBefore(*b.dueDate) ? -1 : 1;
-    return a.title.toLower().compare(b.title.toLower());
 }
 
 QList<JobItem> dashboardPriorityJobs(const QList<JobItem>& jobs, const RecordTime& today) {
@@ -102,11 +91,9 @@ DashboardStatusPill dashboardStatusPill(const JobItem& job, const RecordTime& no
     if (isJobOverdue(job, now)) return {QStringLiteral("Overdue"), QStringLiteral("error")};
     if (job.dueDate && sameDay(*job.dueDate, now))
         return {QStringLiteral("Due today"), QStringLiteral("error")};
-    if (job.status == QLatin1String("active"))
-        return {QStringLiteral("In progress"), QStringLiteral("primary")};
-    if (job.status == QLatin1String("archived"))
-        return {QStringLiteral("Completed"), QStringLiteral("muted")};
-    return {QStringLiteral("Ready"), QStringLiteral("muted")};
+    const JobStatus status = jobStatusOf(job);
+    return {jobStatusLabel(status),
+            status == JobStatus::active ? QStringLiteral("primary") : QStringLiteral("muted")};
 }
 
 QString dashboardAssigneeText(const JobItem& job) {
@@ -145,17 +132,39 @@ bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now
     return minute >= session.startMinutes && minute < session.startMinutes + session.durationMinutes;
 }
 
+bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
+                        const QString& lowerTitleB) {
+    if (a.dueDate && !b.dueDate) return true;
+    if (!a.dueDate && b.dueDate) return false;
+    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
+        return a.dueDate->isBefore(*b.dueDate);
+    return lowerTitleA.compare(lowerTitleB) < 0;
+}
+
+QString dashboardJobKeyPart(const JobItem& job) {
+    return job.id + QLatin1Char(':') + job.status + QLatin1Char(':') +
+           (job.dueDate ? job.dueDate->toIso() : QString());
+}
+
 QList<JobItem> dashboardTodayJobs(const QList<JobItem>& jobs, const RecordTime& now) {
     // Only today's jobs are shown, so they are picked before sorting: a stable sort of the few
-    // gives the order they would have in the sorted whole, without copying every job.
+    // gives the order they would have in the sorted whole. The sort keys (the deadline and the
+    // lower-cased title of compareJobDeadline) are made once per job, not once per comparison.
     const DayWindow today(now);
-    QList<JobItem> due;
+    struct Pick {
+        const JobItem* job;
+        QString title;
+    };
+    std::vector<Pick> due;
     for (const JobItem& job : jobs)
-        if (job.dueDate && today.contains(*job.dueDate) && job.status != QLatin1String("archived"))
-            due << job;
-    std::stable_sort(due.begin(), due.end(),
-                     [](const JobItem& a, const JobItem& b) { return compareJobDeadline(a, b) < 0; });
-    return due;
+        if (dashboardListsJob(job, today)) due.push_back({&job, job.title.toLower()});
+    std::stable_sort(due.begin(), due.end(), [](const Pick& a, const Pick& b) {
+        return dashboardJobBefore(*a.job, a.title, *b.job, b.title);
+    });
+    QList<JobItem> picked;
+    picked.reserve(static_cast<qsizetype>(due.size()));
+    for (const Pick& p : due) picked << *p.job;
+    return picked;
 }
 
 QList<ScheduleBlock> dashboardTodaySessions(const QList<ScheduleBlock>& sessions,
@@ -196,9 +205,7 @@ HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<
 
 QString HomeScreenState::jobsKey() const {
     QStringList parts;
-    for (const JobItem& job : todayJobs)
-        parts << job.id + QLatin1Char(':') + job.status + QLatin1Char(':') +
-                     (job.dueDate ? job.dueDate->toIso() : QString());
+    for (const JobItem& job : todayJobs) parts << dashboardJobKeyPart(job);
     return QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
 }
 

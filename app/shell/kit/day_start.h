@@ -17,6 +17,7 @@ public:
     // `time`'s calendar day (in its own zone) comes before this day.
     bool isAfterDayOf(const RecordTime& time) const { return time.isBefore(time.isUtc() ? utc_ : local_); }
     const RecordTime& local() const { return local_; }
+    const RecordTime& utc() const { return utc_; }
 
 private:
     int year_ = 1970, month_ = 1, day_ = 1;
