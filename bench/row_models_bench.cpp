@@ -15,6 +15,7 @@
 // size (goal: at most 2x). FullRebuild is every visible list selected again, for scale.
 
 #include "bench_jobs.h"
+#include "support/state_seed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,19 +28,20 @@
 #include "shell/pellivane_app_model.h"
 #include "state/app_state.h"
 
-struct PellivaneStateAccess {
-    static QList<JobItem>& jobs(PellivaneState& s) { return s.jobs_; }
-    static void fill(PellivaneState& s, int jobs) {
-        s.initialised_ = true;
-        s.authenticated_ = true;
-        s.profile_.name = QStringLiteral("Morgan Reyes");
-        s.profile_.email = QStringLiteral("morgan@example.com");
+// The bench's workspace, loaded through the snapshot decoder as a stored one would be, in a
+// state that is initialised and signed in.
+struct BenchWorkspace {
+    static void fill(PellivaneState& s, int count) {
+        StateSeed::setInitialised(s);
+        StateSeed::setAuthenticated(s, true);
+        StateSeed::setProfile(s, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
         const auto f = RecordTime::now().fields();
         // Due dates spread over three months around today: about one job in ninety is due
         // today, half are overdue.
         const RecordTime base = RecordTime::fromLocal(f.year, f.month, f.day - 45, 9);
-        s.jobs_.clear();
-        for (int i = 0; i < jobs; ++i) s.jobs_.append(benchmarkJob(i, base));
+        QList<JobItem> jobs;
+        for (int i = 0; i < count; ++i) jobs.append(benchmarkJob(i, base));
+        QList<ScheduleBlock> sessions;
         for (int i = 0; i < 500; ++i) {
             ScheduleBlock block;
             block.id = QStringLiteral("session-%1").arg(i);
@@ -47,22 +49,25 @@ struct PellivaneStateAccess {
             block.date = base + std::chrono::hours(24 * (i % 90));
             block.startMinutes = 540 + (i % 8) * 30;
             block.durationMinutes = 60;
-            s.sessions_.append(block);
+            sessions.append(block);
         }
+        QList<LibraryItem> items;
         for (int i = 0; i < 200; ++i) {
             LibraryItem item;
             item.id = QStringLiteral("file-%1").arg(i);
             item.name = QStringLiteral("Survey %1.pdf").arg(i);
             item.addedAt = base + std::chrono::hours(i);
-            s.libraryItems_.append(item);
+            items.append(item);
         }
-        s.notifyChanged(Change::All);
+        StateSeed::load(s, {{"jobs", seedRecords(jobs)},
+                            {"sessions", seedRecords(sessions)},
+                            {"libraryItems", seedRecords(items)}});
     }
 };
 
 namespace {
 
-using A = PellivaneStateAccess;
+using A = BenchWorkspace;
 
 // Counts what the visible models tell their views.
 struct Told {
@@ -103,7 +108,7 @@ struct MainWindow {
         if (dashboard.jobs()->count() > 0) {
             const QString id = dashboard.jobs()->rows().first().id;
             for (int i = 0; i < jobs; ++i)
-                if (A::jobs(*state)[i].id == id) edited = i;
+                if (state->jobs()[i].id == id) edited = i;
         }
     }
 };
@@ -119,7 +124,13 @@ void OneTitleChange(benchmark::State& bench) {
     long long round = 0;
     window.told.heard = 0;
     for (auto _ : bench) {
-        A::jobs(*window.state)[window.edited].title = titles[round++ % 2];
+        // The edit itself (a new list with one title changed, as an operation makes it) is
+        // not timed; what the views make of it is.
+        bench.PauseTiming();
+        QList<JobItem> jobs = window.state->jobs();
+        jobs[window.edited].title = titles[round++ % 2];
+        window.state->jobsState().setJobs(std::move(jobs));
+        bench.ResumeTiming();
         window.state->notifyChanged(Change::Jobs);
     }
     bench.counters["view_signals_per_edit"] = double(window.told.heard) / double(round);
@@ -129,7 +140,7 @@ BENCHMARK(OneTitleChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void PlainTitlePass(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
-    QList<JobItem>& jobs = A::jobs(*window.state);
+    QList<JobItem> jobs = window.state->jobs();
     QStringList seen;
     for (const JobItem& job : std::as_const(jobs)) seen << job.title;
     const QString titles[] = {QStringLiteral("Ladder register review"),
@@ -151,7 +162,7 @@ BENCHMARK(PlainTitlePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // The same pass reading every title's text: each title hashed.
 void PlainTitleHashPass(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
-    QList<JobItem>& jobs = A::jobs(*window.state);
+    QList<JobItem> jobs = window.state->jobs();
     const QString titles[] = {QStringLiteral("Ladder register review"),
                               QStringLiteral("Ladder register check")};
     long long round = 0;
