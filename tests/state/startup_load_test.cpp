@@ -378,3 +378,32 @@ TEST(AssistantConversations, SavingRefreshesTheCurrentRecordWithoutTouchingItsTi
 }
 
 }  // namespace
+
+namespace {
+
+// Keys are read in their own order, not in the order they are written: a key read before a
+// failing one keeps what it read (unless the fresh workspace replaces it), a key read after
+// it is never read.
+TEST(StartupLoad, AFailingKeyKeepsWhatWasReadBeforeItInTheReadOrder) {
+    json::object library{{"id", "library-1"}, {"name", "Plan.pdf"}, {"kind", "file"}};
+    writePlainSnapshot(json::serialize(json::object{
+        {"theme", "plum"},
+        {"storageDownloads", json::array{json::object{{"id", "d1"}, {"path", "/tmp/a.doc"}, {"kept", true}}}},
+        {"inboxSeenIds", json::array{"inbox-1"}},
+        {"blockedContactIds", json::array{"a", 7}},
+        {"libraryItems", json::array{library}},
+        {"personalCode", "BRELT-KEEP-ABCD"},
+    }));
+    auto state = started();
+    // Written late but read early, before the failing key: kept.
+    ASSERT_EQ(state->storageDownloads().size(), 1);
+    EXPECT_EQ(state->storageDownloads()[0].toJson().at("kept"), json::value(true));
+    EXPECT_EQ(state->theme(), QString("plum"));
+    EXPECT_EQ(state->inboxSeenIds(), QStringList{"inbox-1"});
+    // Read after it: never read, so the defaults stand.
+    EXPECT_TRUE(state->libraryItems().isEmpty());
+    EXPECT_NE(state->personalCode(), QString("BRELT-KEEP-ABCD"));
+    EXPECT_EQ(state->templates().size(), 2);  // the fresh workspace's built-in templates
+}
+
+}  // namespace
