@@ -15,7 +15,6 @@
 // size (goal: at most 2x). FullRebuild is every visible list selected again, for scale.
 
 #include "bench_jobs.h"
-#include "support/state_seed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,19 +27,18 @@
 #include "shell/pellivane_app_model.h"
 #include "state/app_state.h"
 
-// The bench's workspace, loaded through the snapshot decoder as a stored one would be, in a
-// state that is initialised and signed in.
-struct BenchWorkspace {
-    static void fill(PellivaneState& s, int count) {
-        StateSeed::setInitialised(s);
+#include "support/state_seed.h"
+
+struct PellivaneStateAccess {
+    static void fill(PellivaneState& s, int jobs) {
         StateSeed::setAuthenticated(s, true);
         StateSeed::setProfile(s, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
         const auto f = RecordTime::now().fields();
         // Due dates spread over three months around today: about one job in ninety is due
         // today, half are overdue.
         const RecordTime base = RecordTime::fromLocal(f.year, f.month, f.day - 45, 9);
-        QList<JobItem> jobs;
-        for (int i = 0; i < count; ++i) jobs.append(benchmarkJob(i, base));
+        QList<JobItem> jobList;
+        for (int i = 0; i < jobs; ++i) jobList.append(benchmarkJob(i, base));
         QList<ScheduleBlock> sessions;
         for (int i = 0; i < 500; ++i) {
             ScheduleBlock block;
@@ -51,23 +49,29 @@ struct BenchWorkspace {
             block.durationMinutes = 60;
             sessions.append(block);
         }
-        QList<LibraryItem> items;
+        QList<LibraryItem> files;
         for (int i = 0; i < 200; ++i) {
             LibraryItem item;
             item.id = QStringLiteral("file-%1").arg(i);
             item.name = QStringLiteral("Survey %1.pdf").arg(i);
             item.addedAt = base + std::chrono::hours(i);
-            items.append(item);
+            files.append(item);
         }
-        StateSeed::load(s, {{"jobs", seedRecords(jobs)},
+        StateSeed::load(s, {{"jobs", seedRecords(jobList)},
                             {"sessions", seedRecords(sessions)},
-                            {"libraryItems", seedRecords(items)}});
+                            {"libraryItems", seedRecords(files)}});
+    }
+    // Replaces one job's title as an edit does (a new list sharing every other record).
+    static void retitle(PellivaneState& s, int index, const QString& title) {
+        QList<JobItem> next = s.jobs();
+        next[index].title = title;
+        s.jobsState().setJobs(std::move(next));
     }
 };
 
 namespace {
 
-using A = BenchWorkspace;
+using A = PellivaneStateAccess;
 
 // Counts what the visible models tell their views.
 struct Told {
@@ -124,12 +128,9 @@ void OneTitleChange(benchmark::State& bench) {
     long long round = 0;
     window.told.heard = 0;
     for (auto _ : bench) {
-        // The edit itself (a new list with one title changed, as an operation makes it) is
-        // not timed; what the views make of it is.
+        // The edit itself is not timed: only what the views do once it is announced.
         bench.PauseTiming();
-        QList<JobItem> jobs = window.state->jobs();
-        jobs[window.edited].title = titles[round++ % 2];
-        window.state->jobsState().setJobs(std::move(jobs));
+        A::retitle(*window.state, window.edited, titles[round++ % 2]);
         bench.ResumeTiming();
         window.state->notifyChanged(Change::Jobs);
     }

@@ -256,6 +256,7 @@ TEST(PageModels, EachNotificationRowOpensItsOwnNotificationWhenRecordsShareAnId)
     EXPECT_EQ(m.centre.unreadCount(), 3) << "the count is the full list's, as on the bell";
     EXPECT_EQ(m.shell.unreadNotifications(), 3);
     const int row = m.centre.notifications()->indexOf(QStringLiteral("job:j2"));
+    ASSERT_GE(row, 0);
     m.centre.open(row, nullptr);
     EXPECT_TRUE(m.state.readNotificationIds().contains(QStringLiteral("job:j2")));
     EXPECT_FALSE(m.state.readNotificationIds().contains(QStringLiteral("job:j1")));
