@@ -46,8 +46,6 @@ void StateSeed::setAuthenticated(PellivaneState& state, bool authenticated) {
     state.account_->authenticated_ = authenticated;
 }
 
-void StateSeed::setInitialised(PellivaneState& state) { state.initialised_ = true; }
-
 void StateSeed::setResetFlags(PellivaneState& state, bool pending, bool running) {
     state.storage_->localResetPending_ = pending;
     state.storage_->localResetInProgress_ = running;

@@ -29,8 +29,6 @@ struct StateSeed {
     static void setProfile(PellivaneState& state, const QString& name, const QString& email);
     // As if the service had confirmed (or rejected) the stored session.
     static void setAuthenticated(PellivaneState& state, bool authenticated);
-    // As if start-up had finished, without touching a file.
-    static void setInitialised(PellivaneState& state);
     static void setResetFlags(PellivaneState& state, bool pending, bool running);
     static void setStorageBusy(PellivaneState& state, bool busy);
     static void setStorageNotice(PellivaneState& state, std::optional<QString> notice);
