@@ -8,8 +8,9 @@
 // shared machinery every group reaches through `StateCore` (state/state_core.h): the
 // workspace generation, the snapshot write with its ordered key table
 // (state/snapshot_keys.h), the storage gate, the undo offer and the change announcement.
-// Adding a group takes its class, one line in the list of groups below (with its
-// accessor), and its keys in the table.
+// Adding a group takes its class, its member and accessor here (and its place in the
+// constructor's list of groups, which sets the order groups are cleared and disposed in),
+// and its keys' rows in the table.
 //
 // The getters and QML properties here are one-line forwarders to the groups, kept so that
 // screens and QML read the workspace by one name; operations are called on their group
