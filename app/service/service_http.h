@@ -45,11 +45,12 @@ inline constexpr qint64 kMaxServiceFileBytes = 52'428'800;
 inline const QString kDefaultServiceBaseUrl = QStringLiteral("http://127.0.0.1:8787");
 
 // A failure before a reply could be handled. Callers map the kind to their own sentence;
-// `Address` (a base address that may not be used) and `Other` carry sentences of their own
-// that pass unchanged.
+// `Address` (a base address that may not be used), `Unreadable` (something answered, but
+// not with an HTTP reply) and `Other` carry sentences of their own that pass unchanged
+// unless a caller has its own sentence for an unreadable reply.
 class ServiceTransportError : public HttpError {
 public:
-    enum class Kind { Socket, Timeout, Address, Other };
+    enum class Kind { Socket, Timeout, Address, Unreadable, Other };
     ServiceTransportError(Kind kind, QString message) : HttpError(std::move(message)), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }
 
@@ -112,6 +113,9 @@ private:
     void failIfUnfinished(ServiceTransportError::Kind kind);
     // Throws the sorted failure when the exchange did not produce a reply status.
     int finish();
+    // Qt reports a reply that is not HTTP at all as a closed connection; when that is what
+    // ended the exchange, a look at what the address answers tells the two apart.
+    QCoro::Task<void> checkClosedConnection(QUrl url);
 
     QNetworkAccessManager& network_;
     QPointer<QNetworkReply> reply_;
