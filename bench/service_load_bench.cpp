@@ -1,12 +1,30 @@
-// Loopback load on the local online service: 32 keep-alive connections for 20 seconds (set
-// BRELT_LOAD_SECONDS / BRELT_LOAD_CONNECTIONS to change), half of them asking GET
-// /api/auth/me and half registering the network profile. Reports requests per second and
-// the 99th-percentile latency of each.
+// Loopback load on the local online service.
+//
+// ServiceLoad: 32 keep-alive connections for 20 seconds (set BRELT_LOAD_SECONDS /
+// BRELT_LOAD_CONNECTIONS to change), half of them asking GET /api/auth/me and half registering
+// the network profile. Reports requests per second and the 99th-percentile latency of each.
+//
+// HostileLoad: the `brelt-service` program beside this one, under attack for
+// BRELT_HOSTILE_SECONDS (10) per phase: 300 slow clients with normal load beside them (p99 of
+// the normal requests), a 256-connection log-in flood with GET /api/auth/me beside it (p99 of
+// /me), then bodies and headers meant to exhaust memory (a gigabyte chunked, a gzip bomb, a
+// body without a length, two million header lines, 600 e-mails of 1 MB, 40 hanging 8 MiB
+// bodies). Reports the service's peak resident memory over all of it.
 
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
 #include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -98,6 +116,8 @@ void ServiceLoad(benchmark::State& state) {
         for (int i = 0; i < connections; ++i) {
             workers.emplace_back([&, i] {
                 httplib::Client client("127.0.0.1", server.port());
+                // Sixteen connections per client address, well within the service's bound per address.
+                client.set_interface("127.0.30." + std::to_string(1 + i / 16));
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
                 const bool asksMe = i % 2 == 0;
@@ -147,6 +167,345 @@ void ServiceLoad(benchmark::State& state) {
 }
 
 BENCHMARK(ServiceLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A loopback source address of its own for each number.
+std::string sourceAddress(int block, int n) {
+    return "127." + std::to_string(block) + "." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250);
+}
+
+int connectFrom(int port, const std::string& source) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+bool sendAll(int fd, const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void drainUntilClose(int fd, int timeoutMs) {
+    char buffer[65536];
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        pollfd waiter{fd, POLLIN, 0};
+        if (::poll(&waiter, 1, 100) <= 0) continue;
+        if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+    }
+}
+
+// Sends the head, then `piece` until the service stops taking it or `total` bytes are sent.
+void sendUntilRefused(int port, const std::string& head, const std::string& piece, std::size_t total) {
+    const int fd = connectFrom(port, "127.0.0.1");
+    if (fd < 0) return;
+    sendAll(fd, head);
+    for (std::size_t sent = 0; sent < total && !piece.empty(); sent += piece.size()) {
+        if (!sendAll(fd, piece)) break;
+    }
+    drainUntilClose(fd, 2000);
+    ::close(fd);
+}
+
+// The `brelt-service` program beside this benchmark, on a free port with a data folder of its own.
+class ServiceProgram {
+public:
+    explicit ServiceProgram(const std::filesystem::path& dataDir) {
+        const auto self = std::filesystem::read_symlink("/proc/self/exe");
+        const std::string program = (self.parent_path() / "brelt-service").string();
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            const std::string data = dataDir.string();
+            ::execl(program.c_str(), program.c_str(), "--listen", "127.0.0.1:0", "--data", data.c_str(),
+                    nullptr);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            const auto colon = line.rfind(':');
+            if (line.find("listening on") != std::string::npos && colon != std::string::npos) {
+                port_ = std::atoi(line.c_str() + colon + 1);
+                break;
+            }
+            line.clear();
+        }
+        ::close(out[0]);
+    }
+    ~ServiceProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    int port() const { return port_; }
+
+    // A line of /proc/PID/status in megabytes ("VmRSS", "VmHWM").
+    double memoryMb(const std::string& field) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+std::string gzipOfZeros(std::size_t size) {
+    httplib::detail::gzip_compressor compressor;
+    std::string out;
+    const std::string block(1024 * 1024, '\0');
+    for (std::size_t done = 0; done < size; done += block.size()) {
+        compressor.compress(block.data(), block.size(), done + block.size() >= size,
+                            [&](const char* data, std::size_t length) {
+                                out.append(data, length);
+                                return true;
+                            });
+    }
+    return out;
+}
+
+void HostileLoad(benchmark::State& state) {
+    const int seconds = envNumber("BRELT_HOSTILE_SECONDS", 10);
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-hostile-" + std::to_string(::getpid()));
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+
+    for (auto _ : state) {
+        ServiceProgram service(dataDir);
+        const int port = service.port();
+        if (port == 0) {
+            state.SkipWithError("brelt-service did not start.");
+            break;
+        }
+        const std::string email = "load@example.com";
+        const std::string password = "correct horse battery";
+        httplib::Client setup("127.0.0.1", port);
+        setup.Post("/api/auth/signup",
+                   boost::json::serialize(
+                       boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
+                   "application/json");
+        setup.Post("/api/auth/verify-email",
+                   boost::json::serialize(
+                       boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
+                   "application/json");
+        auto login =
+            setup.Post("/api/auth/login",
+                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
+                       "application/json");
+        if (!login || login->status != 200) {
+            state.SkipWithError("The load account could not log in.");
+            break;
+        }
+        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
+        const std::string token = identity_kdf::derivePersonalToken(email, password);
+        const std::string profile = boost::json::serialize(
+            boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
+                                {"token", token},
+                                {"name", "Load Test"},
+                                {"email", email}});
+        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+        const httplib::Headers collaboration{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+
+        // Normal clients: /me and the network profile on keep-alive connections until `end`.
+        std::mutex merge;
+        std::atomic<long> failures{0};
+        const auto normalLoad = [&](Clock::time_point end, int connections, std::vector<double>& meOut,
+                                    std::vector<double>* profileOut) {
+            std::vector<std::thread> workers;
+            for (int i = 0; i < connections; ++i) {
+                workers.emplace_back([&, i] {
+                    httplib::Client client("127.0.0.1", port);
+                    client.set_keep_alive(true);
+                    client.set_tcp_nodelay(true);
+                    const bool asksMe = !profileOut || i % 2 == 0;
+                    std::vector<double> local;
+                    while (Clock::now() < end) {
+                        const auto started = Clock::now();
+                        auto result = asksMe ? client.Get("/api/auth/me", bearer)
+                                             : client.Post("/api/network-profile", collaboration, profile,
+                                                           "application/json");
+                        if (!result || result->status != 200) {
+                            ++failures;
+                            continue;
+                        }
+                        local.push_back(msSince(started));
+                    }
+                    std::lock_guard lock(merge);
+                    auto& target = asksMe ? meOut : *profileOut;
+                    target.insert(target.end(), local.begin(), local.end());
+                });
+            }
+            for (auto& worker : workers) worker.join();
+        };
+
+        // 1. 300 slow clients: 200 trickling headers, 100 trickling bodies, one byte each per 100 ms.
+        std::vector<double> slowMe;
+        std::vector<double> slowProfile;
+        {
+            std::vector<int> slow;
+            for (int i = 0; i < 300; ++i) {
+                const int fd = connectFrom(port, sourceAddress(11, i / 20));
+                if (fd < 0) continue;
+                if (i >= 200)
+                    sendAll(fd,
+                            "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n{");
+                slow.push_back(fd);
+            }
+            std::atomic<bool> done{false};
+            std::thread trickler([&] {
+                while (!done) {
+                    for (int fd : slow) sendAll(fd, "a");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+            normalLoad(Clock::now() + std::chrono::seconds(seconds), 8, slowMe, &slowProfile);
+            done = true;
+            trickler.join();
+            state.counters["slow_clients"] = static_cast<double>(slow.size());
+            for (int fd : slow) ::close(fd);
+        }
+        std::vector<double> slowAll = slowMe;
+        slowAll.insert(slowAll.end(), slowProfile.begin(), slowProfile.end());
+        state.counters["slow_normal_rps"] = static_cast<double>(slowAll.size()) / seconds;
+        state.counters["slow_normal_p99_ms"] = percentile(slowAll, 0.99);
+
+        // 2. A log-in flood on 256 connections (fresh addresses now and then) beside /me.
+        std::vector<double> floodMe;
+        std::atomic<long> floodReplies{0};
+        std::atomic<long> floodBusy{0};
+        std::atomic<long> floodUnanswered{0};
+        std::vector<double> floodLatencies;
+        {
+            const auto end = Clock::now() + std::chrono::seconds(seconds);
+            std::vector<std::thread> flood;
+            for (int t = 0; t < 256; ++t) {
+                flood.emplace_back([&, t] {
+                    std::vector<double> local;
+                    for (int batch = 0; Clock::now() < end; ++batch) {
+                        httplib::Client client("127.0.0.1", port);
+                        client.set_interface(sourceAddress(20 + t % 4, (t / 4) * 200 + batch % 200));
+                        client.set_keep_alive(true);
+                        client.set_read_timeout(60, 0);
+                        for (int n = 0; n < 10 && Clock::now() < end; ++n) {
+                            const auto started = Clock::now();
+                            auto result = client.Post("/api/auth/login",
+                                                      "{\"email\":\"flood" + std::to_string(t) + "-" +
+                                                          std::to_string(batch * 10 + n) +
+                                                          "@example.com\",\"password\":\"wrong password\"}",
+                                                      "application/json");
+                            local.push_back(msSince(started));
+                            if (!result) {
+                                ++floodUnanswered;
+                                continue;
+                            }
+                            ++floodReplies;
+                            if (result->status == 429) ++floodBusy;
+                        }
+                    }
+                    std::lock_guard lock(merge);
+                    floodLatencies.insert(floodLatencies.end(), local.begin(), local.end());
+                });
+            }
+            normalLoad(end, 4, floodMe, nullptr);
+            for (auto& thread : flood) thread.join();
+        }
+        state.counters["flood_me_rps"] = static_cast<double>(floodMe.size()) / seconds;
+        state.counters["flood_me_p99_ms"] = percentile(floodMe, 0.99);
+        state.counters["flood_replies"] = static_cast<double>(floodReplies.load());
+        state.counters["flood_429"] = static_cast<double>(floodBusy.load());
+        state.counters["flood_unanswered"] = static_cast<double>(floodUnanswered.load());
+        state.counters["flood_max_ms"] = percentile(floodLatencies, 1.0);
+
+        // 3. Requests meant to exhaust memory.
+        sendUntilRefused(port,
+                         "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+                         "100000\r\n" + std::string(1024 * 1024, 'a') + "\r\n", 1024ull * 1024 * 1024);
+        const std::string bomb = gzipOfZeros(1024ull * 1024 * 1024);
+        sendUntilRefused(
+            port,
+            "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                std::to_string(bomb.size()) + "\r\n\r\n" + bomb,
+            "", 0);
+        sendUntilRefused(port, "POST /api/auth/login HTTP/1.1\r\nHost: x\r\n\r\n",
+                         std::string(1024 * 1024, 'x'), 100ull * 1024 * 1024);
+        std::string lines;
+        for (int i = 0; i < 20000; ++i) lines += "X-Line: a\r\n";
+        sendUntilRefused(port, "GET /api/auth/me HTTP/1.1\r\nHost: x\r\n", lines, 2000000ull * 11);
+        {
+            std::vector<std::thread> senders;
+            for (int t = 0; t < 6; ++t) {
+                senders.emplace_back([&] {
+                    httplib::Client client("127.0.0.1", port);
+                    client.set_keep_alive(true);
+                    const std::string body =
+                        "{\"email\":\"" + std::string(1024 * 1024, 'e') + "@example.com\"}";
+                    for (int i = 0; i < 100; ++i)
+                        client.Post("/api/auth/resend-code", body, "application/json");
+                });
+            }
+            for (auto& thread : senders) thread.join();
+        }
+        {
+            std::vector<int> hanging;
+            for (int i = 0; i < 40; ++i) {
+                const int fd = connectFrom(port, "127.0.3." + std::to_string(1 + i));
+                if (fd < 0) continue;
+                sendAll(fd, "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 8388608\r\n\r\n");
+                hanging.push_back(fd);
+            }
+            for (int fd : hanging) sendAll(fd, std::string(4 * 1024 * 1024, 'h'));
+            for (int fd : hanging) ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state.counters["peak_rss_mb"] = service.memoryMb("VmHWM");
+        state.counters["rss_after_mb"] = service.memoryMb("VmRSS");
+        state.counters["failures"] = static_cast<double>(failures.load());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+
+BENCHMARK(HostileLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 //                 [--beta manual] [--test-routes]
 //   brelt-service [--data DIR] grant-beta EMAIL
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -114,6 +117,19 @@ int main(int argc, char** argv) {
             std::cout << "Beta access granted to " << *arguments.grantBetaEmail << ".\n";
             return 0;
         }
+
+        // Each connection takes a descriptor; the usual soft limit of 1024 would cap the
+        // service far below what it can hold.
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = std::min<rlim_t>(files.rlim_max, 65536);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        // Large request bodies and password hashes are given back to the system when freed,
+        // instead of staying in the heap after the request.
+        ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+        ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+        ::mallopt(M_ARENA_MAX, 4);
 
         // Termination signals are taken by one thread with sigwait, so every worker thread the
         // service starts inherits them blocked.

@@ -1,6 +1,9 @@
 #include "shell/page_models.h"
 
+#include "shell/kit/day_start.h"
+#include "shell/kit/same_value.h"
 #include "shell/page_labels.h"
+#include "shell/workspace_intents.h"
 
 #include <QColor>
 
@@ -12,112 +15,228 @@ QColor argb(quint32 colour) { return QColor::fromRgba(colour); }
 
 }  // namespace
 
+StateFollower::StateFollower(Change::Areas areas, QObject* parent) : QObject(parent), areas_(areas) {}
+
 void StateFollower::setState(PellivaneState* state) {
     if (state_ == state) return;
     disconnect(connection_);
     state_ = state;
-    if (state_) connection_ = connect(state_, &PellivaneState::changed, this, [this] { recompute(); });
+    if (state_)
+        connection_ = connect(state_, &PellivaneState::areasChanged, this, [this](Change::Areas changed) {
+            if (!changed.testAnyFlags(areas_)) return;
+            if (active_)
+                recompute(changed);
+            else
+                pending_ |= changed;
+        });
     emit stateChanged();
-    recompute();
+    pending_ = {};
+    recompute(Change::All);
 }
+
+void StateFollower::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    emit activeChanged();
+    if (!active_ || !pending_) return;
+    const Change::Areas changed = pending_;
+    pending_ = {};
+    recompute(changed);
+}
+
+namespace {
+
+template <typename T>
+bool assign(T& field, const T& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+}  // namespace
 
 // ---- Dashboard --------------------------------------------------------------------------
 
-void HomeScreenModel::recompute() {
-    jobs_.clear();
-    sessions_.clear();
-    documents_.clear();
-    if (!state()) {
-        selection_ = {};
-        emit refreshed();
-        return;
-    }
-    const PellivaneState& s = *state();
+HomeScreenModel::HomeScreenModel(QObject* parent)
+    : StateFollower(Change::Jobs | Change::Sessions | Change::Library | Change::Account, parent),
+      jobs_({"title", "site", "due", "status", "statusRole", "assignee", "initials"}),
+      sessions_({"title", "type", "place", "start", "end", "colour", "running"}),
+      documents_({"name", "kind", "colour", "lastEdited", "owner"}) {}
+
+void HomeScreenModel::recompute(Change::Areas changed) {
+    const PellivaneState* s = state();
     const RecordTime now = dashboardClock();
-    selection_ = HomeScreenState::select(s.jobs(), s.sessions(), s.libraryItems(), s.profile(), now);
-    for (const JobItem& job : selection_.todayJobs) {
+    const AccountProfile profile = s ? s->profile() : AccountProfile{};
+    HomeScreenState selection;
+    bool identity = false;
+    if (changed.testFlag(Change::Jobs)) {
+        const QString key = jobsKey_;
+        selectJobs(s ? s->jobs() : QList<JobItem>{}, now);
+        identity = key != jobsKey_;
+    }
+    if (changed.testAnyFlags(Change::Sessions | Change::Account)) {
+        selection.todaySessions =
+            s ? dashboardTodaySessions(s->sessions(), profile, now) : QList<ScheduleBlock>{};
+        QList<RowModel::Row> rows;
+        for (const ScheduleBlock& session : std::as_const(selection.todaySessions)) {
+            const QString location = session.location.trimmed();
+            rows << RowModel::Row{
+                session.id,
+                {session.title, session.type.toUpper(), location.isEmpty() ? session.type : location,
+                 formatMinutes(session.startMinutes),
+                 formatMinutes(session.startMinutes + session.durationMinutes),
+                 argb(dashboardSessionColour(session.type)), dashboardSessionRunning(session, now)}};
+        }
+        sessions_.setRows(std::move(rows));
+        identity = assign(sessionsKey_, selection.sessionsIdentity()) || identity;
+    }
+    if (changed.testFlag(Change::Library)) {
+        selection.recentDocuments = s ? dashboardRecentDocuments(s->libraryItems()) : QList<LibraryItem>{};
+        QList<RowModel::Row> rows;
+        for (const LibraryItem& item : std::as_const(selection.recentDocuments)) {
+            const auto kind = dashboardDocumentSpec(item.name, item.contentType);
+            rows << RowModel::Row{item.id,
+                                  {item.name, kind.label, argb(kind.colour),
+                                   dashboardRelativeDate(item.updatedAt.value_or(item.addedAt), now),
+                                   item.owner.trimmed().isEmpty() ? QStringLiteral("You") : item.owner}};
+        }
+        documents_.setRows(std::move(rows));
+        identity = assign(documentsKey_, selection.documentsKey()) || identity;
+    }
+    // The greeting follows the clock as well as the profile: it is read again on every
+    // recomputation.
+    const bool greeting = assign(greeting_, s ? dashboardGreeting(now, profile.displayLabel()) : QString()) |
+                          assign(longDate_, s ? dashboardLongDate(now) : QString());
+    if (greeting) emit greetingChanged();
+    if (identity) emit identityChanged();
+}
+
+bool HomeScreenModel::JobRow::madeFrom(const JobItem& job) const {
+    return sameValue(title, job.title) && sameValue(status, job.status) && sameValue(origin, job.origin) &&
+           sameValue(dueDate, job.dueDate) && sameValue(assigneeNames, job.assigneeNames) &&
+           sameValue(claimedBy, job.claimedBy) && sameValue(counterpartyName, job.counterpartyName) &&
+           sameValue(teamName, job.teamName);
+}
+
+// The Today card: the selection of dashboardTodayJobs, with each row made again only when
+// its job changed (or the day did).
+void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& now) {
+    const DayWindow today(now);
+    if (!jobRowsDay_.isAtSameMomentAs(today.day().local())) {
+        jobRows_.clear();
+        jobRowsDay_ = today.day().local();
+    }
+    struct Pick {
+        const JobItem* job;
+        JobRow row;
+    };
+    std::vector<Pick> picks;
+    for (const JobItem& job : jobs) {
+        if (!dashboardListsJob(job, today)) continue;
+        if (const auto found = jobRows_.constFind(job.id); found != jobRows_.cend() && found->madeFrom(job)) {
+            picks.push_back({&job, *found});
+            continue;
+        }
         const auto pill = dashboardStatusPill(job, now);
         const QString assignee = dashboardAssigneeText(job);
-        jobs_ << QVariantMap{
-            {"id", job.id},
-            {"title", job.title},
-            {"site", dashboardSiteText(job)},
-            {"due", job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set")},
-            {"status", pill.text},
-            {"statusRole", pill.colourRole},
-            {"assignee", assignee},
-            {"initials", dashboardInitials(assignee)}};
+        picks.push_back({&job,
+                         {job.title,
+                          job.status,
+                          job.origin,
+                          job.dueDate,
+                          job.assigneeNames,
+                          job.claimedBy,
+                          job.counterpartyName,
+                          job.teamName,
+                          job.title.toLower(),
+                          dashboardJobKeyPart(job),
+                          {job.title, dashboardSiteText(job),
+                           job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set"),
+                           pill.text, pill.colourRole, assignee, dashboardInitials(assignee)}}});
     }
-    for (const ScheduleBlock& session : selection_.todaySessions) {
-        const QString location = session.location.trimmed();
-        sessions_ << QVariantMap{{"id", session.id},
-                                 {"title", session.title},
-                                 {"type", session.type.toUpper()},
-                                 {"place", location.isEmpty() ? session.type : location},
-                                 {"start", formatMinutes(session.startMinutes)},
-                                 {"end", formatMinutes(session.startMinutes + session.durationMinutes)},
-                                 {"colour", argb(dashboardSessionColour(session.type))},
-                                 {"running", dashboardSessionRunning(session, now)}};
+    std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) {
+        return dashboardJobBefore(*a.job, a.row.lowerTitle, *b.job, b.row.lowerTitle);
+    });
+    QList<RowModel::Row> rows;
+    rows.reserve(static_cast<qsizetype>(picks.size()));
+    QStringList parts;
+    QHash<QString, JobRow> kept;
+    kept.reserve(static_cast<qsizetype>(picks.size()));
+    for (Pick& p : picks) {
+        rows << RowModel::Row{p.job->id, p.row.values};
+        parts << p.row.keyPart;
+        kept.insert(p.job->id, std::move(p.row));
     }
-    for (const LibraryItem& item : selection_.recentDocuments) {
-        const auto kind = dashboardDocumentSpec(item.name, item.contentType);
-        documents_ << QVariantMap{
-            {"id", item.id},
-            {"name", item.name},
-            {"kind", kind.label},
-            {"icon", kind.icon},
-            {"colour", argb(kind.colour)},
-            {"lastEdited", dashboardRelativeDate(item.updatedAt.value_or(item.addedAt), now)},
-            {"owner", item.owner.trimmed().isEmpty() ? QStringLiteral("You") : item.owner}};
-    }
-    emit refreshed();
+    jobs_.setRows(std::move(rows));
+    jobsKey_ = QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
+    jobRows_ = std::move(kept);
 }
 
 // ---- Reports ----------------------------------------------------------------------------
 
-void InsightsScreenModel::recompute() {
-    metrics_.clear();
-    bars_.clear();
-    attention_.clear();
+InsightsScreenModel::InsightsScreenModel(QObject* parent)
+    : StateFollower(Change::Jobs | Change::Sessions | Change::Teams, parent),
+      metrics_({"title", "value", "detail", "icon"}),
+      bars_({"day", "label", "barHeight", "today"}),
+      attention_({"icon", "title", "subtitle"}) {}
+
+void InsightsScreenModel::recompute(Change::Areas) {
     const PellivaneState* s = state();
     figures_ = InsightsScreenState::compute(s ? s->jobs() : QList<JobItem>{},
                                             s ? s->sessions() : QList<ScheduleBlock>{},
                                             s ? s->teams() : QList<TeamSpace>{}, RecordTime::now());
+    QList<RowModel::Row> metrics;
     for (const InsightsMetric& m : figures_.metrics())
-        metrics_ << QVariantMap{
-            {"title", m.title}, {"value", m.value}, {"detail", m.detail}, {"icon", m.icon}};
+        metrics << RowModel::Row{m.title, {m.title, m.value, m.detail, m.icon}};
+    metrics_.setRows(std::move(metrics));
     static const char* const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    for (int i = 0; i < 7; ++i)
-        bars_ << QVariantMap{{"day", QString::fromLatin1(days[i])},
-                             {"label", durationLabel(figures_.dailyMinutes[i])},
-                             {"height", figures_.barHeight(i)},
-                             {"today", figures_.todayIndex() == i}};
+    QList<RowModel::Row> bars;
+    for (int i = 0; i < 7; ++i) {
+        const QString day = QString::fromLatin1(days[i]);
+        bars << RowModel::Row{day,
+                              {day, durationLabel(figures_.dailyMinutes[i]), figures_.barHeight(i),
+                               figures_.todayIndex() == i}};
+    }
+    bars_.setRows(std::move(bars));
+    QList<RowModel::Row> attention;
     for (const InsightsAttentionRow& row : figures_.attentionRows())
-        attention_ << QVariantMap{{"icon", row.icon}, {"title", row.title}, {"subtitle", row.subtitle}};
-    emit refreshed();
+        attention << RowModel::Row{row.icon, {row.icon, row.title, row.subtitle}};
+    attention_.setRows(std::move(attention));
 }
 
 // ---- Notification centre ----------------------------------------------------------------
 
-void NotificationCentreModel::recompute() {
-    rows_.clear();
+NotificationCentreModel::NotificationCentreModel(QObject* parent)
+    : StateFollower(kNotificationSourceAreas, parent),
+      rows_({"title", "subtitle", "timeLabel", "glyph", "read"}) {}
+
+void NotificationCentreModel::recompute(Change::Areas) {
     list_.clear();
+    QList<RowModel::Row> rows;
+    int unread = 0;
     if (const PellivaneState* s = state()) {
         const QSet<QString> read(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
         const RecordTime now = RecordTime::now();
-        list_ =
+        const QList<PellivaneNotification> all =
             pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
                                     s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
                                    now);
-        for (const PellivaneNotification& n : list_)
-            rows_ << QVariantMap{{"id", n.id},
-                                 {"title", n.title},
-                                 {"subtitle", n.subtitle},
-                                 {"timeLabel", notificationTimeLabel(n.time, now)},
-                                 {"icon", n.icon},
-                                 {"read", n.read}};
+        unread = unreadNotificationCount(all);
+        // Rows are keyed by id; two records sharing an id (damaged data) would give two
+        // notifications of one id, and only the first is listed, so a row's index is its
+        // notification's index.
+        QSet<QString> listed;
+        rows.reserve(all.size());
+        for (const PellivaneNotification& n : all) {
+            if (listed.contains(n.id)) continue;
+            listed.insert(n.id);
+            list_ << n;
+            rows << RowModel::Row{n.id,
+                                  {n.title, n.subtitle, notificationTimeLabel(n.time, now), n.icon, n.read}};
+        }
     }
-    emit refreshed();
+    rows_.setRows(std::move(rows));
+    if (assign(unread_, unread)) emit unreadChanged();
 }
 
 void NotificationCentreModel::markAllRead() {
@@ -127,23 +246,12 @@ void NotificationCentreModel::markAllRead() {
     state()->markNotificationsRead(ids);
 }
 
-QVariantMap NotificationCentreModel::open(int row) {
-    if (row < 0 || row >= list_.size() || !state()) return {};
+void NotificationCentreModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= list_.size() || !state()) return;
     const PellivaneNotification n = list_[row];  // the list is rebuilt by the mark below
     if (!n.read) state()->markNotificationRead(n.id);
-    switch (n.kind) {
-        case NotificationKind::schedule:
-            return {{"kind", "schedule"}, {"page", 1}};
-        case NotificationKind::job:
-            return {{"kind", "job"}, {"page", 2}, {"jobId", n.job.id}};
-        case NotificationKind::teamMessage: {
-            int position = -1;
-            for (int i = 0; i < state()->teams().size(); ++i)
-                if (state()->teams()[i].id == n.teamId) position = i;
-            return {{"kind", "team"}, {"page", 6}, {"teamIndex", position}};
-        }
-    }
-    return {};
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openNotification(n, *intents, context, state() && state()->reduceMotion());
 }
 
 // ---- Global search ----------------------------------------------------------------------
@@ -214,17 +322,9 @@ QHash<int, QByteArray> GlobalSearchModel::roleNames() const {
             {HeadingRole, "heading"}};
 }
 
-QVariantMap GlobalSearchModel::action(int row) const {
-    if (row < 0 || row >= items_.size()) return {};
-    const GlobalSearchItem& item = items_[row];
-    static const char* const kinds[] = {"addSession",  "createJob", "buildTemplate", "openAssistant",
-                                        "openTeams",   "session",   "job",           "template",
-                                        "libraryFile", "teamFile",  "team",          "person"};
-    return {{"kind", QString::fromLatin1(kinds[static_cast<int>(item.action)])},
-            {"pageNow", item.pageNow()},
-            {"pageAfterPause", item.pageAfterPause()},
-            {"pause", item.opensAfterPause()},
-            {"index", item.index},
-            {"teamIndex", item.teamIndex},
-            {"title", item.title}};
+void GlobalSearchModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= items_.size() || !state_) return;
+    const GlobalSearchItem item = items_[row];
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openGlobalSearchItem(item, sources(), *intents, context, state_->reduceMotion());
 }

@@ -1,127 +1,204 @@
 #pragma once
 
 // The view models of the dashboard, the global search, the notification centre and the
-// Reports page: each reads the central state afresh whenever it announces a change and
-// hands the views plain lists of maps.
+// Reports page. Each follows the central state and selects again only when a change touched
+// one of the areas it reads; its lists reach the views as row models, which tell the views
+// only what changed.
 
-#include "shell/search/global_search.h"
 #include "shell/dashboard/home_screen_state.h"
-#include "shell/reports/insights_screen_state.h"
+#include "shell/kit/row_model.h"
 #include "shell/notifications/notification_centre.h"
+#include "shell/reports/insights_screen_state.h"
+#include "shell/search/global_search.h"
 #include "state/app_state.h"
+#include "state/change_areas.h"
 
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// Shared by the four models: follows one state and recomputes on each of its changes.
+// Shared by the models: follows one state and recomputes when a change touched its areas
+// (and once, fully, whenever the state is set). While its view is hidden (`active` false)
+// it only notes the areas that changed, and recomputes for them when shown again.
 class StateFollower : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(PellivaneState* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
-    using QObject::QObject;
     PellivaneState* state() const { return state_; }
     void setState(PellivaneState* state);
+    bool active() const { return active_; }
+    void setActive(bool active);
+    // The areas whose change makes this model select again.
+    Change::Areas areas() const { return areas_; }
 
 signals:
     void stateChanged();
-    void refreshed();
+    void activeChanged();
 
 protected:
-    virtual void recompute() = 0;
+    StateFollower(Change::Areas areas, QObject* parent);
+    // `changed` holds at least one of the model's areas; Change::All after a new state.
+    virtual void recompute(Change::Areas changed) = 0;
 
 private:
+    Change::Areas areas_;
+    Change::Areas pending_;  // changed while hidden
+    bool active_ = true;
     QPointer<PellivaneState> state_;
     QMetaObject::Connection connection_;
 };
 
+// The rows of the dashboard's cards, of the Reports page and of the notification centre: one
+// role table each, in the order of the row values.
+namespace rows {
+enum DashboardJob {
+    JobTitle = RowModel::FirstRole,
+    JobSite,
+    JobDue,
+    JobStatus,
+    JobStatusRole,
+    JobAssignee,
+    JobInitials
+};
+enum DashboardSession {
+    SessionTitle = RowModel::FirstRole,
+    SessionType,
+    SessionPlace,
+    SessionStart,
+    SessionEnd,
+    SessionColour,
+    SessionRunning
+};
+enum DashboardDocument {
+    DocumentName = RowModel::FirstRole,
+    DocumentKind,
+    DocumentColour,
+    DocumentLastEdited,
+    DocumentOwner
+};
+enum Metric { MetricTitle = RowModel::FirstRole, MetricValue, MetricDetail, MetricIcon };
+enum Bar { BarDay = RowModel::FirstRole, BarLabel, BarHeight, BarToday };
+enum Attention { AttentionIcon = RowModel::FirstRole, AttentionTitle, AttentionSubtitle };
+enum Notification {
+    NotificationTitle = RowModel::FirstRole,
+    NotificationSubtitle,
+    NotificationTime,
+    NotificationIcon,
+    NotificationRead
+};
+}  // namespace rows
+
 class HomeScreenModel : public StateFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString greeting READ greeting NOTIFY refreshed)
-    Q_PROPERTY(QString longDate READ longDate NOTIFY refreshed)
-    Q_PROPERTY(QVariantList jobs READ jobs NOTIFY refreshed)
-    Q_PROPERTY(QVariantList sessions READ sessions NOTIFY refreshed)
-    Q_PROPERTY(QVariantList documents READ documents NOTIFY refreshed)
+    Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
+    Q_PROPERTY(QString longDate READ longDate NOTIFY greetingChanged)
+    Q_PROPERTY(RowModel* jobs READ jobs CONSTANT)
+    Q_PROPERTY(RowModel* sessions READ sessions CONSTANT)
+    Q_PROPERTY(RowModel* documents READ documents CONSTANT)
+    // The first part of each card's identity (what the card's width adds follows in the view).
+    Q_PROPERTY(QString jobsKey READ jobsKey NOTIFY identityChanged)
+    Q_PROPERTY(QString sessionsKey READ sessionsKey NOTIFY identityChanged)
+    Q_PROPERTY(QString documentsKey READ documentsKey NOTIFY identityChanged)
 
 public:
-    using StateFollower::StateFollower;
-    QString greeting() const { return selection_.greeting; }
-    QString longDate() const { return selection_.longDate; }
-    QVariantList jobs() const { return jobs_; }
-    QVariantList sessions() const { return sessions_; }
-    QVariantList documents() const { return documents_; }
+    explicit HomeScreenModel(QObject* parent = nullptr);
+    QString greeting() const { return greeting_; }
+    QString longDate() const { return longDate_; }
+    RowModel* jobs() { return &jobs_; }
+    RowModel* sessions() { return &sessions_; }
+    RowModel* documents() { return &documents_; }
+    QString jobsKey() const { return jobsKey_; }
+    QString sessionsKey() const { return sessionsKey_; }
+    QString documentsKey() const { return documentsKey_; }
 
-    Q_INVOKABLE QString jobsIdentity(bool siteShown, bool assigneeShown) const {
-        return selection_.jobsIdentity(siteShown, assigneeShown);
-    }
-    Q_INVOKABLE QString sessionsIdentity() const { return selection_.sessionsIdentity(); }
-    Q_INVOKABLE QString documentsIdentity(bool typeShown, bool ownerShown) const {
-        return selection_.documentsIdentity(typeShown, ownerShown);
-    }
-    Q_INVOKABLE void refresh() { recompute(); }
+    Q_INVOKABLE void refresh() { recompute(Change::All); }
+
+signals:
+    void greetingChanged();
+    void identityChanged();
 
 protected:
-    void recompute() override;
+    void recompute(Change::Areas changed) override;
 
 private:
-    HomeScreenState selection_;
-    QVariantList jobs_, sessions_, documents_;
+    // A Today row kept with what it was made from, so an unchanged job costs a comparison.
+    struct JobRow {
+        QString title, status, origin;
+        std::optional<RecordTime> dueDate;
+        QList<QString> assigneeNames;
+        std::optional<QString> claimedBy, counterpartyName, teamName;
+        QString lowerTitle, keyPart;
+        QVariantList values;
+        bool madeFrom(const JobItem& job) const;
+    };
+    void selectJobs(const QList<JobItem>& jobs, const RecordTime& now);
+
+    QString greeting_, longDate_, jobsKey_, sessionsKey_, documentsKey_;
+    RowModel jobs_, sessions_, documents_;
+    QHash<QString, JobRow> jobRows_;
+    RecordTime jobRowsDay_;  // the day the kept rows were made on
 };
 
 class InsightsScreenModel : public StateFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList metrics READ metrics NOTIFY refreshed)
-    Q_PROPERTY(QVariantList bars READ bars NOTIFY refreshed)
-    Q_PROPERTY(QVariantList attention READ attention NOTIFY refreshed)
-    Q_PROPERTY(QString report READ report NOTIFY refreshed)
+    Q_PROPERTY(RowModel* metrics READ metrics CONSTANT)
+    Q_PROPERTY(RowModel* bars READ bars CONSTANT)
+    Q_PROPERTY(RowModel* attention READ attention CONSTANT)
 
 public:
-    using StateFollower::StateFollower;
-    QVariantList metrics() const { return metrics_; }
-    QVariantList bars() const { return bars_; }
-    QVariantList attention() const { return attention_; }
-    QString report() const { return figures_.reportMarkdown(); }
+    explicit InsightsScreenModel(QObject* parent = nullptr);
+    RowModel* metrics() { return &metrics_; }
+    RowModel* bars() { return &bars_; }
+    RowModel* attention() { return &attention_; }
+    // The progress report of the figures on screen, written when it is exported.
+    Q_INVOKABLE QString report() const { return figures_.reportMarkdown(); }
     Q_INVOKABLE double cardWidth(double available) const { return insightsCardWidth(available); }
 
 protected:
-    void recompute() override;
+    void recompute(Change::Areas changed) override;
 
 private:
     InsightsScreenState figures_;
-    QVariantList metrics_, bars_, attention_;
+    RowModel metrics_, bars_, attention_;
 };
 
 class NotificationCentreModel : public StateFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList notifications READ notifications NOTIFY refreshed)
-    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY refreshed)
-    Q_PROPERTY(QString unreadText READ unreadText NOTIFY refreshed)
+    Q_PROPERTY(RowModel* notifications READ notifications CONSTANT)
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadChanged)
+    Q_PROPERTY(QString unreadText READ unreadText NOTIFY unreadChanged)
 
 public:
-    using StateFollower::StateFollower;
-    QVariantList notifications() const { return rows_; }
-    int unreadCount() const { return unreadNotificationCount(list_); }
-    QString unreadText() const { return notificationUnreadText(unreadCount()); }
+    explicit NotificationCentreModel(QObject* parent = nullptr);
+    RowModel* notifications() { return &rows_; }
+    int unreadCount() const { return unread_; }
+    QString unreadText() const { return notificationUnreadText(unread_); }
 
     // Marks every listed notification read, read or not.
     Q_INVOKABLE void markAllRead();
-    // Marks the row read when it is not, and says what opening it does: {page, pause,
-    // jobIndex, teamIndex, kind}.
-    Q_INVOKABLE QVariantMap open(int row);
+    // Marks the row read when it is not, then opens it on the main window that `context`
+    // belongs to.
+    Q_INVOKABLE void open(int row, QQuickItem* context);
+
+signals:
+    void unreadChanged();
 
 protected:
-    void recompute() override;
+    void recompute(Change::Areas changed) override;
 
 private:
     QList<PellivaneNotification> list_;
-    QVariantList rows_;
+    int unread_ = 0;
+    RowModel rows_;
 };
 
 class GlobalSearchModel : public QAbstractListModel {
@@ -147,8 +224,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // What opening a row does: {kind, pageNow, pageAfterPause, pause, teamIndex, ...}.
-    Q_INVOKABLE QVariantMap action(int row) const;
+    // Opens a row on the main window that `context` belongs to (the search has closed).
+    Q_INVOKABLE void open(int row, QQuickItem* context);
 
 signals:
     void stateChanged();

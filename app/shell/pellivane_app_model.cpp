@@ -15,6 +15,16 @@ ShellServices shellServicesFor(PellivaneState& state) {
         return s && s->authenticated() && !s->workspaceSyncPaused() && !s->localResetPending() &&
                !s->localResetInProgress();
     };
+    services.selectTeam = [s](const QString& teamId) {
+        if (!s) return;
+        int position = -1;
+        for (int i = 0; i < s->teams().size(); ++i)
+            if (s->teams()[i].id == teamId) {
+                position = i;
+                break;
+            }
+        s->selectTeam(position);
+    };
     services.setAssistantPageVisible = [s](bool visible) {
         if (s) s->setAssistantPageVisible(visible);
     };
@@ -28,19 +38,25 @@ ShellServices shellServicesFor(PellivaneState& state) {
     };
     services.themeName = [s] { return s ? s->theme() : QStringLiteral("system"); };
     services.assistantRepliedWhileAway = [s] { return s && s->assistantRepliedWhileAway(); };
-    services.unreadNotifications = [s] {
+    // The bell's count is kept between changes; the read marks are read again only when
+    // they changed.
+    struct Bell {
+        UnreadNotificationCounter counter;
+        QSet<QString> readIds;
+    };
+    services.unreadNotifications = [s, bell = std::make_shared<Bell>()](Change::Areas changed) {
         if (!s) return 0;
-        const QStringList& read = s->readNotificationIds();
-        const QSet<QString> readIds(read.begin(), read.end());
+        if (changed.testFlag(Change::Notifications))
+            bell->readIds = QSet<QString>(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
         const NotificationSources sources{s->sessions(),
                                           s->jobs(),
                                           s->teams(),
                                           s->profile(),
-                                          readIds,
+                                          bell->readIds,
                                           s->scheduleReminders(),
                                           s->jobNotifications(),
                                           s->teamNotifications()};
-        return unreadNotificationCount(sources, RecordTime::now());
+        return bell->counter.count(sources, RecordTime::now(), changed);
     };
     services.undoController = [s]() -> UndoController* { return s ? s->undoController() : nullptr; };
     return services;
@@ -48,6 +64,10 @@ ShellServices shellServicesFor(PellivaneState& state) {
 
 PellivaneAppModel::PellivaneAppModel(PellivaneState* state, QObject* parent)
     : QObject(parent), state_(state) {
+    // The rail's and the header's facts follow only the areas they read.
+    connect(state_, &PellivaneState::areasChanged, this, [this](Change::Areas areas) {
+        if (shellState_) shellState_->reloadFacts(areas);
+    });
     connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::update);
     connect(state_, &PellivaneState::changed, this, &PellivaneAppModel::stateChanged);
     update();
@@ -99,7 +119,6 @@ void PellivaneAppModel::update() {
         screen_ = next;
         emit screenChanged();
     }
-    if (shellState_) shellState_->reloadFacts();
 }
 
 void PellivaneAppModel::startInitialise() {

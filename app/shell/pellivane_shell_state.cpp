@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "shell/notifications/notification_centre.h"
 #include "state/undo_controller.h"
 
 PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent)
@@ -75,26 +76,58 @@ QCoro::Task<void> PellivaneShellState::undoAndWait() {
         emit message(QStringLiteral("Could not undo this change. Please try again."), 4000);
 }
 
-void PellivaneShellState::reloadFacts() {
+namespace {
+
+template <typename T>
+bool assign(T& field, const T& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+}  // namespace
+
+void PellivaneShellState::reloadFacts(Change::Areas areas) {
     if (disposed_) return;
     auto text = [](const std::function<QString()>& f) { return f ? f() : QString(); };
-    displayLabel_ = text(services_.displayLabel);
-    accountEmail_ = text(services_.accountEmail);
-    themeName_ = services_.themeName ? services_.themeName() : QStringLiteral("system");
-    inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
-    assistantRepliedWhileAway_ = services_.assistantRepliedWhileAway && services_.assistantRepliedWhileAway();
-    unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications() : 0;
-    emit factsChanged();
+    bool changed = false;
+    if (areas.testFlag(Change::Account)) {
+        changed = assign(displayLabel_, text(services_.displayLabel)) || changed;
+        changed = assign(accountEmail_, text(services_.accountEmail)) || changed;
+    }
+    if (areas.testFlag(Change::Settings))
+        changed =
+            assign(themeName_, services_.themeName ? services_.themeName() : QStringLiteral("system")) ||
+            changed;
+    if (areas.testFlag(Change::Inbox))
+        inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
+    if (areas.testFlag(Change::Assistant))
+        assistantRepliedWhileAway_ =
+            services_.assistantRepliedWhileAway && services_.assistantRepliedWhileAway();
+    if (areas.testAnyFlags(kNotificationSourceAreas))
+        unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications(areas) : 0;
+    changed = badges_.setRows({{QStringLiteral("notifications"), {unreadNotifications_}},
+                               {QStringLiteral("inbox"), {inboxUnreadCount_}},
+                               {QStringLiteral("assistant"), {assistantRepliedWhileAway_ ? 1 : 0}}}) ||
+              changed;
+    if (changed) emit factsChanged();
 }
 
 void PellivaneShellState::pageShown() {
     emit focusRequested();
-    if (services_.setAssistantPageVisible) services_.setAssistantPageVisible(navigation_.selectedPage() == 4);
+    if (services_.setAssistantPageVisible)
+        services_.setAssistantPageVisible(navigation_.selectedPage() == WorkspacePage::Assistant);
 }
 
-void PellivaneShellState::navigateTo(int index) {
+void PellivaneShellState::navigateTo(WorkspacePage::Page page) {
     if (disposed_) return;
-    if (navigation_.navigateTo(index)) pageShown();
+    if (navigation_.navigateTo(page)) pageShown();
+}
+
+void PellivaneShellState::openTeam(const QString& teamId) {
+    if (disposed_) return;
+    if (services_.selectTeam) services_.selectTeam(teamId);
+    navigateTo(WorkspacePage::Teams);
 }
 
 void PellivaneShellState::goBack() {
@@ -116,11 +149,12 @@ QCoro::Task<void> PellivaneShellState::refreshCollaboration() {
     try {
         if (services_.refreshInbox) co_await services_.refreshInbox();
         // The page is read after each step: a page change meanwhile decides the next steps.
-        if (alive && services_.syncTeamWorkspaces &&
-            (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 6))
+        const auto showing = [&](WorkspacePage::Page a, WorkspacePage::Page b) {
+            return navigation_.selectedPage() == a || navigation_.selectedPage() == b;
+        };
+        if (alive && services_.syncTeamWorkspaces && showing(WorkspacePage::Jobs, WorkspacePage::Teams))
             co_await services_.syncTeamWorkspaces();
-        if (alive && services_.syncContacts &&
-            (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 5))
+        if (alive && services_.syncContacts && showing(WorkspacePage::Jobs, WorkspacePage::People))
             co_await services_.syncContacts();
     } catch (const std::exception&) {
         // A failed round waits for the next tick; the refreshed parts keep their own notices.

@@ -14,7 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "shell/kit/row_model.h"
 #include "shell/shell_navigation.h"
+#include "state/change_areas.h"
 
 class UndoController;
 struct UndoNotice;
@@ -26,6 +28,8 @@ struct ShellServices {
     std::function<QCoro::Task<void>()> refreshInbox;
     std::function<QCoro::Task<void>()> syncTeamWorkspaces;
     std::function<QCoro::Task<void>()> syncContacts;
+    // Selects the team with this id (the first team when it has gone).
+    std::function<void(const QString&)> selectTeam;
     // Tells the state whether the Assistant page shows (with a notification).
     std::function<void(bool)> setAssistantPageVisible;
     // Clears the flag directly, without a notification, when the shell goes away.
@@ -37,7 +41,8 @@ struct ShellServices {
     std::function<QString()> themeName;
     std::function<int()> inboxUnreadCount;
     std::function<bool()> assistantRepliedWhileAway;
-    std::function<int()> unreadNotifications;
+    // Told which areas changed since it was last asked, so it can count only what moved.
+    std::function<int(Change::Areas)> unreadNotifications;
     // The workspace's single-step undo offer, shown as the undo bar.
     std::function<UndoController*()> undoController;
 };
@@ -55,6 +60,9 @@ class PellivaneShellState : public QObject {
     Q_PROPERTY(bool assistantRepliedWhileAway READ assistantRepliedWhileAway NOTIFY factsChanged)
     Q_PROPERTY(int unreadNotifications READ unreadNotifications NOTIFY factsChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The badges of the rail and the header, one row each ("notifications", "inbox",
+    // "assistant"), with the role "count".
+    Q_PROPERTY(RowModel* badges READ badges CONSTANT)
     // The central state, handed to the page screens.
     Q_PROPERTY(QObject* workspaceState READ workspaceState CONSTANT)
 
@@ -71,6 +79,7 @@ public:
     int inboxUnreadCount() const { return inboxUnreadCount_; }
     bool assistantRepliedWhileAway() const { return assistantRepliedWhileAway_; }
     int unreadNotifications() const { return unreadNotifications_; }
+    RowModel* badges() { return &badges_; }
     bool refreshing() const { return refreshing_; }
     bool timerActive() const { return timer_.isActive(); }
     QObject* workspaceState() const { return workspaceState_; }
@@ -81,7 +90,9 @@ public:
     // Sign-out or a reset: the timer stops; a running round finishes but none starts.
     void dispose();
 
-    Q_INVOKABLE void navigateTo(int index);
+    Q_INVOKABLE void navigateTo(WorkspacePage::Page page);
+    // Selects a team and shows the Teams page, both at once.
+    Q_INVOKABLE void openTeam(const QString& teamId);
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
 
@@ -94,8 +105,9 @@ public:
     QString shownUndoLabel() const;
 
 public slots:
-    // The workspace state notified: re-read the facts the rail and header show.
-    void reloadFacts();
+    // The workspace state notified a change of `areas`: re-read the facts the rail and header
+    // show that depend on them; factsChanged only when one of them differs.
+    void reloadFacts(Change::Areas areas = Change::All);
 
 signals:
     void factsChanged();
@@ -123,6 +135,7 @@ private:
     int inboxUnreadCount_ = 0;
     bool assistantRepliedWhileAway_ = false;
     int unreadNotifications_ = 0;
+    RowModel badges_{{QByteArrayLiteral("count")}};
     QPointer<QObject> workspaceState_;
     QPointer<UndoController> undoController_;
     std::shared_ptr<const UndoNotice> shownUndo_;

@@ -1,9 +1,8 @@
 #pragma once
 
-// Accounts: sign-up, e-mail verification codes, log-in sessions and beta admission.
+// Accounts: sign-up attempts, e-mail verification codes, log-in sessions and beta admission.
 
-#include <semaphore>
-
+#include "core/hash_pool.h"
 #include "core/http_core.h"
 #include "core/service_context.h"
 
@@ -22,18 +21,23 @@ private:
     void logout(const httplib::Request& req, httplib::Response& res);
     void me(const httplib::Request& req, httplib::Response& res);
 
-    // Makes a fresh code for the account (replacing any earlier one) and mails it.
-    void issueCode(std::int64_t accountId, const std::string& email);
+    // Makes a fresh code for the sign-up attempt (replacing any earlier one), writes its mail
+    // and extends the attempt to the code's lifetime; inside the caller's transaction, so a
+    // mail that cannot be written leaves no code and no attempt behind. Throws ApiError 500.
+    void issueCode(SqlConnection& db, std::int64_t accountId, const std::string& attempt,
+                   const std::string& email, std::int64_t now);
 
     ServiceContext& context_;
-    RateLimiter loginsByEmail_;
+    HashPool hashes_;
     RateLimiter loginsByAddress_;
+    RateLimiter failuresByAddress_;
+    RateLimiter failuresByAccount_;
+    RateLimiter failuresByAccountAddress_;
+    // Addresses that signed in to an account before (account and address together).
+    RateLimiter trustedAddresses_;
     RateLimiter signupsByAddress_;
     RateLimiter codeSendsByEmail_;
     RateLimiter verificationsByEmail_;
-    // Each password hash takes tens of megabytes; a few at a time keeps a burst of log-ins
-    // from exhausting memory.
-    std::counting_semaphore<64> hashSlots_{4};
 };
 
 // Admits the account with this e-mail; false when no account uses it.

@@ -11,13 +11,15 @@
 #include "core/service_context.h"
 
 namespace httplib {
-class Server;
-}
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace service {
 
 class ApiRouter;
 class AuthModule;
+class HttpServer;
 class IdentityModule;
 
 class BreltService {
@@ -42,12 +44,18 @@ public:
     std::string baseUrl() const;
     ServiceContext& context() { return *context_; }
 
+    // Answers one whole request as the listener does after reading it (the fuzz target feeds
+    // requests through here).
+    void handle(httplib::Request& req, httplib::Response& res);
+    // Judges a request from its headers alone, as before a "100 Continue".
+    bool precheck(const httplib::Request& req, httplib::Response& res);
+
 private:
     std::unique_ptr<ServiceContext> context_;
     std::unique_ptr<IdentityModule> identity_;
     std::unique_ptr<AuthModule> auth_;
     std::unique_ptr<ApiRouter> router_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<HttpServer> server_;
     std::thread thread_;
     std::atomic<bool> serving_{false};
     int port_ = 0;

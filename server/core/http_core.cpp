@@ -1,6 +1,10 @@
 #include "core/http_core.h"
 
+#include <sodium.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace service {
 
@@ -63,20 +67,117 @@ std::string bearerToken(const httplib::Request& req) {
     return trimmed(std::string_view(header).substr(scheme.size()));
 }
 
+namespace {
+thread_local std::optional<std::chrono::steady_clock::time_point> replyHold;
+}  // namespace
+
+void deferReplyUntil(std::chrono::steady_clock::time_point when) { replyHold = when; }
+
+std::optional<std::chrono::steady_clock::time_point> takeReplyHold() {
+    auto hold = replyHold;
+    replyHold.reset();
+    return hold;
+}
+
+bool plausibleEmail(std::string_view email) {
+    constexpr std::size_t kMaxEmailBytes = 254;
+    if (email.empty() || email.size() > kMaxEmailBytes) return false;
+    const auto at = email.find('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 >= email.size()) return false;
+    if (email.find('@', at + 1) != std::string_view::npos) return false;
+    // ASCII only: the app lower-cases e-mails with full Unicode rules and the account key
+    // with ASCII rules, so an address with other letters could be created but never found
+    // again at log-in.
+    for (unsigned char c : email) {
+        if (c <= 0x20 || c >= 0x7F) return false;
+    }
+    return true;
+}
+
+RateLimiter::Digest RateLimiter::digest(const std::string& key) {
+    static const auto secret = [] {
+        std::array<unsigned char, crypto_generichash_KEYBYTES> bytes{};
+        randombytes_buf(bytes.data(), bytes.size());
+        return bytes;
+    }();
+    unsigned char out[16];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(key.data()), key.size(),
+                       secret.data(), secret.size());
+    Digest result;
+    std::memcpy(&result.high, out, 8);
+    std::memcpy(&result.low, out + 8, 8);
+    return result;
+}
+
+RateLimiter::Window* RateLimiter::live(const Digest& key, std::chrono::steady_clock::time_point now) {
+    const auto found = windows_.find(key);
+    if (found == windows_.end()) return nullptr;
+    if (now - found->second.start >= window_) {
+        windows_.erase(found);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+RateLimiter::Window& RateLimiter::slot(const Digest& key, std::chrono::steady_clock::time_point now) {
+    if (Window* window = live(key, now)) return *window;
+    if (windows_.size() >= maxKeys_) {
+        std::erase_if(windows_, [&](const auto& entry) { return now - entry.second.start >= window_; });
+    }
+    if (windows_.size() >= maxKeys_) {
+        // Every key is live: drop the older half, so this costs its scan once per many inserts.
+        std::vector<std::chrono::steady_clock::time_point> starts;
+        starts.reserve(windows_.size());
+        for (const auto& entry : windows_) starts.push_back(entry.second.start);
+        auto middle = starts.begin() + static_cast<std::ptrdiff_t>(starts.size() / 2);
+        std::nth_element(starts.begin(), middle, starts.end());
+        const auto cut = *middle;
+        std::erase_if(windows_, [&](const auto& entry) { return entry.second.start <= cut; });
+    }
+    return windows_.emplace(key, Window{now, 0}).first->second;
+}
+
 bool RateLimiter::allow(const std::string& key) {
+    const Digest id = digest(key);
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
-    // Now and then forget keys whose events have all left the window, so the map stays small.
-    if (++sweeps_ % 1024 == 0) {
-        std::erase_if(events_, [&](const auto& entry) {
-            return entry.second.empty() || now - entry.second.back() > window_;
-        });
-    }
-    auto& times = events_[key];
-    while (!times.empty() && now - times.front() > window_) times.pop_front();
-    if (times.size() >= limit_) return false;
-    times.push_back(now);
+    Window& window = slot(id, now);
+    if (window.count >= limit_) return false;
+    ++window.count;
     return true;
+}
+
+bool RateLimiter::exhausted(const std::string& key) {
+    const Digest id = digest(key);
+    std::lock_guard lock(mutex_);
+    const Window* window = live(id, std::chrono::steady_clock::now());
+    return window && window->count >= limit_;
+}
+
+bool RateLimiter::contains(const std::string& key) {
+    const Digest id = digest(key);
+    std::lock_guard lock(mutex_);
+    const Window* window = live(id, std::chrono::steady_clock::now());
+    return window && window->count > 0;
+}
+
+void RateLimiter::record(const std::string& key) {
+    const Digest id = digest(key);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    ++slot(id, now).count;
+}
+
+void RateLimiter::refund(const std::string& key) {
+    const Digest id = digest(key);
+    std::lock_guard lock(mutex_);
+    if (Window* window = live(id, std::chrono::steady_clock::now()); window && window->count > 0)
+        --window->count;
+}
+
+std::size_t RateLimiter::size() {
+    std::lock_guard lock(mutex_);
+    return windows_.size();
 }
 
 const Caller& RouteContext::requireCaller() const {
@@ -93,44 +194,65 @@ bool ApiRouter::isPublicPath(const std::string& path) const {
                        [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
 }
 
-void ApiRouter::install(httplib::Server& server) {
-    const auto entry = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
-    server.Get(".*", entry);
-    server.Post(".*", entry);
-    server.Put(".*", entry);
-    server.Patch(".*", entry);
-    server.Delete(".*", entry);
-    server.Options(".*", entry);
+const ApiRouter::Route& ApiRouter::resolve(const httplib::Request& req, std::optional<Caller>& caller,
+                                           std::smatch& match) const {
+    if (req.path.rfind("/api/", 0) != 0)
+        throw ApiError(404, "This address is not part of the Brelt service.");
+    if (!isPublicPath(req.path)) caller = authenticate_(req);
+
+    bool pathKnown = false;
+    const std::string method = req.method == "HEAD" ? "GET" : req.method;
+    for (const auto& route : routes_) {
+        if (!std::regex_match(req.path, match, route.pattern)) continue;
+        pathKnown = true;
+        if (route.method != method) continue;
+        if (route.access == Access::Collaboration && !caller) {
+            throw ApiError(401, "Sign in again to reconnect Brelt.");
+        }
+        return route;
+    }
+    if (pathKnown) throw ApiError(405, "This Brelt service address does not accept that method.");
+    throw ApiError(404, "This Brelt service address does not exist.");
+}
+
+void ApiRouter::refuse(const httplib::Request& req, httplib::Response& res, const ApiError& error) const {
+    if (error.status() >= 500 && log_) {
+        log_(req.method + " " + req.path + " answered " + std::to_string(error.status()) + ": " +
+             (error.cause().empty() ? error.what() : error.cause()));
+    }
+    sendError(res, error.status(), error.what());
 }
 
 void ApiRouter::dispatch(const httplib::Request& req, httplib::Response& res) {
     try {
-        if (req.path.rfind("/api/", 0) != 0)
-            throw ApiError(404, "This address is not part of the Brelt service.");
         std::optional<Caller> caller;
-        if (!isPublicPath(req.path)) caller = authenticate_(req);
-
-        bool pathKnown = false;
-        const std::string method = req.method == "HEAD" ? "GET" : req.method;
-        for (const auto& route : routes_) {
-            std::smatch match;
-            if (!std::regex_match(req.path, match, route.pattern)) continue;
-            pathKnown = true;
-            if (route.method != method) continue;
-            if (route.access == Access::Collaboration && !caller) {
-                throw ApiError(401, "Sign in again to reconnect Brelt.");
-            }
-            route.handler(req, res, RouteContext{match, caller ? &*caller : nullptr});
-            return;
-        }
-        if (pathKnown) throw ApiError(405, "This Brelt service address does not accept that method.");
-        throw ApiError(404, "This Brelt service address does not exist.");
+        std::smatch match;
+        const Route& route = resolve(req, caller, match);
+        route.handler(req, res, RouteContext{match, caller ? &*caller : nullptr});
     } catch (const ApiError& error) {
-        sendError(res, error.status(), error.what());
-    } catch (const std::exception&) {
+        refuse(req, res, error);
+    } catch (const std::exception& error) {
         // The cause stays on the server side; the client gets a sentence, never internals.
-        sendError(res, 500, "The Brelt service could not complete the request. Please try again.");
+        refuse(req, res,
+               ApiError(500, "The Brelt service could not complete the request. Please try again.",
+                        error.what()));
     }
+}
+
+bool ApiRouter::precheck(const httplib::Request& req, httplib::Response& res) {
+    try {
+        std::optional<Caller> caller;
+        std::smatch match;
+        resolve(req, caller, match);
+        return true;
+    } catch (const ApiError& error) {
+        refuse(req, res, error);
+    } catch (const std::exception& error) {
+        refuse(req, res,
+               ApiError(500, "The Brelt service could not complete the request. Please try again.",
+                        error.what()));
+    }
+    return false;
 }
 
 }  // namespace service

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,14 +21,18 @@
 
 namespace service {
 
-// A refusal with its status and the one sentence the client shows.
+// A refusal with its status and the one sentence the client shows. A failure of the service
+// itself may carry its cause, which goes to the service log and never to the client.
 class ApiError : public std::runtime_error {
 public:
-    ApiError(int status, const std::string& sentence) : std::runtime_error(sentence), status_(status) {}
+    ApiError(int status, const std::string& sentence, std::string cause = {})
+        : std::runtime_error(sentence), status_(status), cause_(std::move(cause)) {}
     int status() const { return status_; }
+    const std::string& cause() const { return cause_; }
 
 private:
     int status_;
+    std::string cause_;
 };
 
 // The account behind a collaboration request, established by the identity check.
@@ -55,22 +58,64 @@ std::string textField(const boost::json::object& object, std::string_view key);
 std::string trimmed(std::string_view text);
 std::size_t utf8Length(std::string_view text);
 
+// At most 254 bytes of printable ASCII with one "@" that has text on both sides. Checked before
+// an e-mail reaches any table, so a key is never larger than this.
+bool plausibleEmail(std::string_view email);
+
 // The credential of "Authorization: Bearer <token>", empty when there is none.
 std::string bearerToken(const httplib::Request& req);
 
-// Counts events per key in a sliding window; refuses once `limit` events fall in the window.
+// Answers the request being handled on this thread no earlier than `when`, without holding a
+// worker meanwhile: for replies whose timing must not tell what they found. A stopping
+// service sends held replies at once.
+void deferReplyUntil(std::chrono::steady_clock::time_point when);
+// The hold the handler asked for, cleared; for the server after each handler.
+std::optional<std::chrono::steady_clock::time_point> takeReplyHold();
+
+// Counts events per key in a window that opens with the key's first event; refuses once `limit`
+// events fall in it. The table never holds more than `maxKeys` keys: expired keys go first, and
+// when every key is live the oldest windows are dropped, so a flood of distinct keys costs a
+// bounded amount of memory (and forgets the oldest counts rather than refusing everyone).
 class RateLimiter {
 public:
-    RateLimiter(std::size_t limit, std::chrono::milliseconds window) : limit_(limit), window_(window) {}
+    RateLimiter(std::size_t limit, std::chrono::milliseconds window, std::size_t maxKeys = 50000)
+        : limit_(limit), window_(window), maxKeys_(maxKeys) {}
     // Records an attempt for `key` and tells whether it is within the limit.
     bool allow(const std::string& key);
+    // Whether `key` has used up its window, without recording anything.
+    bool exhausted(const std::string& key);
+    // Whether `key` has any event in its window.
+    bool contains(const std::string& key);
+    void record(const std::string& key);
+    // Takes back one recorded event (the attempt turned out not to count).
+    void refund(const std::string& key);
+    std::size_t size();
 
 private:
+    struct Window {
+        std::chrono::steady_clock::time_point start;
+        std::size_t count = 0;
+    };
+    // Keys are kept as a keyed 128-bit digest: a fixed size whatever was sent, and no one
+    // outside can make two keys collide.
+    struct Digest {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        bool operator==(const Digest&) const = default;
+    };
+    struct DigestHash {
+        std::size_t operator()(const Digest& digest) const { return digest.low; }
+    };
+    static Digest digest(const std::string& key);
+    // The live window of `key`, or null; drops an expired one. Lock held.
+    Window* live(const Digest& key, std::chrono::steady_clock::time_point now);
+    Window& slot(const Digest& key, std::chrono::steady_clock::time_point now);
+
     std::size_t limit_;
     std::chrono::milliseconds window_;
+    std::size_t maxKeys_;
     std::mutex mutex_;
-    std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> events_;
-    std::size_t sweeps_ = 0;
+    std::unordered_map<Digest, Window, DigestHash> windows_;
 };
 
 // What the router found out about a request before its handler runs.
@@ -88,7 +133,10 @@ public:
     // Establishes the caller of a collaboration path, or throws ApiError.
     using Authenticator = std::function<Caller(const httplib::Request&)>;
 
-    explicit ApiRouter(Authenticator authenticate) : authenticate_(std::move(authenticate)) {}
+    using Logger = std::function<void(const std::string&)>;
+
+    explicit ApiRouter(Authenticator authenticate, Logger log = {})
+        : authenticate_(std::move(authenticate)), log_(std::move(log)) {}
 
     // `pattern` is a regular expression over the whole path.
     void add(const std::string& method, const std::string& pattern, Access access, Handler handler);
@@ -96,10 +144,14 @@ public:
     // Paths under these prefixes carry no collaboration identity.
     void addPublicPrefix(std::string prefix) { publicPrefixes_.push_back(std::move(prefix)); }
 
-    void install(httplib::Server& server);
-
     // Answers one request: the identity check where needed, then its route, or a JSON refusal.
+    // The cause of every failure of the service itself goes to the log, without the query or
+    // the body (they carry tokens).
     void dispatch(const httplib::Request& req, httplib::Response& res);
+
+    // Judges a request from its headers alone (address, method, identity), before its body is
+    // read; false with the refusal in `res` when the request would be refused anyway.
+    bool precheck(const httplib::Request& req, httplib::Response& res);
 
 private:
     struct Route {
@@ -110,8 +162,13 @@ private:
     };
 
     bool isPublicPath(const std::string& path) const;
+    // The route for the request, after the identity check; throws the refusal otherwise.
+    const Route& resolve(const httplib::Request& req, std::optional<Caller>& caller,
+                         std::smatch& match) const;
+    void refuse(const httplib::Request& req, httplib::Response& res, const ApiError& error) const;
 
     Authenticator authenticate_;
+    Logger log_;
     std::vector<Route> routes_;
     std::vector<std::string> publicPrefixes_;
 };

@@ -32,13 +32,17 @@ bool splitPersonalCode(const std::string& code, std::string& suffix) {
 Caller IdentityModule::authenticate(const httplib::Request& req) {
     const std::string email = identity_kdf::normaliseEmail(req.get_header_value("X-Brelt-Email"));
     const std::string token = req.get_header_value("X-Brelt-Token");
-    if (email.empty() || token.empty()) throw ApiError(401, kReconnect);
+    if (!plausibleEmail(email) || token.empty()) throw ApiError(401, kReconnect);
+    // The token comes from the password and never changes, so it counts only while the account
+    // holds a live session: after its last log-out, the collaboration side is closed too.
     const auto row = context_.store().read([&](SqlConnection& db) {
         return db.queryOne(
             "SELECT a.id, a.name, c.token_hash FROM accounts a JOIN collab_credentials c ON c.account_id = "
             "a.id "
-            "WHERE a.email_norm = ? AND a.verified_at IS NOT NULL AND a.beta_access = 1",
-            {email});
+            "WHERE a.email_norm = ? AND a.verified_at IS NOT NULL AND a.beta_access = 1 AND EXISTS("
+            "SELECT 1 FROM sessions s WHERE s.account_id = a.id AND s.revoked_at IS NULL AND s.expires_at > "
+            "?)",
+            {email, nowMs()});
     });
     // Only the token bound at the latest log-in counts; an earlier one is no credential.
     if (!row || !constantTimeEquals(sha256Hex(token), row->text(2))) throw ApiError(401, kReconnect);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,6 +23,21 @@ MailOutbox::MailOutbox(std::filesystem::path folder) : folder_(std::move(folder)
                                  std::filesystem::perm_options::replace, ec);
 }
 
+std::size_t MailOutbox::removeUnfinished() {
+    std::lock_guard lock(mutex_);
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder_, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 6 && name.front() == '.' && name.ends_with(".part")) {
+            std::error_code removeError;
+            if (std::filesystem::remove(it->path(), removeError)) ++removed;
+        }
+    }
+    return removed;
+}
+
 std::filesystem::path MailOutbox::send(const std::string& to, const std::string& subject,
                                        const std::string& text, const std::string& code) {
     std::lock_guard lock(mutex_);
@@ -36,24 +52,29 @@ std::filesystem::path MailOutbox::send(const std::string& to, const std::string&
     const auto target = folder_ / name;
     const auto partial = folder_ / ("." + name + ".part");
 
+    const auto fail = [&](const char* step) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(partial.c_str());
+        return std::runtime_error("The verification message could not be " + std::string(step) + " in " +
+                                  folder_.string() + ": " + reason + ".");
+    };
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("The verification message could not be written.");
+    if (fd < 0) throw fail("created");
     std::size_t written = 0;
     while (written < content.size()) {
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            const int saved = errno;
             ::close(fd);
-            ::unlink(partial.c_str());
-            throw std::runtime_error("The verification message could not be written.");
+            errno = saved;
+            throw fail("written");
         }
         written += static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    if (::rename(partial.c_str(), target.c_str()) != 0) {
-        ::unlink(partial.c_str());
-        throw std::runtime_error("The verification message could not be written.");
-    }
+    if (::close(fd) != 0) throw fail("written");
+    if (::rename(partial.c_str(), target.c_str()) != 0) throw fail("stored");
     return target;
 }
 

@@ -14,9 +14,14 @@ class MailOutbox {
 public:
     explicit MailOutbox(std::filesystem::path folder);
 
-    // Writes the message whole (a reader never sees half a file) and gives its path.
+    // Writes the message whole (a reader never sees half a file) and gives its path. Throws
+    // std::runtime_error naming the cause (never the message) when the file cannot be written;
+    // then nothing is left behind.
     std::filesystem::path send(const std::string& to, const std::string& subject, const std::string& text,
                                const std::string& code);
+
+    // Removes the half-written files a crash may have left; gives how many there were.
+    std::size_t removeUnfinished();
 
 private:
     std::filesystem::path folder_;

@@ -37,9 +37,16 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 }
 
 std::string hashPassword(std::string_view password) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzing build only: the cheapest hash, so a run is not spent inside Argon2.
+    const auto ops = crypto_pwhash_OPSLIMIT_MIN;
+    const auto memory = crypto_pwhash_MEMLIMIT_MIN;
+#else
+    const auto ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const auto memory = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+#endif
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    if (crypto_pwhash_str(out, password.data(), password.size(), ops, memory) != 0) {
         throw std::runtime_error("The password could not be protected.");
     }
     return std::string(out);

@@ -1,6 +1,8 @@
 #include "core/service_context.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <system_error>
 
@@ -33,6 +35,19 @@ ServiceContext::ServiceContext(ServiceConfig config) : config_(std::move(config)
     const auto database = prepareDataDir(config_.dataDir);
     store_ = std::make_unique<Store>(database);
     mail_ = std::make_unique<MailOutbox>(config_.dataDir / "mail");
+    if (const auto removed = mail_->removeUnfinished(); removed > 0) {
+        log("Removed " + std::to_string(removed) + " unfinished mail file(s) left by an earlier stop.");
+    }
+}
+
+void ServiceContext::log(const std::string& line) const {
+    if (config_.log) return config_.log(line);
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::fprintf(stderr, "%s %s\n", stamp, line.c_str());
 }
 
 bool ServiceContext::sleepUnlessStopping(std::chrono::milliseconds duration) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,9 @@ struct ServiceConfig {
     bool manualBeta = false;
     // Routes that let client tests reach every failure of the transport (stalls, odd replies).
     bool testRoutes = false;
+    // Where the service log goes (one line each: why a request failed, never its query, body
+    // or credentials); standard error when not set.
+    std::function<void(const std::string&)> log;
 };
 
 // The default data folder: $XDG_DATA_HOME, else ~/.local/share, then Brelt/service.
@@ -41,6 +45,9 @@ public:
     const ServiceConfig& config() const { return config_; }
     Store& store() { return *store_; }
     MailOutbox& mail() { return *mail_; }
+
+    // One line to the service log, with the time in front.
+    void log(const std::string& line) const;
 
     // Waits up to `duration`; returns early (false) when the service starts stopping.
     bool sleepUnlessStopping(std::chrono::milliseconds duration);

@@ -44,6 +44,13 @@ const char* const kMigrations[] = {
         display_name TEXT NOT NULL,
         updated_at INTEGER NOT NULL);
     )sql",
+    // A sign-up attempt is what a code verifies: the code names its attempt, and the attempt
+    // ends with its code, so a later sign-up cannot put its password under an earlier code.
+    R"sql(
+    ALTER TABLE accounts ADD COLUMN signup_attempt TEXT;
+    ALTER TABLE accounts ADD COLUMN signup_expires_at INTEGER;
+    ALTER TABLE email_codes ADD COLUMN attempt TEXT;
+    )sql",
 };
 
 }  // namespace

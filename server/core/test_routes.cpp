@@ -43,15 +43,15 @@ std::string base64(const std::string& bytes) {
 
 }  // namespace
 
-void registerTestRoutes(ApiRouter& router, ServiceContext& context) {
+void registerTestRoutes(ApiRouter& router, ServiceContext&) {
     router.addPublicPrefix("/api/test/");
     for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
-        // Waits `ms` milliseconds (at most two minutes, less when the service stops), then
-        // answers an empty object: for the client's time-outs.
+        // Answers an empty object after `ms` milliseconds (at most two minutes, at once when the
+        // service stops), holding no worker meanwhile: for the client's time-outs.
         router.add(method, "/api/test/stall", Access::Public,
-                   [&context](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
+                   [](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
                        const auto ms = numberParam(req, "ms", 30000, 0, 120000);
-                       context.sleepUnlessStopping(std::chrono::milliseconds(ms));
+                       deferReplyUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
                        sendJson(res, 200, boost::json::object{});
                    });
         // Answers status `code` with {"error": error} when `error` is given, {"error": <JSON>}

@@ -176,3 +176,96 @@ TEST(Notifications, ReadMarksAreAddedOnceInOrderWithOneAnnouncement) {
 }
 
 }  // namespace
+
+#include <QRandomGenerator>
+
+namespace {
+
+// The bell's kept count, told only which areas changed, always equals a fresh count of the
+// full list: after job edits, insertions and removals, moved due dates (local and UTC, around
+// the week's horizon), new read marks, switched settings and new team messages.
+TEST(Notifications, KeptBellCountFollowsEveryKindOfChange) {
+    const RecordTime now = at(2026, 3, 10, 14, 30);
+    QRandomGenerator random(11);
+    const char* const approvals[] = {"not_required", "pending", "changes_requested"};
+    const char* const origins[] = {"self", "sent"};
+    const char* const statuses[] = {"ready", "active", "archived"};
+    const auto randomJob = [&](int n) {
+        JobItem j = job(QStringLiteral("j%1").arg(n), QStringLiteral("Job %1").arg(n));
+        j.approvalStatus = QString::fromLatin1(approvals[random.bounded(3)]);
+        j.origin = QString::fromLatin1(origins[random.bounded(2)]);
+        j.status = QString::fromLatin1(statuses[random.bounded(3)]);
+        if (random.bounded(5) > 0) {
+            const RecordTime due = now + hours(random.bounded(-240, 240));
+            j.dueDate = random.bounded(2) ? due.toUtc() : due;
+        }
+        return j;
+    };
+    Inputs in;
+    for (int i = 0; i < 60; ++i) in.jobs << randomJob(i);
+    for (int i = 0; i < 10; ++i)
+        in.sessions << session(QStringLiteral("s%1").arg(i), QStringLiteral("S"), now + hours(24 * (i - 2)),
+                               600);
+    TeamSpace team;
+    team.id = QStringLiteral("t");
+    team.name = QStringLiteral("Crew");
+    in.teams << team;
+
+    UnreadNotificationCounter counter;
+    int next = 60;
+    for (int round = 0; round < 400; ++round) {
+        Change::Areas changed = Change::None;
+        switch (random.bounded(8)) {
+            case 0:
+            case 1:
+            case 2: {
+                // An edit keeps the job's id and place.
+                const qsizetype k = random.bounded(static_cast<int>(in.jobs.size()));
+                JobItem edited = randomJob(0);
+                edited.id = in.jobs[k].id;
+                in.jobs[k] = edited;
+                changed = Change::Jobs;
+                break;
+            }
+            case 3:
+                if (random.bounded(2) && !in.jobs.isEmpty())
+                    in.jobs.removeAt(random.bounded(static_cast<int>(in.jobs.size())));
+                else
+                    in.jobs.insert(random.bounded(static_cast<int>(in.jobs.size()) + 1), randomJob(next++));
+                changed = Change::Jobs;
+                break;
+            case 4: {
+                const QList<PellivaneNotification> list = in.build(now);
+                if (!list.isEmpty()) in.read.insert(list[random.bounded(static_cast<int>(list.size()))].id);
+                changed = Change::Notifications;
+                break;
+            }
+            case 5:
+                in.jobs_ = !in.jobs_;
+                in.schedule = random.bounded(2);
+                changed = Change::Settings;
+                break;
+            case 6: {
+                TeamMessage message;
+                message.id = QStringLiteral("m%1").arg(round);
+                message.sender = QStringLiteral("Ana");
+                message.senderEmail = QStringLiteral("ana@example.com");
+                message.sentAt = now - minutes(round);
+                in.teams[0].messages << message;
+                changed = Change::Teams;
+                break;
+            }
+            default:
+                in.sessions[random.bounded(static_cast<int>(in.sessions.size()))].date =
+                    now + hours(random.bounded(-72, 240));
+                changed = Change::Sessions;
+        }
+        const NotificationSources sources{in.sessions, in.jobs,     in.teams, in.profile,
+                                          in.read,     in.schedule, in.jobs_, in.team};
+        ASSERT_EQ(counter.count(sources, now, round == 0 ? Change::All : changed),
+                  unreadNotificationCount(sources, now))
+            << "round " << round;
+    }
+}
+
+}  // namespace

@@ -145,3 +145,27 @@ TEST_F(CollaborationIdentity, ThePreviousTokenRotatesOnceAndNeverAuthenticates) 
     EXPECT_EQ(post("/api/network-profile", body, identity(ana.email, newToken)).body.at("rotated"),
               boost::json::value(false));
 }
+
+TEST_F(CollaborationIdentity, TheIdentityEndsWithTheAccountsLastSession) {
+    const Account ana = signedIn("ana@example.com");
+    const std::string token = identity_kdf::derivePersonalToken(ana.email, ana.password);
+    Reply second = post("/api/auth/login", {{"email", ana.email}, {"password", ana.password}});
+    const std::string otherDevice = second.text("token");
+    const auto headers = identity(ana.email, token);
+    ASSERT_EQ(post("/api/network-profile", profileBody(ana, token), headers).status, 200);
+
+    // One device signing out leaves the other's session, and with it the identity.
+    ASSERT_EQ(post("/api/auth/logout", {}, bearer(otherDevice)).status, 200);
+    EXPECT_EQ(post("/api/network-profile", profileBody(ana, token), headers).status, 200);
+    // After the last one, the token (which never changes) opens nothing.
+    ASSERT_EQ(post("/api/auth/logout", {}, bearer(ana.session)).status, 200);
+    Reply closed = post("/api/network-profile", profileBody(ana, token), headers);
+    EXPECT_EQ(closed.status, 401);
+    EXPECT_EQ(closed.error(), "Sign in again to reconnect Brelt.");
+
+    ASSERT_EQ(post("/api/auth/login", {{"email", ana.email}, {"password", ana.password}}).status, 200);
+    EXPECT_EQ(post("/api/network-profile", profileBody(ana, token), headers).status, 200);
+    // A session that ran out counts as ended too.
+    sql("UPDATE sessions SET expires_at = 1");
+    EXPECT_EQ(post("/api/network-profile", profileBody(ana, token), headers).status, 401);
+}

@@ -9,20 +9,11 @@ Item {
     objectName: "homeScreen"
 
     property PellivaneState state
-    property var navigateTo
     property bool leaving: false
     readonly property real textScale: state ? Math.max(1, state.textScale) : 1
     readonly property real effectiveWidth: width / textScale
     readonly property int fade: state && state.reduceMotion ? 0 : 180
 
-    function navigate(page) {
-        if (typeof navigateTo === "function") navigateTo(page)
-    }
-    // Editors of other subsystems (job, session and template editors, job details).
-    function openEditor(kind, id) {
-        PageDialogs.requestFollowUp(home, { "kind": kind, "id": id || "" })
-        dashboard.refresh()
-    }
     function askAssistant() {
         if (leaving) return
         var question = questionField.text.trim()
@@ -34,14 +25,15 @@ Item {
     function finishAsking() {
         var question = questionField.text.trim()
         questionField.text = ""
-        navigate(4)
-        if (state && typeof state.sendAssistant === "function") state.sendAssistant(question)
+        WorkspaceIntents.openPage(WorkspacePage.Assistant)
+        if (state) state.sendAssistant(question)
         leaving = false
     }
 
     HomeScreenModel {
         id: dashboard
         state: home.state
+        active: home.visible
     }
     Timer {
         id: leaveTimer
@@ -62,12 +54,12 @@ Item {
         easing.type: Easing.OutCubic
     }
 
-    component ColumnHeading: Label {
+    component ColumnHeading: WorkspaceLabel {
         property int share: 1
         Layout.fillWidth: true
         Layout.preferredWidth: share * 1000
         Layout.minimumWidth: 0
-        font.pixelSize: 12 * Theme.textScale
+        font.pixelSize: Theme.detail.pixelSize
         font.weight: Font.DemiBold
         color: Theme.onSurfaceVariant
     }
@@ -92,7 +84,7 @@ Item {
             RowLayout {
                 Layout.margins: 16
                 WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
-                Label { text: title; font.pixelSize: 18 * Theme.textScale; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                WorkspaceLabel { text: title; font.pixelSize: Theme.cardTitle.pixelSize; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
                     id: cardAction
                     visible: actionLabel !== ""
@@ -138,14 +130,14 @@ Item {
                 rowSpacing: 14
                 ColumnLayout {
                     spacing: 4
-                    Label {
+                    WorkspaceLabel {
                         objectName: "dashboard-greeting"
                         text: dashboard.greeting
-                        font.pixelSize: 34 * Theme.textScale
+                        font.pixelSize: Theme.displaySmall.pixelSize
                         font.weight: Font.Bold
                         font.letterSpacing: -0.5
                     }
-                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16 * Theme.textScale; color: Theme.onSurfaceVariant }
+                    WorkspaceLabel { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: Theme.emphasis.pixelSize; color: Theme.onSurfaceVariant }
                 }
                 Item { visible: home.effectiveWidth >= 620; Layout.fillWidth: true }
                 Button {
@@ -168,9 +160,9 @@ Item {
                     Menu {
                         id: createMenu
                         y: createButton.height
-                        MenuItem { text: "Create a job"; onTriggered: home.openEditor("createJob") }
-                        MenuItem { text: "Plan a session"; onTriggered: home.openEditor("addSession") }
-                        MenuItem { text: "New template"; onTriggered: home.openEditor("buildTemplate") }
+                        MenuItem { text: "Create a job"; onTriggered: WorkspaceIntents.createJob() }
+                        MenuItem { text: "Plan a session"; onTriggered: WorkspaceIntents.addSession() }
+                        MenuItem { text: "New template"; onTriggered: WorkspaceIntents.createTemplate() }
                     }
                 }
             }
@@ -186,17 +178,17 @@ Item {
                     objectName: "dashboard-today"
                     title: "Today"
                     actionLabel: "View all jobs"
-                    onActionClicked: home.navigate(2)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Jobs)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3000
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     readonly property real effective: width / home.textScale
-                    readonly property string identity: dashboard.jobs, dashboard.jobsIdentity(effective >= 800, effective >= 660)
+                    readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
                     IdentityFade { id: jobsFade; target: todayCard.contentColumn }
-                    Label {
-                        visible: dashboard.jobs.length === 0
+                    WorkspaceLabel {
+                        visible: dashboard.jobs.count === 0
                         padding: 18
                         leftPadding: 18 + 18 + 8
                         text: "No jobs are due today."
@@ -204,7 +196,7 @@ Item {
                         WorkspaceIcon { x: 18; width: 18; height: 18; name: "check"; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Rectangle {
-                        visible: dashboard.jobs.length > 0
+                        visible: dashboard.jobs.count > 0
                         width: parent.width
                         height: 32
                         color: Theme.surfaceContainerLow
@@ -225,46 +217,53 @@ Item {
                         model: dashboard.jobs
                         ItemDelegate {
                             id: jobRow
-                            required property var modelData
-                            objectName: "dashboard-job-" + modelData.id
+                            required property string recordId
+                            required property string title
+                            required property string site
+                            required property string due
+                            required property string status
+                            required property string statusRole
+                            required property string assignee
+                            required property string initials
+                            objectName: "dashboard-job-" + recordId
                             width: parent.width
-                            onClicked: home.openEditor("jobDetails", modelData.id)
+                            onClicked: WorkspaceIntents.openJob(recordId)
                             contentItem: RowLayout {
                                 spacing: 10
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 5000
-                                    Label { text: jobRow.modelData.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
-                                    Label {
-                                        visible: todayCard.effective < 800 && jobRow.modelData.site !== ""
-                                        text: jobRow.modelData.site
-                                        font.pixelSize: 12 * Theme.textScale
+                                    WorkspaceLabel { text: jobRow.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                                    WorkspaceLabel {
+                                        visible: todayCard.effective < 800 && jobRow.site !== ""
+                                        text: jobRow.site
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         visible: todayCard.effective < 660
-                                        text: jobRow.modelData.assignee === "Unassigned" ? "Unassigned"
-                                                                                         : "Assigned to " + jobRow.modelData.assignee
-                                        font.pixelSize: 12 * Theme.textScale
+                                        text: jobRow.assignee === "Unassigned" ? "Unassigned"
+                                                                                         : "Assigned to " + jobRow.assignee
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     visible: todayCard.effective >= 800
                                     Layout.preferredWidth: 3000
                                     Layout.fillWidth: true
-                                    text: jobRow.modelData.site === "" ? "\u2014" : jobRow.modelData.site
+                                    text: jobRow.site === "" ? "\u2014" : jobRow.site
                                 }
-                                Label { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.modelData.due }
-                                Label {
+                                WorkspaceLabel { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.due }
+                                WorkspaceLabel {
                                     objectName: "statusPill"
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
-                                    text: "\u25CF " + jobRow.modelData.status
-                                    font.pixelSize: 12 * Theme.textScale
+                                    text: "\u25CF " + jobRow.status
+                                    font.pixelSize: Theme.detail.pixelSize
                                     font.weight: Font.DemiBold
-                                    color: jobRow.modelData.statusRole === "error" ? Theme.error
-                                         : jobRow.modelData.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
+                                    color: jobRow.statusRole === "error" ? Theme.error
+                                         : jobRow.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
                                 }
                                 RowLayout {
                                     visible: todayCard.effective >= 660
@@ -277,17 +276,17 @@ Item {
                                         radius: 14
                                         color: Theme.surfaceContainerHigh
                                         border.color: Theme.outlineVariant
-                                        Label {
+                                        WorkspaceLabel {
                                             anchors.centerIn: parent
-                                            text: jobRow.modelData.initials
-                                            font.pixelSize: 10 * Theme.textScale
+                                            text: jobRow.initials
+                                            font.pixelSize: Theme.micro.pixelSize
                                             font.weight: Font.DemiBold
                                             color: Theme.onSurfaceVariant
                                         }
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         Layout.fillWidth: true
-                                        text: jobRow.modelData.assignee
+                                        text: jobRow.assignee
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                     }
@@ -299,8 +298,8 @@ Item {
                                     onClicked: jobMenu.open()
                                     Menu {
                                         id: jobMenu
-                                        MenuItem { text: "Open job"; onTriggered: home.openEditor("jobDetails", jobRow.modelData.id) }
-                                        MenuItem { text: "Edit job"; onTriggered: home.openEditor("jobEditor", jobRow.modelData.id) }
+                                        MenuItem { text: "Open job"; onTriggered: WorkspaceIntents.openJob(jobRow.recordId) }
+                                        MenuItem { text: "Edit job"; onTriggered: WorkspaceIntents.editJob(jobRow.recordId) }
                                     }
                                 }
                             }
@@ -311,75 +310,82 @@ Item {
                 Card {
                     id: scheduleCard
                     objectName: "dashboard-schedule"
-                    readonly property string identity: dashboard.sessions, dashboard.sessionsIdentity()
+                    readonly property string identity: dashboard.sessionsKey
                     onIdentityChanged: sessionsFade.restart()
                     IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
                     title: "Schedule today"
                     actionLabel: "Schedule"
-                    onActionClicked: home.navigate(1)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Schedules)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2000
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
                     Column {
-                        visible: dashboard.sessions.length === 0
+                        visible: dashboard.sessions.count === 0
                         width: parent.width
                         padding: 18
                         spacing: 4
-                        Label { text: "Space to think"; font.weight: Font.DemiBold }
-                        Label { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
-                        WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: home.openEditor("addSession") }
+                        WorkspaceLabel { text: "Space to think"; font.weight: Font.DemiBold }
+                        WorkspaceLabel { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
+                        WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: WorkspaceIntents.addSession() }
                     }
                     Repeater {
                         model: dashboard.sessions
                         ItemDelegate {
                             id: sessionRow
-                            required property var modelData
-                            objectName: "dashboard-session-" + modelData.id
+                            required property string recordId
+                            required property string title
+                            required property string type
+                            required property string place
+                            required property string start
+                            required property string end
+                            required property color colour
+                            required property bool running
+                            objectName: "dashboard-session-" + recordId
                             width: parent.width
-                            onClicked: home.openEditor("session", modelData.id)
-                            background: Rectangle { color: sessionRow.modelData.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
+                            onClicked: WorkspaceIntents.openSession(recordId)
+                            background: Rectangle { color: sessionRow.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
                             contentItem: RowLayout {
                                 spacing: 12
                                 Column {
                                     Layout.preferredWidth: 80 * home.textScale
-                                    Label { text: sessionRow.modelData.start; font.weight: Font.DemiBold }
-                                    Label { text: sessionRow.modelData.end; color: Theme.onSurfaceVariant }
+                                    WorkspaceLabel { text: sessionRow.start; font.weight: Font.DemiBold }
+                                    WorkspaceLabel { text: sessionRow.end; color: Theme.onSurfaceVariant }
                                 }
                                 Column {
                                     spacing: 2
                                     Rectangle {
                                         anchors.horizontalCenter: parent.horizontalCenter
-                                        width: sessionRow.modelData.running ? 10 : 8
+                                        width: sessionRow.running ? 10 : 8
                                         height: width
                                         radius: width / 2
-                                        color: sessionRow.modelData.colour
-                                        border.width: sessionRow.modelData.running ? 3 : 0
+                                        color: sessionRow.colour
+                                        border.width: sessionRow.running ? 3 : 0
                                         border.color: Qt.rgba(color.r, color.g, color.b, 0.18)
                                     }
                                     Rectangle {
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         width: 1
                                         height: 42
-                                        color: Qt.rgba(sessionRow.modelData.colour.r, sessionRow.modelData.colour.g,
-                                                       sessionRow.modelData.colour.b, 0.2)
+                                        color: Qt.rgba(sessionRow.colour.r, sessionRow.colour.g,
+                                                       sessionRow.colour.b, 0.2)
                                     }
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 1
-                                    Label { text: sessionRow.modelData.type; font.pixelSize: 11 * Theme.textScale; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.modelData.colour }
-                                    Label { text: sessionRow.modelData.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
-                                    Label { text: sessionRow.modelData.place; font.pixelSize: 12 * Theme.textScale; color: Theme.onSurfaceVariant }
+                                    WorkspaceLabel { text: sessionRow.type; font.pixelSize: Theme.caption.pixelSize; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.colour }
+                                    WorkspaceLabel { text: sessionRow.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                                    WorkspaceLabel { text: sessionRow.place; font.pixelSize: Theme.detail.pixelSize; color: Theme.onSurfaceVariant }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "nowMarker"
-                                    visible: sessionRow.modelData.running
+                                    visible: sessionRow.running
                                     text: "Now"
-                                    color: sessionRow.modelData.colour
+                                    color: sessionRow.colour
                                     font.weight: Font.DemiBold
                                 }
-                                Label { text: "\u203A"; color: Theme.onSurfaceVariant }
+                                WorkspaceLabel { text: "\u203A"; color: Theme.onSurfaceVariant }
                             }
                         }
                     }
@@ -389,24 +395,24 @@ Item {
                     id: documentsCard
                     objectName: "dashboard-documents"
                     readonly property real effective: width / home.textScale
-                    readonly property string identity: dashboard.documents, dashboard.documentsIdentity(effective >= 560, effective >= 820)
+                    readonly property string identity: dashboard.documentsKey + "-" + (effective >= 560) + "-" + (effective >= 820)
                     onIdentityChanged: documentsFade.restart()
                     IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
                     title: "Recent documents"
                     actionLabel: "View all documents"
-                    onActionClicked: home.navigate(11)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3000
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
-                    Label {
-                        visible: dashboard.documents.length === 0
+                    WorkspaceLabel {
+                        visible: dashboard.documents.count === 0
                         padding: 18
                         text: "Your recent Library files will appear here."
                         color: Theme.onSurfaceVariant
                     }
                     Rectangle {
-                        visible: dashboard.documents.length > 0
+                        visible: dashboard.documents.count > 0
                         width: parent.width
                         height: 32
                         color: Theme.surfaceContainerLow
@@ -426,44 +432,47 @@ Item {
                         model: dashboard.documents
                         ItemDelegate {
                             id: documentRow
-                            required property var modelData
+                            required property string name
+                            required property string kind
+                            required property color colour
+                            required property string lastEdited
+                            required property string owner
                             width: parent.width
-                            onClicked: home.navigate(11)
+                            onClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                             contentItem: RowLayout {
                                 spacing: 10
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 6000
                                     spacing: 1
-                                    Label {
+                                    WorkspaceLabel {
                                         Layout.fillWidth: true
-                                        text: documentRow.modelData.name
+                                        text: documentRow.name
                                         font.weight: Font.Medium
                                         maximumLineCount: 2
                                         wrapMode: Text.Wrap
                                         elide: Text.ElideRight
-                                        ToolTip.visible: documentHover.hovered
-                                        ToolTip.text: documentRow.modelData.name
                                         HoverHandler { id: documentHover }
+                                        WorkspaceToolTip { visible: documentHover.hovered; text: documentRow.name }
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         visible: documentsCard.effective < 560
-                                        text: documentRow.modelData.kind
-                                        font.pixelSize: 12 * Theme.textScale
+                                        text: documentRow.kind
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     visible: documentsCard.effective >= 560
-                                    text: documentRow.modelData.kind
-                                    color: documentRow.modelData.colour
+                                    text: documentRow.kind
+                                    color: documentRow.colour
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                 }
-                                Label { text: documentRow.modelData.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
-                                Label {
+                                WorkspaceLabel { text: documentRow.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
+                                WorkspaceLabel {
                                     visible: documentsCard.effective >= 820
-                                    text: documentRow.modelData.owner
+                                    text: documentRow.owner
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     elide: Text.ElideRight
@@ -472,7 +481,7 @@ Item {
                                     text: "\u2197"
                                     ToolTip.visible: hovered
                                     ToolTip.text: "Open in Library"
-                                    onClicked: home.navigate(11)
+                                    onClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                                 }
                             }
                         }
@@ -484,7 +493,7 @@ Item {
                     title: "Ask Brelt Assistant"
                     glyph: "sparkles"
                     actionLabel: "Open"
-                    onActionClicked: home.navigate(4)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Assistant)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2000
                     Layout.minimumWidth: 0

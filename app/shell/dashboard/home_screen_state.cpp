@@ -1,5 +1,6 @@
 #include "shell/dashboard/home_screen_state.h"
 
+#include "shell/kit/day_start.h"
 #include "shell/page_labels.h"
 
 #include <QRegularExpression>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <vector>
 
 using namespace pagelabels;
 
@@ -46,18 +48,6 @@ QString dashboardLongDate(const RecordTime& date) {
     return QLatin1String(kWeekdays[f.weekday - 1]) + QLatin1Char(' ') + QString::number(f.day) +
            QLatin1Char(' ') + QLatin1String(kMonths[f.month - 1]) + QLatin1Char(' ') +
            QString::number(f.year);
-}
-
-bool isJobOverdue(const JobItem& job, const RecordTime& now) {
-    return job.status != QLatin1String("archived") && job.dueDate && job.dueDate->isBefore(startOfDay(now));
-}
-
-int compareJobDeadline(const JobItem& a, const JobItem& b) {
-    if (a.dueDate && !b.dueDate) return -1;
-    if (!a.dueDate && b.dueDate) return 1;
-    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
-        return a.dueDate->isBefore(*b.dueDate) ? -1 : 1;
-    return a.title.toLower().compare(b.title.toLower());
 }
 
 QList<JobItem> dashboardPriorityJobs(const QList<JobItem>& jobs, const RecordTime& today) {
@@ -101,11 +91,9 @@ DashboardStatusPill dashboardStatusPill(const JobItem& job, const RecordTime& no
     if (isJobOverdue(job, now)) return {QStringLiteral("Overdue"), QStringLiteral("error")};
     if (job.dueDate && sameDay(*job.dueDate, now))
         return {QStringLiteral("Due today"), QStringLiteral("error")};
-    if (job.status == QLatin1String("active"))
-        return {QStringLiteral("In progress"), QStringLiteral("primary")};
-    if (job.status == QLatin1String("archived"))
-        return {QStringLiteral("Completed"), QStringLiteral("muted")};
-    return {QStringLiteral("Ready"), QStringLiteral("muted")};
+    const JobStatus status = jobStatusOf(job);
+    return {jobStatusLabel(status),
+            status == JobStatus::active ? QStringLiteral("primary") : QStringLiteral("muted")};
 }
 
 QString dashboardAssigneeText(const JobItem& job) {
@@ -144,6 +132,64 @@ bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now
     return minute >= session.startMinutes && minute < session.startMinutes + session.durationMinutes;
 }
 
+bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
+                        const QString& lowerTitleB) {
+    if (a.dueDate && !b.dueDate) return true;
+    if (!a.dueDate && b.dueDate) return false;
+    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
+        return a.dueDate->isBefore(*b.dueDate);
+    return lowerTitleA.compare(lowerTitleB) < 0;
+}
+
+QString dashboardJobKeyPart(const JobItem& job) {
+    return job.id + QLatin1Char(':') + job.status + QLatin1Char(':') +
+           (job.dueDate ? job.dueDate->toIso() : QString());
+}
+
+QList<JobItem> dashboardTodayJobs(const QList<JobItem>& jobs, const RecordTime& now) {
+    // Only today's jobs are shown, so they are picked before sorting: a stable sort of the few
+    // gives the order they would have in the sorted whole. The sort keys (the deadline and the
+    // lower-cased title of compareJobDeadline) are made once per job, not once per comparison.
+    const DayWindow today(now);
+    struct Pick {
+        const JobItem* job;
+        QString title;
+    };
+    std::vector<Pick> due;
+    for (const JobItem& job : jobs)
+        if (dashboardListsJob(job, today)) due.push_back({&job, job.title.toLower()});
+    std::stable_sort(due.begin(), due.end(), [](const Pick& a, const Pick& b) {
+        return dashboardJobBefore(*a.job, a.title, *b.job, b.title);
+    });
+    QList<JobItem> picked;
+    picked.reserve(static_cast<qsizetype>(due.size()));
+    for (const Pick& p : due) picked << *p.job;
+    return picked;
+}
+
+QList<ScheduleBlock> dashboardTodaySessions(const QList<ScheduleBlock>& sessions,
+                                            const AccountProfile& profile, const RecordTime& now) {
+    const DayWindow today(now);
+    QList<ScheduleBlock> shown;
+    for (const ScheduleBlock& session : sessions)
+        if (today.contains(session.date) && session.appearsFor(profile.email)) shown << session;
+    std::stable_sort(shown.begin(), shown.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
+        return a.startMinutes < b.startMinutes;
+    });
+    return shown.mid(0, 4);
+}
+
+QList<LibraryItem> dashboardRecentDocuments(const QList<LibraryItem>& libraryItems) {
+    QList<LibraryItem> recent;
+    for (const LibraryItem& item : libraryItems)
+        if (item.kind != QLatin1String("folder")) recent << item;
+    const auto lastChange = [](const LibraryItem& item) { return item.updatedAt.value_or(item.addedAt); };
+    std::stable_sort(recent.begin(), recent.end(), [&](const LibraryItem& a, const LibraryItem& b) {
+        return lastChange(a) > lastChange(b);
+    });
+    return recent.mid(0, 4);
+}
+
 HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<ScheduleBlock>& sessions,
                                         const QList<LibraryItem>& libraryItems, const AccountProfile& profile,
                                         const RecordTime& now) {
@@ -151,38 +197,20 @@ HomeScreenState HomeScreenState::select(const QList<JobItem>& jobs, const QList<
     s.now = now;
     s.greeting = dashboardGreeting(now, profile.displayLabel());
     s.longDate = dashboardLongDate(now);
-
-    // Only today's jobs are shown, so they are picked before sorting: a stable sort of the few
-    // gives the order they would have in the sorted whole, without copying every job.
-    for (const JobItem& job : dashboardPriorityJobs(jobs, startOfDay(now)))
-        if (job.status != QLatin1String("archived")) s.todayJobs << job;
-    std::stable_sort(s.todayJobs.begin(), s.todayJobs.end(),
-                     [](const JobItem& a, const JobItem& b) { return compareJobDeadline(a, b) < 0; });
-
-    for (const ScheduleBlock& session : sessions)
-        if (session.appearsFor(profile.email) && sameDay(session.date, now)) s.todaySessions << session;
-    std::stable_sort(
-        s.todaySessions.begin(), s.todaySessions.end(),
-        [](const ScheduleBlock& a, const ScheduleBlock& b) { return a.startMinutes < b.startMinutes; });
-    s.todaySessions = s.todaySessions.mid(0, 4);
-
-    for (const LibraryItem& item : libraryItems)
-        if (item.kind != QLatin1String("folder")) s.recentDocuments << item;
-    const auto lastChange = [](const LibraryItem& item) { return item.updatedAt.value_or(item.addedAt); };
-    std::stable_sort(
-        s.recentDocuments.begin(), s.recentDocuments.end(),
-        [&](const LibraryItem& a, const LibraryItem& b) { return lastChange(a) > lastChange(b); });
-    s.recentDocuments = s.recentDocuments.mid(0, 4);
+    s.todayJobs = dashboardTodayJobs(jobs, now);
+    s.todaySessions = dashboardTodaySessions(sessions, profile, now);
+    s.recentDocuments = dashboardRecentDocuments(libraryItems);
     return s;
 }
 
-QString HomeScreenState::jobsIdentity(bool siteShown, bool assigneeShown) const {
+QString HomeScreenState::jobsKey() const {
     QStringList parts;
-    for (const JobItem& job : todayJobs)
-        parts << job.id + QLatin1Char(':') + job.status + QLatin1Char(':') +
-                     (job.dueDate ? job.dueDate->toIso() : QString());
-    return QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|')) + QLatin1Char('-') +
-           flag(siteShown) + QLatin1Char('-') + flag(assigneeShown);
+    for (const JobItem& job : todayJobs) parts << dashboardJobKeyPart(job);
+    return QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
+}
+
+QString HomeScreenState::jobsIdentity(bool siteShown, bool assigneeShown) const {
+    return jobsKey() + QLatin1Char('-') + flag(siteShown) + QLatin1Char('-') + flag(assigneeShown);
 }
 
 QString HomeScreenState::sessionsIdentity() const {
@@ -193,10 +221,13 @@ QString HomeScreenState::sessionsIdentity() const {
     return parts.join(QLatin1Char('|'));
 }
 
-QString HomeScreenState::documentsIdentity(bool typeShown, bool ownerShown) const {
+QString HomeScreenState::documentsKey() const {
     QStringList parts;
     for (const LibraryItem& item : recentDocuments)
         parts << item.id + QLatin1Char(':') + item.updatedAt.value_or(item.addedAt).toIso();
-    return QStringLiteral("dashboard-documents-") + parts.join(QLatin1Char('|')) + QLatin1Char('-') +
-           flag(typeShown) + QLatin1Char('-') + flag(ownerShown);
+    return QStringLiteral("dashboard-documents-") + parts.join(QLatin1Char('|'));
+}
+
+QString HomeScreenState::documentsIdentity(bool typeShown, bool ownerShown) const {
+    return documentsKey() + QLatin1Char('-') + flag(typeShown) + QLatin1Char('-') + flag(ownerShown);
 }

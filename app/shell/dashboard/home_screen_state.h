@@ -2,7 +2,9 @@
 
 // What the dashboard shows, selected afresh from the workspace on every build.
 
+#include "jobs/job_view.h"
 #include "records/models.h"
+#include "shell/kit/day_start.h"
 
 #include <QList>
 #include <QString>
@@ -40,10 +42,22 @@ QString dashboardInitials(const QString& name);
 quint32 dashboardSessionColour(const QString& type);
 bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now);
 
-// Shared with the Jobs page's rules: archived jobs are never overdue; a job is overdue once
-// its due day is before today.
-bool isJobOverdue(const JobItem& job, const RecordTime& now);
-int compareJobDeadline(const JobItem& a, const JobItem& b);
+// Whether the Today card lists a job: open, and due on the day of `today`.
+inline bool dashboardListsJob(const JobItem& job, const DayWindow& today) {
+    return job.dueDate && today.contains(*job.dueDate) && isJobOpen(job);
+}
+// The Today card's order (compareJobDeadline), with each job's lower-cased title made once.
+bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
+                        const QString& lowerTitleB);
+// One job's part of the Today card's identity: its id, status and due date.
+QString dashboardJobKeyPart(const JobItem& job);
+
+// The cards' selections, each from the sources it reads, so a card is selected again only
+// when one of them changed.
+QList<JobItem> dashboardTodayJobs(const QList<JobItem>& jobs, const RecordTime& now);
+QList<ScheduleBlock> dashboardTodaySessions(const QList<ScheduleBlock>& sessions,
+                                            const AccountProfile& profile, const RecordTime& now);
+QList<LibraryItem> dashboardRecentDocuments(const QList<LibraryItem>& libraryItems);
 
 // The cards' contents for one build.
 struct HomeScreenState {
@@ -58,7 +72,11 @@ struct HomeScreenState {
                                   const QList<LibraryItem>& libraryItems, const AccountProfile& profile,
                                   const RecordTime& now);
 
+    // A card's identity: its rows' keys, then whether its optional columns show. A view
+    // joins the key and the columns itself, as "-true"/"-false" each.
+    QString jobsKey() const;
     QString jobsIdentity(bool siteShown, bool assigneeShown) const;
     QString sessionsIdentity() const;
+    QString documentsKey() const;
     QString documentsIdentity(bool typeShown, bool ownerShown) const;
 };

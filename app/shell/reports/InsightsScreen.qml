@@ -14,15 +14,8 @@ Item {
     InsightsScreenModel {
         id: figures
         state: screen.state
+        active: screen.visible
     }
-
-    readonly property var iconNames: ({
-        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
-        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
-        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
-        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
-        "task": "check", "warning": "warning", "verified": "check"
-    })
 
     component Section: Column {
         id: section
@@ -35,7 +28,7 @@ Item {
         leftPadding: 8
         rightPadding: 8
         Rectangle { width: section.width - 16; height: 1; color: Theme.outlineVariant }
-        Label { text: section.title; font.pixelSize: 22 * Theme.textScale; font.weight: Font.Normal }
+        WorkspaceLabel { text: section.title; font.pixelSize: Theme.sectionTitle.pixelSize; font.weight: Font.Normal }
         Column { id: holder; width: section.width - 16; spacing: 0 }
     }
 
@@ -62,10 +55,10 @@ Item {
                     text: "Export report"
                     contentItem: Row {
                         spacing: 8
-                        Label { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
-                        Label { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceLabel { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceLabel { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report,
+                    onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report(),
                                                                      screen.state)
                 }
             }
@@ -77,8 +70,12 @@ Item {
                 Repeater {
                     model: figures.metrics
                     Rectangle {
-                        required property var modelData
-                        objectName: "metric-" + modelData.title
+                        id: metric
+                        required property string title
+                        required property string value
+                        required property string detail
+                        required property string icon
+                        objectName: "metric-" + title
                         width: figures.cardWidth(cards.width)
                         height: 96
                         radius: 12
@@ -93,25 +90,25 @@ Item {
                                 implicitHeight: 46
                                 radius: 23
                                 color: Theme.primaryContainer
-                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: metric.icon; color: Theme.primary }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 1
-                                Label { text: modelData.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 * Theme.textScale }
-                                Label {
+                                WorkspaceLabel { text: metric.title; color: Theme.onSurfaceVariant; font.pixelSize: Theme.detail.pixelSize }
+                                WorkspaceLabel {
                                     objectName: "metricValue"
-                                    text: modelData.value
-                                    font.pixelSize: 26 * Theme.textScale
+                                    text: metric.value
+                                    font.pixelSize: Theme.headlineSmall.pixelSize
                                     font.weight: Font.Black
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "metricDetail"
                                     Layout.fillWidth: true
-                                    text: modelData.detail
+                                    text: metric.detail
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    font.pixelSize: 12 * Theme.textScale
+                                    font.pixelSize: Theme.detail.pixelSize
                                     color: Theme.onSurfaceVariant
                                 }
                             }
@@ -128,34 +125,38 @@ Item {
                     Repeater {
                         model: figures.bars
                         Item {
-                            required property var modelData
+                            id: bar
+                            required property string day
+                            required property string label
+                            required property real barHeight
+                            required property bool today
                             width: parent.width / 7
                             height: 260
                             Column {
                                 anchors.bottom: parent.bottom
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 spacing: 6
-                                Label {
+                                WorkspaceLabel {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: modelData.label
-                                    font.pixelSize: 11 * Theme.textScale
+                                    text: bar.label
+                                    font.pixelSize: Theme.caption.pixelSize
                                 }
                                 Rectangle {
-                                    objectName: "bar-" + modelData.day
+                                    objectName: "bar-" + bar.day
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     width: 28
                                     radius: 6
-                                    height: modelData.height
-                                    color: modelData.today ? Theme.primary : Theme.primaryContainer
+                                    height: bar.barHeight
+                                    color: bar.today ? Theme.primary : Theme.primaryContainer
                                     Behavior on height {
                                         NumberAnimation {
                                             duration: screen.state && screen.state.reduceMotion ? 0 : 300
                                         }
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: modelData.day
+                                    text: bar.day
                                     font.weight: Font.Bold
                                 }
                             }
@@ -169,26 +170,29 @@ Item {
                 Repeater {
                     model: figures.attention
                     Column {
-                        required property var modelData
+                        id: attentionRow
+                        required property string icon
+                        required property string title
+                        required property string subtitle
                         required property int index
                         width: parent.width
-                        Rectangle { visible: index > 0; width: parent.width; height: 1; color: Theme.outlineVariant }
+                        Rectangle { visible: attentionRow.index > 0; width: parent.width; height: 1; color: Theme.outlineVariant }
                         RowLayout {
                             width: parent.width
                             spacing: 14
-                            WorkspaceIcon { width: 22; height: 22; name: screen.iconNames[modelData.icon] || "info"; color: Theme.primary }
+                            WorkspaceIcon { width: 22; height: 22; name: attentionRow.icon; color: Theme.primary }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 10
                                 Layout.bottomMargin: 10
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "attentionTitle"
-                                    text: modelData.title
+                                    text: attentionRow.title
                                     font.weight: Font.DemiBold
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     Layout.fillWidth: true
-                                    text: modelData.subtitle
+                                    text: attentionRow.subtitle
                                     color: Theme.onSurfaceVariant
                                     wrapMode: Text.Wrap
                                 }

@@ -1,5 +1,6 @@
 #include "shell/reports/insights_screen_state.h"
 
+#include "jobs/job_view.h"
 #include "shell/page_labels.h"
 
 #include <algorithm>
@@ -32,12 +33,11 @@ InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs,
     InsightsScreenState s;
     s.now = now;
     for (const JobItem& job : jobs) {
-        const bool archived = job.status == QLatin1String("archived");
-        (archived ? s.completedJobs : s.openJobs) << job;
+        (isJobOpen(job) ? s.openJobs : s.completedJobs) << job;
         if (job.approvalStatus == QLatin1String("pending")) s.awaitingApproval << job;
     }
     for (const JobItem& job : s.openJobs)
-        if (job.dueDate && job.dueDate->isBefore(now)) s.overdueJobs << job;
+        if (isJobPastDue(job, now)) s.overdueJobs << job;
     if (!jobs.isEmpty()) {
         const qint64 total = jobs.size();
         s.completionRate = static_cast<int>((s.completedJobs.size() * 200 + total) / (2 * total));

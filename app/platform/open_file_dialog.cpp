@@ -1,0 +1,94 @@
+#include "platform/open_file_dialog.h"
+
+#include "documents/save_file_dialog.h"
+#include "records/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <QCoro/QCoroSignal>
+
+namespace {
+
+const QString kUnavailable = QStringLiteral("The file chooser could not be opened.");
+
+OpenFileDialog*& testDialog() {
+    static OpenFileDialog* dialog = nullptr;
+    return dialog;
+}
+
+// The toolkit's file dialog in open mode, native where the platform has one.
+class PlatformOpenFileDialog final : public OpenFileDialog {
+public:
+    QCoro::Task<QStringList> open(Request request) override {
+        QQuickItem* context = request.context;
+        QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+        if (!engine || !context->window()) throw FileSystemError(kUnavailable);
+
+        QQmlComponent component(engine);
+        component.setData("import QtQuick\nimport QtQuick.Dialogs\nFileDialog { modality: Qt.WindowModal }\n",
+                          QUrl());
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty()) folder = QDir::homePath();
+        QVariantMap properties{
+            {QStringLiteral("title"), request.title},
+            // FileDialog.OpenFile and FileDialog.OpenFiles
+            {QStringLiteral("fileMode"), request.multiple ? 1 : 0},
+            {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
+            {QStringLiteral("parentWindow"), QVariant::fromValue(context->window())},
+        };
+        if (!request.extensions.isEmpty())
+            properties.insert(QStringLiteral("nameFilters"), nameFilters(request));
+        QObject* dialog = component.createWithInitialProperties(properties);
+        if (!dialog) {
+            for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
+            throw FileSystemError(kUnavailable);
+        }
+        QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+        dialog->setParent(context->window()->contentItem());
+        QPointer<QObject> guard(dialog);
+
+        auto* outcome = new DialogOutcome(dialog);
+        QObject::connect(dialog, SIGNAL(accepted()), outcome, SLOT(accept()));
+        QObject::connect(dialog, SIGNAL(rejected()), outcome, SLOT(reject()));
+        QMetaObject::invokeMethod(dialog, "open");
+        const bool accepted = co_await qCoro(outcome, &DialogOutcome::done);
+        QStringList paths;
+        if (guard) {
+            if (accepted) {
+                for (const QUrl& url : guard->property("selectedFiles").value<QList<QUrl>>()) {
+                    if (!url.isLocalFile()) continue;
+                    const QString path = url.toLocalFile();
+                    if (!path.isEmpty()) paths << path;
+                }
+            }
+            guard->deleteLater();
+        }
+        co_return paths;
+    }
+
+private:
+    static QStringList nameFilters(const Request& request) {
+        QStringList patterns;
+        for (const QString& ext : request.extensions) patterns << QStringLiteral("*.") + ext;
+        const QString label = request.filterLabel.isEmpty() ? QStringLiteral("Files") : request.filterLabel;
+        return {QStringLiteral("%1 (%2)").arg(label, patterns.join(QLatin1Char(' ')))};
+    }
+};
+
+}  // namespace
+
+OpenFileDialog& OpenFileDialog::platform() {
+    static PlatformOpenFileDialog dialog;
+    return testDialog() ? *testDialog() : dialog;
+}
+
+void OpenFileDialog::setForTesting(OpenFileDialog* dialog) { testDialog() = dialog; }
+
+QString pickedFileName(const QString& path) { return QFileInfo(path).fileName(); }

@@ -1,0 +1,72 @@
+#pragma once
+
+// The one list model behind every list a view shows. Its rows are keyed by record id; a
+// model hands it the whole new list whenever one of its sources changed, and it compares the
+// new rows with the ones it holds and tells the views only what happened: rows removed,
+// inserted or moved, and `dataChanged` for the roles whose values changed. A view therefore
+// keeps its delegates, its scroll position and its selection across every refresh, and a
+// refresh that changed nothing tells it nothing.
+//
+// A model declares its roles once, by name, in the order of its row values:
+//
+//     class DashboardJobRows : public RowModel {
+//         enum Role { Title = FirstRole, Due };
+//         DashboardJobRows() : RowModel({"title", "due"}) {}
+//     };
+//     rows << Row{job.id, {job.title, dueLabel}};
+//     setRows(std::move(rows));
+//
+// Delegates read the roles as typed required properties (`required property string
+// title`); the record id is the role "recordId".
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class RowModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    // The role of the record id; the declared roles follow it.
+    static constexpr int IdRole = Qt::UserRole;
+    static constexpr int FirstRole = Qt::UserRole + 1;
+
+    // One row: its record id and one value per declared role, in declaration order.
+    struct Row {
+        QString id;
+        QVariantList values;
+    };
+
+    explicit RowModel(QList<QByteArray> roles, QObject* parent = nullptr);
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    const QList<Row>& rows() const { return rows_; }
+    // The row of a record id, or -1.
+    int indexOf(const QString& id) const;
+    // The value of a declared role (FirstRole, FirstRole + 1 ...) in a row.
+    QVariant value(int row, int role) const;
+
+    // Replaces the rows, telling the views only the differences; returns whether it told
+    // them anything. Of rows that share an id only the first is kept.
+    bool setRows(QList<Row> rows);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    bool removeMissing(const QHash<QString, int>& next);
+    bool moveIntoOrder(const QHash<QString, int>& next);
+    bool insertNew(const QList<Row>& next);
+
+    QList<QByteArray> roles_;
+    QList<Row> rows_;
+};

@@ -1,0 +1,199 @@
+// What one edited job costs the views of a large workspace, against a plain floor.
+//
+// The workspace shows the dashboard in the main window: the visible models are the
+// dashboard's cards and the rail's and header's badges, wired to the state as the root view
+// wires them. One iteration changes the title of a job due today and announces it; it ends
+// when every visible model has updated. The floor is one plain pass over the jobs' titles,
+// in two forms: PlainTitleHashPass reads every title (each one hashed); PlainTitlePass only
+// notices the edit, comparing each title with the one seen before (an unchanged title is the
+// same shared text, so its characters are never read): the least any pass can do.
+//
+// The idle refresh is the collaboration refresh's round when nothing is new: its steps
+// announce their areas (inbox, teams, contacts) and no model may tell its views anything.
+//
+// Each benchmark takes the number of jobs; compare OneTitleChange with the floors of the same
+// size (goal: at most 2x). FullRebuild is every visible list selected again, for scale.
+
+#include "bench_jobs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include "shell/page_models.h"
+#include "shell/pellivane_app_model.h"
+#include "state/app_state.h"
+
+struct PellivaneStateAccess {
+    static QList<JobItem>& jobs(PellivaneState& s) { return s.jobs_; }
+    static void fill(PellivaneState& s, int jobs) {
+        s.initialised_ = true;
+        s.authenticated_ = true;
+        s.profile_.name = QStringLiteral("Morgan Reyes");
+        s.profile_.email = QStringLiteral("morgan@example.com");
+        const auto f = RecordTime::now().fields();
+        // Due dates spread over three months around today: about one job in ninety is due
+        // today, half are overdue.
+        const RecordTime base = RecordTime::fromLocal(f.year, f.month, f.day - 45, 9);
+        s.jobs_.clear();
+        for (int i = 0; i < jobs; ++i) s.jobs_.append(benchmarkJob(i, base));
+        for (int i = 0; i < 500; ++i) {
+            ScheduleBlock block;
+            block.id = QStringLiteral("session-%1").arg(i);
+            block.title = QStringLiteral("Site visit %1").arg(i);
+            block.date = base + std::chrono::hours(24 * (i % 90));
+            block.startMinutes = 540 + (i % 8) * 30;
+            block.durationMinutes = 60;
+            s.sessions_.append(block);
+        }
+        for (int i = 0; i < 200; ++i) {
+            LibraryItem item;
+            item.id = QStringLiteral("file-%1").arg(i);
+            item.name = QStringLiteral("Survey %1.pdf").arg(i);
+            item.addedAt = base + std::chrono::hours(i);
+            s.libraryItems_.append(item);
+        }
+        s.notifyChanged(Change::All);
+    }
+};
+
+namespace {
+
+using A = PellivaneStateAccess;
+
+// Counts what the visible models tell their views.
+struct Told {
+    long long heard = 0;
+    QObject context;
+    void follow(QAbstractItemModel* model) {
+        const auto count = [this] { ++heard; };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &context, count);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &context, count);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, &context, count);
+        QObject::connect(model, &QAbstractItemModel::modelReset, &context, count);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &context, count);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &context, count);
+    }
+};
+
+// The main window over a workspace of `jobs` jobs, on the dashboard.
+struct MainWindow {
+    PellivaneState* state = new PellivaneState;
+    PellivaneAppModel app{state};
+    HomeScreenModel dashboard;
+    Told told;
+    int edited = -1;  // a job due today
+
+    explicit MainWindow(int jobs) {
+        state->setParent(&app);
+        A::fill(*state, jobs);
+        dashboard.setState(state);
+        for (RowModel* model :
+             {dashboard.jobs(), dashboard.sessions(), dashboard.documents(), app.shellState()->badges()})
+            told.follow(model);
+        QObject::connect(&dashboard, &HomeScreenModel::greetingChanged, &told.context,
+                         [this] { ++told.heard; });
+        QObject::connect(&dashboard, &HomeScreenModel::identityChanged, &told.context,
+                         [this] { ++told.heard; });
+        QObject::connect(app.shellState(), &PellivaneShellState::factsChanged, &told.context,
+                         [this] { ++told.heard; });
+        if (dashboard.jobs()->count() > 0) {
+            const QString id = dashboard.jobs()->rows().first().id;
+            for (int i = 0; i < jobs; ++i)
+                if (A::jobs(*state)[i].id == id) edited = i;
+        }
+    }
+};
+
+void OneTitleChange(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    if (window.edited < 0 || !window.app.shellState()) {
+        bench.SkipWithError("no job is due today");
+        return;
+    }
+    const QString titles[] = {QStringLiteral("Ladder register review"),
+                              QStringLiteral("Ladder register check")};
+    long long round = 0;
+    window.told.heard = 0;
+    for (auto _ : bench) {
+        A::jobs(*window.state)[window.edited].title = titles[round++ % 2];
+        window.state->notifyChanged(Change::Jobs);
+    }
+    bench.counters["view_signals_per_edit"] = double(window.told.heard) / double(round);
+    bench.counters["dashboard_rows"] = window.dashboard.jobs()->count();
+}
+BENCHMARK(OneTitleChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void PlainTitlePass(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    QList<JobItem>& jobs = A::jobs(*window.state);
+    QStringList seen;
+    for (const JobItem& job : std::as_const(jobs)) seen << job.title;
+    const QString titles[] = {QStringLiteral("Ladder register review"),
+                              QStringLiteral("Ladder register check")};
+    long long round = 0;
+    for (auto _ : bench) {
+        jobs[window.edited].title = titles[round++ % 2];
+        qsizetype changed = 0;
+        for (qsizetype i = 0; i < jobs.size(); ++i)
+            if (jobs[i].title != seen[i]) {
+                seen[i] = jobs[i].title;
+                ++changed;
+            }
+        benchmark::DoNotOptimize(changed);
+    }
+}
+BENCHMARK(PlainTitlePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same pass reading every title's text: each title hashed.
+void PlainTitleHashPass(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    QList<JobItem>& jobs = A::jobs(*window.state);
+    const QString titles[] = {QStringLiteral("Ladder register review"),
+                              QStringLiteral("Ladder register check")};
+    long long round = 0;
+    for (auto _ : bench) {
+        jobs[window.edited].title = titles[round++ % 2];
+        size_t hash = 0;
+        for (const JobItem& job : std::as_const(jobs)) hash ^= qHash(job.title);
+        benchmark::DoNotOptimize(hash);
+    }
+}
+BENCHMARK(PlainTitleHashPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Every visible list selected again, as an announcement of every area makes them do.
+void FullRebuild(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    for (auto _ : bench) {
+        window.dashboard.refresh();
+        window.app.shellState()->reloadFacts(Change::All);
+    }
+}
+BENCHMARK(FullRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void IdleRefresh(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    PellivaneShellState* shell = window.app.shellState();
+    window.told.heard = 0;
+    for (auto _ : bench) {
+        QCoro::waitFor(shell->refreshCollaboration());
+        window.state->notifyChanged(Change::Inbox | Change::Teams | Change::Contacts);
+    }
+    bench.counters["view_signals"] = double(window.told.heard);
+}
+BENCHMARK(IdleRefresh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("APPDATA", home.path().toUtf8());
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

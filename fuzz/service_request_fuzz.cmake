@@ -1,0 +1,2 @@
+target_link_libraries(service_request_fuzz PRIVATE brelt_service_core)
+target_include_directories(service_request_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/app)

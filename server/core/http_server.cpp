@@ -1,0 +1,693 @@
+#include "core/http_server.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "core/http_core.h"
+#include "core/http_exchange.h"
+
+namespace service {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A connection waits this long for the first byte of each request (keep-alive included).
+constexpr auto kIdleDeadline = 5s;
+// From the first byte of a request to the end of its header, and to the end of its body.
+constexpr auto kHeaderDeadline = 10s;
+constexpr auto kRequestDeadline = 30s;
+// For each piece of a reply the client must take in.
+constexpr auto kWriteDeadline = 30s;
+constexpr auto kHandshakeDeadline = 10s;
+// After a refusal the unread rest of a request is drained for a moment, so closing does not
+// reset the connection before the client has read the reply.
+constexpr auto kDrainDeadline = 1s;
+constexpr std::size_t kDrainLimit = 256 * 1024;
+// How long a stopping service lets running requests finish.
+constexpr auto kStopGrace = 3s;
+
+constexpr std::size_t kConnectionsPerAddress = 64;
+constexpr std::size_t kMaxConnections = 4096;
+// Bodies over a small size being read or handled share this much memory, and one client address
+// gets a part of it; a request that does not fit is answered 503 before its body is read.
+// Chunked bodies reserve the whole cap. Small bodies (every usual call) are never refused for it.
+constexpr std::int64_t kSmallBody = 64 * 1024;
+constexpr std::int64_t kBodyBudget = 96 * 1024 * 1024;
+constexpr std::int64_t kBodyBudgetPerAddress = 16 * 1024 * 1024;
+// Large bodies turn into large JSON trees; only a couple are handled at a time.
+constexpr std::size_t kLargeBody = 1024 * 1024;
+constexpr std::ptrdiff_t kLargeSlots = 2;
+constexpr std::size_t kWorkers = 32;
+constexpr std::size_t kIoThreads = 2;
+// The read buffer holds a header, a piece of body and whatever was pipelined after them.
+constexpr std::size_t kBufferLimit = http_exchange::kHeaderLimit + 128 * 1024;
+constexpr std::size_t kBufferKeep = 16 * 1024;
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+std::size_t connectionCap() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMaxConnections;
+    // Some descriptors stay for the database, the mail folder and the listener.
+    const auto usable = files.rlim_cur > 128 ? files.rlim_cur - 64 : files.rlim_cur / 2;
+    return std::max<std::size_t>(16, std::min<std::size_t>(kMaxConnections, usable));
+}
+
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    // Closes the connection at once when it waits or reads; lets a running request finish
+    // and then closes.
+    virtual void shutdownSoon() = 0;
+    // Closes the connection now.
+    virtual void forceClose() = 0;
+};
+
+}  // namespace
+
+class HttpServer::Core {
+public:
+    Core(Options options, Handler handler, Precheck precheck, Logger log)
+        : options_(std::move(options)),
+          handler_(std::move(handler)),
+          precheck_(std::move(precheck)),
+          log_(std::move(log)),
+          maxConnections_(connectionCap()) {
+        if (!options_.tlsCert.empty()) {
+            ssl_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+            try {
+                ssl_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                                  asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                                  asio::ssl::context::no_tlsv1_1);
+                ssl_->use_certificate_chain_file(options_.tlsCert);
+                ssl_->use_private_key_file(options_.tlsKey, asio::ssl::context::pem);
+            } catch (const std::exception&) {
+                throw std::runtime_error("The TLS certificate or key could not be loaded.");
+            }
+        }
+        guard_.emplace(ioc_.get_executor());
+    }
+
+    ~Core() {
+        stop();
+        workers_.join();
+        destroying_ = true;
+    }
+
+    int bind();
+    void run();
+    void stop();
+
+    // Session bookkeeping, from the sessions themselves.
+    void enrol(const std::shared_ptr<SessionBase>& session);
+    void release(const std::string& address, SessionBase* session);
+    bool charge(const std::string& address, std::int64_t bytes);
+    void refund(const std::string& address, std::int64_t bytes);
+
+    const Handler& handler() const { return handler_; }
+    const Precheck& precheck() const { return precheck_; }
+    void log(const std::string& line) const {
+        if (log_) log_(line);
+    }
+    bool stopping() const { return stopping_; }
+    asio::thread_pool& workers() { return workers_; }
+    std::counting_semaphore<kLargeSlots>& largeSlots() { return largeSlots_; }
+    asio::ssl::context* ssl() { return ssl_.get(); }
+
+private:
+    void accept();
+    void admit(tcp::socket socket);
+    std::vector<std::shared_ptr<SessionBase>> liveSessions();
+
+    Options options_;
+    Handler handler_;
+    Precheck precheck_;
+    Logger log_;
+    const std::size_t maxConnections_;
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::size_t> perAddress_;
+    std::unordered_map<std::string, std::int64_t> bodyBytesPerAddress_;
+    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions_;
+    std::int64_t bodyBytes_ = 0;
+    std::counting_semaphore<kLargeSlots> largeSlots_{kLargeSlots};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> destroying_{false};
+
+    std::unique_ptr<asio::ssl::context> ssl_;
+    // Destroyed after the worker pool below, so no worker is left holding a connection of it.
+    asio::io_context ioc_;
+    tcp::acceptor acceptor_{ioc_};
+    asio::steady_timer acceptRetry_{ioc_};
+    asio::steady_timer grace_{ioc_};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
+    asio::thread_pool workers_{kWorkers};
+};
+
+namespace {
+
+template <class Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    Session(HttpServer::Core& core, tcp::socket socket, std::string address, int port)
+        : core_(core),
+          stream_(makeStream(core, std::move(socket))),
+          buffer_(kBufferLimit),
+          address_(std::move(address)),
+          port_(port),
+          hold_(stream_.get_executor()) {}
+
+    ~Session() override {
+        if (charged_ > 0) core_.refund(address_, charged_);
+        core_.release(address_, this);
+    }
+
+    void start() {
+        asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] {
+            if constexpr (kTls) {
+                self->tcp().expires_after(kHandshakeDeadline);
+                self->stream_.async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
+                    if (ec) return self->close();
+                    self->waitForRequest();
+                });
+            } else {
+                self->waitForRequest();
+            }
+        });
+    }
+
+    void shutdownSoon() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            if (self->closed_) return;
+            if (!self->busy_) return self->close();
+            // A held reply goes now; the connection closes after it.
+            self->closeAfter_ = true;
+            self->hold_.cancel();
+        });
+    }
+
+    void forceClose() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close(); });
+    }
+
+private:
+    static Stream makeStream(HttpServer::Core& core, tcp::socket socket) {
+        if constexpr (kTls) {
+            return Stream(beast::tcp_stream(std::move(socket)), *core.ssl());
+        } else {
+            return Stream(std::move(socket));
+        }
+    }
+
+    beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
+    std::shared_ptr<Session> self() { return this->shared_from_this(); }
+
+    void waitForRequest() {
+        if (closed_) return;
+        if (core_.stopping()) return close();
+        // Blank lines before a request line are allowed; they are skipped.
+        while (buffer_.size() > 0) {
+            const char first = *static_cast<const char*>(buffer_.data().data());
+            if (first != '\r' && first != '\n') break;
+            buffer_.consume(1);
+        }
+        if (buffer_.size() > 0) return beginRequest();
+        tcp().expires_after(kIdleDeadline);
+        stream_.async_read_some(buffer_.prepare(4096), [self = self()](beast::error_code ec, std::size_t n) {
+            if (ec) return self->close();
+            self->buffer_.commit(n);
+            self->waitForRequest();
+        });
+    }
+
+    void beginRequest() {
+        // Every method is upper-case letters; anything else (a TLS hello on the plain port) is
+        // not HTTP, and is told so at once instead of waiting for a line end that never comes.
+        const char first = *static_cast<const char*>(buffer_.data().data());
+        if (first < 'A' || first > 'Z') return refuse(400);
+        requestStart_ = Clock::now();
+        parser_.emplace();
+        http_exchange::limit(*parser_);
+        tcp().expires_at(requestStart_ + kHeaderDeadline);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = self()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    bool isHttpError(const beast::error_code& ec) const {
+        return ec.category() == http::make_error_code(http::error::bad_method).category() &&
+               ec != http::error::end_of_stream && ec != http::error::partial_message;
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) {
+            if (ec == http::error::header_limit) return refuse(431);
+            // A declared length over the cap is caught with the header.
+            if (ec == http::error::body_limit) return refuse(413);
+            if (isHttpError(ec)) return refuse(400);
+            return close();
+        }
+        request_ = httplib::Request{};
+        if (!http_exchange::fromHeader(*parser_, request_)) return refuse(400);
+        request_.remote_addr = address_;
+        request_.remote_port = port_;
+        if (const int status = http_exchange::refusalFromHeader(*parser_)) return refuse(status);
+
+        const std::int64_t need = parser_->chunked()
+                                      ? static_cast<std::int64_t>(http_exchange::kMaxBody)
+                                      : static_cast<std::int64_t>(parser_->content_length().value_or(0));
+        if (need > kSmallBody) {
+            if (!core_.charge(address_, need)) return refuse(503);
+            charged_ = need;
+        }
+        if (parser_->is_done()) return runHandler();
+        if (http_exchange::expectsContinue(*parser_)) return askToContinue();
+        readBody();
+    }
+
+    // The client waits for a go-ahead before it sends the body: the checks that need no body
+    // (address, method, identity) come first, so a refused body is never sent at all.
+    void askToContinue() {
+        busy_ = true;
+        tcp().expires_never();
+        asio::post(core_.workers(), [self = self()] {
+            auto res = std::make_shared<httplib::Response>();
+            bool accepted = false;
+            try {
+                accepted = self->core_.precheck()(self->request_, *res);
+            } catch (const std::exception&) {
+                http_exchange::serverRefusal(*res, 500);
+            }
+            asio::post(self->stream_.get_executor(), [self, res, accepted] {
+                self->busy_ = false;
+                if (self->closed_) return;
+                if (!accepted) {
+                    self->response_ = std::move(*res);
+                    self->closeAfter_ = true;
+                    self->busy_ = true;
+                    self->parser_.reset();
+                    return self->reply();
+                }
+                if (self->closeAfter_ || self->core_.stopping()) return self->close();
+                self->out_ = "HTTP/1.1 100 Continue\r\n\r\n";
+                self->tcp().expires_after(kWriteDeadline);
+                asio::async_write(self->stream_, asio::buffer(self->out_),
+                                  [self](beast::error_code ec, std::size_t) {
+                                      if (ec) return self->close();
+                                      self->readBody();
+                                  });
+            });
+        });
+    }
+
+    void readBody() {
+        tcp().expires_at(requestStart_ + kRequestDeadline);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = self()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+    }
+
+    void onBody(beast::error_code ec) {
+        if (ec) {
+            if (ec == http::error::body_limit) return refuse(413);
+            if (isHttpError(ec)) return refuse(400);
+            return close();
+        }
+        request_.body = std::move(parser_->get().body());
+        runHandler();
+    }
+
+    void runHandler() {
+        tcp().expires_never();
+        closeAfter_ = closeAfter_ || !parser_->keep_alive() || core_.stopping();
+        head_ = request_.method == "HEAD";
+        parser_.reset();
+        busy_ = true;
+        asio::post(core_.workers(), [self = self()] {
+            auto res = std::make_shared<httplib::Response>();
+            const bool large = self->request_.body.size() > kLargeBody;
+            if (large) self->core_.largeSlots().acquire();
+            try {
+                self->core_.handler()(self->request_, *res);
+            } catch (const std::exception& error) {
+                self->core_.log(self->request_.method + " " + self->request_.path +
+                                " failed: " + error.what());
+                http_exchange::serverRefusal(*res, 500);
+            }
+            if (large) self->core_.largeSlots().release();
+            const auto hold = takeReplyHold();
+            // Nothing the request sent is kept past its handler.
+            self->request_ = httplib::Request{};
+            if (large) ::malloc_trim(0);
+            asio::post(self->stream_.get_executor(), [self, res, hold] {
+                self->response_ = std::move(*res);
+                self->holdUntil_ = hold;
+                self->reply();
+            });
+        });
+    }
+
+    void reply() {
+        if (closed_) return;
+        if (holdUntil_ && *holdUntil_ > Clock::now() && !core_.stopping()) {
+            hold_.expires_at(*holdUntil_);
+            holdUntil_.reset();
+            hold_.async_wait([self = self()](beast::error_code) { self->reply(); });
+            return;
+        }
+        holdUntil_.reset();
+        if (trimmed(response_.get_header_value("Connection")) == "close" || core_.stopping())
+            closeAfter_ = true;
+        const bool provider = static_cast<bool>(response_.content_provider_);
+        chunked_ = provider && response_.is_chunked_content_provider_;
+        length_ = provider ? response_.content_length_ : response_.body.size();
+        offset_ = 0;
+        providerDone_ = head_ || !provider || (!chunked_ && length_ == 0);
+        out_ = http_exchange::replyHead(response_, length_, chunked_, !closeAfter_);
+        std::vector<asio::const_buffer> pieces{asio::buffer(out_)};
+        if (!head_ && !provider) pieces.push_back(asio::buffer(response_.body));
+        tcp().expires_after(kWriteDeadline);
+        asio::async_write(stream_, pieces,
+                          [self = self()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
+    }
+
+    void onWritten(beast::error_code ec) {
+        if (ec) return close();
+        if (!providerDone_) return pump();
+        finishExchange();
+    }
+
+    // A streamed reply: the provider fills one piece on a worker, the piece is written, and
+    // only then is the next one made, so a slow reader holds neither a worker nor memory.
+    void pump() {
+        asio::post(core_.workers(), [self = self()] {
+            auto piece = std::make_shared<std::string>();
+            bool ok = false;
+            bool done = false;
+            {
+                httplib::DataSink sink;
+                sink.write = [&piece](const char* data, std::size_t size) {
+                    piece->append(data, size);
+                    return true;
+                };
+                sink.is_writable = [] { return true; };
+                sink.done = [&done] { done = true; };
+                auto& res = self->response_;
+                try {
+                    ok = self->chunked_
+                             ? res.content_provider_(self->offset_, kChunkSize, sink)
+                             : res.content_provider_(self->offset_, self->length_ - self->offset_, sink);
+                } catch (const std::exception&) {
+                    ok = false;
+                }
+            }
+            asio::post(self->stream_.get_executor(),
+                       [self, piece, ok, done] { self->onPiece(*piece, ok, done); });
+        });
+    }
+
+    void onPiece(std::string& piece, bool ok, bool done) {
+        if (closed_) return;
+        // A provider that fails or stops making progress ends the connection: the client sees
+        // a short reply rather than a wrong one.
+        if (!ok || (piece.empty() && !done && ++idlePieces_ > 1000)) return close();
+        if (!piece.empty()) idlePieces_ = 0;
+        if (chunked_) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            offset_ += piece.size();
+            out_ = piece.empty() ? std::string() : size + piece + "\r\n";
+            if (done) out_ += "0\r\n\r\n";
+            providerDone_ = done;
+        } else {
+            if (piece.size() > length_ - offset_) piece.resize(length_ - offset_);
+            offset_ += piece.size();
+            out_ = std::move(piece);
+            providerDone_ = offset_ >= length_;
+        }
+        tcp().expires_after(kWriteDeadline);
+        asio::async_write(stream_, asio::buffer(out_),
+                          [self = self()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
+    }
+
+    void finishExchange() {
+        if (charged_ > 0) core_.refund(address_, charged_);
+        charged_ = 0;
+        response_ = httplib::Response{};
+        out_ = std::string();
+        busy_ = false;
+        if (closeAfter_ || core_.stopping()) return linger();
+        if (buffer_.capacity() > kBufferKeep && buffer_.size() <= kBufferKeep) buffer_.shrink_to_fit();
+        waitForRequest();
+    }
+
+    void refuse(int status) {
+        parser_.reset();
+        http_exchange::serverRefusal(response_, status);
+        closeAfter_ = true;
+        head_ = false;
+        busy_ = true;
+        reply();
+    }
+
+    // Ends the sending side, then reads and drops what the client still sends for a moment,
+    // so the reply reaches it before the connection goes.
+    void linger() {
+        if (closed_) return;
+        beast::error_code ec;
+        tcp().socket().shutdown(tcp::socket::shutdown_send, ec);
+        buffer_.clear();
+        drained_ = 0;
+        tcp().expires_after(kDrainDeadline);
+        drain();
+    }
+
+    void drain() {
+        tcp().async_read_some(asio::buffer(scratch_), [self = self()](beast::error_code ec, std::size_t n) {
+            self->drained_ += n;
+            if (ec || self->drained_ > kDrainLimit) return self->close();
+            self->drain();
+        });
+    }
+
+    void close() {
+        if (closed_) return;
+        closed_ = true;
+        hold_.cancel();
+        beast::error_code ec;
+        tcp().socket().shutdown(tcp::socket::shutdown_both, ec);
+        tcp().close();
+    }
+
+    HttpServer::Core& core_;
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http_exchange::Parser> parser_;
+    std::string address_;
+    int port_;
+    asio::steady_timer hold_;
+    std::optional<Clock::time_point> holdUntil_;
+    Clock::time_point requestStart_;
+    std::int64_t charged_ = 0;
+    bool busy_ = false;
+    bool closeAfter_ = false;
+    bool closed_ = false;
+    bool head_ = false;
+    httplib::Request request_;
+    httplib::Response response_;
+    std::string out_;
+    bool chunked_ = false;
+    bool providerDone_ = true;
+    std::uint64_t length_ = 0;
+    std::uint64_t offset_ = 0;
+    int idlePieces_ = 0;
+    std::size_t drained_ = 0;
+    std::array<char, 4096> scratch_{};
+};
+
+}  // namespace
+
+int HttpServer::Core::bind() {
+    const auto fail = [&] {
+        return std::runtime_error("The service could not listen on " + options_.host + ":" +
+                                  std::to_string(options_.port) + ".");
+    };
+    beast::error_code ec;
+    tcp::endpoint endpoint;
+    const auto address = asio::ip::make_address(options_.host, ec);
+    if (!ec) {
+        endpoint = tcp::endpoint(address, static_cast<unsigned short>(options_.port));
+    } else {
+        tcp::resolver resolver(ioc_);
+        const auto results = resolver.resolve(options_.host, std::to_string(options_.port), ec);
+        if (ec || results.empty()) throw fail();
+        endpoint = results.begin()->endpoint();
+    }
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    // The system's largest backlog, so a burst of connections queues instead of waiting for
+    // SYN retries.
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw fail();
+    return acceptor_.local_endpoint().port();
+}
+
+void HttpServer::Core::run() {
+    if (!acceptor_.is_open()) return;
+    accept();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < kIoThreads; ++i) threads.emplace_back([this] { ioc_.run(); });
+    ioc_.run();
+    for (auto& thread : threads) thread.join();
+    // Requests still on a worker finish before serving ends.
+    workers_.join();
+}
+
+void HttpServer::Core::stop() {
+    if (stopping_.exchange(true)) return;
+    asio::post(ioc_, [this] {
+        beast::error_code ec;
+        acceptor_.close(ec);
+        acceptRetry_.cancel();
+        for (const auto& session : liveSessions()) session->shutdownSoon();
+        guard_.reset();
+        grace_.expires_after(kStopGrace);
+        grace_.async_wait([this](beast::error_code ec) {
+            if (ec) return;
+            for (const auto& session : liveSessions()) session->forceClose();
+        });
+        std::lock_guard lock(mutex_);
+        if (sessions_.empty()) grace_.cancel();
+    });
+}
+
+void HttpServer::Core::accept() {
+    acceptor_.async_accept(asio::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
+        if (!acceptor_.is_open() || stopping_) return;
+        if (ec) {
+            // Out of descriptors, most likely: wait for connections to close rather than spin.
+            acceptRetry_.expires_after(50ms);
+            acceptRetry_.async_wait([this](beast::error_code ec) {
+                if (!ec) accept();
+            });
+            return;
+        }
+        admit(std::move(socket));
+        accept();
+    });
+}
+
+void HttpServer::Core::admit(tcp::socket socket) {
+    beast::error_code ec;
+    const auto endpoint = socket.remote_endpoint(ec);
+    if (ec) return;
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    const std::string key = address.to_string();
+    {
+        std::lock_guard lock(mutex_);
+        auto& count = perAddress_[key];
+        if (stopping_ || count >= kConnectionsPerAddress || sessions_.size() >= maxConnections_) {
+            if (count == 0) perAddress_.erase(key);
+            socket.close(ec);
+            return;
+        }
+        ++count;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    std::shared_ptr<SessionBase> session;
+    if (ssl_) {
+        auto tls = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket),
+                                                                                   key, endpoint.port());
+        session = tls;
+        enrol(session);
+        tls->start();
+    } else {
+        auto plain =
+            std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket), key, endpoint.port());
+        session = plain;
+        enrol(session);
+        plain->start();
+    }
+}
+
+void HttpServer::Core::enrol(const std::shared_ptr<SessionBase>& session) {
+    std::lock_guard lock(mutex_);
+    sessions_[session.get()] = session;
+}
+
+void HttpServer::Core::release(const std::string& address, SessionBase* session) {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(session);
+    if (auto found = perAddress_.find(address); found != perAddress_.end() && --found->second == 0)
+        perAddress_.erase(found);
+    if (stopping_ && sessions_.empty() && !destroying_) {
+        asio::post(ioc_, [this] { grace_.cancel(); });
+    }
+}
+
+bool HttpServer::Core::charge(const std::string& address, std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    auto& mine = bodyBytesPerAddress_[address];
+    if (bodyBytes_ + bytes > kBodyBudget || mine + bytes > kBodyBudgetPerAddress) {
+        if (mine == 0) bodyBytesPerAddress_.erase(address);
+        return false;
+    }
+    bodyBytes_ += bytes;
+    mine += bytes;
+    return true;
+}
+
+void HttpServer::Core::refund(const std::string& address, std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    bodyBytes_ -= bytes;
+    if (auto found = bodyBytesPerAddress_.find(address); found != bodyBytesPerAddress_.end()) {
+        found->second -= bytes;
+        if (found->second <= 0) bodyBytesPerAddress_.erase(found);
+    }
+}
+
+std::vector<std::shared_ptr<SessionBase>> HttpServer::Core::liveSessions() {
+    std::vector<std::shared_ptr<SessionBase>> live;
+    std::lock_guard lock(mutex_);
+    for (const auto& [raw, weak] : sessions_) {
+        if (auto session = weak.lock()) live.push_back(std::move(session));
+    }
+    return live;
+}
+
+HttpServer::HttpServer(Options options, Handler handler, Precheck precheck, Logger log)
+    : core_(std::make_unique<Core>(std::move(options), std::move(handler), std::move(precheck),
+                                   std::move(log))) {}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind() { return core_->bind(); }
+
+void HttpServer::run() { core_->run(); }
+
+void HttpServer::stop() { core_->stop(); }
+
+}  // namespace service
