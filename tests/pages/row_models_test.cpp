@@ -248,7 +248,7 @@ TEST(PageModels, OneEditedJobAmongTenThousandIsOneChangedRow) {
 TEST(PageModels, EachNotificationRowOpensItsOwnNotificationWhenRecordsShareAnId) {
     Models m;
     const RecordTime morning = todayAt(0, 5);
-    PellivaneStateAccess::setWorkspace(
+    pages_test::setWorkspace(
         m.state,
         {job("j1", "Fire door", morning), job("j1", "Fire door copy", morning), job("j2", "Hose", morning)},
         {});
@@ -256,7 +256,10 @@ TEST(PageModels, EachNotificationRowOpensItsOwnNotificationWhenRecordsShareAnId)
     EXPECT_EQ(m.centre.unreadCount(), 3) << "the count is the full list's, as on the bell";
     EXPECT_EQ(m.shell.unreadNotifications(), 3);
     const int row = m.centre.notifications()->indexOf(QStringLiteral("job:j2"));
-    EXPECT_EQ(m.centre.open(row).value("jobId").toString(), QStringLiteral("j2"));
+    ASSERT_GE(row, 0);
+    m.centre.open(row, nullptr);
+    EXPECT_TRUE(m.state.readNotificationIds().contains(QStringLiteral("job:j2")));
+    EXPECT_FALSE(m.state.readNotificationIds().contains(QStringLiteral("job:j1")));
 }
 
 TEST(PageModels, AHiddenPageCatchesUpWhenShown) {
@@ -264,7 +267,7 @@ TEST(PageModels, AHiddenPageCatchesUpWhenShown) {
     const RecordTime morning = todayAt(0, 5);
     m.home.setActive(false);
     Told told(m.home.jobs());
-    PellivaneStateAccess::setWorkspace(m.state, {job("j1", "Fire door", morning)}, {});
+    pages_test::setWorkspace(m.state, {job("j1", "Fire door", morning)}, {});
     EXPECT_EQ(told.total(), 0) << "a hidden page selects nothing";
     m.home.setActive(true);
     EXPECT_EQ(told.inserted, 1);
