@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTcpSocket>
 
@@ -101,6 +103,46 @@ QString serviceAddressProblem(const QUrl& url) {
     if (scheme == QLatin1String("https")) return {};
     if (scheme == QLatin1String("http") && isLoopbackHost(url.host())) return {};
     return kAddressNotAllowed;
+}
+
+ServiceSetting serviceSettingFrom(const QStringList& arguments, const QProcessEnvironment& environment) {
+    ServiceSetting setting;
+    setting.baseUrl = environment.value(QStringLiteral("BRELT_SERVICE_URL"));
+    setting.certificatePath = environment.value(QStringLiteral("BRELT_SERVICE_CERTIFICATE"));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        for (const auto& [name, field] :
+             {std::pair{QStringLiteral("--service-url"), &setting.baseUrl},
+              std::pair{QStringLiteral("--service-certificate"), &setting.certificatePath}}) {
+            if (arguments[i] == name) {
+                if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--"))) {
+                    setting.problem = QStringLiteral("Give %1 a value, for example %1 %2.")
+                                          .arg(name, name == QLatin1String("--service-url")
+                                                         ? QStringLiteral("https://service.example.com")
+                                                         : QStringLiteral("service-cert.pem"));
+                    return setting;
+                }
+                *field = arguments[++i];
+            } else if (arguments[i].startsWith(name + QLatin1Char('='))) {
+                *field = arguments[i].mid(name.size() + 1);
+            }
+        }
+    }
+    setting.baseUrl = normaliseServiceBaseUrl(setting.baseUrl);
+    if (setting.baseUrl.isEmpty()) setting.baseUrl = kDefaultServiceBaseUrl;
+    setting.problem = serviceAddressProblem(QUrl(setting.baseUrl, QUrl::StrictMode));
+    return setting;
+}
+
+QString trustServiceCertificate(const ServiceSetting& setting) {
+    if (setting.certificatePath.isEmpty()) return {};
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(
+        setting.certificatePath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (certificates.isEmpty())
+        return QStringLiteral("The service certificate %1 could not be read.").arg(setting.certificatePath);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return {};
 }
 
 QString decodeServiceText(const QByteArray& bytes) {

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -57,6 +59,23 @@ public:
 private:
     Kind kind_;
 };
+
+// Where the online service is: its base address and, for an https service whose certificate
+// no public authority vouches for (the local service that scripts/run starts), the one
+// certificate to trust for it. Read from the command line ("--service-url URL",
+// "--service-certificate FILE", or "--name=value"), else from the environment
+// (BRELT_SERVICE_URL, BRELT_SERVICE_CERTIFICATE); the address defaults to
+// kDefaultServiceBaseUrl. `problem` is the sentence for a setting that cannot be used.
+struct ServiceSetting {
+    QString baseUrl;
+    QString certificatePath;
+    QString problem;
+};
+ServiceSetting serviceSettingFrom(const QStringList& arguments, const QProcessEnvironment& environment);
+
+// Adds the setting's certificate, when it has one, to the certificates this program trusts
+// for https. Returns the sentence when the file holds no certificate.
+QString trustServiceCertificate(const ServiceSetting& setting);
 
 // The base address without trailing slashes.
 QString normaliseServiceBaseUrl(const QString& baseUrl);
