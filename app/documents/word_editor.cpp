@@ -5,7 +5,7 @@
 #include "documents/word_docx.h"
 #include "documents/word_editor_web.h"
 #include "platform/app_paths.h"
-#include "platform/image_file_chooser.h"
+#include "platform/open_file_dialog.h"
 #include "records/errors.h"
 #include "records/stored_json.h"
 #include "state/background.h"
@@ -391,13 +391,16 @@ void WordEditorState::close() {
 
 QCoro::Task<void> WordEditorState::pickImage() {
     QPointer<WordEditorState> self(this);
-    auto choosing = ImageFileChooser::platform().choose(
-        {QStringLiteral("Choose an image"),
-         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-          QStringLiteral("webp")},
-         context_});
-    const std::optional<QString> path = co_await choosing;
-    if (!path || !self) co_return;
+    OpenFileDialog::Request request;
+    request.title = QStringLiteral("Choose an image");
+    request.filterLabel = QStringLiteral("Images");
+    request.extensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("gif"), QStringLiteral("webp")};
+    request.context = context_;
+    auto choosing = OpenFileDialog::platform().open(std::move(request));
+    const QStringList chosen = co_await choosing;
+    if (chosen.isEmpty() || !self) co_return;
+    const std::optional<QString> path = chosen.first();
     auto reading = runInBackground([file = *path]() { return readPicture(file); });
     const QString uri = co_await reading;
     if (self) script(QStringLiteral("editor.image(") + jsonString(uri) + QStringLiteral(")"));
