@@ -7,6 +7,7 @@
 #include "platform/app_paths.h"
 #include "platform/open_file_dialog.h"
 #include "records/errors.h"
+#include "records/stored_json.h"
 #include "state/background.h"
 
 #include <QBuffer>
@@ -62,8 +63,9 @@ bool isWholeNumber(const boost::json::value& value) {
 
 std::optional<boost::json::object> parseObject(const QByteArray& text) {
     boost::system::error_code error;
+    // The editor's data is stored with the Job, so it is read as all stored data is.
     boost::json::value value =
-        boost::json::parse(std::string_view(text.constData(), static_cast<size_t>(text.size())), error);
+        stored_json::parse(std::string_view(text.constData(), static_cast<size_t>(text.size())), error);
     if (error || !value.is_object()) return std::nullopt;
     return std::move(value.as_object());
 }

@@ -15,6 +15,7 @@
 #include "state/workspace_preferences.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace json = boost::json;
 
@@ -250,4 +251,14 @@ void AccountSession::registerKeys(SnapshotKeys& keys) {
             const boost::json::value* paused = s.if_contains("workspaceSyncPaused");
             workspaceSyncPaused_ = paused && paused->is_bool() && paused->get_bool();
         });
+}
+
+QString AccountSession::displayNameFromEmail(const QString& email) {
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    const QString local = at < 0 ? email : email.left(at);
+    static const QRegularExpression separators(QStringLiteral("[._-]+"));
+    QStringList words;
+    for (const QString& piece : local.split(separators, Qt::SkipEmptyParts))
+        words.append(piece.left(1).toUpper() + piece.mid(1).toLower());
+    return words.isEmpty() ? QStringLiteral("Local Workspace") : words.join(QLatin1Char(' '));
 }
