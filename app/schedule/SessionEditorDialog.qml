@@ -122,6 +122,9 @@ WorkspaceDialog {
         }
         TextArea {
             id: descriptionField
+            color: Theme.onSurface
+            placeholderTextColor: Theme.onSurfaceVariant
+            background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.outline }
             objectName: "sessionEditorDescription"
             Layout.fillWidth: true
             Layout.preferredHeight: 64
@@ -131,6 +134,9 @@ WorkspaceDialog {
         }
         TextArea {
             id: notesField
+            color: Theme.onSurface
+            placeholderTextColor: Theme.onSurfaceVariant
+            background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.outline }
             objectName: "sessionEditorNotes"
             Layout.fillWidth: true
             Layout.preferredHeight: 64

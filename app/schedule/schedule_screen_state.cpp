@@ -65,13 +65,39 @@ void ScheduleScreenState::prepareFilters(const QList<ScheduleBlock>& personal) {
 void ScheduleScreenState::build() {
     PellivaneState* s = state();
     const RecordTime now = scheduleClock();
-    const QList<ScheduleBlock> personal = s ? s->personalSessions() : QList<ScheduleBlock>{};
-    prepareFilters(personal);
+    static const QList<ScheduleBlock> none;
+    const QList<ScheduleBlock>& all = s ? s->sessions() : none;
+    const QString email = s ? s->profile().email : QString();
+    if (!filtersPrepared_ && s) prepareFilters(s->personalSessions());
     const bool weekends = s ? s->showWeekends() : true;
     const int startHour = s ? s->scheduleStartHour() : 7;
     const int endHour = s ? s->scheduleEndHour() : 21;
     shownDays_ = scheduleWeekDays(selectedDate_, weekends, s ? s->weekStartsOn() : QStringLiteral("Monday"));
-    week_ = ::weekSessions(personal, filters_, shownDays_);
+
+    // One pass over the user's sessions, each date broken down once: the week's visible
+    // sessions, the selected day's (unfiltered) list and the types in order of appearance.
+    const QDate firstDay = calendarDate(shownDays_.first()), lastDay = calendarDate(shownDays_.last());
+    const QDate selectedDay = calendarDate(selectedDate_);
+    week_.clear();
+    QList<ScheduleBlock> day;
+    QStringList types;
+    const QString* lastType = nullptr;
+    bool anyPersonal = false;
+    for (const ScheduleBlock& b : all) {
+        if (!b.appearsFor(email)) continue;
+        anyPersonal = true;
+        if (!lastType || *lastType != b.type) {
+            if (!types.contains(b.type)) types << b.type;
+            lastType = &b.type;
+        }
+        const QDate d = calendarDate(b.date);
+        if (d >= firstDay && d <= lastDay && filters_.passes(b)) week_ << b;
+        if (d == selectedDay) day << b;
+    }
+    std::stable_sort(week_.begin(), week_.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
+        if (!a.date.isAtSameMomentAs(b.date)) return a.date.isBefore(b.date);
+        return a.startMinutes < b.startMinutes;
+    });
     selected_.reset();
     for (const ScheduleBlock& b : week_)
         if (selectedSessionId_ && b.id == *selectedSessionId_) {
@@ -80,7 +106,7 @@ void ScheduleScreenState::build() {
         }
     if (!selected_ && !week_.isEmpty()) selected_ = week_.first();
 
-    hasSessions_ = !personal.isEmpty();
+    hasSessions_ = anyPersonal;
     rangeLabel_ = scheduleRangeLabel(shownDays_);
     days_.clear();
     for (const RecordTime& d : shownDays_) {
@@ -111,9 +137,6 @@ void ScheduleScreenState::build() {
     blocks_.setRows(std::move(blockRows));
 
     // The compact list ignores the filters: every session of the selected day.
-    QList<ScheduleBlock> day;
-    for (const ScheduleBlock& b : personal)
-        if (sameDay(b.date, selectedDate_)) day << b;
     QList<RowModel::Row> rows;
     for (const ScheduleBlock& b : byStart(day)) {
         const PrivacyBadge badge = privacyBadge(b.visibility);
@@ -125,7 +148,7 @@ void ScheduleScreenState::build() {
     }
     compactRows_.setRows(std::move(rows));
 
-    details_ = selected_ ? detailsOf(*selected_, personal) : QVariantMap{};
+    details_ = selected_ ? detailsOf(*selected_, email) : QVariantMap{};
 
     profileLabel_ = s ? s->profile().displayLabel() : QString();
     teamChecks_.clear();
@@ -137,9 +160,6 @@ void ScheduleScreenState::build() {
                                        {"ticked", filters_.teams.contains(team.id)},
                                        {"colour", colour(kTeamColours[i % 5])}};
         }
-    QStringList types;
-    for (const ScheduleBlock& b : personal)
-        if (!types.contains(b.type)) types << b.type;
     for (const char* t : {"Planning", "Meeting", "Focus"})
         if (!types.contains(QLatin1String(t))) types << QLatin1String(t);
     typeChecks_.clear();
@@ -161,9 +181,14 @@ void ScheduleScreenState::build() {
     emit changed();
 }
 
-QVariantMap ScheduleScreenState::detailsOf(const ScheduleBlock& b,
-                                           const QList<ScheduleBlock>& personal) const {
+QVariantMap ScheduleScreenState::detailsOf(const ScheduleBlock& b, const QString& email) const {
     PellivaneState* s = state();
+    // The repeat text reads only the entries with the same title and start; the rest of the
+    // user's sessions cannot change it.
+    QList<ScheduleBlock> siblings;
+    if (s)
+        for (const ScheduleBlock& o : s->sessions())
+            if (o.startMinutes == b.startMinutes && o.title == b.title && o.appearsFor(email)) siblings << o;
     const TeamSpace* team = nullptr;
     if (s && b.teamId)
         for (const TeamSpace& t : s->teams())
@@ -183,7 +208,7 @@ QVariantMap ScheduleScreenState::detailsOf(const ScheduleBlock& b,
             {"colour", colour(sessionTypeColor(b.type))},
             {"status", sessionStatus(b)},
             {"when", dateLabel(b.date.toQDateTime()) + QLatin1Char('\n') + timesOf(b)},
-            {"repeat", repeatLabel(personal, b)},
+            {"repeat", repeatLabel(siblings, b)},
             {"description", b.description},
             {"location", b.location.isEmpty() ? QStringLiteral("No location") : b.location},
             {"calendar", team ? team->name : QStringLiteral("Personal calendar")},

@@ -142,7 +142,7 @@ private:
     void prepareFilters(const QList<ScheduleBlock>& personal);
     void build();
     QCoro::Task<void> runTeamWrite(QCoro::Task<void> write);
-    QVariantMap detailsOf(const ScheduleBlock& session, const QList<ScheduleBlock>& personal) const;
+    QVariantMap detailsOf(const ScheduleBlock& session, const QString& email) const;
 
     RecordTime selectedDate_;
     std::optional<QString> selectedSessionId_;

@@ -7,8 +7,10 @@
 #include "state/undo_controller.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +19,11 @@ QCoro::Task<void> writeQuietly(QCoro::Task<void> write) {
     try {
         co_await std::move(write);
     } catch (const std::exception&) {}
+}
+
+bool sessionBefore(const ScheduleBlock& a, const ScheduleBlock& b) {
+    if (!a.date.isAtSameMomentAs(b.date)) return a.date.isBefore(b.date);
+    return a.startMinutes < b.startMinutes;
 }
 
 }  // namespace
@@ -35,25 +42,46 @@ void ScheduleState::writeAndAnnounce() {
 }
 
 void ScheduleState::saveSessions(const QList<ScheduleBlock>& entries) {
-    QList<ScheduleBlock> next = sessions_;
-    // Positions by id, so a long series does not scan the list once per entry; entries
-    // added by this call count for the later ones.
-    QHash<QString, qsizetype> position;
-    position.reserve(next.size() + entries.size());
-    for (qsizetype i = next.size() - 1; i >= 0; --i) position.insert(next[i].id, i);
-    for (const ScheduleBlock& entry : entries) {
-        const auto found = position.constFind(entry.id);
-        if (found != position.cend()) {
-            next[*found] = entry;
+    // The given entries by id, the later of two with one id winning.
+    QHash<QString, qsizetype> given;
+    given.reserve(entries.size());
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto found = given.constFind(entries[i].id);
+        if (found == given.cend()) {
+            given.insert(entries[i].id, i);
+            order << i;
         } else {
-            position.insert(entry.id, next.size());
-            next << entry;
+            order[order.indexOf(*found)] = i;
+            given[entries[i].id] = i;
         }
     }
-    std::stable_sort(next.begin(), next.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
-        if (!a.date.isAtSameMomentAs(b.date)) return a.date.isBefore(b.date);
-        return a.startMinutes < b.startMinutes;
-    });
+    // The first stored entry of each given id is replaced; the replacements and the new
+    // entries then take their places in date and start order. Entries equal in both may come
+    // in either order.
+    QList<ScheduleBlock> rest;
+    rest.reserve(sessions_.size());
+    QList<ScheduleBlock> added;
+    added.reserve(order.size());
+    QSet<QString> replaced;
+    for (const ScheduleBlock& s : sessions_) {
+        if (!given.isEmpty() && given.contains(s.id) && !replaced.contains(s.id)) {
+            replaced.insert(s.id);
+            continue;
+        }
+        rest << s;
+    }
+    for (qsizetype i : order) added << entries[i];
+    std::stable_sort(added.begin(), added.end(), sessionBefore);
+    // The list is kept in order by every save; a list loaded or restored out of order is
+    // sorted whole.
+    if (!std::is_sorted(rest.cbegin(), rest.cend(), sessionBefore))
+        std::stable_sort(rest.begin(), rest.end(), sessionBefore);
+    QList<ScheduleBlock> next;
+    next.reserve(rest.size() + added.size());
+    std::merge(std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(next), sessionBefore);
     sessions_ = std::move(next);
     writeAndAnnounce();
 }
