@@ -114,6 +114,15 @@ SmoothScroll {
             width: parent.width
             variant: "outlined"
             text: "Delete session"
+            // Destructive: text and outline in the error colour.
+            contentItem: Label {
+                text: "Delete session"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: Theme.error
+                font: Theme.labelLarge
+            }
+            background: Rectangle { radius: 8; color: "transparent"; border.color: Theme.error }
             onClicked: pane.confirmScheduleDelete()
         }
     }

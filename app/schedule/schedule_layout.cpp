@@ -23,25 +23,6 @@ bool ScheduleFilters::passes(const ScheduleBlock& session) const {
     return types.isEmpty() || types.contains(session.type);
 }
 
-QList<ScheduleBlock> weekSessions(const QList<ScheduleBlock>& personal, const ScheduleFilters& filters,
-                                  const QList<RecordTime>& days) {
-    QList<ScheduleBlock> week;
-    if (days.isEmpty()) return week;
-    // The shown days are consecutive, so one range test replaces a scan of the days.
-    const QDate first = calendarDate(days.first());
-    const QDate last = calendarDate(days.last());
-    for (const ScheduleBlock& s : personal) {
-        if (!filters.passes(s)) continue;
-        const QDate d = calendarDate(s.date);
-        if (d >= first && d <= last) week << s;
-    }
-    std::stable_sort(week.begin(), week.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
-        if (!a.date.isAtSameMomentAs(b.date)) return a.date.isBefore(b.date);
-        return a.startMinutes < b.startMinutes;
-    });
-    return week;
-}
-
 double scheduleBodyHeight(int startHour, int endHour) { return (endHour - startHour) * kHourHeight + kFoot; }
 
 QList<GridPlacement> placeWeekSessions(const QList<RecordTime>& days, const QList<ScheduleBlock>& sessions,

@@ -32,10 +32,6 @@ struct ScheduleFilters {
     bool passes(const ScheduleBlock& session) const;
 };
 
-// The visible sessions on the shown days, by date then start.
-QList<ScheduleBlock> weekSessions(const QList<ScheduleBlock>& personal, const ScheduleFilters& filters,
-                                  const QList<RecordTime>& days);
-
 // Where one session of the week sits in the grid. Sessions whose drawn blocks overlap on one
 // day share the column side by side: `lane` of `lanes`.
 struct GridPlacement {

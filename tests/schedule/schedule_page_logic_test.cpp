@@ -9,6 +9,7 @@
 #include "schedule/schedule_screen_state.h"
 #include "schedule/session_editor_state.h"
 #include "schedule_fixtures.h"
+#include "shell/kit/date_picker.h"
 #include "state/app_state.h"
 #include "support/coro.h"
 #include "support/state_seed.h"
@@ -109,6 +110,16 @@ TEST(ScheduleMonth, GridsStartOnTheMondayAndStepKeepsTheDay) {
     EXPECT_EQ(dayList({monthGridDays(day(2026, 6, 1)).first()}), "2026-06-01");
     EXPECT_EQ(dayList({monthGridDays(day(2027, 2, 1)).last()}), "2027-03-14");
     EXPECT_EQ(dayList({miniCalendarMonthStep(day(2027, 1, 31), 1)}), "2027-02-28");
+}
+
+TEST(DatePicker, OpensOnADayInsideItsRange) {
+    const QDate first(2025, 12, 17), last(2027, 12, 17);
+    EXPECT_EQ(datePickerStartDay(QDate(2026, 3, 9), first, last), QDate(2026, 3, 9));
+    EXPECT_EQ(datePickerStartDay(QDate(2023, 1, 5), first, last), first);  // an entry older than a year
+    EXPECT_EQ(datePickerStartDay(QDate(2030, 1, 5), first, last), last);
+    EXPECT_TRUE(datePickerSelectable(first, first, last));
+    EXPECT_FALSE(datePickerSelectable(first.addDays(-1), first, last));
+    EXPECT_TRUE(datePickerSelectable(QDate(1900, 1, 1), QDate(), QDate()));
 }
 
 class SchedulePage : public ::testing::Test {
