@@ -127,6 +127,22 @@ void OneTitleChange(benchmark::State& bench) {
 }
 BENCHMARK(OneTitleChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The same edit with the Reports page showing instead of the dashboard.
+void OneTitleChangeOnReports(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    window.dashboard.setActive(false);
+    InsightsScreenModel reports;
+    reports.setState(window.state);
+    const QString titles[] = {QStringLiteral("Ladder register review"),
+                              QStringLiteral("Ladder register check")};
+    long long round = 0;
+    for (auto _ : bench) {
+        A::jobs(*window.state)[window.edited].title = titles[round++ % 2];
+        window.state->notifyChanged(Change::Jobs);
+    }
+}
+BENCHMARK(OneTitleChangeOnReports)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 void PlainTitlePass(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
     QList<JobItem>& jobs = A::jobs(*window.state);

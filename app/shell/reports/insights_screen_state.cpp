@@ -1,15 +1,17 @@
 #include "shell/reports/insights_screen_state.h"
 
+#include "shell/kit/day_start.h"
 #include "shell/page_labels.h"
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace pagelabels;
 
 namespace {
 
-QString firstTitles(const QList<JobItem>& jobs) {
+QString firstTitles(const QList<InsightsJob>& jobs) {
     QStringList titles;
     for (qsizetype i = 0; i < std::min<qsizetype>(3, jobs.size()); ++i) titles << jobs[i].title;
     return titles.join(QStringLiteral(" · "));
@@ -32,11 +34,12 @@ InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs,
     InsightsScreenState s;
     s.now = now;
     for (const JobItem& job : jobs) {
+        const InsightsJob kept{job.title, job.dueDate};
         const bool archived = job.status == QLatin1String("archived");
-        (archived ? s.completedJobs : s.openJobs) << job;
-        if (job.approvalStatus == QLatin1String("pending")) s.awaitingApproval << job;
+        (archived ? s.completedJobs : s.openJobs) << kept;
+        if (job.approvalStatus == QLatin1String("pending")) s.awaitingApproval << kept;
     }
-    for (const JobItem& job : s.openJobs)
+    for (const InsightsJob& job : std::as_const(s.openJobs))
         if (job.dueDate && job.dueDate->isBefore(now)) s.overdueJobs << job;
     if (!jobs.isEmpty()) {
         const qint64 total = jobs.size();
@@ -44,11 +47,12 @@ InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs,
     }
 
     s.weekStart = now - std::chrono::hours(24 * (now.fields().weekday - 1));
-    for (int i = 0; i < 7; ++i) {
-        const RecordTime day = s.weekStart + std::chrono::hours(24 * i);
-        for (const ScheduleBlock& session : sessions)
-            if (sameDay(session.date, day)) s.dailyMinutes[i] += session.durationMinutes;
-    }
+    std::vector<DayWindow> days;
+    for (int i = 0; i < 7; ++i) days.emplace_back(s.weekStart + std::chrono::hours(24 * i));
+    for (const ScheduleBlock& session : sessions)
+        for (int i = 0; i < 7; ++i)
+            if (days[static_cast<size_t>(i)].contains(session.date))
+                s.dailyMinutes[i] += session.durationMinutes;
     s.barScale = std::max<qint64>(60, *std::max_element(s.dailyMinutes.begin(), s.dailyMinutes.end()));
     s.sessionCount = sessions.size();
     s.teamCount = teams.size();
@@ -117,7 +121,7 @@ QString InsightsScreenState::reportMarkdown() const {
         QStringLiteral("## Open Jobs"),
         QString(),
     };
-    for (const JobItem& job : openJobs)
+    for (const InsightsJob& job : openJobs)
         lines << QStringLiteral("- **") + job.title + QStringLiteral("** — ") +
                      (job.dueDate ? QStringLiteral("Due ") + dateLabel(*job.dueDate)
                                   : QStringLiteral("No deadline"));
