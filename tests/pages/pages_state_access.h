@@ -10,6 +10,10 @@ struct PellivaneStateAccess {
         s.notifyChanged(Change::All);
     }
     static void setReduceMotion(PellivaneState& s, bool on) { s.reduceMotion_ = on; }
+    static void signIn(PellivaneState& s) {
+        s.authenticated_ = true;
+        s.notifyChanged(Change::Account);
+    }
     // The jobs themselves, for a test that edits one in place and announces it.
     static QList<JobItem>& jobs(PellivaneState& s) { return s.jobs_; }
 };
