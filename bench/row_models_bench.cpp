@@ -143,6 +143,19 @@ void OneTitleChangeOnReports(benchmark::State& bench) {
 }
 BENCHMARK(OneTitleChangeOnReports)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The idle refresh's announcement with the notification centre open over the dashboard.
+void IdleRefreshWithNotificationsOpen(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    NotificationCentreModel centre;
+    centre.setState(window.state);
+    Told told;
+    told.follow(centre.notifications());
+    for (auto _ : bench) window.state->notifyChanged(Change::Inbox | Change::Teams | Change::Contacts);
+    bench.counters["view_signals"] = double(told.heard);
+    bench.counters["rows"] = centre.notifications()->count();
+}
+BENCHMARK(IdleRefreshWithNotificationsOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 void PlainTitlePass(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
     QList<JobItem>& jobs = A::jobs(*window.state);
