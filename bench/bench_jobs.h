@@ -17,7 +17,7 @@ inline JobItem benchmarkJob(int i, const RecordTime& base) {
         "Check closers, seals, signage and hold-open devices on every floor; "
         "record defects with photographs and agree a remedial plan with the "
         "site manager before the end of the visit.");
-    job.status = i % 3 ? QStringLiteral("open") : QStringLiteral("done");
+    job.status = i % 3 ? QStringLiteral("ready") : QStringLiteral("archived");
     job.origin = QStringLiteral("personal");
     job.dueDate = base + std::chrono::hours(24 * (i % 90));
     job.createdAt = base;

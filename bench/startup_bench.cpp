@@ -9,6 +9,7 @@
 // than the empty one's.
 
 #include "bench_jobs.h"
+#include "support/state_seed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,23 +41,20 @@ namespace json = boost::json;
 // The bench's view of the state's private side: the stored workspace is built from real
 // records and written by the state's own writer, and the state is signed in as a restored
 // session leaves it (the network round trip of that check costs the same for any workspace).
-struct PellivaneStateAccess {
-    static QCoro::Task<void> persist(PellivaneState& s) { return s.persist(); }
-    static json::object snapshot(const PellivaneState& s) { return s.workspaceSnapshot(); }
-    static void signIn(PellivaneState& s) { s.authenticated_ = true; }
-    static void fill(PellivaneState& s, int jobs) {
-        s.profile_.name = QStringLiteral("Morgan Reyes");
-        s.profile_.email = QStringLiteral("morgan@example.com");
+struct BenchWorkspace {
+    static void signIn(PellivaneState& s) { StateSeed::setAuthenticated(s, true); }
+    static void fill(PellivaneState& s, int count) {
+        StateSeed::setProfile(s, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
         const RecordTime base = RecordTime::fromUtc(2026, 1, 5, 8, 0);
-        for (int i = 0; i < jobs; ++i) {
-            s.jobs_.append(benchmarkJob(i, base));
-        }
+        QList<JobItem> jobs;
+        for (int i = 0; i < count; ++i) jobs.append(benchmarkJob(i, base));
+        StateSeed::load(s, {{"jobs", seedRecords(jobs)}});
     }
 };
 
 namespace {
 
-using A = PellivaneStateAccess;
+using A = StateSeed;
 
 void runTask(QCoro::Task<void>&& task) {
     QEventLoop loop;
@@ -84,7 +82,7 @@ struct StoredWorkspace {
         useDataFolder(folder.path());
         PellivaneState state;
         runTask(state.initialise());
-        A::fill(state, jobs);
+        BenchWorkspace::fill(state, jobs);
         runTask(A::persist(state));
         snapshotText = json::serialize(A::snapshot(state));
     }
@@ -122,7 +120,7 @@ SignedInStart signedInFirstFrame(const QString& dataFolder, int expectedJobs) {
     model->state()->setParent(model);
     runTask(model->state()->initialise());
     const double loadSeconds = clock.nsecsElapsed() / 1e9;
-    A::signIn(*model->state());
+    BenchWorkspace::signIn(*model->state());
     model->state()->notifyChanged(Change::All);
     if (model->screen() != QLatin1String("shell"))
         throw std::runtime_error("The main window was not chosen.");

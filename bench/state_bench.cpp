@@ -13,18 +13,19 @@
 #include <boost/json.hpp>
 
 #include "state/app_state.h"
+#include "support/state_seed.h"
 
 namespace json = boost::json;
 
-struct PellivaneStateAccess {
-    static QCoro::Task<void> persist(PellivaneState& s) { return s.persist(); }
-    static json::object snapshot(const PellivaneState& s) { return s.workspaceSnapshot(); }
-    static int persistRuns(const PellivaneState& s) { return s.persistQueue_.runsStarted(); }
-    static const std::optional<PreferenceStore>& store(const PellivaneState& s) { return s.store_; }
+// The bench's workspace, loaded through the snapshot decoder as a stored one would be.
+struct BenchWorkspace {
     static void fill(PellivaneState& s) {
+        QList<JobItem> jobs;
+        QList<ScheduleBlock> sessions;
+        QList<TeamSpace> teams;
         const RecordTime base = RecordTime::fromUtc(2026, 1, 5, 8, 0);
         for (int i = 0; i < 10000; ++i) {
-            s.jobs_.append(benchmarkJob(i, base));
+            jobs.append(benchmarkJob(i, base));
         }
         for (int i = 0; i < 5000; ++i) {
             ScheduleBlock block;
@@ -34,7 +35,7 @@ struct PellivaneStateAccess {
             block.startMinutes = 540 + (i % 8) * 30;
             block.durationMinutes = 60;
             block.location = QStringLiteral("North depot");
-            s.sessions_.append(block);
+            sessions.append(block);
         }
         for (int t = 0; t < 50; ++t) {
             TeamSpace team;
@@ -52,14 +53,17 @@ struct PellivaneStateAccess {
                 message.sentAt = base + std::chrono::minutes(m);
                 team.messages.append(message);
             }
-            s.teams_.append(team);
+            teams.append(team);
         }
+        StateSeed::load(s, {{"jobs", seedRecords(jobs)},
+                            {"sessions", seedRecords(sessions)},
+                            {"teams", seedRecords(teams)}});
     }
 };
 
 namespace {
 
-using A = PellivaneStateAccess;
+using A = StateSeed;
 
 void runTask(QCoro::Task<void>&& task) {
     QEventLoop loop;
@@ -77,7 +81,7 @@ PellivaneState* sharedState() {
     static PellivaneState* state = [] {
         auto* s = new PellivaneState;
         runTask(s->initialise());
-        A::fill(*s);
+        BenchWorkspace::fill(*s);
         runTask(A::persist(*s));
         return s;
     }();

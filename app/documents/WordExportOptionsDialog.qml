@@ -171,6 +171,7 @@ Popup {
                         }
                         Text {
                             objectName: "previewTitle"
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: dialog.documentTitle
                             font.family: dialog.look.fontFamily

@@ -70,7 +70,7 @@ public:
             guard->deleteLater();
         }
         if (path.isEmpty()) co_return std::nullopt;
-        writeWholeFile(path, request.bytes);
+        if (!request.chooseOnly) writeWholeFile(path, request.bytes);
         co_return path;
     }
 

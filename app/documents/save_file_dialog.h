@@ -23,11 +23,13 @@ public:
         QStringList extensions;  // without dots, e.g. "doc"
         QByteArray bytes;
         QPointer<QQuickItem> context;  // the window of this item is locked while the dialog is open
+        // Only ask for the path: the caller writes the file itself.
+        bool chooseOnly = false;
     };
 
     virtual ~SaveFileDialog() = default;
-    // The path written, or nothing when the user cancels. A failure to write throws a
-    // FileSystemError.
+    // The path written (or, with chooseOnly, chosen), or nothing when the user cancels. A
+    // failure to write throws a FileSystemError.
     virtual QCoro::Task<std::optional<QString>> save(Request request) = 0;
 
     static SaveFileDialog& platform();

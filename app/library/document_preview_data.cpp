@@ -202,6 +202,54 @@ bool declaresDocumentTypeOrEntity(QStringView text) {
     return false;
 }
 
+// The XML reader compares every attribute of an element with every earlier one, so a tag of
+// hundreds of thousands of attributes would keep it busy for minutes. Word writes a few dozen
+// at most; a start tag with more than this many is refused before the reader sees it.
+constexpr int kMaxAttributesPerElement = 512;
+
+// Counts the "=" outside quotes in every start tag, passing over comments, character data,
+// processing instructions and declarations. In well-formed XML that is the number of
+// attributes; malformed XML is refused by the reader anyway.
+bool hasCrowdedElement(QStringView text) {
+    const qsizetype n = text.size();
+    auto skipPast = [&](qsizetype from, QStringView end) {
+        const qsizetype at = text.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    qsizetype i = text.indexOf(u'<');
+    while (i >= 0 && i < n) {
+        const QStringView rest = text.mid(i);
+        if (rest.startsWith(u"<!--")) {
+            i = skipPast(i + 4, u"-->");
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            i = skipPast(i + 9, u"]]>");
+        } else if (rest.startsWith(u"<?")) {
+            i = skipPast(i + 2, u"?>");
+        } else if (rest.startsWith(u"<!") || rest.startsWith(u"</")) {
+            i = skipPast(i + 2, u">");
+        } else {
+            int attributes = 0;
+            char16_t quote = 0;
+            for (++i; i < n; ++i) {
+                const char16_t c = text[i].unicode();
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == u'"' || c == u'\'') {
+                    quote = c;
+                } else if (c == u'=') {
+                    if (++attributes > kMaxAttributesPerElement) return true;
+                } else if (c == u'>') {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        if (i >= n) break;
+        i = text.indexOf(u'<', i);
+    }
+    return false;
+}
+
 QString trimmedRight(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace()) --end;
@@ -497,6 +545,7 @@ DocumentPreviewData parseDocxPreview(const QByteArray& bytes) {
         const std::optional<QString> text = decodeStrictUtf8(xml, {});
         if (!text) throw DocxReadFailure{};
         if (declaresDocumentTypeOrEntity(*text)) throw DocumentPreviewException(kXmlFeatures);
+        if (hasCrowdedElement(*text)) throw DocxReadFailure{};
         return BodyCollector().read(*text);
     } catch (const DocumentPreviewException&) {
         throw;

@@ -184,3 +184,25 @@ bool JobItem::hasDocument() const { return documentStarted || !documentBody.trim
 QList<QString> JobItem::templateIdsFromLegacy(const std::optional<QString>& templateId) {
     return templateId ? QList<QString>{*templateId} : QList<QString>{};
 }
+
+JobStatus jobStatusOf(const JobItem& job) {
+    if (job.status == QLatin1String("active")) return JobStatus::active;
+    if (job.status == QLatin1String("archived")) return JobStatus::archived;
+    return JobStatus::ready;
+}
+
+QString jobStatusLabel(JobStatus status) {
+    switch (status) {
+        case JobStatus::active:
+            return QStringLiteral("In progress");
+        case JobStatus::archived:
+            return QStringLiteral("Completed");
+        case JobStatus::ready:
+            break;
+    }
+    return QStringLiteral("Ready");
+}
+
+QString jobStatusLongLabel(JobStatus status) {
+    return status == JobStatus::ready ? QStringLiteral("Ready to begin") : jobStatusLabel(status);
+}

@@ -126,3 +126,15 @@ struct JobItem {
     // The template ids of a job built with the single legacy template id: that one id, or none.
     static QList<QString> templateIdsFromLegacy(const std::optional<QString>& templateId);
 };
+
+// A job's workflow state. The record keeps the text; these are the three values the code acts
+// on, and any other text reads as ready (not started).
+enum class JobStatus { ready, active, archived };
+JobStatus jobStatusOf(const JobItem& job);
+// A job counts as open while it is not archived.
+inline bool isJobOpen(const JobItem& job) { return jobStatusOf(job) != JobStatus::archived; }
+// "Ready", "In progress", "Completed".
+QString jobStatusLabel(JobStatus status);
+// The wording of lists that describe a job in a line: "Ready to begin", "In progress",
+// "Completed".
+QString jobStatusLongLabel(JobStatus status);

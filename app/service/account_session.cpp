@@ -1,7 +1,13 @@
 // The account session: sign-in, account creation, e-mail verification, a new code,
 // sign-out, the stored session confirmed at start-up, and resuming sync after a reset.
 
+#include "service/account_session.h"
+
+#include "platform/preference_file.h"
+#include "service/personal_identity.h"
+#include "service/service_client.h"
 #include "state/app_state.h"
+#include "state/snapshot_keys.h"
 
 #include "records/errors.h"
 #include "service/collaboration_protocol.h"
@@ -50,14 +56,14 @@ QString accountFailure(std::exception_ptr failure, const QString& fallback, bool
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> PellivaneState::signIn(QString email, QString password) {
+QCoro::Task<std::optional<QString>> AccountSession::signIn(QString email, QString password) {
     const QString key = email.trimmed().toLower();
-    QPointer<PellivaneState> self(this);
+    QPointer<QObject> self(core_.context());
     std::exception_ptr failure;
     try {
-        auto sent =
-            authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
-                        json::value(json::object{{"email", utf8(key)}, {"password", utf8(password)}}));
+        auto sent = core_.state().serviceClient().authRequest(
+            QStringLiteral("POST"), QStringLiteral("/api/auth/login"),
+            json::value(json::object{{"email", utf8(key)}, {"password", utf8(password)}}));
         const auto [status, reply] = co_await sent;
         if (status >= 400)
             co_return jsonTextField(reply, "error")
@@ -70,24 +76,24 @@ QCoro::Task<std::optional<QString>> PellivaneState::signIn(QString email, QStrin
         profile.name = jsonTextField(account, "name").value_or(displayNameFromEmail(key));
         profile.email = jsonTextField(account, "email").value_or(key);
         // The slow derivation runs before anything changes, so the sign-in lands at once.
-        auto derivation = derivePersonalIdentityToken(profile.email, password);
+        auto derivation = PersonalIdentity::derivePersonalIdentityToken(profile.email, password);
         const QString derivedToken = co_await derivation;
         if (!self) co_return kSignInFailed;
 
         sessionToken_ = token;
         profile_ = profile;
-        applyStablePersonalIdentity(derivedToken);
-        networkProfileRegistered_ = false;
+        core_.state().identity().applyStablePersonalIdentity(derivedToken);
+        core_.state().serviceClient().forgetNetworkProfile();
         authenticated_ = true;
-        if (store_) {
-            const QByteArray sealed = workspaceDataProtection(*store_).protect(token.toUtf8());
-            auto stored = store_->set(
-                {{PreferenceKeys::accountSession, sealed}, {PreferenceKeys::authenticated, true}});
+        if (PreferenceStore* store = core_.store()) {
+            const QByteArray sealed = workspaceDataProtection(*store).protect(token.toUtf8());
+            auto stored =
+                store->set({{PreferenceKeys::accountSession, sealed}, {PreferenceKeys::authenticated, true}});
             co_await stored;
         }
-        auto written = persist();
+        auto written = core_.persist();
         co_await written;
-        if (self) notifyStorageChanged();
+        if (self) core_.notifyChanged(Change::Account);
         co_return std::nullopt;
     } catch (...) {
         failure = std::current_exception();
@@ -95,17 +101,18 @@ QCoro::Task<std::optional<QString>> PellivaneState::signIn(QString email, QStrin
     co_return accountFailure(failure, kSignInFailed, true);
 }
 
-QCoro::Task<QString> PellivaneState::createAccount(QString email, QString name, QString password) {
+QCoro::Task<QString> AccountSession::createAccount(QString email, QString name, QString password) {
     const QString fallback = QStringLiteral("We could not create your account. Please try again.");
     if (name.trimmed().size() < 2) co_return QStringLiteral("Enter your name.");
     if (!email.contains(QLatin1Char('@'))) co_return QStringLiteral("Enter a valid email address.");
     if (password.size() < 8) co_return QStringLiteral("Use at least eight characters for your password.");
     std::exception_ptr failure;
     try {
-        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/signup"),
-                                json::value(json::object{{"name", utf8(name.trimmed())},
-                                                         {"email", utf8(email.trimmed())},
-                                                         {"password", utf8(password)}}));
+        auto sent = core_.state().serviceClient().authRequest(
+            QStringLiteral("POST"), QStringLiteral("/api/auth/signup"),
+            json::value(json::object{{"name", utf8(name.trimmed())},
+                                     {"email", utf8(email.trimmed())},
+                                     {"password", utf8(password)}}));
         const auto [status, reply] = co_await sent;
         if (status >= 400) co_return jsonTextField(reply, "error").value_or(fallback);
         co_return jsonTextField(reply, "message")
@@ -116,12 +123,13 @@ QCoro::Task<QString> PellivaneState::createAccount(QString email, QString name, 
     co_return accountFailure(failure, fallback, true);
 }
 
-QCoro::Task<QString> PellivaneState::verifyEmail(QString email, QString code) {
+QCoro::Task<QString> AccountSession::verifyEmail(QString email, QString code) {
     std::exception_ptr failure;
     try {
-        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/verify-email"),
-                                json::value(json::object{{"email", utf8(email.trimmed().toLower())},
-                                                         {"code", utf8(code.trimmed())}}));
+        auto sent = core_.state().serviceClient().authRequest(
+            QStringLiteral("POST"), QStringLiteral("/api/auth/verify-email"),
+            json::value(
+                json::object{{"email", utf8(email.trimmed().toLower())}, {"code", utf8(code.trimmed())}}));
         const auto [status, reply] = co_await sent;
         if (status >= 400)
             co_return jsonTextField(reply, "error")
@@ -135,11 +143,12 @@ QCoro::Task<QString> PellivaneState::verifyEmail(QString email, QString code) {
         false);
 }
 
-QCoro::Task<QString> PellivaneState::resendVerificationCode(QString email) {
+QCoro::Task<QString> AccountSession::resendVerificationCode(QString email) {
     std::exception_ptr failure;
     try {
-        auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/resend-code"),
-                                json::value(json::object{{"email", utf8(email.trimmed().toLower())}}));
+        auto sent = core_.state().serviceClient().authRequest(
+            QStringLiteral("POST"), QStringLiteral("/api/auth/resend-code"),
+            json::value(json::object{{"email", utf8(email.trimmed().toLower())}}));
         const auto [status, reply] = co_await sent;
         co_return jsonTextField(reply, "message")
             .value_or(jsonTextField(reply, "error").value_or(QStringLiteral("A new code has been sent.")));
@@ -150,10 +159,11 @@ QCoro::Task<QString> PellivaneState::resendVerificationCode(QString email) {
         failure, QStringLiteral("We could not send a new code. Check your connection and try again."), false);
 }
 
-QCoro::Task<void> PellivaneState::writeSignedOutSession() {
-    if (!store_) co_return;
+QCoro::Task<void> AccountSession::writeSignedOutSession() {
+    PreferenceStore* store = core_.store();
+    if (!store) co_return;
     try {
-        auto written = store_->set(
+        auto written = store->set(
             {{PreferenceKeys::accountSession, std::monostate()}, {PreferenceKeys::authenticated, false}});
         co_await written;
     } catch (const BreltError&) {
@@ -161,15 +171,15 @@ QCoro::Task<void> PellivaneState::writeSignedOutSession() {
     }
 }
 
-QCoro::Task<void> PellivaneState::signOut() {
-    assistantRepliedWhileAway_ = false;
-    assistantPageVisible_ = false;
+QCoro::Task<void> AccountSession::signOut() {
+    core_.state().assistantState().forgetPageState();
     authenticated_ = false;
-    openContactConversations_.clear();
-    QPointer<PellivaneState> self(this);
+    core_.state().contactsState().clearOpenConversations();
+    QPointer<QObject> self(core_.context());
     if (!sessionToken_.isEmpty()) {
         try {
-            auto sent = authRequest(QStringLiteral("POST"), QStringLiteral("/api/auth/logout"));
+            auto sent = core_.state().serviceClient().authRequest(QStringLiteral("POST"),
+                                                                  QStringLiteral("/api/auth/logout"));
             co_await sent;
         } catch (...) {
             // The session ends on this device whatever the service says.
@@ -181,16 +191,17 @@ QCoro::Task<void> PellivaneState::signOut() {
     sessionToken_.clear();
     auto written = writeSignedOutSession();
     co_await written;
-    if (self) notifyStorageChanged();
+    if (self) core_.notifyChanged(Change::Account | Change::Assistant | Change::Contacts);
 }
 
-QCoro::Task<void> PellivaneState::restoreRemoteSession() {
+QCoro::Task<void> AccountSession::restoreRemoteSession() {
     authenticated_ = false;
-    QPointer<PellivaneState> self(this);
+    QPointer<QObject> self(core_.context());
     int status = 0;
     json::object account;
     try {
-        auto sent = authRequest(QStringLiteral("GET"), QStringLiteral("/api/auth/me"));
+        auto sent =
+            core_.state().serviceClient().authRequest(QStringLiteral("GET"), QStringLiteral("/api/auth/me"));
         const auto [replyStatus, reply] = co_await sent;
         status = replyStatus;
         account = accountOf(reply);
@@ -213,12 +224,31 @@ QCoro::Task<void> PellivaneState::restoreRemoteSession() {
     co_await written;
 }
 
-QCoro::Task<void> PellivaneState::resumeWorkspaceSync() {
-    if (localResetInProgress_ || localResetPending_)
+QCoro::Task<void> AccountSession::resumeWorkspaceSync() {
+    if (core_.resetBlocksWrites())
         throw StateError(QStringLiteral("Finish the local workspace reset before resuming sync."));
     workspaceSyncPaused_ = false;
-    QPointer<PellivaneState> self(this);
-    auto written = persist();
+    QPointer<QObject> self(core_.context());
+    auto written = core_.persist();
     co_await written;
-    if (self) notifyStorageChanged();
+    if (self) core_.notifyChanged(Change::Account);
+}
+
+const QString AccountSession::kLocalProfileEmail = QStringLiteral("local-workspace@brelt.invalid");
+const QString AccountSession::kLocalProfileName = QStringLiteral("Local Workspace");
+
+AccountProfile AccountSession::localProfile() {
+    AccountProfile profile;
+    profile.name = kLocalProfileName;
+    profile.email = kLocalProfileEmail;
+    return profile;
+}
+
+void AccountSession::registerKeys(SnapshotKeys& keys) {
+    keys.add(
+        "workspaceSyncPaused", [this] { return boost::json::value(workspaceSyncPaused_); },
+        [this](const boost::json::object& s) {
+            const boost::json::value* paused = s.if_contains("workspaceSyncPaused");
+            workspaceSyncPaused_ = paused && paused->is_bool() && paused->get_bool();
+        });
 }

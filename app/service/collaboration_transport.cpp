@@ -2,6 +2,9 @@
 // team-write count, the per-request clients registered with the state, and the check that
 // a reply still belongs to the active workspace and account.
 
+#include "service/service_client.h"
+
+#include "service/personal_identity.h"
 #include "state/app_state.h"
 
 #include "records/errors.h"
@@ -26,20 +29,18 @@ QString accountKeyOf(const QString& email) { return email.trimmed().toLower(); }
 
 }  // namespace
 
-PellivaneState::PellivaneState(const QString& serviceBaseUrl) : PellivaneState() {
-    serviceBaseUrl_ = normaliseServiceBaseUrl(serviceBaseUrl);
-}
+void ServiceClient::setServiceBaseUrl(const QString& url) { serviceBaseUrl_ = normaliseServiceBaseUrl(url); }
 
-ServiceConnection& PellivaneState::service() {
-    if (!serviceConnection_) serviceConnection_ = new ServiceConnection(serviceBaseUrl_, this);
+ServiceConnection& ServiceClient::connection() {
+    if (!serviceConnection_) serviceConnection_ = new ServiceConnection(serviceBaseUrl_, core_.context());
     return *serviceConnection_;
 }
 
-int PellivaneState::httpClients() const {
+int ServiceClient::httpClients() const {
     return serviceConnection_ ? serviceConnection_->openClientCount() : 0;
 }
 
-void PellivaneState::closeHttpClients() {
+void ServiceClient::closeHttpClients() {
     if (serviceConnection_) serviceConnection_->abortAll();
 }
 
@@ -73,77 +74,79 @@ private:
 
 }  // namespace
 
-QCoro::Task<void> PellivaneState::waitForHttpClientsClosed() {
+QCoro::Task<void> ServiceClient::waitForHttpClientsClosed() {
     if (!serviceConnection_ || serviceConnection_->openClientCount() == 0) co_return;
     ClientsClosed closed(serviceConnection_);
     auto done = qCoro(&closed, &ClientsClosed::done);
     co_await done;
 }
 
-void PellivaneState::checkCollaborationGuards(const QString& path) const {
-    if (localResetInProgress_ || localResetPending_ || !authenticated_) throw StateError(kSignInFirst);
-    if (workspaceSyncPaused_ && path != QLatin1String("/api/user-codes")) throw StateError(kSyncPaused);
+void ServiceClient::checkCollaborationGuards(const QString& path) const {
+    const AccountSession& account = core_.state().account();
+    if (core_.resetBlocksWrites() || !account.authenticated()) throw StateError(kSignInFirst);
+    if (account.workspaceSyncPaused() && path != QLatin1String("/api/user-codes"))
+        throw StateError(kSyncPaused);
 }
 
-void PellivaneState::checkReplyStillCurrent(qint64 generation, const QString& accountKey) const {
-    if (generation != workspaceGeneration_ || !authenticated_ || accountKeyOf(profile_.email) != accountKey)
+void ServiceClient::checkReplyStillCurrent(qint64 generation, const QString& accountKey) const {
+    if (generation != core_.workspaceGeneration() || !core_.state().authenticated() ||
+        accountKeyOf(core_.accountEmail()) != accountKey)
         throw StateError(kDiscarded);
 }
 
-QCoro::Task<boost::json::object> PellivaneState::collaborationRequest(
-    QString path, QString method, std::optional<boost::json::value> body) {
+QCoro::Task<boost::json::object> ServiceClient::collaborationRequest(QString path, QString method,
+                                                                     std::optional<boost::json::value> body) {
     checkCollaborationGuards(path);
     const bool teamWrite = path.startsWith(QLatin1String("/api/team-")) &&
                            path != QLatin1String("/api/team-avatar") && method != QLatin1String("GET");
-    QPointer<PellivaneState> self(this);
+    QPointer<QObject> self(core_.context());
     if (teamWrite) {
-        ++teamChangeRevision_;
-        ++teamWritesInFlight_;
+        core_.state().teamsState().beginTeamWrite();
     }
     const auto writeEnded = qScopeGuard([&] {
         if (teamWrite && self) {
-            ++teamChangeRevision_;
-            --teamWritesInFlight_;
+            core_.state().teamsState().endTeamWrite();
         }
     });
-    const qint64 generation = workspaceGeneration_;
-    const QString accountKey = accountKeyOf(profile_.email);
+    const qint64 generation = core_.workspaceGeneration();
+    const QString accountKey = accountKeyOf(core_.accountEmail());
 
-    auto sent =
-        service().sendCollaboration(method, path, std::move(body), {profile_.email, personalCodeToken_});
+    auto sent = connection().sendCollaboration(method, path, std::move(body),
+                                               {core_.accountEmail(), core_.state().personalCodeToken()});
     boost::json::object reply = co_await sent;
     if (!self) throw StateError(kDiscarded);
     checkReplyStillCurrent(generation, accountKey);
     co_return reply;
 }
 
-QCoro::Task<boost::json::object> PellivaneState::uploadCollaborationFile(OrderedTextMap fields,
-                                                                         QString filePath, QString fileName,
-                                                                         QString path) {
+QCoro::Task<boost::json::object> ServiceClient::uploadCollaborationFile(OrderedTextMap fields,
+                                                                        QString filePath, QString fileName,
+                                                                        QString path) {
     checkCollaborationGuards(path);
-    QPointer<PellivaneState> self(this);
-    const qint64 generation = workspaceGeneration_;
-    const QString accountKey = accountKeyOf(profile_.email);
-    const QByteArray boundary = "pellivane-" + collaborationToken().toLatin1();
+    QPointer<QObject> self(core_.context());
+    const qint64 generation = core_.workspaceGeneration();
+    const QString accountKey = accountKeyOf(core_.accountEmail());
+    const QByteArray boundary = "pellivane-" + PersonalIdentity::collaborationToken().toLatin1();
 
-    auto sent = service().sendUpload(fields, filePath, fileName, path, boundary,
-                                     {profile_.email, personalCodeToken_});
+    auto sent = connection().sendUpload(fields, filePath, fileName, path, boundary,
+                                        {core_.accountEmail(), core_.state().personalCodeToken()});
     boost::json::object reply = co_await sent;
     if (!self) throw StateError(kDiscarded);
     checkReplyStillCurrent(generation, accountKey);
     co_return reply;
 }
 
-QCoro::Task<QByteArray> PellivaneState::downloadCollaborationFile(QString path) {
+QCoro::Task<QByteArray> ServiceClient::downloadCollaborationFile(QString path) {
     checkCollaborationGuards(path);
-    QPointer<PellivaneState> self(this);
-    const qint64 generation = workspaceGeneration_;
-    const QString accountKey = accountKeyOf(profile_.email);
+    QPointer<QObject> self(core_.context());
+    const qint64 generation = core_.workspaceGeneration();
+    const QString accountKey = accountKeyOf(core_.accountEmail());
 
     QByteArray bytes;
     QBuffer sink(&bytes);
     sink.open(QIODevice::WriteOnly);
-    auto received = service().download(path, {profile_.email, personalCodeToken_}, sink);
+    auto received =
+        connection().download(path, {core_.accountEmail(), core_.state().personalCodeToken()}, sink);
     co_await received;
     if (!self) throw StateError(kDiscarded);
     checkReplyStillCurrent(generation, accountKey);
@@ -151,17 +154,18 @@ QCoro::Task<QByteArray> PellivaneState::downloadCollaborationFile(QString path) 
     co_return bytes;
 }
 
-QCoro::Task<qint64> PellivaneState::downloadCollaborationFileTo(QString path, QString destination) {
+QCoro::Task<qint64> ServiceClient::downloadCollaborationFileTo(QString path, QString destination) {
     checkCollaborationGuards(path);
-    QPointer<PellivaneState> self(this);
-    const qint64 generation = workspaceGeneration_;
-    const QString accountKey = accountKeyOf(profile_.email);
+    QPointer<QObject> self(core_.context());
+    const qint64 generation = core_.workspaceGeneration();
+    const QString accountKey = accountKeyOf(core_.accountEmail());
 
     // The bytes go to a temporary file beside the destination, which is dropped unless the
     // whole transfer succeeds, so a failed or refused download never leaves a partial file.
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly)) throw FileSystemError(kDownloadNotSaved, destination);
-    auto received = service().download(path, {profile_.email, personalCodeToken_}, file);
+    auto received =
+        connection().download(path, {core_.accountEmail(), core_.state().personalCodeToken()}, file);
     const qint64 size = co_await received;
     if (!self) throw StateError(kDiscarded);
     checkReplyStillCurrent(generation, accountKey);
@@ -169,22 +173,24 @@ QCoro::Task<qint64> PellivaneState::downloadCollaborationFileTo(QString path, QS
     co_return size;
 }
 
-QCoro::Task<std::pair<int, boost::json::object>> PellivaneState::authRequest(
+QCoro::Task<std::pair<int, boost::json::object>> ServiceClient::authRequest(
     QString method, QString path, std::optional<boost::json::value> body) {
-    auto sent = service().sendAccount(method, path, std::move(body), sessionToken_);
+    auto sent = connection().sendAccount(method, path, std::move(body), core_.state().sessionToken());
     co_return co_await sent;
 }
 
-QCoro::Task<void> PellivaneState::registerNetworkProfile() {
-    ensurePersonalCode();
+QCoro::Task<void> ServiceClient::registerNetworkProfile() {
+    PersonalIdentity& identity = core_.state().identity();
+    identity.ensurePersonalCode();
+    const AccountProfile& profile = core_.state().profile();
     boost::json::object body;
-    body["code"] = personalCode_.toStdString();
-    body["token"] = personalCodeToken_.toStdString();
-    if (!previousPersonalCodeToken_.isEmpty())
-        body["previousToken"] = previousPersonalCodeToken_.toStdString();
-    body["name"] = profile_.displayLabel().toStdString();
-    body["email"] = profile_.email.toStdString();
-    QPointer<PellivaneState> self(this);
+    body["code"] = identity.personalCode().toStdString();
+    body["token"] = identity.personalCodeToken().toStdString();
+    if (!identity.previousPersonalCodeToken().isEmpty())
+        body["previousToken"] = identity.previousPersonalCodeToken().toStdString();
+    body["name"] = profile.displayLabel().toStdString();
+    body["email"] = profile.email.toStdString();
+    QPointer<QObject> self(core_.context());
     auto sent = collaborationRequest(QStringLiteral("/api/network-profile"), QStringLiteral("POST"),
                                      boost::json::value(std::move(body)));
     co_await sent;

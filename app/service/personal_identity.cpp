@@ -1,7 +1,11 @@
 // The personal identity on the collaboration side of the service: the code other people
 // type to reach the user and the token that authenticates every collaboration request.
 
+#include "service/personal_identity.h"
+
 #include "state/app_state.h"
+#include "state/snapshot_keys.h"
+#include "state/snapshot_read.h"
 
 #include "records/errors.h"
 #include "service/identity_kdf.h"
@@ -22,24 +26,24 @@ QString namePart(const QString& name) {
 
 }  // namespace
 
-QString PellivaneState::collaborationToken() {
+QString PersonalIdentity::collaborationToken() {
     quint32 words[6];
     QRandomGenerator::system()->fillRange(words);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
-void PellivaneState::ensurePersonalCode() {
+void PersonalIdentity::ensurePersonalCode() {
     if (!personalCode_.isEmpty() && personalCodeToken_.size() >= 20) return;
     QString suffix;
     for (int i = 0; i < 4; ++i)
         suffix.append(QLatin1Char(identity_kdf::kCodeAlphabet[QRandomGenerator::system()->bounded(32u)]));
     personalCode_ =
         QString::fromLatin1(identity_kdf::kCodePrefix.data(), qsizetype(identity_kdf::kCodePrefix.size())) +
-        namePart(profile_.name) + QLatin1Char('-') + suffix;
+        namePart(core_.state().profile().name) + QLatin1Char('-') + suffix;
     personalCodeToken_ = collaborationToken();
 }
 
-QCoro::Task<QString> PellivaneState::derivePersonalIdentityToken(QString email, QString password) {
+QCoro::Task<QString> PersonalIdentity::derivePersonalIdentityToken(QString email, QString password) {
     const std::string emailText = email.toStdString();
     const std::string passwordText = password.toStdString();
     auto derivation = QtConcurrent::run([emailText, passwordText] {
@@ -52,24 +56,24 @@ QCoro::Task<QString> PellivaneState::derivePersonalIdentityToken(QString email, 
     }
 }
 
-void PellivaneState::applyStablePersonalIdentity(const QString& derivedToken) {
+void PersonalIdentity::applyStablePersonalIdentity(const QString& derivedToken) {
     if (!personalCodeToken_.isEmpty() && personalCodeToken_ != derivedToken)
         previousPersonalCodeToken_ = personalCodeToken_;
     personalCode_ = QString::fromStdString(identity_kdf::derivedPersonalCode(
-        namePart(profile_.name).toStdString(), profile_.email.toStdString()));
+        namePart(core_.state().profile().name).toStdString(), core_.state().profile().email.toStdString()));
     personalCodeToken_ = derivedToken;
 }
 
-QCoro::Task<void> PellivaneState::setStablePersonalIdentity(QString password) {
-    QPointer<PellivaneState> self(this);
-    const QString email = profile_.email;
+QCoro::Task<void> PersonalIdentity::setStablePersonalIdentity(QString password) {
+    QPointer<QObject> self(core_.context());
+    const QString email = core_.state().profile().email;
     auto derivation = derivePersonalIdentityToken(email, password);
     const QString token = co_await derivation;
     // The identity belongs to the account it was derived for.
-    if (self && profile_.email == email) applyStablePersonalIdentity(token);
+    if (self && core_.state().profile().email == email) applyStablePersonalIdentity(token);
 }
 
-QString PellivaneState::displayNameFromEmail(const QString& email) {
+QString AccountSession::displayNameFromEmail(const QString& email) {
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     const QString local = at < 0 ? email : email.left(at);
     static const QRegularExpression separators(QStringLiteral("[._-]+"));
@@ -77,4 +81,23 @@ QString PellivaneState::displayNameFromEmail(const QString& email) {
     for (const QString& piece : local.split(separators, Qt::SkipEmptyParts))
         words.append(piece.left(1).toUpper() + piece.mid(1).toLower());
     return words.isEmpty() ? QStringLiteral("Local Workspace") : words.join(QLatin1Char(' '));
+}
+
+void PersonalIdentity::registerKeys(SnapshotKeys& keys) {
+    keys.add(
+        "personalCode", [this] { return json_write::text(personalCode_); },
+        [this](const boost::json::object& s) {
+            personalCode_ = snapshot_read::text(s, "personalCode").value_or(QString());
+        });
+    keys.add(
+        "personalCodeToken", [this] { return json_write::text(personalCodeToken_); },
+        [this](const boost::json::object& s) {
+            personalCodeToken_ = snapshot_read::text(s, "personalCodeToken").value_or(QString());
+        });
+    keys.add(
+        "previousPersonalCodeToken", [this] { return json_write::text(previousPersonalCodeToken_); },
+        [this](const boost::json::object& s) {
+            previousPersonalCodeToken_ =
+                snapshot_read::text(s, "previousPersonalCodeToken").value_or(QString());
+        });
 }

@@ -39,6 +39,7 @@ Rectangle {
         }
         Text {
             objectName: "resetText"
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -81,7 +81,7 @@ Rectangle {
             text: header.title
             color: Theme.onSurface
             font.family: Theme.titleMedium.family
-            font.pixelSize: 16 * Theme.textScale
+            font.pixelSize: Theme.emphasis.pixelSize
             font.weight: 500
             font.letterSpacing: -0.1
             maximumLineCount: 2
@@ -189,18 +189,18 @@ Rectangle {
                         color: Theme.surfaceContainerLow
                         border.width: 1
                         border.color: Theme.outlineVariant
-                        Text {
+                        WorkspaceLabel {
                             objectName: "headerInitialsText"
                             anchors.centerIn: parent
                             text: Labels.initials(header.displayLabel.trim())
                             color: Theme.onSurface
                             font.family: Theme.labelLarge.family
-                            font.pixelSize: 12 * Theme.textScale
+                            font.pixelSize: Theme.detail.pixelSize
                             font.weight: 500
                         }
                     }
                     Item { visible: header.wideSearch; width: 10; height: 1 }
-                    Text {
+                    WorkspaceLabel {
                         objectName: "headerDisplayLabel"
                         visible: header.wideSearch
                         anchors.verticalCenter: parent.verticalCenter
@@ -251,7 +251,7 @@ Rectangle {
                         contentItem: Column {
                             id: identity
                             spacing: 2
-                            Text {
+                            WorkspaceLabel {
                                 width: parent.width
                                 text: header.displayLabel
                                 color: Theme.onSurface
@@ -260,7 +260,7 @@ Rectangle {
                                 font.weight: 600
                                 elide: Text.ElideRight
                             }
-                            Text {
+                            WorkspaceLabel {
                                 visible: header.email !== ""
                                 width: parent.width
                                 text: header.email

@@ -368,7 +368,7 @@ Rectangle {
                 color: Qt.rgba(screen.ui.error.r, screen.ui.error.g, screen.ui.error.b, 0.12)
                 border.width: 1
                 border.color: Qt.rgba(screen.ui.error.r, screen.ui.error.g, screen.ui.error.b, 0.35)
-                Text {
+                WorkspaceLabel {
                     id: errorText
                     objectName: "authErrorText"
                     x: 14; y: 12

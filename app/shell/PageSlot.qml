@@ -8,8 +8,7 @@ Item {
     objectName: "page-slot-" + pageIndex
     EmptyState {
         anchors.fill: parent
-        icon: ({ 0: "dashboard", 1: "calendar", 2: "jobs", 3: "description", 4: "sparkles", 5: "people", 6: "groups",
-                 7: "bar_chart", 8: "settings", 9: "inbox", 11: "folder", 12: "school" })[slot.pageIndex] || "dashboard"
+        icon: WorkspaceNavigation.icon(slot.pageIndex)
         title: WorkspaceNavigation.title(slot.pageIndex)
         text: WorkspaceNavigation.subtitle(slot.pageIndex)
     }

@@ -17,23 +17,7 @@ Rectangle {
     Binding { target: Theme; property: "reduceMotion"; value: root.app.state.reduceMotion }
     Binding { target: Theme; property: "userTextScale"; value: root.app.state.textScale }
 
-    // Stock controls (tooltips, scroll bars, busy indicators, menus) follow the theme too.
-    palette.window: Theme.surface
-    palette.windowText: Theme.onSurface
-    palette.base: Theme.surface
-    palette.text: Theme.onSurface
-    palette.button: Theme.surfaceContainerLow
-    palette.buttonText: Theme.onSurface
-    palette.highlight: Theme.primary
-    palette.highlightedText: Theme.onPrimary
-    palette.brightText: Theme.onPrimary
-    palette.toolTipBase: Theme.inverseSurface
-    palette.toolTipText: Theme.onInverseSurface
-    palette.dark: Theme.primary
-    palette.mid: Theme.outline
-    palette.light: Theme.surfaceContainerHigh
-    palette.midlight: Theme.outlineVariant
-
+    // Stock controls, here and in pop-ups, take the theme's colours from the window.
     WindowPalette {}
 
     // Appearance changes made while the app runs glide; the start-up values do not.

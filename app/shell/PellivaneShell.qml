@@ -22,32 +22,21 @@ FocusScope {
     objectName: "pellivaneShell"
     focus: true
 
-    // Stock controls of the pages follow the theme.
-    palette.window: Theme.surface
-    palette.windowText: Theme.onSurface
-    palette.base: Theme.surface
-    palette.text: Theme.onSurface
-    palette.button: Theme.surfaceContainerLow
-    palette.buttonText: Theme.onSurface
-    palette.highlight: Theme.primary
-    palette.highlightedText: Theme.onPrimary
-    palette.brightText: Theme.onPrimary
-    palette.toolTipBase: Theme.inverseSurface
-    palette.toolTipText: Theme.onInverseSurface
-    palette.dark: Theme.primary
-    palette.mid: Theme.outline
-    palette.light: Theme.surfaceContainerHigh
-    palette.midlight: Theme.outlineVariant
-
+    // Stock controls, here and in pop-ups, take the theme's colours from the window.
     WindowPalette {}
 
-    function navigateTo(index) { shellState.navigateTo(index) }
+    function navigateTo(page) { shellState.navigateTo(page) }
     function openPanel(source) {
         if (source === "") return
         const panel = Qt.createComponent(source)
         if (panel.status !== Component.Ready) return
-        WorkspaceDialogs.showWorkspaceDialog(panel, shell, {
-            state: shell.shellState.workspaceState, navigateTo: shell.navigateTo, context: shell })
+        WorkspaceDialogs.showWorkspaceDialog(panel, shell, { state: shell.shellState.workspaceState, context: shell })
+    }
+    // Screens ask for other screens through the intents; the shell shows the pages.
+    Connections {
+        target: WorkspaceIntents
+        function onOpenPage(page) { shell.navigateTo(page) }
+        function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
     }
     function openSearch() {
         searchRequested()
@@ -89,7 +78,7 @@ FocusScope {
     Shortcut { sequence: "Ctrl+K"; autoRepeat: true; onActivated: shell.openSearch() }
     Shortcut { sequence: "Alt+Left"; autoRepeat: true; onActivated: shell.shellState.goBack() }
     Shortcut { sequence: "Alt+Right"; autoRepeat: true; onActivated: shell.shellState.goForward() }
-    Shortcut { sequence: "Ctrl+,"; autoRepeat: true; onActivated: shell.navigateTo(8) }
+    Shortcut { sequence: "Ctrl+,"; autoRepeat: true; onActivated: shell.navigateTo(WorkspacePage.Settings) }
     Shortcut { sequence: "F1"; autoRepeat: true; onActivated: shell.showKeyboardHelp() }
 
     Rectangle { anchors.fill: parent; color: Theme.canvas }
@@ -114,7 +103,7 @@ FocusScope {
         x: shell.wide ? rail.width : 0
         width: shell.width - x
         height: shell.height
-        fullBleed: [6, 9, 12].indexOf(shell.selectedPage) >= 0
+        fullBleed: WorkspaceNavigation.fullBleed(shell.selectedPage)
 
         Item {
             AppHeader {
@@ -131,7 +120,7 @@ FocusScope {
                 email: shell.shellState.accountEmail
                 onSearch: shell.openSearch()
                 onNotifications: shell.openNotifications()
-                onOpenSettings: shell.navigateTo(8)
+                onOpenSettings: shell.navigateTo(WorkspacePage.Settings)
                 onShowShortcuts: shell.showKeyboardHelp()
                 onOpenMenu: drawer.open()
                 onBack: shell.shellState.goBack()
@@ -140,14 +129,13 @@ FocusScope {
 
             WorkspacePageTransition {
                 id: pageArea
-                readonly property bool flush: [4, 5, 8, 9, 11, 12].indexOf(shell.selectedPage) >= 0
-                y: header.height + (flush ? 0 : 14)
+                y: header.height + (WorkspaceNavigation.flush(shell.selectedPage) ? 0 : 14)
                 width: parent.width
                 height: parent.height - y
                 transitionKey: shell.selectedPage
                 reduceMotion: Theme.disableAnimations
-                offset: shell.selectedPage === 4 ? 8 : 5
-                beginOpacity: shell.selectedPage === 4 ? 0 : 0.82
+                offset: WorkspaceNavigation.entranceOffset(shell.selectedPage)
+                beginOpacity: WorkspaceNavigation.entranceOpacity(shell.selectedPage)
 
                 Repeater {
                     // Grows by appending only, so pages already built are never rebuilt.
@@ -167,18 +155,19 @@ FocusScope {
                         enabled: current
                         // A hidden page keeps its state but runs no animations.
                         PageAnimationPause { target: page; active: page.current }
-                        // Each page screen gets the workspace state, and the shell's navigateTo and
-                        // whether it is the current page when it declares them.
+                        // Each page screen gets the workspace state, and whether it is the current
+                        // page when its row says the screen wants to know.
                         Loader {
+                            readonly property bool built: WorkspaceNavigation.hasScreen(page.pageIndex)
                             anchors.fill: parent
                             Component.onCompleted: {
                                 const source = WorkspaceNavigation.pageSource(page.pageIndex)
-                                if (source.endsWith("/PageSlot.qml")) setSource(source, { pageIndex: page.pageIndex })
-                                else setSource(source, { state: shell.shellState.workspaceState })
+                                if (built) setSource(source, { state: shell.shellState.workspaceState })
+                                else setSource(source, { pageIndex: page.pageIndex })
                             }
                             onLoaded: {
-                                if ("navigateTo" in item) item.navigateTo = shell.navigateTo
-                                if ("isCurrentPage" in item) item.isCurrentPage = Qt.binding(function() { return page.current })
+                                if (built && WorkspaceNavigation.knowsIfShown(page.pageIndex))
+                                    item.isCurrentPage = Qt.binding(function() { return page.current })
                             }
                         }
                     }

@@ -16,16 +16,6 @@ Rectangle {
     signal select(int index)
     signal toggleCollapse()
 
-    readonly property var groups: [
-        { caption: "", items: [ { index: 0, icon: "dashboard" } ] },
-        { caption: "WORK", items: [ { index: 2, icon: "jobs" }, { index: 1, icon: "calendar" },
-                                    { index: 3, icon: "description" }, { index: 7, icon: "bar_chart" } ] },
-        { caption: "COLLABORATE", items: [ { index: 5, icon: "people" }, { index: 6, icon: "groups" },
-                                           { index: 9, icon: "inbox" } ] },
-        { caption: "RESOURCES", items: [ { index: 11, icon: "folder" }, { index: 4, icon: "sparkles" } ] },
-        { caption: "WORKSPACE", items: [ { index: 12, icon: "school" }, { index: 8, icon: "settings" } ] }
-    ]
-
     objectName: "workspace-navigation"
     width: collapsed ? 64 : 227
     clip: true
@@ -73,10 +63,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Brelt"
                     color: Theme.onSurface
-                    font.family: Theme.headlineSmall.family
-                    font.pixelSize: 24 * Theme.textScale
-                    font.weight: 400
-                    font.letterSpacing: -0.45
+                    font: Theme.brand
                     lineHeight: 1.0
                     maximumLineCount: 1
                     clip: true
@@ -99,39 +86,41 @@ Rectangle {
                 y: 12
                 width: scroller.width - 2 * x
                 Repeater {
-                    model: rail.groups
+                    model: WorkspaceNavigation.groupCount
                     delegate: Column {
                         id: group
-                        required property var modelData
+                        required property int index
+                        readonly property string caption: WorkspaceNavigation.groupCaption(index)
                         width: items.width
-                        Item { width: 1; height: group.modelData.caption === "" ? 0 : (rail.collapsed ? 8 : 15) }
+                        Item { width: 1; height: group.caption === "" ? 0 : (rail.collapsed ? 8 : 15) }
                         Text {
-                            visible: group.modelData.caption !== "" && !rail.collapsed
+                            visible: group.caption !== "" && !rail.collapsed
                             leftPadding: 16; rightPadding: 12; bottomPadding: 8
                             width: parent.width
-                            text: group.modelData.caption
+                            text: group.caption
                             color: Theme.onSurfaceVariant
                             font.family: Theme.labelSmall.family
-                            font.pixelSize: 11 * Theme.textScale
+                            font.pixelSize: Theme.caption.pixelSize
                             font.weight: 400
                             font.letterSpacing: 0.7
                             elide: Text.ElideRight
                         }
                         Repeater {
-                            model: group.modelData.items
+                            model: WorkspaceNavigation.groupPages(group.index)
                             delegate: WorkspaceNavigationItem {
-                                required property var modelData
-                                objectName: "workspace-nav-" + modelData.index
+                                required property int modelData
+                                readonly property int page: modelData
+                                objectName: "workspace-nav-" + page
                                 width: items.width
-                                iconName: modelData.icon
-                                label: WorkspaceNavigation.title(modelData.index)
-                                selected: rail.selectedIndex === modelData.index
+                                iconName: WorkspaceNavigation.icon(page)
+                                label: WorkspaceNavigation.title(page)
+                                selected: rail.selectedIndex === page
                                 collapsed: rail.collapsed
-                                repliedDot: modelData.index === 4 && rail.selectedIndex !== 4 && rail.assistantRepliedWhileAway
-                                repliedHint: modelData.index === 4 ? "Assistant has replied while you were away" : ""
-                                unreadCount: modelData.index === 9 ? rail.inboxUnreadCount : 0
-                                workInProgress: modelData.index === 12
-                                onTapped: rail.select(modelData.index)
+                                repliedDot: page === WorkspacePage.Assistant && !selected && rail.assistantRepliedWhileAway
+                                repliedHint: page === WorkspacePage.Assistant ? "Assistant has replied while you were away" : ""
+                                unreadCount: page === WorkspacePage.Inbox ? rail.inboxUnreadCount : 0
+                                workInProgress: page === WorkspacePage.Training
+                                onTapped: rail.select(page)
                             }
                         }
                     }
@@ -173,7 +162,7 @@ Rectangle {
                     text: "Collapse"
                     color: Theme.onSurface
                     font.family: Theme.labelLarge.family
-                    font.pixelSize: 14 * Theme.textScale
+                    font.pixelSize: Theme.titleSmall.pixelSize
                     font.weight: 500
                     font.letterSpacing: -0.12
                     elide: Text.ElideRight

@@ -3,6 +3,7 @@
 #include "shell/kit/day_start.h"
 #include "shell/kit/same_value.h"
 #include "shell/page_labels.h"
+#include "shell/workspace_intents.h"
 
 #include <QColor>
 
@@ -282,23 +283,12 @@ void NotificationCentreModel::markAllRead() {
     state()->markNotificationsRead(ids);
 }
 
-QVariantMap NotificationCentreModel::open(int row) {
-    if (row < 0 || row >= list_.size() || !state()) return {};
+void NotificationCentreModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= list_.size() || !state()) return;
     const PellivaneNotification n = list_[row];  // the list is rebuilt by the mark below
     if (!n.read) state()->markNotificationRead(n.id);
-    switch (n.kind) {
-        case NotificationKind::schedule:
-            return {{"kind", "schedule"}, {"page", 1}};
-        case NotificationKind::job:
-            return {{"kind", "job"}, {"page", 2}, {"jobId", n.jobId}};
-        case NotificationKind::teamMessage: {
-            int position = -1;
-            for (int i = 0; i < state()->teams().size(); ++i)
-                if (state()->teams()[i].id == n.teamId) position = i;
-            return {{"kind", "team"}, {"page", 6}, {"teamIndex", position}};
-        }
-    }
-    return {};
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openNotification(n, *intents, context, state() && state()->reduceMotion());
 }
 
 // ---- Global search ----------------------------------------------------------------------
@@ -369,17 +359,9 @@ QHash<int, QByteArray> GlobalSearchModel::roleNames() const {
             {HeadingRole, "heading"}};
 }
 
-QVariantMap GlobalSearchModel::action(int row) const {
-    if (row < 0 || row >= items_.size()) return {};
-    const GlobalSearchItem& item = items_[row];
-    static const char* const kinds[] = {"addSession",  "createJob", "buildTemplate", "openAssistant",
-                                        "openTeams",   "session",   "job",           "template",
-                                        "libraryFile", "teamFile",  "team",          "person"};
-    return {{"kind", QString::fromLatin1(kinds[static_cast<int>(item.action)])},
-            {"pageNow", item.pageNow()},
-            {"pageAfterPause", item.pageAfterPause()},
-            {"pause", item.opensAfterPause()},
-            {"index", item.index},
-            {"teamIndex", item.teamIndex},
-            {"title", item.title}};
+void GlobalSearchModel::open(int row, QQuickItem* context) {
+    if (row < 0 || row >= items_.size() || !state_) return;
+    const GlobalSearchItem item = items_[row];
+    if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
+        openGlobalSearchItem(item, sources(), *intents, context, state_->reduceMotion());
 }

@@ -16,6 +16,7 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -184,9 +185,9 @@ public:
 
     // Marks every listed notification read, read or not.
     Q_INVOKABLE void markAllRead();
-    // Marks the row read when it is not, and says what opening it does: {page, pause,
-    // jobIndex, teamIndex, kind}.
-    Q_INVOKABLE QVariantMap open(int row);
+    // Marks the row read when it is not, then opens it on the main window that `context`
+    // belongs to.
+    Q_INVOKABLE void open(int row, QQuickItem* context);
 
 signals:
     void unreadChanged();
@@ -236,8 +237,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // What opening a row does: {kind, pageNow, pageAfterPause, pause, teamIndex, ...}.
-    Q_INVOKABLE QVariantMap action(int row) const;
+    // Opens a row on the main window that `context` belongs to (the search has closed).
+    Q_INVOKABLE void open(int row, QQuickItem* context);
 
 signals:
     void stateChanged();

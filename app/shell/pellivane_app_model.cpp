@@ -15,6 +15,16 @@ ShellServices shellServicesFor(PellivaneState& state) {
         return s && s->authenticated() && !s->workspaceSyncPaused() && !s->localResetPending() &&
                !s->localResetInProgress();
     };
+    services.selectTeam = [s](const QString& teamId) {
+        if (!s) return;
+        int position = -1;
+        for (int i = 0; i < s->teams().size(); ++i)
+            if (s->teams()[i].id == teamId) {
+                position = i;
+                break;
+            }
+        s->selectTeam(position);
+    };
     services.setAssistantPageVisible = [s](bool visible) {
         if (s) s->setAssistantPageVisible(visible);
     };

@@ -115,12 +115,19 @@ void PellivaneShellState::reloadFacts(Change::Areas areas) {
 
 void PellivaneShellState::pageShown() {
     emit focusRequested();
-    if (services_.setAssistantPageVisible) services_.setAssistantPageVisible(navigation_.selectedPage() == 4);
+    if (services_.setAssistantPageVisible)
+        services_.setAssistantPageVisible(navigation_.selectedPage() == WorkspacePage::Assistant);
 }
 
-void PellivaneShellState::navigateTo(int index) {
+void PellivaneShellState::navigateTo(WorkspacePage::Page page) {
     if (disposed_) return;
-    if (navigation_.navigateTo(index)) pageShown();
+    if (navigation_.navigateTo(page)) pageShown();
+}
+
+void PellivaneShellState::openTeam(const QString& teamId) {
+    if (disposed_) return;
+    if (services_.selectTeam) services_.selectTeam(teamId);
+    navigateTo(WorkspacePage::Teams);
 }
 
 void PellivaneShellState::goBack() {
@@ -142,11 +149,12 @@ QCoro::Task<void> PellivaneShellState::refreshCollaboration() {
     try {
         if (services_.refreshInbox) co_await services_.refreshInbox();
         // The page is read after each step: a page change meanwhile decides the next steps.
-        if (alive && services_.syncTeamWorkspaces &&
-            (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 6))
+        const auto showing = [&](WorkspacePage::Page a, WorkspacePage::Page b) {
+            return navigation_.selectedPage() == a || navigation_.selectedPage() == b;
+        };
+        if (alive && services_.syncTeamWorkspaces && showing(WorkspacePage::Jobs, WorkspacePage::Teams))
             co_await services_.syncTeamWorkspaces();
-        if (alive && services_.syncContacts &&
-            (navigation_.selectedPage() == 2 || navigation_.selectedPage() == 5))
+        if (alive && services_.syncContacts && showing(WorkspacePage::Jobs, WorkspacePage::People))
             co_await services_.syncContacts();
     } catch (const std::exception&) {
         // A failed round waits for the next tick; the refreshed parts keep their own notices.

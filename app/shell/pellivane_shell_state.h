@@ -28,6 +28,8 @@ struct ShellServices {
     std::function<QCoro::Task<void>()> refreshInbox;
     std::function<QCoro::Task<void>()> syncTeamWorkspaces;
     std::function<QCoro::Task<void>()> syncContacts;
+    // Selects the team with this id (the first team when it has gone).
+    std::function<void(const QString&)> selectTeam;
     // Tells the state whether the Assistant page shows (with a notification).
     std::function<void(bool)> setAssistantPageVisible;
     // Clears the flag directly, without a notification, when the shell goes away.
@@ -88,7 +90,9 @@ public:
     // Sign-out or a reset: the timer stops; a running round finishes but none starts.
     void dispose();
 
-    Q_INVOKABLE void navigateTo(int index);
+    Q_INVOKABLE void navigateTo(WorkspacePage::Page page);
+    // Selects a team and shows the Teams page, both at once.
+    Q_INVOKABLE void openTeam(const QString& teamId);
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
 

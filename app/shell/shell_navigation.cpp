@@ -6,14 +6,20 @@ void ShellNavigation::setRailCollapsed(bool v) {
     emit changed();
 }
 
-void ShellNavigation::show(int page) {
+void ShellNavigation::show(WorkspacePage::Page page) {
     selectedPage_ = page;
     if (!visited_.contains(page)) visited_ << page;
     emit changed();
     emit pageChanged(page);
 }
 
-bool ShellNavigation::navigateTo(int index) {
+QList<int> ShellNavigation::visitedPages() const {
+    QList<int> pages;
+    for (WorkspacePage::Page page : visited_) pages << page;
+    return pages;
+}
+
+bool ShellNavigation::navigateTo(WorkspacePage::Page index) {
     if (index == selectedPage_) return false;
     backStack_ << selectedPage_;
     while (backStack_.size() > kMaxBack) backStack_.removeFirst();

@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include "shell/workspace_pages.h"
+
 class ShellNavigation : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The main window shell owns its navigation.")
 
-    Q_PROPERTY(int selectedPage READ selectedPage NOTIFY changed)
+    Q_PROPERTY(WorkspacePage::Page selectedPage READ selectedPage NOTIFY changed)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY changed)
     Q_PROPERTY(bool railCollapsed READ railCollapsed WRITE setRailCollapsed NOTIFY changed)
@@ -23,32 +25,32 @@ public:
 
     using QObject::QObject;
 
-    int selectedPage() const { return selectedPage_; }
+    WorkspacePage::Page selectedPage() const { return selectedPage_; }
     bool canGoBack() const { return !backStack_.isEmpty(); }
     bool canGoForward() const { return !forwardStack_.isEmpty(); }
     bool railCollapsed() const { return railCollapsed_; }
     void setRailCollapsed(bool v);
-    const QList<int>& backStack() const { return backStack_; }
-    const QList<int>& forwardStack() const { return forwardStack_; }
+    const QList<WorkspacePage::Page>& backStack() const { return backStack_; }
+    const QList<WorkspacePage::Page>& forwardStack() const { return forwardStack_; }
     // Pages built so far, in the order first shown; the current page is always among them.
-    QList<int> visitedPages() const { return visited_; }
+    QList<int> visitedPages() const;
 
     // Each returns whether the page changed.
-    bool navigateTo(int index);
+    bool navigateTo(WorkspacePage::Page page);
     bool goBack();
     bool goForward();
     Q_INVOKABLE void toggleRail() { setRailCollapsed(!railCollapsed_); }
 
 signals:
     void changed();
-    void pageChanged(int page);
+    void pageChanged(WorkspacePage::Page page);
 
 private:
-    void show(int page);
+    void show(WorkspacePage::Page page);
 
-    int selectedPage_ = 0;
-    QList<int> backStack_;
-    QList<int> forwardStack_;
-    QList<int> visited_{0};
+    WorkspacePage::Page selectedPage_ = WorkspacePage::Dashboard;
+    QList<WorkspacePage::Page> backStack_;
+    QList<WorkspacePage::Page> forwardStack_;
+    QList<WorkspacePage::Page> visited_{WorkspacePage::Dashboard};
     bool railCollapsed_ = false;
 };

@@ -311,6 +311,14 @@ QFont ThemeData::bodySmall() const { return font(false, 13, 400, 0); }
 QFont ThemeData::labelLarge() const { return font(false, 13, 500, 0); }
 QFont ThemeData::labelMedium() const { return font(false, 13, 500, 0); }
 QFont ThemeData::labelSmall() const { return font(false, 13, 500, 0); }
+QFont ThemeData::micro() const { return font(false, 10, 500, 0); }
+QFont ThemeData::caption() const { return font(false, 11, 400, 0); }
+QFont ThemeData::detail() const { return font(false, 12, 400, 0); }
+QFont ThemeData::emphasis() const { return font(false, 16, 500, -0.1); }
+QFont ThemeData::panelTitle() const { return font(false, 17, 700, -0.1); }
+QFont ThemeData::cardTitle() const { return font(false, 18, 600, -0.1); }
+QFont ThemeData::sectionTitle() const { return font(false, 22, 400, -0.2); }
+QFont ThemeData::brand() const { return font(true, 24, 400, -0.45); }
 
 Theme::Theme(QObject* parent) : ThemeData(parent) {
     setPlatformDark(platformPrefersDark());

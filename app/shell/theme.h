@@ -146,6 +146,18 @@ class ThemeData : public QObject {
     BRELT_THEME_FONT(labelLarge)
     BRELT_THEME_FONT(labelMedium)
     BRELT_THEME_FONT(labelSmall)
+    // The app's own styles beside the Material ones, for the sizes its screens name: key caps
+    // and initials (10), captions and pills (11), secondary lines (12), emphasised lines and
+    // empty-state titles (16), panel titles (17), card titles (18), section titles (22) and
+    // the brand name (the serif face at 24).
+    BRELT_THEME_FONT(micro)
+    BRELT_THEME_FONT(caption)
+    BRELT_THEME_FONT(detail)
+    BRELT_THEME_FONT(emphasis)
+    BRELT_THEME_FONT(panelTitle)
+    BRELT_THEME_FONT(cardTitle)
+    BRELT_THEME_FONT(sectionTitle)
+    BRELT_THEME_FONT(brand)
     Q_PROPERTY(QStringList sansFamilies READ sansFamilies CONSTANT)
     Q_PROPERTY(QStringList serifFamilies READ serifFamilies CONSTANT)
 

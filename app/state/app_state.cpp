@@ -6,30 +6,7 @@
 #include <QDir>
 #include <QPointer>
 
-const QString PellivaneState::kLocalProfileEmail = QStringLiteral("local-workspace@brelt.invalid");
-const QString PellivaneState::kLocalProfileName = QStringLiteral("Local Workspace");
-
-AccountProfile PellivaneState::localProfile() {
-    AccountProfile profile;
-    profile.name = kLocalProfileName;
-    profile.email = kLocalProfileEmail;
-    return profile;
-}
-
-OrderedTextMap PellivaneState::defaultContactVisibilityScopes() {
-    const QString contacts = QStringLiteral("contacts");
-    const QString sharedTeams = QStringLiteral("sharedTeams");
-    return {
-        {QStringLiteral("professionalDetails"), contacts},
-        {QStringLiteral("email"), contacts},
-        {QStringLiteral("phone"), contacts},
-        {QStringLiteral("location"), contacts},
-        {QStringLiteral("localTime"), sharedTeams},
-        {QStringLiteral("onlineStatus"), sharedTeams},
-        {QStringLiteral("sharedJobs"), sharedTeams},
-        {QStringLiteral("activity"), sharedTeams},
-    };
-}
+#include <stdexcept>
 
 PellivaneState::PellivaneState()
     : undoController_(new UndoController(this)),
@@ -41,20 +18,42 @@ PellivaneState::PellivaneState()
           },
           [](PersistTicket& waiting, const PersistTicket& incoming) {
               waiting.generation = std::max(waiting.generation, incoming.generation);
-          }) {}
+          }),
+      storage_(std::make_unique<VimraStorageState>(core())),
+      recordRecovery_(std::make_unique<VimraWorkspaceRecordRecovery>(core())),
+      account_(std::make_unique<AccountSession>(core())),
+      identity_(std::make_unique<PersonalIdentity>(core())),
+      serviceClient_(std::make_unique<ServiceClient>(core())),
+      settings_(std::make_unique<SettingsState>(core())),
+      readMarks_(std::make_unique<NotificationReadMarks>(core())),
+      schedule_(std::make_unique<ScheduleState>(core())),
+      jobs_(std::make_unique<JobsState>(core())),
+      teams_(std::make_unique<TeamsState>(core())),
+      library_(std::make_unique<LibraryState>(core())),
+      contacts_(std::make_unique<ContactsState>(core())),
+      inbox_(std::make_unique<VimraInboxState>(core())),
+      assistant_(std::make_unique<AssistantState>(core())) {
+    groups_ = {storage_.get(),  recordRecovery_.get(), account_.get(),  identity_.get(), serviceClient_.get(),
+               settings_.get(), readMarks_.get(),      schedule_.get(), jobs_.get(),     teams_.get(),
+               library_.get(),  contacts_.get(),       inbox_.get(),    assistant_.get()};
+    for (StateGroup* group : groups_) group->registerKeys(snapshotKeys_);
+    if (!snapshotKeys_.complete()) throw std::logic_error("a snapshot key has no group that writes it");
+}
+
+PellivaneState::PellivaneState(const QString& serviceBaseUrl) : PellivaneState() {
+    serviceClient_->setServiceBaseUrl(serviceBaseUrl);
+}
 
 PellivaneState::~PellivaneState() = default;
 
-void PellivaneState::notifyStorageChanged() { notifyChanged(Change::All); }
-
 void PellivaneState::notifyChanged(Change::Areas areas) {
-    if (disposed_) return;
+    if (disposed_ || areas == Change::None) return;
     emit areasChanged(areas);
     emit changed();
 }
 
 void PellivaneState::checkEditorStorage() const {
-    if (!initialised_ || localResetInProgress_ || localResetPending_)
+    if (!initialised_ || resetBlocksWrites())
         throw StateError(QStringLiteral("Storage is not ready. Keep this editor open and retry."));
 }
 
@@ -62,21 +61,18 @@ QString PellivaneState::libraryRoot() const {
     return QDir::cleanPath(applicationDataFolder() + QStringLiteral("/Haldrum Assurance/Trusko/Library"));
 }
 
+void PellivaneState::clearLocalData() {
+    for (StateGroup* group : groups_) group->clearLocalData();
+}
+
+void PellivaneState::prepareFreshWorkspace() {
+    for (StateGroup* group : groups_) group->prepareFreshWorkspace();
+}
+
 void PellivaneState::dispose() {
     disposed_ = true;
     ++workspaceGeneration_;
-    inboxLoading_ = false;
-    if (assistantProgressTimer_) {
-        assistantProgressTimer_->stop();
-        assistantProgressTimer_->deleteLater();
-        assistantProgressTimer_ = nullptr;
-    }
-    if (storageMaintenanceTimer_) {
-        storageMaintenanceTimer_->stop();
-        storageMaintenanceTimer_->deleteLater();
-        storageMaintenanceTimer_ = nullptr;
-    }
-    closeHttpClients();
+    for (StateGroup* group : groups_) group->dispose();
     undoController_->dispose();
     disconnect(this, &PellivaneState::changed, nullptr, nullptr);
 }

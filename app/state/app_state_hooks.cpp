@@ -4,3 +4,13 @@
 #include "state/app_state.h"
 
 #include "records/errors.h"
+
+#include <algorithm>
+
+void PellivaneState::selectTeam(int position) {
+    const auto count = static_cast<int>(teams_->teams().size());
+    teams_->setSelectedTeamIndex(count == 0 ? 0 : std::clamp(position, 0, count - 1));
+    notifyChanged(Change::Teams);
+}
+
+void PellivaneState::sendAssistant(const QString&) {}

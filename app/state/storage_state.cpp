@@ -1,7 +1,11 @@
 // The storage group of the central state: the gate's users, the download list, the
 // recovery upkeep, the local data reset, Library recovery, the inventory and the export.
 
+#include "state/storage_state.h"
+
 #include "state/app_state.h"
+#include "state/snapshot_keys.h"
+#include "state/snapshot_read.h"
 
 #include "records/errors.h"
 #include "records/json_read.h"
@@ -62,96 +66,82 @@ QByteArray utf8Of(const boost::json::object& object) {
 
 // ---- Vault access and upkeep ----------------------------------------------------------------
 
-QString PellivaneState::recoveryFolder() const {
-    return join(parentOf(libraryRoot()), QStringLiteral("Recovery"));
+QString VimraStorageState::recoveryFolder() const {
+    return join(parentOf(core_.state().libraryRoot()), QStringLiteral("Recovery"));
 }
 
-QString PellivaneState::teamDocumentRoot() const {
-    return storageTeamDocumentRoot(libraryRoot(), profile_.email);
+QString VimraStorageState::teamDocumentRoot() const {
+    return storageTeamDocumentRoot(core_.state().libraryRoot(), core_.accountEmail());
 }
 
-std::shared_ptr<StorageRecoveryRepository> PellivaneState::recoveryRepository() {
-    const QString key = StorageRecoveryRepository::accountKey(profile_.email);
+std::shared_ptr<StorageRecoveryRepository> VimraStorageState::recoveryRepository() {
+    const QString key = StorageRecoveryRepository::accountKey(core_.accountEmail());
     if (recoveryRepository_ && recoveryRepositoryKey_ == key) return recoveryRepository_;
     recoveryRepositoryKey_ = key;
     recoveryRepository_ = std::make_shared<StorageRecoveryRepository>(join(recoveryFolder(), key));
     return recoveryRepository_;
 }
 
-bool PellivaneState::isManagedLibraryPath(const QString& path) const {
-    return isManagedPath(path, libraryRoot());
+bool VimraStorageState::isManagedLibraryPath(const QString& path) const {
+    return isManagedPath(path, core_.state().libraryRoot());
 }
 
-bool PellivaneState::isManagedTeamDocumentPath(const QString& path) const {
+bool VimraStorageState::isManagedTeamDocumentPath(const QString& path) const {
     return isManagedPath(path, teamDocumentRoot());
 }
 
-QCoro::Task<void> PellivaneState::pruneRecovery() {
+QCoro::Task<void> VimraStorageState::pruneRecovery() {
     auto vault = recoveryRepository();
     auto pruning = pruneRecoveryVaults(recoveryFolder(), vault);
     const std::optional<QString> notice = co_await pruning;
     // While a reset must still finish, its notice is what the reset screen explains.
     if (localResetPending_) co_return;
     storageNotice_ = notice;
-    notifyStorageChanged();
+    core_.notifyChanged(Change::Storage);
 }
 
-void PellivaneState::storageMaintenanceTick() {
+void VimraStorageState::storageMaintenanceTick() {
     if (localResetInProgress_ || localResetPending_ || storageBusy_) return;
     // Not awaited: the prune reports through the storage notice.
     pruneRecovery();
 }
 
-QCoro::Task<void> PellivaneState::initialiseStorage() {
+QCoro::Task<void> VimraStorageState::initialiseStorage() {
     if (isFolder(recoveryFolder())) {
         auto pruning = pruneRecovery();
         co_await pruning;
     }
-    if (storageMaintenanceTimer_) {
-        storageMaintenanceTimer_->stop();
-        storageMaintenanceTimer_->deleteLater();
-        storageMaintenanceTimer_ = nullptr;
-    }
-    storageMaintenanceTimer_ = new QTimer(this);
+    stopMaintenance();
+    storageMaintenanceTimer_ = new QTimer(core_.context());
     storageMaintenanceTimer_->setInterval(kMaintenanceMilliseconds);
-    connect(storageMaintenanceTimer_, &QTimer::timeout, this, [this] { storageMaintenanceTick(); });
+    QObject::connect(storageMaintenanceTimer_, &QTimer::timeout, core_.context(),
+                     [this] { storageMaintenanceTick(); });
     storageMaintenanceTimer_->start();
-}
-
-QCoro::Task<void> PellivaneState::persistOrRollBack(std::function<void()> rollBack) {
-    try {
-        auto written = persist();
-        co_await written;
-    } catch (...) {
-        rollBack();
-        notifyStorageChanged();
-        throw;
-    }
 }
 
 // ---- Download list ------------------------------------------------------------------------
 
-QCoro::Task<void> PellivaneState::recordStorageDownload(QString path, QString name) {
-    auto change = storageMutation([this, path, name]() -> QCoro::Task<void> {
+QCoro::Task<void> VimraStorageState::recordStorageDownload(QString path, QString name) {
+    auto change = storageMutationQueue_.mutate([this, path, name]() -> QCoro::Task<void> {
         const QList<boost::json::object> previous = storageDownloads_;
         const boost::json::object record = makeDownloadRecord(path, name);
         storageDownloads_ = withDownloadRecord(previous, record);
-        auto written = persistOrRollBack([&] { storageDownloads_ = previous; });
+        auto written = core_.persistOrRollBack([&] { storageDownloads_ = previous; }, Change::Storage);
         co_await written;
-        notifyStorageChanged();
+        core_.notifyChanged(Change::Storage);
     });
     co_await change;
 }
 
 // ---- Local data reset ---------------------------------------------------------------------
 
-QCoro::Task<void> PellivaneState::resetLocalAccountData() {
-    if (assistantBusy_ || storageBusy_ || localResetInProgress_) throw StateError(kResetBusy);
-    const QString owner = storageOwnerKey(profile_.email);
+QCoro::Task<void> VimraStorageState::resetLocalAccountData() {
+    if (core_.state().assistantBusy() || storageBusy_ || localResetInProgress_) throw StateError(kResetBusy);
+    const QString owner = storageOwnerKey(core_.accountEmail());
     localResetInProgress_ = true;
     localResetPending_ = true;
-    ++workspaceGeneration_;
-    notifyStorageChanged();
+    core_.raiseWorkspaceGeneration();
+    core_.notifyChanged(Change::Storage);
     try {
         auto vault = recoveryRepository();
         auto steps = resetSteps(owner, vault);
@@ -161,129 +151,77 @@ QCoro::Task<void> PellivaneState::resetLocalAccountData() {
         storageNotice_ =
             resetFailureNotice(breltError ? breltError->message() : QString::fromUtf8(error.what()));
         localResetInProgress_ = false;
-        notifyStorageChanged();
+        core_.notifyChanged(Change::Storage);
         throw;
     }
 }
 
-QCoro::Task<void> PellivaneState::resetSteps(QString owner,
-                                             std::shared_ptr<StorageRecoveryRepository> vault) {
+QCoro::Task<void> VimraStorageState::resetSteps(QString owner,
+                                                std::shared_ptr<StorageRecoveryRepository> vault) {
     const auto step = [this](int number) {
         if (resetStepCheck_) resetStepCheck_(number);
     };
     step(5);
-    closeHttpClients();
+    core_.state().serviceClient().closeHttpClients();
     step(6);
     auto draining = storageMutationQueue_.drain();
     co_await draining;
-    auto writes = persistDrained();
+    auto writes = core_.persistDrained();
     co_await writes;
     step(7);
-    for (int round = 0; httpClients() > 0 && round < 100; ++round) {
+    for (int round = 0; core_.state().serviceClient().httpClients() > 0 && round < 100; ++round) {
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(50));
         co_await pause;
     }
-    if (httpClients() > 0) throw StateError(kConnectionClosing);
+    if (core_.state().serviceClient().httpClients() > 0) throw StateError(kConnectionClosing);
     step(8);
     auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
     step(9);
-    if (storageOwnerKey(profile_.email) != owner) throw StateError(kAccountChanged);
+    if (storageOwnerKey(core_.accountEmail()) != owner) throw StateError(kAccountChanged);
     step(10);
-    const QString library = libraryRoot();
+    const QString library = core_.state().libraryRoot();
     if (isLink(library)) throw FileSystemError(kLinkedLibrary, library);
     step(11);
     QStringList paths;
-    if (const auto stored = store_->getUtf8(PreferenceKeys::localResetManifest)) {
+    if (const auto stored = core_.store()->getUtf8(PreferenceKeys::localResetManifest)) {
         const LocalResetManifest manifest = LocalResetManifest::fromJsonText(*stored);
         if (manifest.owner != owner) throw StateError(kOtherAccountManifest);
         paths = manifest.libraryPaths;
     } else {
         const LocalResetManifest manifest{
-            owner, collectResetPaths(libraryItems_, teams_, library, teamDocumentRoot())};
-        auto writing = store_->set({{PreferenceKeys::localResetManifest, manifest.toJsonText()}});
+            owner, collectResetPaths(core_.state().libraryItems(), core_.state().teams(), library,
+                                     teamDocumentRoot())};
+        auto writing = core_.store()->set({{PreferenceKeys::localResetManifest, manifest.toJsonText()}});
         co_await writing;
         paths = manifest.libraryPaths;
     }
     step(12);
-    auto pending = store_->setBool(PreferenceKeys::localResetPending, true);
+    auto pending = core_.store()->setBool(PreferenceKeys::localResetPending, true);
     co_await pending;
     step(13);
-    undoController_->discard();
-    if (assistantProgressTimer_) {
-        assistantProgressTimer_->stop();
-        assistantProgressTimer_->deleteLater();
-        assistantProgressTimer_ = nullptr;
-    }
+    core_.undo().discard();
+    core_.state().assistantState().stopProgressTimer();
     step(14);
-    sessions_.clear();
-    jobs_.clear();
-    templates_.clear();
-    teams_.clear();
-    contacts_.clear();
-    libraryItems_.clear();
-    storageDownloads_.clear();
-    templateCategories_ = {QStringLiteral("General")};
-    directMessages_.clear();
-    openContactConversations_.clear();
-    inboxItems_.clear();
-    automations_.clear();
-    automationRuns_.clear();
-    incomingContactRequests_.clear();
-    incomingTeamRequests_.clear();
-    networkRequestOutbox_.clear();
-    inboxRequestHistory_.clear();
-    inboxSeenIds_.clear();
-    inboxPendingReadReceipts_.clear();
-    inboxError_.reset();
-    inboxRefreshedAt_.reset();
-    inboxLoading_ = false;
-    networkRequestsNotice_.reset();
-    busyInboxRequests_.clear();
-    assistantMessages_.clear();
-    assistantConversations_.clear();
-    assistantCorrections_.clear();
-    assistantMemories_.clear();
-    selectedAssistantConversationId_.clear();
-    selectedTeamIndex_ = 0;
-    libraryFolder_.reset();
-    readNotificationIds_.clear();
-    assistantContext_ = LocalAssistantContext();
-    assistantJobId_.reset();
-    assistantSessionId_.reset();
-    assistantPendingAction_.reset();
-    assistantUndoJobs_.reset();
-    assistantRedoJobs_.reset();
-    assistantUndoSessions_.reset();
-    assistantRedoSessions_.reset();
-    assistantActionArguments_ = boost::json::object();
-    assistantActionName_.reset();
-    assistantChangeLabel_.reset();
-    assistantReplyLabel_.clear();
-    assistantRepliedWhileAway_ = false;
-    networkProfileRegistered_ = false;
-    assistantServiceStatus_ = QStringLiteral("offline");
-    assistantModelId_.clear();
-    assistantProgressStages_.clear();
-    assistantProgressIndex_ = 0;
-    workspaceSyncPaused_ = true;
-    notifyStorageChanged();
+    core_.clearLocalData();
+    core_.notifyChanged(Change::All);
 
     step(15);
     // Written directly: the ordinary write refuses while a reset is under way.
-    auto profileWrite = store_->set({{PreferenceKeys::profile, utf8Of(profile_.toJson())}});
+    auto profileWrite =
+        core_.store()->set({{PreferenceKeys::profile, utf8Of(core_.state().profile().toJson())}});
     co_await profileWrite;
-    const QByteArray snapshot = utf8Of(workspaceSnapshot());
+    const QByteArray snapshot = QByteArray::fromStdString(core_.snapshotText());
     QByteArray protectedSnapshot;
     try {
-        protectedSnapshot = workspaceDataProtection(*store_).protect(QByteArrayView(snapshot));
+        protectedSnapshot = workspaceDataProtection(*core_.store()).protect(QByteArrayView(snapshot));
     } catch (const BreltError&) {
-        throw FileSystemError(saveFailureMessage(), store_->filePath());
+        throw FileSystemError(saveFailureMessage(), core_.store()->filePath());
     }
-    auto snapshotWrite = store_->set({{PreferenceKeys::state, std::move(protectedSnapshot)}});
+    auto snapshotWrite = core_.store()->set({{PreferenceKeys::state, std::move(protectedSnapshot)}});
     co_await snapshotWrite;
     step(16);
-    auto folderRemoval = store_->remove(PreferenceKeys::libraryFolder);
+    auto folderRemoval = core_.store()->remove(PreferenceKeys::libraryFolder);
     co_await folderRemoval;
     step(17);
     deleteManagedResetFiles(paths, [this](const QString& path) {
@@ -295,31 +233,31 @@ QCoro::Task<void> PellivaneState::resetSteps(QString owner,
     step(19);
     storageNotice_.reset();
     step(20);
-    auto manifestRemoval = store_->remove(PreferenceKeys::localResetManifest);
+    auto manifestRemoval = core_.store()->remove(PreferenceKeys::localResetManifest);
     co_await manifestRemoval;
-    auto pendingRemoval = store_->remove(PreferenceKeys::localResetPending);
+    auto pendingRemoval = core_.store()->remove(PreferenceKeys::localResetPending);
     co_await pendingRemoval;
     step(21);
     localResetPending_ = false;
     localResetInProgress_ = false;
-    notifyStorageChanged();
+    core_.notifyChanged(Change::Storage);
 }
 
 // ---- Library recovery and backups ------------------------------------------------------------
 
-QCoro::Task<RecoveryEntry> PellivaneState::captureLibraryItems(QList<LibraryItem> items, QString kind,
-                                                               QString label) {
+QCoro::Task<RecoveryEntry> VimraStorageState::captureLibraryItems(QList<LibraryItem> items, QString kind,
+                                                                  QString label) {
     auto vault = recoveryRepository();
     auto capturing = vault->capture(kind, label, libraryRecoveryPayload(items), libraryRecoveryFiles(items));
     RecoveryEntry entry = co_await capturing;
     co_return entry;
 }
 
-QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> ids) {
-    auto change = storageMutation([this, ids]() -> QCoro::Task<void> {
-        const QSet<QString> all = libraryIdsWithDescendants(ids, libraryItems_);
+QCoro::Task<void> VimraStorageState::deleteLibraryItemsWithRecovery(QSet<QString> ids) {
+    auto change = storageMutationQueue_.mutate([this, ids]() -> QCoro::Task<void> {
+        const QSet<QString> all = libraryIdsWithDescendants(ids, core_.state().libraryItems());
         QList<LibraryItem> removed;
-        for (const LibraryItem& item : libraryItems_) {
+        for (const LibraryItem& item : core_.state().libraryItems()) {
             if (all.contains(item.id) && item.collection != u"shared") removed << item;
         }
         if (removed.isEmpty()) co_return;
@@ -329,23 +267,25 @@ QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> i
 
         QSet<QString> removedIds;
         for (const LibraryItem& item : removed) removedIds.insert(item.id);
-        const QList<LibraryItem> previous = libraryItems_;
+        const QList<LibraryItem> previous = core_.state().libraryItems();
         QList<LibraryItem> kept;
         for (const LibraryItem& item : previous) {
             if (!removedIds.contains(item.id)) kept << item;
         }
-        libraryItems_ = kept;
-        auto written = persistOrRollBack([&] { libraryItems_ = previous; });
+        LibraryState& library = core_.state().libraryState();
+        library.setLibraryItems(kept);
+        auto written = core_.persistOrRollBack([&] { library.setLibraryItems(previous); },
+                                               Change::Library | Change::Storage);
         co_await written;
-        if (libraryFolder_ && removedIds.contains(*libraryFolder_)) {
-            libraryFolder_.reset();
-            auto forget = store_->remove(PreferenceKeys::libraryFolder);
+        if (library.libraryFolder() && removedIds.contains(*library.libraryFolder())) {
+            library.setLibraryFolder(std::nullopt);
+            auto forget = core_.store()->remove(PreferenceKeys::libraryFolder);
             co_await forget;
         }
         for (const LibraryItem& item : removed) {
             if (!item.path || item.path->isEmpty()) continue;
             bool stillListed = false;
-            for (const LibraryItem& other : libraryItems_)
+            for (const LibraryItem& other : core_.state().libraryItems())
                 stillListed = stillListed || other.path == item.path;
             if (stillListed || !isManagedLibraryPath(*item.path)) continue;
             try {
@@ -355,22 +295,22 @@ QCoro::Task<void> PellivaneState::deleteLibraryItemsWithRecovery(QSet<QString> i
             }
         }
         const QString entryId = entry.id;
-        undoController_->offer(libraryUndoLabel(removed.size()),
-                               [this, entryId] { return undoRecovery(entryId); });
-        notifyStorageChanged();
+        core_.undo().offer(libraryUndoLabel(removed.size()),
+                           [this, entryId] { return undoRecovery(entryId); });
+        core_.notifyChanged(Change::Library | Change::Storage);
     });
     co_await change;
 }
 
-QCoro::Task<void> PellivaneState::undoRecovery(QString id) {
+QCoro::Task<void> VimraStorageState::undoRecovery(QString id) {
     auto restoring = restoreStorageRecovery(id);
     co_await restoring;
 }
 
-QCoro::Task<void> PellivaneState::createLocalLibraryBackup() {
-    auto change = storageMutation([this]() -> QCoro::Task<void> {
+QCoro::Task<void> VimraStorageState::createLocalLibraryBackup() {
+    auto change = storageMutationQueue_.mutate([this]() -> QCoro::Task<void> {
         QList<LibraryItem> items;
-        for (const LibraryItem& item : libraryItems_) {
+        for (const LibraryItem& item : core_.state().libraryItems()) {
             if (item.collection != u"shared") items << item;
         }
         if (items.isEmpty()) throw StateError(kNothingToBackUp);
@@ -381,8 +321,8 @@ QCoro::Task<void> PellivaneState::createLocalLibraryBackup() {
     co_await change;
 }
 
-QCoro::Task<void> PellivaneState::permanentlyDeleteRecovery(QStringList ids) {
-    auto change = storageMutation([this, ids]() -> QCoro::Task<void> {
+QCoro::Task<void> VimraStorageState::permanentlyDeleteRecovery(QStringList ids) {
+    auto change = storageMutationQueue_.mutate([this, ids]() -> QCoro::Task<void> {
         QStringList distinct = ids;
         distinct.removeDuplicates();
         for (const QString& id : distinct) {
@@ -394,41 +334,45 @@ QCoro::Task<void> PellivaneState::permanentlyDeleteRecovery(QStringList ids) {
     co_await change;
 }
 
-QCoro::Task<QString> PellivaneState::restoreStorageRecovery(QString id) {
-    auto change = storageMutation([this, id]() -> QCoro::Task<QString> {
-        const QString email = profile_.email;
-        const qint64 generation = workspaceGeneration_;
+QCoro::Task<QString> VimraStorageState::restoreStorageRecovery(QString id) {
+    auto change = storageMutationQueue_.mutate([this, id]() -> QCoro::Task<QString> {
+        const QString email = core_.accountEmail();
+        const qint64 generation = core_.workspaceGeneration();
         auto vault = recoveryRepository();
         auto reading = vault->getAvailable(id);
         const RecoveryEntry entry = co_await reading;
-        if (profile_.email != email || workspaceGeneration_ != generation)
+        if (core_.accountEmail() != email || core_.workspaceGeneration() != generation)
             throw StateError(kWorkspaceChanged);
 
         if (entry.kind == u"job-deleted" || entry.kind == u"template-deleted") {
-            auto restoring = restoreWorkspaceRecord(entry);
+            auto restoring = core_.state().recordRecovery().restoreWorkspaceRecord(entry);
             const QString sentence = co_await restoring;
             co_return sentence;
         }
         if (entry.kind == u"download-records") {
             const QList<boost::json::object> previous = storageDownloads_;
             storageDownloads_ = previous + downloadRecordsToRestore(entry.payload, previous);
-            auto written = persistOrRollBack([&] { storageDownloads_ = previous; });
+            auto written = core_.persistOrRollBack([&] { storageDownloads_ = previous; }, Change::Storage);
             co_await written;
-            notifyStorageChanged();
+            core_.notifyChanged(Change::Storage);
             co_return QStringLiteral("Download records restored. External files were not changed.");
         }
         if (entry.kind == u"library-deleted" || entry.kind == u"library-version" ||
             entry.kind == u"library-backup") {
-            auto restoring = restoreLibraryEntry(vault, entry, libraryItems_, libraryRoot());
+            auto restoring =
+                restoreLibraryEntry(vault, entry, core_.state().libraryItems(), core_.state().libraryRoot());
             const LibraryRestoreResult result = co_await restoring;
-            const QList<LibraryItem> previous = libraryItems_;
-            libraryItems_ = previous + result.items;
-            auto written = persistOrRollBack([&] {
-                libraryItems_ = previous;
-                removeFilesQuietly(result.copiedFiles);
-            });
+            const QList<LibraryItem> previous = core_.state().libraryItems();
+            LibraryState& library = core_.state().libraryState();
+            library.setLibraryItems(previous + result.items);
+            auto written = core_.persistOrRollBack(
+                [&] {
+                    library.setLibraryItems(previous);
+                    removeFilesQuietly(result.copiedFiles);
+                },
+                Change::Library | Change::Storage);
             co_await written;
-            notifyStorageChanged();
+            core_.notifyChanged(Change::Library | Change::Storage);
             co_return result.sentence;
         }
         throw StateError(kUnsupportedFormat);
@@ -439,9 +383,9 @@ QCoro::Task<QString> PellivaneState::restoreStorageRecovery(QString id) {
 
 // ---- Storage inventory and clean-up ----------------------------------------------------------
 
-QCoro::Task<StorageInventory> PellivaneState::readStorageInventory() {
+QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
     QList<StorageReference> references;
-    for (const LibraryItem& item : libraryItems_) {
+    for (const LibraryItem& item : core_.state().libraryItems()) {
         if (item.isFolder()) continue;
         const bool shared = item.collection == u"shared";
         references.append({item.name, item.path, StorageSource::library, item.id,
@@ -456,10 +400,10 @@ QCoro::Task<StorageInventory> PellivaneState::readStorageInventory() {
             }
         }
     };
-    addAttachments(assistantMessages_);
-    for (const AssistantConversation& conversation : assistantConversations_)
+    addAttachments(core_.state().assistantMessages());
+    for (const AssistantConversation& conversation : core_.state().assistantConversations())
         addAttachments(conversation.messages);
-    for (const TeamSpace& team : teams_) {
+    for (const TeamSpace& team : core_.state().teams()) {
         for (const TeamFile& file : team.files) {
             if (file.isFolder()) continue;
             references.append({file.name, file.path, StorageSource::teams,
@@ -488,13 +432,13 @@ QCoro::Task<StorageInventory> PellivaneState::readStorageInventory() {
              StorageSource::downloads, id, std::nullopt, id, bytes});
     }
 
-    const QString library = libraryRoot();
+    const QString library = core_.state().libraryRoot();
     const QString teamRoot = teamDocumentRoot();
     auto scanning = offThread(
         [references, library, teamRoot] { return scanStorageFiles(references, library, teamRoot); });
     StorageFileScan scan = co_await scanning;
     QSet<QString> libraryKeys;
-    for (const LibraryItem& item : libraryItems_) {
+    for (const LibraryItem& item : core_.state().libraryItems()) {
         if (item.path) libraryKeys.insert(storagePathKey(*item.path));
     }
     markUnindexedStorageFiles(scan.files, libraryKeys);
@@ -508,14 +452,15 @@ QCoro::Task<StorageInventory> PellivaneState::readStorageInventory() {
     inventory.notices.removeDuplicates();
     inventory.files = scan.files;
     inventory.workspaceBytes =
-        store_ ? store_->getUtf8(PreferenceKeys::state).value_or(QByteArray()).size() : 0;
+        core_.store() ? core_.store()->getUtf8(PreferenceKeys::state).value_or(QByteArray()).size() : 0;
     inventory.libraryRootPath = library;
     co_return inventory;
 }
 
-QCoro::Task<void> PellivaneState::clearUnindexedLibraryFiles(QStringList paths) {
-    auto change = storageMutation([this, paths]() -> QCoro::Task<void> {
-        const QList<LibraryItem> items = unindexedLibraryItems(paths, libraryItems_, libraryRoot());
+QCoro::Task<void> VimraStorageState::clearUnindexedLibraryFiles(QStringList paths) {
+    auto change = storageMutationQueue_.mutate([this, paths]() -> QCoro::Task<void> {
+        const QList<LibraryItem> items =
+            unindexedLibraryItems(paths, core_.state().libraryItems(), core_.state().libraryRoot());
         if (items.isEmpty()) co_return;
         auto capturing = captureLibraryItems(items, QStringLiteral("library-deleted"),
                                              QStringLiteral("%1 unindexed Library files").arg(items.size()));
@@ -525,8 +470,8 @@ QCoro::Task<void> PellivaneState::clearUnindexedLibraryFiles(QStringList paths) 
     co_await change;
 }
 
-QCoro::Task<void> PellivaneState::removeStorageDownloadRecords(QStringList ids) {
-    auto change = storageMutation([this, ids]() -> QCoro::Task<void> {
+QCoro::Task<void> VimraStorageState::removeStorageDownloadRecords(QStringList ids) {
+    auto change = storageMutationQueue_.mutate([this, ids]() -> QCoro::Task<void> {
         boost::json::array removed;
         QList<boost::json::object> kept;
         for (const boost::json::object& record : storageDownloads_) {
@@ -544,50 +489,51 @@ QCoro::Task<void> PellivaneState::removeStorageDownloadRecords(QStringList ids) 
         co_await capturing;
         const QList<boost::json::object> previous = storageDownloads_;
         storageDownloads_ = kept;
-        auto written = persistOrRollBack([&] { storageDownloads_ = previous; });
+        auto written = core_.persistOrRollBack([&] { storageDownloads_ = previous; }, Change::Storage);
         co_await written;
-        notifyStorageChanged();
+        core_.notifyChanged(Change::Storage);
     });
     co_await change;
 }
 
 // ---- Account-data export -----------------------------------------------------------------------
 
-QCoro::Task<QString> PellivaneState::exportAccountData(QString path) {
+QCoro::Task<QString> VimraStorageState::exportAccountData(QString path) {
     makeFolders(QFileInfo(path).absolutePath());
     AccountDataExportSource source;
-    source.profile = profile_;
-    source.theme = theme_;
-    source.accent = accent_;
-    source.compact = compact_;
-    source.reduceMotion = reduceMotion_;
-    source.highContrast = highContrast_;
-    source.textScale = textScale_;
-    source.weekStartsOn = weekStartsOn_;
-    source.defaultPrivacy = defaultPrivacy_;
-    source.contactVisibility = contactVisibility_;
-    source.contactVisibilityScopes = contactVisibilityScopes_;
-    source.sessions = sessions_;
-    source.jobs = jobs_;
-    source.templates = templates_;
-    source.teams = teams_;
-    source.libraryItems = libraryItems_;
-    source.contacts = contacts_;
-    for (auto it = directMessages_.cbegin(); it != directMessages_.cend(); ++it)
+    const PellivaneState& state = core_.state();
+    source.profile = state.profile();
+    source.theme = state.theme();
+    source.accent = state.accent();
+    source.compact = state.compact();
+    source.reduceMotion = state.reduceMotion();
+    source.highContrast = state.highContrast();
+    source.textScale = state.textScale();
+    source.weekStartsOn = state.weekStartsOn();
+    source.defaultPrivacy = state.defaultPrivacy();
+    source.contactVisibility = state.contactVisibility();
+    source.contactVisibilityScopes = state.contactVisibilityScopes();
+    source.sessions = state.sessions();
+    source.jobs = state.jobs();
+    source.templates = state.templates();
+    source.teams = state.teams();
+    source.libraryItems = state.libraryItems();
+    source.contacts = state.contacts();
+    for (auto it = state.directMessages().cbegin(); it != state.directMessages().cend(); ++it)
         source.directMessages.append({it.key(), it.value()});
-    source.assistantConversations = assistantConversations_;
-    source.assistantMessages = assistantMessages_;
-    source.assistantMemories = assistantMemories_;
-    source.assistantCorrections = assistantCorrections_;
+    source.assistantConversations = state.assistantConversations();
+    source.assistantMessages = state.assistantMessages();
+    source.assistantMemories = state.assistantMemories();
+    source.assistantCorrections = state.assistantCorrections();
     source.storageDownloads = storageDownloads_;
-    source.inbox = inboxItems_;
-    source.inboxRequestHistory = inboxRequestHistory_;
-    source.inboxSeenIds = inboxSeenIds_;
+    source.inbox = state.inboxItems();
+    source.inboxRequestHistory = state.inboxRequestHistory();
+    source.inboxSeenIds = state.inboxSeenIds();
     source.automations = automations_;
     source.automationRuns = automationRuns_;
-    source.incomingContactRequests = incomingContactRequests_;
-    source.incomingTeamRequests = incomingTeamRequests_;
-    source.networkRequestOutbox = networkRequestOutbox_;
+    source.incomingContactRequests = state.incomingContactRequests();
+    source.incomingTeamRequests = state.incomingTeamRequests();
+    source.networkRequestOutbox = state.networkRequestOutbox();
     const QString written =
         writeAccountDataExport(path, buildAccountDataExport(source, RecordTime::nowUtc().toIso()));
     auto remembering = rememberCompletedExport(written, QStringLiteral("Brelt data export"));
@@ -595,12 +541,67 @@ QCoro::Task<QString> PellivaneState::exportAccountData(QString path) {
     co_return written;
 }
 
-QCoro::Task<void> PellivaneState::rememberCompletedExport(QString path, QString name) {
+QCoro::Task<void> VimraStorageState::rememberCompletedExport(QString path, QString name) {
     try {
         auto recording = recordStorageDownload(path, name);
         co_await recording;
     } catch (...) {
         storageNotice_ = kExportNotRecorded;
-        notifyStorageChanged();
+        core_.notifyChanged(Change::Storage);
     }
+}
+
+// ---- The group ---------------------------------------------------------------------------------
+
+VimraStorageState::VimraStorageState(StateCore& core)
+    : StateGroup(core),
+      storageMutationQueue_(StorageGate::Hooks{
+          [this] { return core_.workspaceGeneration(); },
+          [this] { return core_.accountEmail(); },
+          [this] { return localResetInProgress_ || localResetPending_; },
+          [this](bool busy) { storageBusy_ = busy; },
+          [this] { core_.notifyChanged(Change::Storage); },
+      }) {}
+
+QCoro::Task<void> VimraStorageState::retryLocalReset() {
+    try {
+        co_await resetLocalAccountData();
+    } catch (const std::exception&) {
+        // The reset sets the storage notice and keeps itself pending; the screen shows that.
+    }
+}
+
+void VimraStorageState::stopMaintenance() {
+    if (!storageMaintenanceTimer_) return;
+    storageMaintenanceTimer_->stop();
+    storageMaintenanceTimer_->deleteLater();
+    storageMaintenanceTimer_ = nullptr;
+}
+
+void VimraStorageState::dispose() { stopMaintenance(); }
+
+void VimraStorageState::clearLocalData() {
+    storageDownloads_.clear();
+    automations_.clear();
+    automationRuns_.clear();
+}
+
+void VimraStorageState::registerKeys(SnapshotKeys& keys) {
+    keys.add(
+        "storageDownloads",
+        [this] {
+            boost::json::array out;
+            out.reserve(static_cast<std::size_t>(storageDownloads_.size()));
+            for (const auto& o : storageDownloads_) out.emplace_back(o);
+            return boost::json::value(std::move(out));
+        },
+        [this](const boost::json::object& s) {
+            storageDownloads_.clear();
+            for (const boost::json::object& entry :
+                 snapshot_read::objectEntriesLenient(s, "storageDownloads")) {
+                const boost::json::value* path = entry.if_contains("path");
+                const boost::json::value* id = entry.if_contains("id");
+                if (path && path->is_string() && id && id->is_string()) storageDownloads_.append(entry);
+            }
+        });
 }

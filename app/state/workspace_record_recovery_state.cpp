@@ -1,6 +1,10 @@
 // Deleting Jobs, team Jobs and templates into the recovery vault, and restoring them.
 
+#include "state/workspace_record_recovery_state.h"
+
 #include "state/app_state.h"
+#include "state/storage_gate.h"
+#include "state/undo_controller.h"
 
 #include "records/errors.h"
 #include "state/workspace_record_recovery.h"
@@ -56,107 +60,113 @@ bool mayManageTeam(const TeamSpace& team, const QString& email) {
 
 }  // namespace
 
-QCoro::Task<RecoveryEntry> PellivaneState::captureDeletedJobSnapshot(JobItem job) {
-    auto vault = recoveryRepository();
-    auto capturing = vault->capture(QStringLiteral("job-deleted"), job.title,
-                                    jobRecoveryPayload(job, collectJobTemplates(job, templates_)));
+QCoro::Task<RecoveryEntry> VimraWorkspaceRecordRecovery::captureDeletedJobSnapshot(JobItem job) {
+    auto vault = core_.state().storage().recoveryRepository();
+    auto capturing =
+        vault->capture(QStringLiteral("job-deleted"), job.title,
+                       jobRecoveryPayload(job, collectJobTemplates(job, core_.state().templates())));
     RecoveryEntry entry = co_await capturing;
     co_return entry;
 }
 
-QCoro::Task<void> PellivaneState::deleteJobWithRecovery(QString id) {
-    auto change = storageMutation([this, id]() -> QCoro::Task<void> {
-        const JobItem* found = findById(jobs_, id);
+QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteJobWithRecovery(QString id) {
+    auto change = core_.storageGate().mutate([this, id]() -> QCoro::Task<void> {
+        const JobItem* found = findById(core_.state().jobs(), id);
         if (!found) co_return;
         const JobItem job = *found;
         if (job.origin == u"sent") throw StateError(kSentJob);
-        const qint64 generation = workspaceGeneration_;
-        const QString email = profile_.email;
+        const qint64 generation = core_.workspaceGeneration();
+        const QString email = core_.accountEmail();
         const QString before = recordJsonText(job.toJson());
-        auto vault = recoveryRepository();
+        auto vault = core_.state().storage().recoveryRepository();
         auto capturing = captureDeletedJobSnapshot(job);
         const RecoveryEntry entry = co_await capturing;
 
-        const JobItem* now = findById(jobs_, id);
-        if (workspaceGeneration_ != generation || profile_.email != email || !now ||
+        const JobItem* now = findById(core_.state().jobs(), id);
+        if (core_.workspaceGeneration() != generation || core_.accountEmail() != email || !now ||
             recordJsonText(now->toJson()) != before) {
             auto removing = vault->remove(entry.id);
             co_await removing;
             throw StateError(kJobChanged);
         }
-        const QList<JobItem> previousJobs = jobs_;
-        const std::optional<QString> previousAssistantJob = assistantJobId_;
+        const QList<JobItem> previousJobs = core_.state().jobs();
+        const std::optional<QString> previousAssistantJob = core_.state().assistantJobId();
         QList<JobItem> kept;
         for (const JobItem& j : previousJobs) {
             if (j.id != id) kept << j;
         }
-        jobs_ = kept;
-        if (assistantJobId_ == id) assistantJobId_.reset();
-        auto written = persistOrRollBack([&] {
-            jobs_ = previousJobs;
-            assistantJobId_ = previousAssistantJob;
-        });
+        core_.state().jobsState().setJobs(kept);
+        if (core_.state().assistantJobId() == id)
+            core_.state().assistantState().setAssistantJobId(std::nullopt);
+        auto written = core_.persistOrRollBack(
+            [&] {
+                core_.state().jobsState().setJobs(previousJobs);
+                core_.state().assistantState().setAssistantJobId(previousAssistantJob);
+            },
+            Change::Jobs | Change::Assistant | Change::Storage);
         co_await written;
         const QString entryId = entry.id;
-        undoController_->offer(QStringLiteral("Job moved to Recovery"),
-                               [this, entryId] { return undoRecovery(entryId); });
-        notifyStorageChanged();
+        core_.undo().offer(QStringLiteral("Job moved to Recovery"),
+                           [this, entryId] { return core_.state().storage().undoRecovery(entryId); });
+        core_.notifyChanged(Change::Jobs | Change::Assistant | Change::Storage);
     });
     co_await change;
 }
 
-QCoro::Task<void> PellivaneState::deleteTemplateWithRecovery(QString id) {
-    auto change = storageMutation([this, id]() -> QCoro::Task<void> {
-        const JobTemplate* found = findById(templates_, id);
+QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteTemplateWithRecovery(QString id) {
+    auto change = core_.storageGate().mutate([this, id]() -> QCoro::Task<void> {
+        const JobTemplate* found = findById(core_.state().templates(), id);
         if (!found) co_return;
         const JobTemplate deleted = *found;
-        const qint64 generation = workspaceGeneration_;
-        const QString email = profile_.email;
+        const qint64 generation = core_.workspaceGeneration();
+        const QString email = core_.accountEmail();
         const QString before = recordJsonText(deleted.toJson());
-        auto vault = recoveryRepository();
+        auto vault = core_.state().storage().recoveryRepository();
         auto capturing = vault->capture(QStringLiteral("template-deleted"), deleted.name,
                                         boost::json::object{{"template", deleted.toJson()}});
         const RecoveryEntry entry = co_await capturing;
 
-        const JobTemplate* now = findById(templates_, id);
-        if (workspaceGeneration_ != generation || profile_.email != email || !now ||
+        const JobTemplate* now = findById(core_.state().templates(), id);
+        if (core_.workspaceGeneration() != generation || core_.accountEmail() != email || !now ||
             recordJsonText(now->toJson()) != before) {
             auto removing = vault->remove(entry.id);
             co_await removing;
             throw StateError(kTemplateChanged);
         }
-        const QList<JobTemplate> previousTemplates = templates_;
-        const QList<JobItem> previousJobs = jobs_;
+        const QList<JobTemplate> previousTemplates = core_.state().templates();
+        const QList<JobItem> previousJobs = core_.state().jobs();
         QList<JobTemplate> kept;
         for (const JobTemplate& t : previousTemplates) {
             if (t.id != id) kept << t;
         }
-        templates_ = kept;
-        jobs_ = jobsKeepingTemplate(previousJobs, deleted);
-        auto written = persistOrRollBack([&] {
-            templates_ = previousTemplates;
-            jobs_ = previousJobs;
-        });
+        core_.state().jobsState().setTemplates(kept);
+        core_.state().jobsState().setJobs(jobsKeepingTemplate(previousJobs, deleted));
+        auto written = core_.persistOrRollBack(
+            [&] {
+                core_.state().jobsState().setTemplates(previousTemplates);
+                core_.state().jobsState().setJobs(previousJobs);
+            },
+            Change::Templates | Change::Jobs | Change::Storage);
         co_await written;
         const QString entryId = entry.id;
-        undoController_->offer(QStringLiteral("Template moved to Recovery"),
-                               [this, entryId] { return undoRecovery(entryId); });
-        notifyStorageChanged();
+        core_.undo().offer(QStringLiteral("Template moved to Recovery"),
+                           [this, entryId] { return core_.state().storage().undoRecovery(entryId); });
+        core_.notifyChanged(Change::Templates | Change::Jobs | Change::Storage);
     });
     co_await change;
 }
 
-QCoro::Task<void> PellivaneState::deleteTeamJobWithRecovery(QString teamId, JobItem job) {
-    auto change = storageMutation([this, teamId, job]() -> QCoro::Task<void> {
-        const TeamSpace* teamFound = findById(teams_, teamId);
+QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteTeamJobWithRecovery(QString teamId, JobItem job) {
+    auto change = core_.storageGate().mutate([this, teamId, job]() -> QCoro::Task<void> {
+        const TeamSpace* teamFound = findById(core_.state().teams(), teamId);
         if (!teamFound) throw StateError(kTeamGone);
         const TeamSpace team = *teamFound;
         const JobItem* jobFound = findById(team.jobs, job.id);
         if (!jobFound) throw StateError(kTeamJobGone);
         const JobItem teamJob = *jobFound;
-        if (!mayManageTeam(team, profile_.email)) throw StateError(kNotManager);
-        const QString email = profile_.email;
-        const qint64 generation = workspaceGeneration_;
+        if (!mayManageTeam(team, core_.accountEmail())) throw StateError(kNotManager);
+        const QString email = core_.accountEmail();
+        const qint64 generation = core_.workspaceGeneration();
         const QString before = recordJsonText(teamJob.toJson());
 
         JobItem shared = teamJob;
@@ -166,9 +176,9 @@ QCoro::Task<void> PellivaneState::deleteTeamJobWithRecovery(QString teamId, JobI
         auto capturing = captureDeletedJobSnapshot(shared);
         const RecoveryEntry entry = co_await capturing;
 
-        const TeamSpace* teamNow = findById(teams_, teamId);
+        const TeamSpace* teamNow = findById(core_.state().teams(), teamId);
         const JobItem* jobNow = teamNow ? findById(teamNow->jobs, job.id) : nullptr;
-        if (workspaceGeneration_ != generation || profile_.email != email || !jobNow ||
+        if (core_.workspaceGeneration() != generation || core_.accountEmail() != email || !jobNow ||
             recordJsonText(jobNow->toJson()) != before)
             throw StateError(kTeamJobChanged);
 
@@ -182,14 +192,14 @@ QCoro::Task<void> PellivaneState::deleteTeamJobWithRecovery(QString teamId, JobI
                                  QStringLiteral("?workspaceId=") + encode(team.id) +
                                  QStringLiteral("&token=") + encode(*team.token) +
                                  QStringLiteral("&actorEmail=") + encode(email);
-            auto request = collaborationRequest(path, QStringLiteral("DELETE"));
+            auto request = core_.state().serviceClient().collaborationRequest(path, QStringLiteral("DELETE"));
             co_await request;
         }
-        if (workspaceGeneration_ != generation || profile_.email != email)
+        if (core_.workspaceGeneration() != generation || core_.accountEmail() != email)
             throw StateError(kAccountChangedDuringDelete);
 
-        const QList<TeamSpace> previousTeams = teams_;
-        const QList<JobItem> previousJobs = jobs_;
+        const QList<TeamSpace> previousTeams = core_.state().teams();
+        const QList<JobItem> previousJobs = core_.state().jobs();
         QList<TeamSpace> teams;
         for (const TeamSpace& t : previousTeams) {
             if (t.id != teamId) {
@@ -208,50 +218,57 @@ QCoro::Task<void> PellivaneState::deleteTeamJobWithRecovery(QString teamId, JobI
         for (const JobItem& j : previousJobs) {
             if (j.id != job.id) jobs << j;
         }
-        teams_ = teams;
-        jobs_ = jobs;
-        auto written = persistOrRollBack([&] {
-            teams_ = previousTeams;
-            jobs_ = previousJobs;
-        });
+        core_.state().teamsState().setTeams(teams);
+        core_.state().jobsState().setJobs(jobs);
+        auto written = core_.persistOrRollBack(
+            [&] {
+                core_.state().teamsState().setTeams(previousTeams);
+                core_.state().jobsState().setJobs(previousJobs);
+            },
+            Change::Teams | Change::Jobs | Change::Storage);
         co_await written;
         const QString entryId = entry.id;
-        undoController_->offer(QStringLiteral("Team Job saved in Recovery; restore as a private copy"),
-                               [this, entryId] { return undoRecovery(entryId); });
-        notifyStorageChanged();
+        core_.undo().offer(QStringLiteral("Team Job saved in Recovery; restore as a private copy"),
+                           [this, entryId] { return core_.state().storage().undoRecovery(entryId); });
+        core_.notifyChanged(Change::Teams | Change::Jobs | Change::Storage);
     });
     co_await change;
 }
 
-QCoro::Task<QString> PellivaneState::restoreWorkspaceRecord(RecoveryEntry entry) {
+QCoro::Task<QString> VimraWorkspaceRecordRecovery::restoreWorkspaceRecord(RecoveryEntry entry) {
     if (entry.kind == u"template-deleted") {
-        const RestoredTemplate restored = restoredTemplateFrom(entry.payload, templates_);
-        const QList<JobTemplate> previousTemplates = templates_;
-        const QStringList previousCategories = templateCategories_;
-        templates_ = previousTemplates + QList<JobTemplate>{restored.record};
+        const RestoredTemplate restored = restoredTemplateFrom(entry.payload, core_.state().templates());
+        const QList<JobTemplate> previousTemplates = core_.state().templates();
+        const QStringList previousCategories = core_.state().templateCategories();
+        core_.state().jobsState().setTemplates(previousTemplates + QList<JobTemplate>{restored.record});
         bool known = false;
         for (const QString& category : previousCategories)
             known = known || category.toLower() == restored.record.category.toLower();
-        if (!known) templateCategories_ = previousCategories + QStringList{restored.record.category};
-        auto written = persistOrRollBack([&] {
-            templates_ = previousTemplates;
-            templateCategories_ = previousCategories;
-        });
+        if (!known)
+            core_.state().jobsState().setTemplateCategories(previousCategories +
+                                                            QStringList{restored.record.category});
+        auto written = core_.persistOrRollBack(
+            [&] {
+                core_.state().jobsState().setTemplates(previousTemplates);
+                core_.state().jobsState().setTemplateCategories(previousCategories);
+            },
+            Change::Templates | Change::Storage);
         co_await written;
         int unavailable = 0;
         for (const QString& attachment : restored.record.attachmentIds) {
-            if (!findById(libraryItems_, attachment)) ++unavailable;
+            if (!findById(core_.state().libraryItems(), attachment)) ++unavailable;
         }
-        notifyStorageChanged();
+        core_.notifyChanged(Change::Templates | Change::Storage);
         co_return templateRestoreSentence(restored.idTaken, unavailable);
     }
     if (entry.kind == u"job-deleted") {
-        const RestoredJob restored = restoredJobFrom(entry.payload, jobs_);
-        const QList<JobItem> previous = jobs_;
-        jobs_ = previous + QList<JobItem>{restored.record};
-        auto written = persistOrRollBack([&] { jobs_ = previous; });
+        const RestoredJob restored = restoredJobFrom(entry.payload, core_.state().jobs());
+        const QList<JobItem> previous = core_.state().jobs();
+        core_.state().jobsState().setJobs(previous + QList<JobItem>{restored.record});
+        auto written = core_.persistOrRollBack([&] { core_.state().jobsState().setJobs(previous); },
+                                               Change::Jobs | Change::Storage);
         co_await written;
-        notifyStorageChanged();
+        core_.notifyChanged(Change::Jobs | Change::Storage);
         co_return jobRestoreSentence(restored);
     }
     throw FormatError(kUnsupportedRecord);

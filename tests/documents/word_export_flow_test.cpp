@@ -14,7 +14,7 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/temp_app_data.h"
-#include "state/state_access.h"
+#include "support/state_seed.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(WordExportFlow, ReportsEachOutcome) {
 
 TEST_F(WordExportFlow, ARefusedRecordKeepsTheFileAndSaysSo) {
     PellivaneState state;
-    PellivaneStateAccess::localResetPending(state) = true;  // the download list refuses changes
+    StateSeed::setResetFlags(state, true, false);  // the download list refuses changes
     FakeSaveDialog dialog;
     WordExportSteps steps;
     steps.saveDialog = &dialog;

@@ -389,6 +389,40 @@ TEST(DocxBody, FindsTheFirstBodyAndRefusesBrokenXml) {
     }
 }
 
+// The XML reader's attribute check grows with the square of an element's attributes, so a
+// tag crowded with them is refused before the reader sees it.
+TEST(DocxBody, TagsCrowdedWithAttributesAreRefusedQuickly) {
+    auto attributes = [](int n, const QByteArray& value = "v") {
+        QByteArray out;
+        for (int i = 0; i < n; ++i) out += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+        return out;
+    };
+    const QByteArray run = "<r><t>ok</t></r>";
+    const struct {
+        const char* what;
+        QByteArray xml;
+        bool read;
+    } cases[] = {
+        {"512 attributes", "<d><body><p" + attributes(512) + ">" + run + "</p></body></d>", true},
+        {"513 attributes", "<d><body><p" + attributes(513) + ">" + run + "</p></body></d>", false},
+        {"a crowded tag after the body", "<d><body><p>" + run + "</p></body><x" + attributes(513) + "/></d>",
+         false},
+        {"equals signs in values, comments and text do not count",
+         "<d><!--" + QByteArray(2'000, '=') + "--><body><p" + attributes(500, "a=b>c='") + ">" + "<r><t>" +
+             QByteArray(2'000, '=') + "</t></r></p></body></d>",
+         true},
+        {"200,000 attributes", "<d><body><p" + attributes(200'000) + "/></body></d>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer timer;
+        timer.start();
+        const auto error = refusal([&] { parseDocxPreview(docxPackage(c.xml)); });
+        EXPECT_EQ(error, c.read ? std::nullopt : std::optional<QString>(kUnreadable));
+        EXPECT_LT(timer.elapsed(), 2'000);
+    }
+}
+
 TEST(DocxBody, RefusesDocumentTypesAndEntitiesBeforeParsing) {
     const char* declarations[] = {
         "<!DOCTYPE d>",          "<!doctype d [<!ENTITY a \"b\">]>", "<!  DocType d>",

@@ -116,9 +116,9 @@ TEST(GlobalSearch, BlankQueryOffersTheQuickActions) {
         const auto items = w.search(q);
         ASSERT_EQ(items.size(), 5);
         EXPECT_EQ(items[0].title, QStringLiteral("Add a schedule block"));
-        EXPECT_EQ(items[0].pageAfterPause(), 1);
+        EXPECT_EQ(items[0].pageAfterPause(), WorkspacePage::Schedules);
         EXPECT_EQ(items[4].title, QStringLiteral("Open My Team"));
-        EXPECT_EQ(items[4].pageNow(), 6);
+        EXPECT_EQ(items[4].pageNow(), WorkspacePage::Teams);
         EXPECT_EQ(globalSearchCaption(q, items.size()), QStringLiteral("QUICK ACTIONS"));
     }
 }
@@ -180,7 +180,7 @@ TEST(GlobalSearch, SubtitlesAndDeduplication) {
     // A contact who is also a team member shows once, as the member.
     const auto cara = find("cara@", "Cara Team");
     EXPECT_EQ(cara.subtitle, QStringLiteral("cara@x.example · Admin · Away"));
-    EXPECT_EQ(cara.pageNow(), 5);
+    EXPECT_EQ(cara.pageNow(), WorkspacePage::People);
     EXPECT_EQ(find("dev", "Dev").subtitle, QStringLiteral("dev@x.example · Contact · accepted"));
 }
 

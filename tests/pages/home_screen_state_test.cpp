@@ -169,3 +169,30 @@ TEST(Dashboard, RecentDocumentsAreTheFourNewestFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The job screens and the dashboard count a job overdue from the day after it was due; the
+// Reports page from the moment it was due.
+TEST(JobView, OverdueByDayAndPastDueByMoment) {
+    const RecordTime now = at(2026, 3, 10, 14);
+    struct Case {
+        const char* what;
+        std::optional<RecordTime> due;
+        const char* status;
+        bool overdue;
+        bool pastDue;
+    };
+    for (const Case& c : {Case{"due yesterday", at(2026, 3, 9, 23), "active", true, true},
+                          Case{"due today at midnight", at(2026, 3, 10), "ready", false, true},
+                          Case{"due later today", at(2026, 3, 10, 18), "ready", false, false},
+                          Case{"completed", at(2026, 3, 1), "archived", false, false},
+                          Case{"no due date", std::nullopt, "ready", false, false}}) {
+        SCOPED_TRACE(c.what);
+        const JobItem j = job("j", "Door", c.due, QString::fromLatin1(c.status));
+        EXPECT_EQ(isJobOverdue(j, now), c.overdue);
+        EXPECT_EQ(isJobPastDue(j, now), c.pastDue);
+    }
+}
+
+}  // namespace

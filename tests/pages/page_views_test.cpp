@@ -9,12 +9,13 @@
 
 #include "page_logic_fixtures.h"
 #include "shell/kit/page_dialogs.h"
+#include "shell/workspace_intents.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
 
 using namespace pagetest;
 
-#include "pages_state_access.h"
+#include "pages_seed.h"
 
 namespace {
 
@@ -33,15 +34,13 @@ protected:
         page = qobject_cast<QQuickItem*>(qml.createFromText(
             "import QtQuick\nimport Brelt\nItem {\n  id: page\n  property var pages: []\n  property var "
             "state: null\n"
-            "  Component { id: search; GlobalSearchDialog { state: page.state; navigateTo: page.navigateTo; "
-            "context: page } }\n"
+            "  Component { id: search; GlobalSearchDialog { state: page.state; context: page } }\n"
             "  Shortcut { sequence: 'Ctrl+K'; onActivated: WorkspaceDialogs.showWorkspaceDialog(search, "
             "page, {}) }\n"
-            "  function navigateTo(index) { pages.push(index); pagesChanged() }\n"
-            "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state, navigateTo) }\n"
-            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state, "
-            "navigateTo) }\n"
-            "  function wire(view) { view.navigateTo = navigateTo }\n"
+            "  Connections { target: WorkspaceIntents\n"
+            "    function onOpenPage(index) { page.pages.push(index); page.pagesChanged() } }\n"
+            "  function openSearch(state) { PageDialogs.showGlobalSearch(page, state) }\n"
+            "  function openNotifications(state) { PageDialogs.showNotificationCentre(page, state) }\n"
             "}\n"));
         ASSERT_NE(page, nullptr);
         window.resize(1200, 800);
@@ -49,8 +48,8 @@ protected:
         page->setSize(QSizeF(1200, 800));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        dialogs = qml.engine().singletonInstance<PageDialogs*>(qmlTypeId("Brelt", 1, 0, "PageDialogs"));
-        ASSERT_NE(dialogs, nullptr);
+        intents = WorkspaceIntents::of(page);
+        ASSERT_NE(intents, nullptr);
     }
     void TearDown() override {
         if (page) page->setParentItem(nullptr);
@@ -68,16 +67,15 @@ protected:
     brelt::test::QmlHarness qml;
     QQuickWindow window;
     QQuickItem* page = nullptr;
-    PageDialogs* dialogs = nullptr;
+    WorkspaceIntents* intents = nullptr;
     PellivaneState state;
 };
 
 TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     const RecordTime today = RecordTime::fromLocal(2026, 3, 10);
-    PellivaneStateAccess::setWorkspace(state,
-                                       {job("j1", "Fire job check", today), job("j2", "Boiler service")},
-                                       {session("s1", "Fire drill", today, 540)});
-    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    pages_test::setWorkspace(state, {job("j1", "Fire job check", today), job("j2", "Boiler service")},
+                             {session("s1", "Fire drill", today, 540)});
+    QSignalSpy details(intents, &WorkspaceIntents::openJob);
     page->setProperty("state", QVariant::fromValue(&state));
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     QQuickItem* caption = nullptr;
@@ -90,17 +88,15 @@ TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     ASSERT_NE(find("searchRow-Fire job check"), nullptr);
 
     QTest::keyClick(&window, Qt::Key_Return);
-    EXPECT_EQ(pages(), QVariantList{2}) << "the Jobs page shows at once";
-    EXPECT_EQ(followUps.size(), 0) << "the details wait for the pause";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return followUps.size() == 1; }, 1000));
-    const QVariantMap action = followUps.first().at(1).toMap();
-    EXPECT_EQ(action.value("kind").toString(), QStringLiteral("job"));
-    EXPECT_EQ(action.value("index").toInt(), 0);
+    EXPECT_EQ(pages(), QVariantList{WorkspacePage::Jobs}) << "the Jobs page shows at once";
+    EXPECT_EQ(details.size(), 0) << "the details wait for the pause";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.size() == 1; }, 1000));
+    EXPECT_EQ(details.first().at(0).toString(), QStringLiteral("j1"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") == nullptr; }));
 }
 
 TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
-    PellivaneStateAccess::setReduceMotion(state, true);
+    pages_test::setReduceMotion(state, true);
     QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
     QTest::qWait(50);
@@ -117,9 +113,8 @@ TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
 TEST_F(PageWindow, BellPanelMarksEverythingRead) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(
-        state, {job("j1", "Hose reel", today)},
-        {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
+    pages_test::setWorkspace(state, {job("j1", "Hose reel", today)},
+                             {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* unread = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = find("notificationUnreadText")); }));
@@ -140,17 +135,17 @@ TEST_F(PageWindow, BellPanelMarksEverythingRead) {
 TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
-    PellivaneStateAccess::setReduceMotion(state, true);
-    QSignalSpy followUps(dialogs, &PageDialogs::followUpRequested);
+    pages_test::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
+    pages_test::setReduceMotion(state, true);
+    QSignalSpy details(intents, &WorkspaceIntents::openJob);
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = find("notification-job:j1")); }));
     QTest::qWait(50);
     click(row);
     EXPECT_EQ(state.readNotificationIds(), QStringList{"job:j1"});
-    EXPECT_EQ(pages(), QVariantList{2});
-    EXPECT_EQ(followUps.size(), 1) << "with reduce motion the details open at once";
+    EXPECT_EQ(pages(), QVariantList{WorkspacePage::Jobs});
+    EXPECT_EQ(details.size(), 1) << "with reduce motion the details open at once";
 }
 
 }  // namespace
@@ -172,7 +167,7 @@ public:
 TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(
+    pages_test::setWorkspace(
         state,
         {job("1", "Fire door", today - std::chrono::hours(24)), job("2", "Hose", std::nullopt, "archived")},
         {session("s", "Drill", today, 540, 135)});
@@ -209,15 +204,14 @@ TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
 TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
-                                       {session("s1", "Drill", today, 0, 1439)});
-    PellivaneStateAccess::setReduceMotion(state, true);
+    pages_test::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
+                             {session("s1", "Drill", today, 0, 1439)});
+    pages_test::setReduceMotion(state, true);
     auto* home =
         qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
     ASSERT_NE(home, nullptr);
     home->setParentItem(page);
     home->setSize(QSizeF(1200, 800));
-    QMetaObject::invokeMethod(page, "wire", Q_ARG(QVariant, QVariant::fromValue<QObject*>(home)));
     QTest::qWait(50);
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().startsWith("Good "));
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().endsWith(", Local"));
@@ -235,7 +229,7 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     type(QStringLiteral("what is due"));
     EXPECT_TRUE(send->isEnabled());
     QTest::keyClick(&window, Qt::Key_Return);
-    EXPECT_EQ(pages(), QVariantList{4});
+    EXPECT_EQ(pages(), QVariantList{WorkspacePage::Assistant});
     EXPECT_EQ(find("dashboard-assistant-input")->property("text").toString(), QString());
     home->setParentItem(nullptr);
 }
@@ -243,9 +237,8 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
 TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)},
-                                       {});
-    PellivaneStateAccess::setReduceMotion(state, true);
+    pages_test::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)}, {});
+    pages_test::setReduceMotion(state, true);
     auto* home =
         qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
     ASSERT_NE(home, nullptr);
@@ -256,9 +249,10 @@ TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
     ASSERT_NE(row, nullptr);
     // A new title keeps the row's delegate and shows in it; a job that is no longer due
     // today takes only its own row away.
-    PellivaneStateAccess::jobs(state)[1].title = QStringLiteral("Hose reel, east stair");
-    PellivaneStateAccess::jobs(state)[0].dueDate = today + std::chrono::hours(48);
-    state.notifyChanged(Change::Jobs);
+    QList<JobItem> edited = state.jobs();
+    edited[1].title = QStringLiteral("Hose reel, east stair");
+    edited[0].dueDate = today + std::chrono::hours(48);
+    pages_test::editJobs(state, edited);
     QTest::qWait(20);
     EXPECT_EQ(find("dashboard-job-j2"), row);
     EXPECT_EQ(row->property("title").toString(), QStringLiteral("Hose reel, east stair"));
@@ -275,8 +269,8 @@ namespace {
 TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDemand) {
     PellivaneState state;
     const RecordTime day = RecordTime::fromLocal(2026, 3, 3);
-    PellivaneStateAccess::setWorkspace(state, {job("j1", "Fire door", day), job("j2", "fire hose")},
-                                       {session("s1", "Fire drill", day, 540)});
+    pages_test::setWorkspace(state, {job("j1", "Fire door", day), job("j2", "fire hose")},
+                             {session("s1", "Fire drill", day, 540)});
     GlobalSearchModel model;
     model.setState(&state);
     EXPECT_EQ(model.caption(), QStringLiteral("QUICK ACTIONS"));
@@ -291,7 +285,7 @@ TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDeman
               QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
     EXPECT_EQ(at(2, GlobalSearchModel::SubtitleRole), QStringLiteral("Tue 3 Mar · 9:00 AM"));
     // A change of the workspace reruns the search.
-    PellivaneStateAccess::setWorkspace(state, {}, {});
+    pages_test::setWorkspace(state, {}, {});
     EXPECT_EQ(model.caption(), QStringLiteral("0 RESULTS"));
 }
 

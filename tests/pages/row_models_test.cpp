@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 
 #include "page_logic_fixtures.h"
-#include "pages_state_access.h"
+#include "pages_seed.h"
 #include "shell/kit/day_start.h"
 #include "shell/page_labels.h"
 #include "shell/page_models.h"
@@ -192,9 +192,9 @@ struct Models {
 TEST(PageModels, EveryListFollowsTheWorkspaceUnderTheModelTester) {
     Models m;
     const RecordTime morning = todayAt(0, 5);
-    PellivaneStateAccess::setWorkspace(
-        m.state, {job("j1", "Fire door", morning), job("j2", "Hose reel", morning, "active")},
-        {session("s1", "Drill", morning, 600), session("s2", "Audit", morning, 540)});
+    pages_test::setWorkspace(m.state,
+                             {job("j1", "Fire door", morning), job("j2", "Hose reel", morning, "active")},
+                             {session("s1", "Drill", morning, 600), session("s2", "Audit", morning, 540)});
     EXPECT_EQ(m.home.jobs()->count(), 2);
     EXPECT_EQ(m.home.sessions()->rows()[0].id, QStringLiteral("s2")) << "earliest first";
     EXPECT_EQ(m.insights.bars()->count(), 7);
@@ -204,9 +204,8 @@ TEST(PageModels, EveryListFollowsTheWorkspaceUnderTheModelTester) {
 
     // A session moves before the other and one job goes: a move and a removal, no reset.
     Told sessions(m.home.sessions()), jobs(m.home.jobs());
-    PellivaneStateAccess::setWorkspace(
-        m.state, {job("j2", "Hose reel", morning, "active")},
-        {session("s1", "Drill", morning, 480), session("s2", "Audit", morning, 540)});
+    pages_test::setWorkspace(m.state, {job("j2", "Hose reel", morning, "active")},
+                             {session("s1", "Drill", morning, 480), session("s2", "Audit", morning, 540)});
     EXPECT_EQ(sessions.moved, 1);
     EXPECT_EQ(jobs.removed, 1);
     EXPECT_EQ(sessions.resets + jobs.resets, 0);
@@ -228,13 +227,14 @@ TEST(PageModels, OneEditedJobAmongTenThousandIsOneChangedRow) {
     for (int i = 0; i < 10000; ++i)
         jobs << job(QStringLiteral("job-%1").arg(i),
                     QStringLiteral("Inspection %1").arg(i, 5, 10, QChar('0')), todayAt(9));
-    PellivaneStateAccess::setWorkspace(m.state, jobs, {});
+    pages_test::setWorkspace(m.state, jobs, {});
     ASSERT_EQ(m.home.jobs()->count(), 10000);
     ASSERT_EQ(m.centre.notifications()->count(), 10000);
 
     Told home(m.home.jobs()), centre(m.centre.notifications());
-    PellivaneStateAccess::jobs(m.state)[4321].title = QStringLiteral("Inspection 04321, east stair");
-    m.state.notifyChanged(Change::Jobs);
+    QList<JobItem> edited = m.state.jobs();
+    edited[4321].title = QStringLiteral("Inspection 04321, east stair");
+    pages_test::editJobs(m.state, edited);
 
     ASSERT_EQ(home.changed.size(), 1);
     EXPECT_EQ(home.changed[0], (std::pair<int, QList<int>>{4321, {rows::JobTitle}}));
@@ -249,7 +249,7 @@ TEST(PageModels, OneEditedJobAmongTenThousandIsOneChangedRow) {
 TEST(PageModels, EachNotificationRowOpensItsOwnNotificationWhenRecordsShareAnId) {
     Models m;
     const RecordTime morning = todayAt(0, 5);
-    PellivaneStateAccess::setWorkspace(
+    pages_test::setWorkspace(
         m.state,
         {job("j1", "Fire door", morning), job("j1", "Fire door copy", morning), job("j2", "Hose", morning)},
         {});
@@ -257,7 +257,10 @@ TEST(PageModels, EachNotificationRowOpensItsOwnNotificationWhenRecordsShareAnId)
     EXPECT_EQ(m.centre.unreadCount(), 3) << "the count is the full list's, as on the bell";
     EXPECT_EQ(m.shell.unreadNotifications(), 3);
     const int row = m.centre.notifications()->indexOf(QStringLiteral("job:j2"));
-    EXPECT_EQ(m.centre.open(row).value("jobId").toString(), QStringLiteral("j2"));
+    ASSERT_GE(row, 0);
+    m.centre.open(row, nullptr);
+    EXPECT_TRUE(m.state.readNotificationIds().contains(QStringLiteral("job:j2")));
+    EXPECT_FALSE(m.state.readNotificationIds().contains(QStringLiteral("job:j1")));
 }
 
 TEST(PageModels, AHiddenPageCatchesUpWhenShown) {
@@ -265,7 +268,7 @@ TEST(PageModels, AHiddenPageCatchesUpWhenShown) {
     const RecordTime morning = todayAt(0, 5);
     m.home.setActive(false);
     Told told(m.home.jobs());
-    PellivaneStateAccess::setWorkspace(m.state, {job("j1", "Fire door", morning)}, {});
+    pages_test::setWorkspace(m.state, {job("j1", "Fire door", morning)}, {});
     EXPECT_EQ(told.total(), 0) << "a hidden page selects nothing";
     m.home.setActive(true);
     EXPECT_EQ(told.inserted, 1);
@@ -276,8 +279,8 @@ TEST(PageModels, AHiddenPageCatchesUpWhenShown) {
 TEST(PageModels, AChangeThatTouchesNothingTheyReadUpdatesNoModel) {
     Models m;
     const RecordTime morning = todayAt(0, 5);
-    PellivaneStateAccess::setWorkspace(m.state, {job("j1", "Fire door", morning)},
-                                       {session("s1", "Drill", morning, 600)});
+    pages_test::setWorkspace(m.state, {job("j1", "Fire door", morning)},
+                             {session("s1", "Drill", morning, 600)});
     std::vector<std::unique_ptr<Told>> told;
     for (QAbstractItemModel* model : m.lists()) told.push_back(std::make_unique<Told>(model));
     QSignalSpy greeting(&m.home, &HomeScreenModel::greetingChanged);
@@ -301,13 +304,14 @@ TEST(PageModels, TheRootViewsBellFollowsOnlyItsAreas) {
     PellivaneAppModel app(state);
     state->setParent(&app);
     brelt::test::await(state->initialise());
-    PellivaneStateAccess::signIn(*state);
+    StateSeed::setAuthenticated(*state, true);
+    state->notifyChanged(Change::Account);
     ASSERT_NE(app.shellState(), nullptr);
     PellivaneShellState& shell = *app.shellState();
     QSignalSpy facts(&shell, &PellivaneShellState::factsChanged);
     Told badges(shell.badges());
 
-    PellivaneStateAccess::setWorkspace(*state, {job("j1", "Fire door", todayAt(0, 5))}, {});
+    pages_test::setWorkspace(*state, {job("j1", "Fire door", todayAt(0, 5))}, {});
     EXPECT_EQ(shell.unreadNotifications(), 1);
     EXPECT_EQ(badges.changed.size(), 1);
     state->notifyChanged(Change::Inbox | Change::Contacts | Change::Storage);

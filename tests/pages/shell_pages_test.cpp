@@ -3,6 +3,7 @@
 #include <QQuickItem>
 
 #include "shell/pellivane_shell_state.h"
+#include "shell/workspace_intents.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
 #include "ui/view_window.h"
@@ -30,9 +31,9 @@ TEST(ShellPages, MainWindowShowsTheDashboardAndTheReportsPage) {
     ASSERT_NE(greeting, nullptr);
     EXPECT_TRUE(greeting->property("text").toString().endsWith(", Local"));
 
-    // The dashboard's "View all jobs" goes through the main window's page switch.
-    QMetaObject::invokeMethod(view.find("homeScreen"), "navigate", Q_ARG(QVariant, 7));
-    EXPECT_EQ(shellState.navigation()->selectedPage(), 7);
+    // A page asked for through the intents shows in the main window.
+    emit WorkspaceIntents::of(shell)->openPage(WorkspacePage::Reports);
+    EXPECT_EQ(shellState.navigation()->selectedPage(), WorkspacePage::Reports);
     QTest::qWait(50);
     QQuickItem* reports = view.find("insightsScreen");
     ASSERT_NE(reports, nullptr);
@@ -45,7 +46,7 @@ TEST(ShellPages, MainWindowShowsTheDashboardAndTheReportsPage) {
 #include <QTest>
 
 #include "page_logic_fixtures.h"
-#include "pages_state_access.h"
+#include "pages_seed.h"
 
 using namespace pagetest;
 
@@ -89,7 +90,8 @@ TEST(ShellPages, CtrlKSearchesTheWorkspaceAndOpensAResult) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("globalSearchCaption") != nullptr; }));
     QTest::qWait(300);
     view.key(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.shellState.navigation()->selectedPage() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.shellState.navigation()->selectedPage() == WorkspacePage::Schedules; }, 1000));
 }
 
 TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
@@ -109,8 +111,8 @@ TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
 
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
-    PellivaneStateAccess::setWorkspace(w.workspace, {job("j", "Hose reel", today)},
-                                       {session("s", "Drill", today, 600)});
+    pages_test::setWorkspace(w.workspace, {job("j", "Hose reel", today)},
+                             {session("s", "Drill", today, 600)});
     view.click(view.find("headerBell"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = view.find("notificationUnreadText")); }));
     QTest::qWait(300);

@@ -152,3 +152,29 @@ TEST(JobItem, HasDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JobItem, StatusReadsTheThreeKnownValuesAndAnythingElseAsReady) {
+    struct Case {
+        const char* stored;
+        JobStatus status;
+        const char* label;
+        const char* longLabel;
+    };
+    for (const Case& c : {Case{"ready", JobStatus::ready, "Ready", "Ready to begin"},
+                          Case{"active", JobStatus::active, "In progress", "In progress"},
+                          Case{"archived", JobStatus::archived, "Completed", "Completed"},
+                          Case{"open", JobStatus::ready, "Ready", "Ready to begin"},
+                          Case{"", JobStatus::ready, "Ready", "Ready to begin"}}) {
+        SCOPED_TRACE(c.stored);
+        JobItem job;
+        job.status = QString::fromLatin1(c.stored);
+        EXPECT_EQ(jobStatusOf(job), c.status);
+        EXPECT_EQ(isJobOpen(job), c.status != JobStatus::archived);
+        EXPECT_EQ(jobStatusLabel(c.status), QString::fromLatin1(c.label));
+        EXPECT_EQ(jobStatusLongLabel(c.status), QString::fromLatin1(c.longLabel));
+    }
+}
+
+}  // namespace

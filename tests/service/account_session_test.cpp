@@ -2,7 +2,8 @@
 
 #include "raw_http_server.h"
 #include "service_fixture.h"
-#include "state_access.h"
+#include "service/service_connection.h"
+#include "support/state_seed.h"
 #include "state/workspace_preferences.h"
 
 #include <QFile>
@@ -64,8 +65,8 @@ TEST_F(AccountSession, SignUpVerifySignInRestoreAndSignOut) {
         EXPECT_EQ(createWorkspacePreferences().getBool(PreferenceKeys::authenticated), true);
 
         // The derived identity is the one the service bound at sign-in.
-        await(PellivaneStateAccess::registerNetworkProfile(state));
-        EXPECT_TRUE(PellivaneStateAccess::networkProfileRegistered(state));
+        await(state.serviceClient().registerNetworkProfile());
+        EXPECT_TRUE(state.serviceClient().networkProfileRegistered());
     }
     {
         // A new start confirms the stored session with the service.
@@ -143,7 +144,7 @@ TEST_F(AccountSession, OnlyAnExplicitRejectionForgetsTheStoredSession) {
         raw.setMode(c.mode);
         raw.setReply(c.status, c.body);
         PellivaneState state(raw.baseUrl());
-        PellivaneStateAccess::timeouts(state).account = {300ms, 300ms};
+        state.serviceClient().connection().timeouts().account = {300ms, 300ms};
         await(state.initialise());
         EXPECT_FALSE(state.authenticated()) << c.name;
         EXPECT_EQ(storedSession().has_value(), c.kept) << c.name;
@@ -212,7 +213,7 @@ TEST(AccountReplies, AccountOperationsTurnFailuresIntoSentences) {
     RawHttpServer silent;
     silent.setMode(RawHttpServer::Mode::Silent);
     PellivaneState slow(silent.baseUrl());
-    PellivaneStateAccess::timeouts(slow).account = {300ms, 300ms};
+    slow.serviceClient().connection().timeouts().account = {300ms, 300ms};
     EXPECT_EQ(await(slow.signIn("a@b.c", "eight888")),
               QStringLiteral("The account service took too long to respond. Please try again."));
 
@@ -261,15 +262,15 @@ TEST_F(AccountSession, AnAccountWithoutAdmissionCannotSignIn) {
 TEST(ResumeWorkspaceSync, RefusedDuringAResetAndClearsThePauseOtherwise) {
     PellivaneState state;
     await(state.initialise());
-    PellivaneStateAccess::setSyncPaused(state, true);
-    PellivaneStateAccess::setResetFlags(state, true, false);
+    StateSeed::setSyncPaused(state, true);
+    StateSeed::setResetFlags(state, true, false);
     EXPECT_EQ(failureOf(state.resumeWorkspaceSync()),
               QStringLiteral("Finish the local workspace reset before resuming sync."));
-    PellivaneStateAccess::setResetFlags(state, false, true);
+    StateSeed::setResetFlags(state, false, true);
     EXPECT_EQ(failureOf(state.resumeWorkspaceSync()),
               QStringLiteral("Finish the local workspace reset before resuming sync."));
     EXPECT_TRUE(state.workspaceSyncPaused());
-    PellivaneStateAccess::setResetFlags(state, false, false);
+    StateSeed::setResetFlags(state, false, false);
     await(state.resumeWorkspaceSync());
     EXPECT_FALSE(state.workspaceSyncPaused());
 }

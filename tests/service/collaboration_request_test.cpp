@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "service_fixture.h"
-#include "state_access.h"
+#include "service/service_connection.h"
+#include "support/state_seed.h"
 
 #include <QElapsedTimer>
 
@@ -21,13 +22,13 @@ protected:
         state = signedInState(service);
     }
     QString request(const QString& path, const QString& method = QStringLiteral("GET")) {
-        return failureOf(PellivaneStateAccess::request(*state, path, method));
+        return failureOf(state->serviceClient().collaborationRequest(path, method));
     }
     std::unique_ptr<PellivaneState> state;
 };
 
 TEST_F(CollaborationRequest, EveryReplyEndsInItsSentence) {
-    PellivaneStateAccess::timeouts(*state).collaboration = {2s, 300ms};
+    state->serviceClient().connection().timeouts().collaboration = {2s, 300ms};
     struct Case {
         const char* path;
         QString expected;
@@ -46,19 +47,19 @@ TEST_F(CollaborationRequest, EveryReplyEndsInItsSentence) {
         {"/api/test/stall?ms=3000", QStringLiteral("Brelt took too long to respond. Please try again.")},
     };
     for (const Case& c : cases) EXPECT_EQ(request(QString::fromUtf8(c.path)), c.expected) << c.path;
-    EXPECT_TRUE(await(PellivaneStateAccess::request(*state, "/api/test/empty")).empty());
-    EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
+    EXPECT_TRUE(await(state->serviceClient().collaborationRequest("/api/test/empty")).empty());
+    EXPECT_EQ(state->serviceClient().httpClients(), 0);
 
     service.stop();
     EXPECT_EQ(request("/api/test/empty"),
               QStringLiteral("Brelt is offline. Check your internet connection and try again."));
-    EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
+    EXPECT_EQ(state->serviceClient().httpClients(), 0);
 }
 
 TEST_F(CollaborationRequest, SendsTheStoredEmailThePersonalTokenAndTheJsonBody) {
-    PellivaneStateAccess::setProfile(*state, state->profile().name, QStringLiteral("Ada@Example.com"));
-    const json::object echo = await(PellivaneStateAccess::request(
-        *state, "/api/test/echo", "PATCH", json::value(json::object{{"name", "Ünit"}, {"n", 1}})));
+    StateSeed::setProfile(*state, state->profile().name, QStringLiteral("Ada@Example.com"));
+    const json::object echo = await(state->serviceClient().collaborationRequest(
+        "/api/test/echo", "PATCH", json::value(json::object{{"name", "Ünit"}, {"n", 1}})));
     const json::object& headers = echo.at("headers").as_object();
     EXPECT_EQ(echo.at("method").as_string(), "PATCH");
     EXPECT_EQ(headers.at("accept").as_string(), "application/json");
@@ -69,31 +70,31 @@ TEST_F(CollaborationRequest, SendsTheStoredEmailThePersonalTokenAndTheJsonBody) 
     EXPECT_EQ(QByteArray::fromBase64(echo.at("bodyBase64").as_string().c_str()),
               QByteArray("{\"name\":\"\xc3\x9cnit\",\"n\":1}"));
 
-    const json::object plain = await(PellivaneStateAccess::request(*state, "/api/test/echo"));
+    const json::object plain = await(state->serviceClient().collaborationRequest("/api/test/echo"));
     EXPECT_FALSE(plain.at("headers").as_object().contains("content-type"));
 }
 
 TEST_F(CollaborationRequest, GuardsRefuseBeforeAnythingMoves) {
     const int revision = state->teamChangeRevision();
     const auto refused = [&](const QString& path) { return request(path, QStringLiteral("POST")); };
-    PellivaneStateAccess::setResetFlags(*state, true, false);
+    StateSeed::setResetFlags(*state, true, false);
     EXPECT_EQ(refused("/api/team-members"), kSignInFirst);
-    PellivaneStateAccess::setResetFlags(*state, false, true);
+    StateSeed::setResetFlags(*state, false, true);
     EXPECT_EQ(refused("/api/user-codes"), kSignInFirst);
-    PellivaneStateAccess::setResetFlags(*state, false, false);
-    PellivaneStateAccess::setAuthenticated(*state, false);
+    StateSeed::setResetFlags(*state, false, false);
+    StateSeed::setAuthenticated(*state, false);
     EXPECT_EQ(refused("/api/team-members"), kSignInFirst);
-    PellivaneStateAccess::setAuthenticated(*state, true);
+    StateSeed::setAuthenticated(*state, true);
     EXPECT_EQ(state->teamChangeRevision(), revision);
     EXPECT_EQ(state->teamWritesInFlight(), 0);
 
-    PellivaneStateAccess::setSyncPaused(*state, true);
+    StateSeed::setSyncPaused(*state, true);
     const QString paused = QStringLiteral(
         "Workspace sync is paused after a local reset. Resume it in Settings > Data & Storage > Sync & "
         "Backup.");
     EXPECT_EQ(refused("/api/team-members"), paused);
     EXPECT_EQ(refused("/api/user-codes?x=1"), paused);
-    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/download")), paused);
+    EXPECT_EQ(failureOf(state->serviceClient().downloadCollaborationFile("/api/test/download")), paused);
     EXPECT_EQ(state->teamChangeRevision(), revision);
     // The one path that still goes out (and reaches the service, which answers for it).
     const QString exempt = refused("/api/user-codes");
@@ -118,66 +119,66 @@ TEST_F(CollaborationRequest, TeamWritesAreCountedWhileInFlight) {
     };
     for (const Case& c : cases) {
         const int revision = state->teamChangeRevision();
-        auto pending =
-            PellivaneStateAccess::request(*state, QString::fromUtf8(c.path), QString::fromUtf8(c.method));
+        auto pending = state->serviceClient().collaborationRequest(QString::fromUtf8(c.path),
+                                                                   QString::fromUtf8(c.method));
         EXPECT_EQ(state->teamWritesInFlight(), c.teamWrite ? 1 : 0) << c.method << " " << c.path;
-        EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 1);
+        EXPECT_EQ(state->serviceClient().httpClients(), 1);
         // None of these exist on the service yet; the count does not depend on the answer.
         EXPECT_NE(failureOf(std::move(pending)), QStringLiteral("(no error)"));
         EXPECT_EQ(state->teamWritesInFlight(), 0);
         EXPECT_EQ(state->teamChangeRevision(), revision + (c.teamWrite ? 2 : 0)) << c.method << " " << c.path;
     }
-    EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
+    EXPECT_EQ(state->serviceClient().httpClients(), 0);
 }
 
 TEST_F(CollaborationRequest, ARepliesAfterTheWorkspaceChangedIsDiscarded) {
     // Signed out while the reply was on its way.
-    auto pending = PellivaneStateAccess::request(*state, "/api/test/stall?ms=300");
+    auto pending = state->serviceClient().collaborationRequest("/api/test/stall?ms=300");
     auto signOut = state->signOut();
     EXPECT_EQ(failureOf(std::move(pending)), kDiscarded);
     await(std::move(signOut));
 
     // Another account, or a new generation: the same.
     auto other = signedInState(service, QStringLiteral("other@example.com"));
-    auto switched = PellivaneStateAccess::request(*other, "/api/test/stall?ms=200");
-    PellivaneStateAccess::setProfile(*other, "Someone", "someone@example.com");
+    auto switched = other->serviceClient().collaborationRequest("/api/test/stall?ms=200");
+    StateSeed::setProfile(*other, "Someone", "someone@example.com");
     EXPECT_EQ(failureOf(std::move(switched)), kDiscarded);
-    PellivaneStateAccess::setProfile(*other, "Other", " OTHER@example.com ");
-    auto regenerated = PellivaneStateAccess::request(*other, "/api/test/stall?ms=200");
-    PellivaneStateAccess::raiseGeneration(*other);
+    StateSeed::setProfile(*other, "Other", " OTHER@example.com ");
+    auto regenerated = other->serviceClient().collaborationRequest("/api/test/stall?ms=200");
+    StateSeed::raiseGeneration(*other);
     EXPECT_EQ(failureOf(std::move(regenerated)), kDiscarded);
     // The account key ignores case and blanks, and an error keeps its own message.
-    auto sameAccount = PellivaneStateAccess::request(*other, "/api/test/stall?ms=100");
-    PellivaneStateAccess::setProfile(*other, "Other", "other@example.com");
+    auto sameAccount = other->serviceClient().collaborationRequest("/api/test/stall?ms=100");
+    StateSeed::setProfile(*other, "Other", "other@example.com");
     EXPECT_TRUE(await(std::move(sameAccount)).empty());
-    auto failing = PellivaneStateAccess::request(*other, "/api/test/status?code=500&error=Busy.");
-    PellivaneStateAccess::setAuthenticated(*other, false);
+    auto failing = other->serviceClient().collaborationRequest("/api/test/status?code=500&error=Busy.");
+    StateSeed::setAuthenticated(*other, false);
     EXPECT_EQ(failureOf(std::move(failing)), QStringLiteral("Busy."));
 }
 
 TEST_F(CollaborationRequest, AResetOrDisposalClosesOpenConnectionsAtOnce) {
     QElapsedTimer clock;
     clock.start();
-    auto first = PellivaneStateAccess::request(*state, "/api/test/stall?ms=10000");
-    auto second = PellivaneStateAccess::download(*state, "/api/test/stall?ms=10000");
-    EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 2);
-    PellivaneStateAccess::closeHttpClients(*state);
-    await(PellivaneStateAccess::waitForHttpClientsClosed(*state));
+    auto first = state->serviceClient().collaborationRequest("/api/test/stall?ms=10000");
+    auto second = state->serviceClient().downloadCollaborationFile("/api/test/stall?ms=10000");
+    EXPECT_EQ(state->serviceClient().httpClients(), 2);
+    state->serviceClient().closeHttpClients();
+    await(state->serviceClient().waitForHttpClientsClosed());
     const QString offline = QStringLiteral("Brelt is offline. Check your internet connection and try again.");
     EXPECT_EQ(failureOf(std::move(first)), offline);
     EXPECT_EQ(failureOf(std::move(second)),
               QStringLiteral("Brelt is offline. The file could not be downloaded."));
 
-    auto third = PellivaneStateAccess::request(*state, "/api/test/stall?ms=10000");
+    auto third = state->serviceClient().collaborationRequest("/api/test/stall?ms=10000");
     state->dispose();
     EXPECT_EQ(failureOf(std::move(third)), offline);
-    EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
+    EXPECT_EQ(state->serviceClient().httpClients(), 0);
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(CollaborationRequest, AStateDestroyedMidRequestFailsTheRequestSafely) {
-    auto pending = PellivaneStateAccess::request(*state, "/api/test/stall?ms=10000", "POST");
-    auto download = PellivaneStateAccess::download(*state, "/api/test/stall?ms=10000");
+    auto pending = state->serviceClient().collaborationRequest("/api/test/stall?ms=10000", "POST");
+    auto download = state->serviceClient().downloadCollaborationFile("/api/test/stall?ms=10000");
     state.reset();
     EXPECT_EQ(failureOf(std::move(pending)),
               QStringLiteral("Brelt is offline. Check your internet connection and try again."));

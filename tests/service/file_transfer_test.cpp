@@ -2,7 +2,7 @@
 
 #include "raw_http_server.h"
 #include "service_fixture.h"
-#include "state_access.h"
+#include "support/state_seed.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,9 +43,9 @@ TEST(FileUpload, SendsTheFieldsThenTheFileWithAFreshBoundary) {
     RawHttpServer raw;
     raw.setReply(201, R"({"file":{"id":"f1"}})");
     PellivaneState state(raw.baseUrl());
-    PellivaneStateAccess::setAuthenticated(state, true);
-    PellivaneStateAccess::setProfile(state, "Ada", "Ada@Example.com");
-    PellivaneStateAccess::setIdentity(state, "QDU-ADA-ABCDEFGH", QString(64, 'e'));
+    StateSeed::setAuthenticated(state, true);
+    StateSeed::setProfile(state, "Ada", "Ada@Example.com");
+    StateSeed::setIdentity(state, "QDU-ADA-ABCDEFGH", QString(64, 'e'));
     QTemporaryDir dir;
     const QByteArray content = pattern(70000);
     QFile file(dir.filePath("evidence.bin"));
@@ -56,8 +56,8 @@ TEST(FileUpload, SendsTheFieldsThenTheFileWithAFreshBoundary) {
 
     QByteArray boundaries[2];
     for (QByteArray& boundary : boundaries) {
-        const json::object reply = await(PellivaneStateAccess::upload(
-            state, fields, file.fileName(), QString::fromUtf8("Ré\"port\r\n.pdf"), "/api/shared-job-files"));
+        const json::object reply = await(state.serviceClient().uploadCollaborationFile(
+            fields, file.fileName(), QString::fromUtf8("Ré\"port\r\n.pdf"), "/api/shared-job-files"));
         EXPECT_EQ(reply.at("file").at("id").as_string(), "f1");
         EXPECT_TRUE(raw.received().startsWith("POST /api/shared-job-files HTTP/1.1\r\n"));
         const QByteArray type = raw.receivedHeader("content-type");
@@ -80,13 +80,13 @@ TEST(FileUpload, SendsTheFieldsThenTheFileWithAFreshBoundary) {
         EXPECT_EQ(raw.receivedBody(), expected);
     }
     EXPECT_NE(boundaries[0], boundaries[1]);
-    EXPECT_EQ(PellivaneStateAccess::httpClients(state), 0);
+    EXPECT_EQ(state.serviceClient().httpClients(), 0);
 }
 
 TEST_F(FileTransfer, UploadFailuresEndInTheirSentences) {
     const QString path = writeFile("a.txt", "abc");
     const auto upload = [&](const QString& target) {
-        return failureOf(PellivaneStateAccess::upload(*state, {}, path, "a.txt", target));
+        return failureOf(state->serviceClient().uploadCollaborationFile({}, path, "a.txt", target));
     };
     EXPECT_EQ(upload("/api/test/status?code=413&error=That%20file%20is%20too%20large."),
               QStringLiteral("That file is too large."));
@@ -95,7 +95,7 @@ TEST_F(FileTransfer, UploadFailuresEndInTheirSentences) {
     // A team write it is not: uploads leave the team counters alone.
     EXPECT_EQ(state->teamChangeRevision(), 0);
 
-    auto pending = PellivaneStateAccess::upload(*state, {}, path, "a.txt", "/api/test/echo");
+    auto pending = state->serviceClient().uploadCollaborationFile({}, path, "a.txt", "/api/test/echo");
     auto signOut = state->signOut();
     EXPECT_EQ(failureOf(std::move(pending)),
               QStringLiteral("Discarded response because the active workspace changed."));
@@ -104,31 +104,33 @@ TEST_F(FileTransfer, UploadFailuresEndInTheirSentences) {
               QStringLiteral("Sign in and finish any workspace reset before connecting."));
 
     service.stop();
-    PellivaneStateAccess::setAuthenticated(*state, true);
+    StateSeed::setAuthenticated(*state, true);
     EXPECT_EQ(upload("/api/test/echo"), QStringLiteral("Brelt is offline. The file was not uploaded."));
 }
 
 TEST_F(FileTransfer, DownloadKeepsTheBytesAndRefusesAnythingButSuccess) {
-    EXPECT_EQ(await(PellivaneStateAccess::download(*state, "/api/test/download?bytes=300000")),
+    EXPECT_EQ(await(state->serviceClient().downloadCollaborationFile("/api/test/download?bytes=300000")),
               pattern(300000));
-    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state,
-                                                       "/api/test/status?code=404&error=Gone%20for%20good.")),
+    EXPECT_EQ(failureOf(state->serviceClient().downloadCollaborationFile(
+                  "/api/test/status?code=404&error=Gone%20for%20good.")),
               QStringLiteral("The shared file is no longer available."));
-    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/download?bytes=10&code=500")),
-              QStringLiteral("The shared file is no longer available."));
+    EXPECT_EQ(
+        failureOf(state->serviceClient().downloadCollaborationFile("/api/test/download?bytes=10&code=500")),
+        QStringLiteral("The shared file is no longer available."));
 
     // Signed out while the body was arriving: read whole, then dropped.
-    auto pending = PellivaneStateAccess::download(*state, "/api/test/download?bytes=4000000");
+    auto pending = state->serviceClient().downloadCollaborationFile("/api/test/download?bytes=4000000");
     auto signOut = state->signOut();
     EXPECT_EQ(failureOf(std::move(pending)),
               QStringLiteral("Discarded response because the active workspace changed."));
     await(std::move(signOut));
-    EXPECT_EQ(PellivaneStateAccess::httpClients(*state), 0);
+    EXPECT_EQ(state->serviceClient().httpClients(), 0);
 }
 
 TEST_F(FileTransfer, DownloadToDiskAppearsOnlyWhenWholeAndWithinTheLimit) {
     const QString target = dir.filePath("copy.bin");
-    EXPECT_EQ(await(PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=52428800", target)),
+    EXPECT_EQ(await(state->serviceClient().downloadCollaborationFileTo("/api/test/download?bytes=52428800",
+                                                                       target)),
               52428800);
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -139,22 +141,25 @@ TEST_F(FileTransfer, DownloadToDiskAppearsOnlyWhenWholeAndWithinTheLimit) {
 
     const QString tooLarge =
         QStringLiteral("The shared file is larger than 50 MB, so it was not downloaded.");
-    EXPECT_EQ(
-        failureOf(PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=52428801", target)),
-        tooLarge);
-    EXPECT_EQ(failureOf(PellivaneStateAccess::download(*state, "/api/test/download?bytes=52428801")),
+    EXPECT_EQ(failureOf(state->serviceClient().downloadCollaborationFileTo(
+                  "/api/test/download?bytes=52428801", target)),
               tooLarge);
-    EXPECT_EQ(failureOf(PellivaneStateAccess::downloadTo(*state, "/api/test/status?code=404", target)),
-              QStringLiteral("The shared file is no longer available."));
-    auto pending = PellivaneStateAccess::downloadTo(*state, "/api/test/download?bytes=4000000", target);
-    PellivaneStateAccess::raiseGeneration(*state);
+    EXPECT_EQ(
+        failureOf(state->serviceClient().downloadCollaborationFile("/api/test/download?bytes=52428801")),
+        tooLarge);
+    EXPECT_EQ(
+        failureOf(state->serviceClient().downloadCollaborationFileTo("/api/test/status?code=404", target)),
+        QStringLiteral("The shared file is no longer available."));
+    auto pending =
+        state->serviceClient().downloadCollaborationFileTo("/api/test/download?bytes=4000000", target);
+    StateSeed::raiseGeneration(*state);
     EXPECT_EQ(failureOf(std::move(pending)),
               QStringLiteral("Discarded response because the active workspace changed."));
     // Nothing is left behind: neither the file nor a partial copy of it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     service.stop();
-    EXPECT_EQ(failureOf(PellivaneStateAccess::downloadTo(*state, "/api/test/download", target)),
+    EXPECT_EQ(failureOf(state->serviceClient().downloadCollaborationFileTo("/api/test/download", target)),
               QStringLiteral("Brelt is offline. The file could not be downloaded."));
     EXPECT_FALSE(QFile::exists(target));
 }

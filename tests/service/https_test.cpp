@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "service_fixture.h"
-#include "state_access.h"
+#include "support/state_seed.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -66,8 +66,8 @@ TEST(Https, WorksWithATrustedCertificateAndRefusesAnUntrustedOne) {
     {
         // Nobody vouches for the certificate: no request goes through.
         PellivaneState state(service.baseUrl());
-        PellivaneStateAccess::setAuthenticated(state, true);
-        EXPECT_EQ(failureOf(PellivaneStateAccess::request(state, "/api/test/empty")),
+        StateSeed::setAuthenticated(state, true);
+        EXPECT_EQ(failureOf(state.serviceClient().collaborationRequest("/api/test/empty")),
                   QStringLiteral("Brelt could not make a secure connection to its service."));
         EXPECT_EQ(await(state.signIn("a@example.com", kPassword)),
                   QStringLiteral("We could not sign you in. Please try again."));
@@ -81,7 +81,7 @@ TEST(Https, WorksWithATrustedCertificateAndRefusesAnUntrustedOne) {
     {
         auto state = signedInState(service, QStringLiteral("secure@example.com"));
         EXPECT_TRUE(state->authenticated());
-        EXPECT_TRUE(await(PellivaneStateAccess::request(*state, "/api/test/empty")).empty());
+        EXPECT_TRUE(await(state->serviceClient().collaborationRequest("/api/test/empty")).empty());
     }
 }
 

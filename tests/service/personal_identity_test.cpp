@@ -2,7 +2,7 @@
 
 #include "service/identity_kdf.h"
 #include "service_fixture.h"
-#include "state_access.h"
+#include "support/state_seed.h"
 
 #include <QRegularExpression>
 
@@ -11,8 +11,8 @@ using namespace brelt::test;
 namespace {
 
 TEST(PersonalIdentity, RandomTokensAreFreshHexOfFortyEightDigits) {
-    const QString a = PellivaneStateAccess::collaborationToken();
-    const QString b = PellivaneStateAccess::collaborationToken();
+    const QString a = PersonalIdentity::collaborationToken();
+    const QString b = PersonalIdentity::collaborationToken();
     static const QRegularExpression hex48(QStringLiteral("^[0-9a-f]{48}$"));
     EXPECT_TRUE(hex48.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
@@ -28,8 +28,8 @@ TEST(PersonalIdentity, RandomCodesTakeTheirNamePartFromTheProfileName) {
     };
     for (const Case& c : cases) {
         PellivaneState state;
-        PellivaneStateAccess::setProfile(state, QString::fromUtf8(c.name), "a@example.com");
-        PellivaneStateAccess::ensurePersonalCode(state);
+        StateSeed::setProfile(state, QString::fromUtf8(c.name), "a@example.com");
+        state.identity().ensurePersonalCode();
         const QRegularExpression form(
             QStringLiteral("^QDU-%1-[A-HJ-NP-Z2-9]{4}$").arg(QString::fromUtf8(c.namePart)));
         EXPECT_TRUE(form.match(state.personalCode()).hasMatch())
@@ -40,12 +40,12 @@ TEST(PersonalIdentity, RandomCodesTakeTheirNamePartFromTheProfileName) {
 
 TEST(PersonalIdentity, AnExistingCodeIsKeptUnlessItsTokenIsTooShort) {
     PellivaneState state;
-    PellivaneStateAccess::setIdentity(state, "QDU-KEEP-ABCD", QString(20, 'a'), "prev");
-    PellivaneStateAccess::ensurePersonalCode(state);
+    StateSeed::setIdentity(state, "QDU-KEEP-ABCD", QString(20, 'a'), "prev");
+    state.identity().ensurePersonalCode();
     EXPECT_EQ(state.personalCode(), QStringLiteral("QDU-KEEP-ABCD"));
 
-    PellivaneStateAccess::setIdentity(state, "QDU-KEEP-ABCD", QString(19, 'a'), "prev");
-    PellivaneStateAccess::ensurePersonalCode(state);
+    StateSeed::setIdentity(state, "QDU-KEEP-ABCD", QString(19, 'a'), "prev");
+    state.identity().ensurePersonalCode();
     EXPECT_NE(state.personalCode(), QStringLiteral("QDU-KEEP-ABCD"));
     EXPECT_EQ(state.personalCodeToken().size(), 48);
     EXPECT_EQ(state.previousPersonalCodeToken(), QStringLiteral("prev"));
@@ -54,9 +54,9 @@ TEST(PersonalIdentity, AnExistingCodeIsKeptUnlessItsTokenIsTooShort) {
 TEST(PersonalIdentity, DerivedPairIsTheSameOnEveryDeviceForTheSameAccount) {
     const auto derive = [](const QString& email, const QString& password, const QString& name = "Site Lead") {
         PellivaneState device;
-        PellivaneStateAccess::setProfile(device, name, email);
-        PellivaneStateAccess::setIdentity(device, "QDU-OLD-ABCD", QString(48, 'b'));
-        await(PellivaneStateAccess::setStablePersonalIdentity(device, password));
+        StateSeed::setProfile(device, name, email);
+        StateSeed::setIdentity(device, "QDU-OLD-ABCD", QString(48, 'b'));
+        await(device.identity().setStablePersonalIdentity(password));
         return std::pair{device.personalCode(), device.personalCodeToken()};
     };
     const auto first = derive("lead@example.com", "pass word");
@@ -75,15 +75,15 @@ TEST(PersonalIdentity, DerivedPairIsTheSameOnEveryDeviceForTheSameAccount) {
 
 TEST(PersonalIdentity, APasswordChangeKeepsTheReplacedTokenAsPrevious) {
     PellivaneState state;
-    PellivaneStateAccess::setProfile(state, "Lead", "lead@example.com");
-    PellivaneStateAccess::setIdentity(state, "QDU-LEAD-ABCD", QString(48, 'c'));
-    await(PellivaneStateAccess::setStablePersonalIdentity(state, "first password"));
+    StateSeed::setProfile(state, "Lead", "lead@example.com");
+    StateSeed::setIdentity(state, "QDU-LEAD-ABCD", QString(48, 'c'));
+    await(state.identity().setStablePersonalIdentity("first password"));
     const QString firstToken = state.personalCodeToken();
     EXPECT_EQ(state.previousPersonalCodeToken(), QString(48, 'c'));
     // Signing in again with the same password leaves the previous token alone.
-    await(PellivaneStateAccess::setStablePersonalIdentity(state, "first password"));
+    await(state.identity().setStablePersonalIdentity("first password"));
     EXPECT_EQ(state.previousPersonalCodeToken(), QString(48, 'c'));
-    await(PellivaneStateAccess::setStablePersonalIdentity(state, "second password"));
+    await(state.identity().setStablePersonalIdentity("second password"));
     EXPECT_EQ(state.previousPersonalCodeToken(), firstToken);
 }
 
@@ -100,8 +100,7 @@ TEST(PersonalIdentity, DisplayNamesFromEmailLocalParts) {
         {"jo@a@b", "Jo"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PellivaneStateAccess::displayNameFromEmail(QString::fromUtf8(c.email)),
-                  QString::fromUtf8(c.name))
+        EXPECT_EQ(AccountSession::displayNameFromEmail(QString::fromUtf8(c.email)), QString::fromUtf8(c.name))
             << c.email;
 }
 
@@ -115,19 +114,19 @@ TEST(NetworkProfile, RegistersTheCodeAndTokensWithTheDisplayLabel) {
     RawHttpServer raw;
     raw.setReply(200, "{}");
     PellivaneState state(raw.baseUrl());
-    PellivaneStateAccess::setAuthenticated(state, true);
-    PellivaneStateAccess::setProfile(state, "Ada", "Ada@Example.com");
+    StateSeed::setAuthenticated(state, true);
+    StateSeed::setProfile(state, "Ada", "Ada@Example.com");
 
     // No code yet: one is made before it is registered, and no previous token is sent.
-    await(PellivaneStateAccess::registerNetworkProfile(state));
-    EXPECT_TRUE(PellivaneStateAccess::networkProfileRegistered(state));
+    await(state.serviceClient().registerNetworkProfile());
+    EXPECT_TRUE(state.serviceClient().networkProfileRegistered());
     EXPECT_TRUE(raw.received().startsWith("POST /api/network-profile HTTP/1.1\r\n"));
     EXPECT_EQ(QString::fromUtf8(raw.receivedBody()),
               QStringLiteral(R"({"code":"%1","token":"%2","name":"Ada","email":"Ada@Example.com"})")
                   .arg(state.personalCode(), state.personalCodeToken()));
 
-    PellivaneStateAccess::setIdentity(state, "QDU-ADA-ABCDEFGH", QString(64, 'a'), QString(48, 'b'));
-    await(PellivaneStateAccess::registerNetworkProfile(state));
+    StateSeed::setIdentity(state, "QDU-ADA-ABCDEFGH", QString(64, 'a'), QString(48, 'b'));
+    await(state.serviceClient().registerNetworkProfile());
     EXPECT_EQ(
         QString::fromUtf8(raw.receivedBody()),
         QStringLiteral(

@@ -45,11 +45,13 @@ struct FakeWorkspace {
 
 TEST(PellivaneShellState, RefreshStepsDependOnThePage) {
     struct Case {
-        int page;
+        WorkspacePage::Page page;
         const char* expected;
     };
-    const Case cases[] = {
-        {0, "inbox"}, {5, "inbox,contacts"}, {2, "inbox,teams,contacts"}, {6, "inbox,teams"}};
+    const Case cases[] = {{WorkspacePage::Dashboard, "inbox"},
+                          {WorkspacePage::People, "inbox,contacts"},
+                          {WorkspacePage::Jobs, "inbox,teams,contacts"},
+                          {WorkspacePage::Teams, "inbox,teams"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         FakeWorkspace workspace;
@@ -80,7 +82,7 @@ TEST(PellivaneShellState, AFailedStepEndsTheRoundQuietly) {
     FakeWorkspace workspace;
     workspace.failInbox = true;
     PellivaneShellState shell(workspace.services());
-    shell.navigateTo(2);
+    shell.navigateTo(WorkspacePage::Jobs);
     await(shell.refreshCollaboration());
     EXPECT_EQ(workspace.calls, QStringList{QStringLiteral("inbox")});
     EXPECT_FALSE(shell.refreshing());
@@ -90,9 +92,10 @@ TEST(PellivaneShellState, HistoryKeepsFortyBackEntries) {
     FakeWorkspace workspace;
     PellivaneShellState shell(workspace.services());
     ShellNavigation* nav = shell.navigation();
-    for (int i = 1; i <= 41; ++i) shell.navigateTo(i % 2 == 0 ? 2 : 5);
+    for (int i = 1; i <= 41; ++i) shell.navigateTo(i % 2 == 0 ? WorkspacePage::Jobs : WorkspacePage::People);
     EXPECT_EQ(nav->backStack().size(), 40);
-    EXPECT_EQ(nav->backStack().first(), 5);  // the oldest entry (0) was dropped
+    EXPECT_EQ(nav->backStack().first(),
+              WorkspacePage::People);  // the oldest entry (the dashboard) was dropped
 
     workspace.assistantVisible.clear();
     shell.navigateTo(nav->selectedPage());  // same page: nothing
@@ -100,13 +103,13 @@ TEST(PellivaneShellState, HistoryKeepsFortyBackEntries) {
 
     shell.goBack();
     EXPECT_TRUE(nav->canGoForward());
-    shell.navigateTo(4);
+    shell.navigateTo(WorkspacePage::Assistant);
     EXPECT_FALSE(nav->canGoForward());
     EXPECT_EQ(workspace.assistantVisible.last(), true);
     shell.goBack();
     EXPECT_EQ(workspace.assistantVisible.last(), false);
     shell.goForward();
-    EXPECT_EQ(nav->selectedPage(), 4);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Assistant);
 }
 
 TEST(PellivaneShellState, StartAndDispose) {
@@ -121,8 +124,8 @@ TEST(PellivaneShellState, StartAndDispose) {
         shell.dispose();
         EXPECT_FALSE(shell.timerActive());
         EXPECT_EQ(workspace.cleared, 1);
-        shell.navigateTo(3);
-        EXPECT_EQ(shell.navigation()->selectedPage(), 0);
+        shell.navigateTo(WorkspacePage::Templates);
+        EXPECT_EQ(shell.navigation()->selectedPage(), WorkspacePage::Dashboard);
     }
     EXPECT_EQ(workspace.cleared, 1);
 }

@@ -5,13 +5,13 @@
 #include "platform/data_protection.h"
 #include "records/errors.h"
 #include "state/workspace_preferences.h"
-#include "state_access.h"
+#include "support/state_seed.h"
 #include "state_fixtures.h"
 #include "support/coro.h"
 
 using brelt::test::await;
 using namespace state_test;
-using A = PellivaneStateAccess;
+using A = StateSeed;
 namespace json = boost::json;
 
 namespace {
@@ -50,7 +50,7 @@ TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
         EXPECT_FALSE(state.storageNotice().has_value());
         EXPECT_EQ(state.workspaceGeneration(), 0);
         // Before initialise there is no preference file to write to: a change persists nothing.
-        A::jobs(state) = {job("job-a", "Roof check")};
+        A::load(state, {{"jobs", seedRecords(QList<JobItem>{job("job-a", "Roof check")})}});
         await(A::persist(state));
     }
     EXPECT_EQ(filesUnder(brelt::test::appDataDir()), QStringList());
@@ -66,7 +66,7 @@ TEST(PellivaneState, EditorStorageIsReadyOnlyWhenInitialisedAndNoResetIsPending)
     }
     await(state.initialise());
     EXPECT_NO_THROW(state.checkEditorStorage());
-    A::localResetPending(state) = true;
+    A::setResetFlags(state, true, false);
     EXPECT_THROW(state.checkEditorStorage(), StateError);
 }
 
@@ -84,17 +84,18 @@ TEST(PellivaneState, DisposeSilencesNotificationsAndDropsQueuedWrites) {
     await(state.initialise());
     const json::object before = readPrefs();
     QSignalSpy spy(&state, &PellivaneState::changed);
-    A::notifyStorageChanged(state);
+    state.notifyChanged(Change::Storage);
     EXPECT_EQ(spy.count(), 1);
 
-    A::jobs(state) = {job("job-a", "first")};
+    A::load(state, {{"jobs", seedRecords(QList<JobItem>{job("job-a", "first")})}});
     auto running = A::persist(state);  // starts at once
-    A::jobs(state) = {job("job-b", "second")};
+    A::load(state, {{"jobs", seedRecords(QList<JobItem>{job("job-b", "second")})}});
     auto queued = A::persist(state);  // waits behind it
+    const int announced = spy.count();
     state.dispose();
     EXPECT_EQ(state.workspaceGeneration(), 1);
-    A::notifyStorageChanged(state);
-    EXPECT_EQ(spy.count(), 1);
+    state.notifyChanged(Change::Storage);
+    EXPECT_EQ(spy.count(), announced);
     await(std::move(running));
     await(std::move(queued));
 

@@ -4,7 +4,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "state_access.h"
+#include "support/state_seed.h"
 #include "state_fixtures.h"
 #include "support/coro.h"
 

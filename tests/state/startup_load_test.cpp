@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "state/workspace_preferences.h"
-#include "state_access.h"
+#include "support/state_seed.h"
 #include "state_fixtures.h"
 #include "support/coro.h"
 
 using brelt::test::await;
 using namespace state_test;
-using A = PellivaneStateAccess;
+using A = StateSeed;
 namespace json = boost::json;
 
 namespace {
@@ -210,7 +210,7 @@ TEST(StartupLoad, ReadMarksSurviveARestartNewestKept) {
     json::object snapshot;
     snapshot["readNotificationIds"] = stored;
     auto state = loadSnapshot(json::serialize(snapshot));
-    A::readNotificationIds(*state).append("job:251");
+    state->markNotificationRead("job:251");
     const auto ids = A::snapshot(*state).at("readNotificationIds").as_array();
     ASSERT_EQ(ids.size(), 250u);
     EXPECT_EQ(ids.front().as_string(), "job:251");
@@ -355,17 +355,20 @@ TEST(AssistantConversations, TitlesComeFromTheFirstUserMessage) {
         {"Good morning!!", "General Chat"},
     };
     for (const auto& [body, title] : cases)
-        EXPECT_EQ(A::conversationTitle({chat("a", "assistant", "welcome"), chat("u", "user", body),
-                                        chat("v", "user", "second question")}),
+        EXPECT_EQ(AssistantState::assistantConversationTitle({chat("a", "assistant", "welcome"),
+                                                              chat("u", "user", body),
+                                                              chat("v", "user", "second question")}),
                   title)
             << body.toStdString();
-    EXPECT_EQ(A::conversationTitle({chat("a", "assistant", "welcome")}), QString("New conversation"));
+    EXPECT_EQ(AssistantState::assistantConversationTitle({chat("a", "assistant", "welcome")}),
+              QString("New conversation"));
 }
 
 TEST(AssistantConversations, SavingRefreshesTheCurrentRecordWithoutTouchingItsTime) {
     auto state = started();
     const AssistantConversation before = state->assistantConversations().first();
-    A::assistantMessages(*state) << chat("u1", "user", "Plan the roof inspection");
+    A::load(*state, {{"assistant", seedRecords(state->assistantMessages() +
+                                               QList{chat("u1", "user", "Plan the roof inspection")})}});
     await(A::persist(*state));
     const AssistantConversation after = state->assistantConversations().first();
     EXPECT_EQ(after.messages.size(), 2);

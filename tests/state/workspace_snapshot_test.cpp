@@ -2,13 +2,13 @@
 
 #include "records/errors.h"
 #include "platform/preference_file.h"
-#include "state_access.h"
+#include "support/state_seed.h"
 #include "state_fixtures.h"
 #include "support/coro.h"
 
 using brelt::test::await;
 using namespace state_test;
-using A = PellivaneStateAccess;
+using A = StateSeed;
 namespace json = boost::json;
 
 namespace {
@@ -31,18 +31,29 @@ TEST(WorkspaceSnapshot, WritesEveryKeyInOrderAndCapsTheGrowingLists) {
     QStringList read;
     for (int i = 0; i < 300; ++i)
         read << (i % 30 == 0 ? "contact-message:c" + QString::number(i) : "job:" + QString::number(i));
-    A::readNotificationIds(state) = read;
+    // Stored read marks come back with the others in reverse order: store them so.
+    QStringList asStored;
+    for (const QString& id : read)
+        if (id.startsWith("contact-message:")) asStored << id;
+    for (auto it = read.crbegin(); it != read.crend(); ++it)
+        if (!it->startsWith("contact-message:")) asStored << *it;
     QList<TeamMessage> longThread, shortThread;
     for (int i = 0; i < 150; ++i) longThread << message("m" + QString::number(i), "hello");
     for (int i = 0; i < 100; ++i) shortThread << message("s" + QString::number(i), "hi");
-    A::directMessages(state) = {{"long", longThread}, {"short", shortThread}};
-    for (int i = 0; i < 130; ++i) A::assistantMessages(state) << chat("c" + QString::number(i), "user", "q");
-    A::assistantMemories(state) = numbered("fact ", 0, 25);
+    QList<AssistantChatMessage> messages;
+    for (int i = 0; i < 130; ++i) messages << chat("c" + QString::number(i), "user", "q");
+    QList<AssistantConversation> conversations;
     for (int i = 0; i < 55; ++i) {
         AssistantConversation c;
         c.id = "conversation-" + QString::number(i);
-        A::assistantConversations(state) << c;
+        conversations << c;
     }
+    A::load(state,
+            {{"readNotificationIds", seedTexts(asStored)},
+             {"directMessages", {{"long", seedRecords(longThread)}, {"short", seedRecords(shortThread)}}},
+             {"assistant", seedRecords(messages)},
+             {"assistantMemories", seedTexts(numbered("fact ", 0, 25))},
+             {"assistantConversations", seedRecords(conversations)}});
 
     const json::object s = A::snapshot(state);
     QStringList keys;
@@ -122,13 +133,14 @@ TEST(WorkspaceSnapshot, WritesEveryKeyInOrderAndCapsTheGrowingLists) {
 TEST(WorkspaceSnapshot, TheFastEncodingGivesExactlyTheSnapshotText) {
     PellivaneState state;
     await(state.initialise());
+    QList<JobItem> jobs;
     for (int i = 0; i < 700; ++i)
-        A::jobs(state) << job("job-" + QString::number(i), QString::fromUtf8("Zoë \"%1\"").arg(i));
+        jobs << job("job-" + QString::number(i), QString::fromUtf8("Zoë \"%1\"").arg(i));
     TeamSpace team;
     team.id = "team-1";
     team.ownerEmail = "o@example.com";
     team.messages = {message("m1", "hello")};
-    A::teams(state) = {team};
+    A::load(state, {{"jobs", seedRecords(jobs)}, {"teams", seedRecords(QList{team})}});
     EXPECT_EQ(A::snapshotText(state), json::serialize(A::snapshot(state)));
 }
 
@@ -137,9 +149,10 @@ TEST(WorkspaceSnapshot, SecretsAreStoredProtectedAndComeBackAfterARestart) {
     {
         PellivaneState state;
         await(state.initialise());
-        A::personalCodeToken(state) = token;
-        A::theme(state) = "plum";
-        A::jobs(state) = {job("job-1", "Roof check"), job("job-2", "Fire doors")};
+        A::load(state,
+                {{"personalCodeToken", json_write::text(token)},
+                 {"theme", "plum"},
+                 {"jobs", seedRecords(QList{job("job-1", "Roof check"), job("job-2", "Fire doors")})}});
         await(A::persist(state));
     }
     QByteArray raw;
@@ -161,8 +174,8 @@ TEST(WorkspaceSnapshot, ChangesDuringAResetStayInMemory) {
     PellivaneState state;
     await(state.initialise());
     const int writes = A::store(state)->rewritesStarted();
-    A::localResetPending(state) = true;
-    A::jobs(state) = {job("job-1", "Not written")};
+    A::load(state, {{"jobs", seedRecords(QList{job("job-1", "Not written")})}});
+    A::setResetFlags(state, true, false);
     auto pending = A::persist(state);
     EXPECT_TRUE(pending.isReady());
     await(std::move(pending));
@@ -172,9 +185,9 @@ TEST(WorkspaceSnapshot, ChangesDuringAResetStayInMemory) {
 TEST(WorkspaceSnapshot, AWriteQueuedBeforeTheGenerationChangedWritesNothing) {
     PellivaneState state;
     await(state.initialise());
-    A::jobs(state) = {job("job-1", "Kept")};
+    A::load(state, {{"jobs", seedRecords(QList{job("job-1", "Kept")})}});
     auto first = A::persist(state);
-    A::jobs(state) = {job("job-2", "Dropped")};
+    A::load(state, {{"jobs", seedRecords(QList{job("job-2", "Dropped")})}});
     auto second = A::persist(state);
     A::raiseGeneration(state);
     await(std::move(first));
@@ -196,7 +209,7 @@ TEST(WorkspaceSnapshot, AFailedWriteReachesTheCallerAndTheChainGoesOn) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    A::jobs(state) = {job("job-1", "Roof check")};
+    A::load(state, {{"jobs", seedRecords(QList{job("job-1", "Roof check")})}});
     try {
         await(A::persist(state));
         FAIL() << "the failed write must be reported";
@@ -216,8 +229,10 @@ TEST(WorkspaceSnapshot, ABurstOfChangesIsCoalescedAndEveryCallerIsAnswered) {
     await(state.initialise());
     const int runsBefore = A::persistRuns(state);
     std::vector<QCoro::Task<void>> writes;
+    QList<JobItem> jobs;
     for (int i = 0; i < 1000; ++i) {
-        A::jobs(state).append(job("job-" + QString::number(i), "Job " + QString::number(i)));
+        jobs.append(job("job-" + QString::number(i), "Job " + QString::number(i)));
+        A::load(state, {{"jobs", seedRecords(jobs)}});
         writes.push_back(A::persist(state));
     }
     for (auto& write : writes) await(std::move(write));

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "state_access.h"
+#include "support/state_seed.h"
 
-using A = PellivaneStateAccess;
+using A = StateSeed;
 
 namespace {
 
@@ -23,10 +23,10 @@ QCoro::Task<void> run() {
         std::vector<QCoro::Task<void>> writes;
         for (int i = 0; i < 20; ++i) {
             JobItem job;
-            job.id = QStringLiteral("job-%1").arg(A::jobs(state).size());
-            job.title = QStringLiteral("Job %1").arg(A::jobs(state).size());
+            job.id = QStringLiteral("job-%1").arg(state.jobs().size());
+            job.title = QStringLiteral("Job %1").arg(state.jobs().size());
             job.description = filler;
-            A::jobs(state).append(job);
+            A::load(state, {{"jobs", seedRecords(state.jobs() + QList{job})}});
             writes.push_back(A::persist(state));
         }
         for (auto& write : writes) co_await write;

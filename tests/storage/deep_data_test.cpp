@@ -79,11 +79,11 @@ TEST_P(DeepData, AJobWithDeepEditorDataIsDeletedUndoneAndReadAfterARestart) {
         ASSERT_EQ(state->jobs().size(), 1);
         EXPECT_EQ(state->jobs()[0].documentEditorData, editorData(depth));
 
-        await(state->deleteJobWithRecovery("deep"));
+        await(state->recordRecovery().deleteJobWithRecovery("deep"));
         EXPECT_TRUE(state->jobs().isEmpty());
-        const auto entries = await(state->recoveryRepository()->listAndPrune());
+        const auto entries = await(state->storage().recoveryRepository()->listAndPrune());
         EXPECT_EQ(entries.size(), 1);
-        EXPECT_TRUE(state->recoveryRepository()->warnings().isEmpty());
+        EXPECT_TRUE(state->storage().recoveryRepository()->warnings().isEmpty());
         undoPending(*state);
         ASSERT_EQ(state->jobs().size(), 1);
         EXPECT_EQ(state->jobs()[0].documentEditorData, editorData(depth));
@@ -114,14 +114,14 @@ TEST_P(DeepData, JobsUsingADeepTemplateAreDeletedAndTheTemplateSurvivesARestart)
         EXPECT_EQ(followUpDepth(state->templates()[0]), depth);
 
         // Deleting the template gives the Job that uses it a copy, two levels deeper.
-        await(state->deleteTemplateWithRecovery("t-deep"));
+        await(state->recordRecovery().deleteTemplateWithRecovery("t-deep"));
         EXPECT_TRUE(state->templates().isEmpty());
         ASSERT_EQ(state->jobs()[0].templateSnapshots.size(), 1);
 
         // Jobs carry their forms into the vault and back.
-        await(state->deleteJobWithRecovery("uses"));
+        await(state->recordRecovery().deleteJobWithRecovery("uses"));
         undoPending(*state);
-        await(state->deleteJobWithRecovery("holds"));
+        await(state->recordRecovery().deleteJobWithRecovery("holds"));
         ASSERT_EQ(state->jobs().size(), 1);
         state.reset();
 
@@ -130,12 +130,12 @@ TEST_P(DeepData, JobsUsingADeepTemplateAreDeletedAndTheTemplateSurvivesARestart)
         ASSERT_EQ(restarted->jobs().size(), 1);
         ASSERT_EQ(restarted->jobs()[0].templateSnapshots.size(), 1);
         EXPECT_EQ(followUpDepth(restarted->jobs()[0].templateSnapshots[0]), depth);
-        const auto entries = await(restarted->recoveryRepository()->listAndPrune());
-        EXPECT_TRUE(restarted->recoveryRepository()->warnings().isEmpty());
+        const auto entries = await(restarted->storage().recoveryRepository()->listAndPrune());
+        EXPECT_TRUE(restarted->storage().recoveryRepository()->warnings().isEmpty());
         QStringList restoredTexts;
         for (const RecoveryEntry& entry : entries) {
             if (entry.label == "Holds a copy")
-                restoredTexts << await(restarted->restoreStorageRecovery(entry.id));
+                restoredTexts << await(restarted->storage().restoreStorageRecovery(entry.id));
         }
         EXPECT_EQ(restoredTexts, QStringList{"Job restored to Jobs, including its saved form, document and "
                                              "template snapshots."});
@@ -159,7 +159,7 @@ TEST(DeepDataLimit, ATemplateTooDeepForAJobIsRefusedAtSaveTimeAndNothingIsLost) 
 
     auto state = startState();
     ASSERT_EQ(state->templates().size(), 1);
-    EXPECT_EQ(errorOf([&] { await(state->deleteTemplateWithRecovery("t-deep")); }),
+    EXPECT_EQ(errorOf([&] { await(state->recordRecovery().deleteTemplateWithRecovery("t-deep")); }),
               "This record has too many levels inside one another to be saved.");
     EXPECT_EQ(state->templates().size(), 1);
     EXPECT_TRUE(state->jobs()[0].templateSnapshots.isEmpty());
@@ -205,7 +205,7 @@ TEST(StoredNumbers, OutOfRangeAndExactNumbersSurviveAWriteAndARestart) {
 
     auto state = startState();
     check(*state);
-    await(state->deleteJobWithRecovery("other"));
+    await(state->recordRecovery().deleteJobWithRecovery("other"));
     state.reset();
 
     const std::string written = boost::json::serialize(state_test::storedSnapshot());

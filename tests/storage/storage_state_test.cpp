@@ -4,39 +4,28 @@
 #include "service/raw_http_server.h"
 #include "state/app_state.h"
 #include "state/workspace_preferences.h"
+#include "support/state_seed.h"
 
 #include <gtest/gtest.h>
 
 using namespace storage_test;
 using brelt::test::await;
 
-// Reaches the state's private fields to build fixtures and to stop a reset at a step.
-struct PellivaneStateAccess {
-    static QList<JobItem>& jobs(PellivaneState& s) { return s.jobs_; }
-    static QList<JobTemplate>& templates(PellivaneState& s) { return s.templates_; }
-    static QList<TeamSpace>& teams(PellivaneState& s) { return s.teams_; }
-    static QList<LibraryItem>& libraryItems(PellivaneState& s) { return s.libraryItems_; }
-    static AccountProfile& profile(PellivaneState& s) { return s.profile_; }
-    static std::optional<QString>& storageNotice(PellivaneState& s) { return s.storageNotice_; }
-    static bool& storageBusy(PellivaneState& s) { return s.storageBusy_; }
-    static bool& localResetPending(PellivaneState& s) { return s.localResetPending_; }
-    static void tick(PellivaneState& s) { s.storageMaintenanceTick(); }
-    static void stopResetAt(PellivaneState& s, int step) {
-        s.resetStepCheck_ = [step](int at) {
-            if (at == step) throw FileSystemError(QStringLiteral("Stopped for the test."));
-        };
-    }
-    static QCoro::Task<void> persist(PellivaneState& s) { return s.persist(); }
-    static void setAuthenticated(PellivaneState& s) { s.authenticated_ = true; }
-    static QCoro::Task<boost::json::object> request(PellivaneState& s) {
-        return s.collaborationRequest("/api/teams");
-    }
-    static int httpClients(const PellivaneState& s) { return s.httpClients(); }
-};
-
 namespace {
 
-using A = PellivaneStateAccess;
+using A = StateSeed;
+
+void seedJobs(PellivaneState& s, const QList<JobItem>& jobs) { A::load(s, {{"jobs", seedRecords(jobs)}}); }
+void seedTemplates(PellivaneState& s, const QList<JobTemplate>& templates) {
+    A::load(s, {{"templates", seedRecords(templates)}});
+}
+void seedTeams(PellivaneState& s, const QList<TeamSpace>& teams) {
+    A::load(s, {{"teams", seedRecords(teams)}});
+}
+void seedLibrary(PellivaneState& s, const QList<LibraryItem>& items) {
+    A::load(s, {{"libraryItems", seedRecords(items)}});
+}
+void seedEmail(PellivaneState& s, const QString& email) { A::setProfile(s, s.profileName(), email); }
 
 std::unique_ptr<PellivaneState> startState() {
     auto state = std::make_unique<PellivaneState>();
@@ -65,12 +54,12 @@ protected:
 
 TEST_F(StorageState, AChangeIsRefusedWhileAResetIsPendingAndTheGateStaysUsable) {
     const QString file = writeFile(brelt::test::appDataDir() + "/out/export.json", "{}");
-    A::localResetPending(*state) = true;
+    A::setResetFlags(*state, true, false);
     EXPECT_EQ(errorOf([&] { await(state->recordStorageDownload(file, "Export")); }),
               "Local data is being reset. Please try again afterwards.");
     EXPECT_FALSE(state->storageBusy());
     EXPECT_TRUE(state->storageDownloads().isEmpty());
-    A::localResetPending(*state) = false;
+    A::setResetFlags(*state, false, false);
     await(state->recordStorageDownload(file, "Export"));
     EXPECT_EQ(state->storageDownloads().size(), 1);
     EXPECT_EQ(errorOf([&] { await(state->recordStorageDownload(file + ".missing", "M")); }),
@@ -79,13 +68,13 @@ TEST_F(StorageState, AChangeIsRefusedWhileAResetIsPendingAndTheGateStaysUsable) 
 }
 
 TEST_F(StorageState, TheHourlyPruneIsSkippedWhileAChangeRuns) {
-    A::storageNotice(*state) = QStringLiteral("earlier notice");
-    A::storageBusy(*state) = true;
-    A::tick(*state);
+    A::setStorageNotice(*state, QStringLiteral("earlier notice"));
+    A::setStorageBusy(*state, true);
+    state->storage().storageMaintenanceTick();
     QCoreApplication::processEvents();
     EXPECT_EQ(state->storageNotice(), "earlier notice");
-    A::storageBusy(*state) = false;
-    A::tick(*state);
+    A::setStorageBusy(*state, false);
+    state->storage().storageMaintenanceTick();
     for (int i = 0; i < 50 && state->storageNotice(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(state->storageNotice(), std::nullopt);
@@ -96,19 +85,19 @@ TEST_F(StorageState, DeletedJobsComeBackAsSeparateCopiesAndAJobEditedDuringCaptu
     job.id = "job-1";
     job.title = "Site audit";
     job.origin = "self";
-    A::jobs(*state) = {job};
+    seedJobs(*state, {job});
 
-    await(state->deleteJobWithRecovery("job-1"));
+    await(state->recordRecovery().deleteJobWithRecovery("job-1"));
     EXPECT_TRUE(state->jobs().isEmpty());
     EXPECT_EQ(state->undoController()->pendingLabel(), "Job moved to Recovery");
-    const auto entries = await(state->recoveryRepository()->listAndPrune());
+    const auto entries = await(state->storage().recoveryRepository()->listAndPrune());
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].kind, "job-deleted");
     EXPECT_EQ(entries[0].label, "Site audit");
 
-    EXPECT_EQ(await(state->restoreStorageRecovery(entries[0].id)),
+    EXPECT_EQ(await(state->storage().restoreStorageRecovery(entries[0].id)),
               "Job restored to Jobs, including its saved form, document and template snapshots.");
-    EXPECT_EQ(await(state->restoreStorageRecovery(entries[0].id)),
+    EXPECT_EQ(await(state->storage().restoreStorageRecovery(entries[0].id)),
               "Job restored as a separate copy. Your newer Job was not overwritten.");
     ASSERT_EQ(state->jobs().size(), 2);
     EXPECT_EQ(state->jobs()[0].id, "job-1");
@@ -116,27 +105,27 @@ TEST_F(StorageState, DeletedJobsComeBackAsSeparateCopiesAndAJobEditedDuringCaptu
     EXPECT_EQ(state->jobs()[1].title, "Site audit (recovered)");
 
     // An edit that lands while the copy is written keeps the Job and drops the copy.
-    auto deleting = state->deleteJobWithRecovery("job-1");
+    auto deleting = state->recordRecovery().deleteJobWithRecovery("job-1");
     JobItem edited = state->jobs()[0];
     edited.title = "Site audit, revised";
-    A::jobs(*state)[0] = edited;
+    seedJobs(*state, QList{edited, state->jobs()[1]});
     EXPECT_EQ(errorOf([&] { await(std::move(deleting)); }),
               "This Job changed while it was being backed up. Review it and try again.");
     EXPECT_EQ(state->jobs().size(), 2);
-    EXPECT_EQ(await(state->recoveryRepository()->listAndPrune()).size(), 1);
+    EXPECT_EQ(await(state->storage().recoveryRepository()->listAndPrune()).size(), 1);
 
     JobItem sent = job;
     sent.id = "job-sent";
     sent.origin = "sent";
-    A::jobs(*state) << sent;
-    EXPECT_EQ(errorOf([&] { await(state->deleteJobWithRecovery("job-sent")); }),
+    seedJobs(*state, state->jobs() + QList{sent});
+    EXPECT_EQ(errorOf([&] { await(state->recordRecovery().deleteJobWithRecovery("job-sent")); }),
               "A sent Job must be managed through its shared workspace.");
-    await(state->deleteJobWithRecovery("no-such-job"));
-    EXPECT_EQ(await(state->recoveryRepository()->listAndPrune()).size(), 1);
+    await(state->recordRecovery().deleteJobWithRecovery("no-such-job"));
+    EXPECT_EQ(await(state->storage().recoveryRepository()->listAndPrune()).size(), 1);
 }
 
 TEST_F(StorageState, TeamJobsOfLocalTeamsAreDeletedAndAFailedOnlineDeleteKeepsTheJob) {
-    A::profile(*state).email = "owner@example.com";
+    seedEmail(*state, "owner@example.com");
     JobItem job;
     job.id = "tj-1";
     job.title = "Team task";
@@ -151,25 +140,25 @@ TEST_F(StorageState, TeamJobsOfLocalTeamsAreDeletedAndAFailedOnlineDeleteKeepsTh
     TeamSpace foreign = local;
     foreign.id = "team-foreign";
     foreign.ownerEmail = "someone@example.com";
-    A::teams(*state) = {local, connected, foreign};
+    seedTeams(*state, {local, connected, foreign});
 
-    await(state->deleteTeamJobWithRecovery("team-local", job));
+    await(state->recordRecovery().deleteTeamJobWithRecovery("team-local", job));
     EXPECT_TRUE(state->teams()[0].jobs.isEmpty());
     EXPECT_EQ(state->undoController()->pendingLabel(),
               "Team Job saved in Recovery; restore as a private copy");
     // The online delete of a connected team's Job fails (no account is signed in): the Job
     // stays and so does its recovery copy.
-    EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team-online", job)); }),
+    EXPECT_EQ(errorOf([&] { await(state->recordRecovery().deleteTeamJobWithRecovery("team-online", job)); }),
               "Sign in and finish any workspace reset before connecting.");
     EXPECT_EQ(state->teams()[1].jobs.size(), 1);
-    EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team-foreign", job)); }),
+    EXPECT_EQ(errorOf([&] { await(state->recordRecovery().deleteTeamJobWithRecovery("team-foreign", job)); }),
               "Only an administrator or the owner can delete this Team Job.");
-    EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team-gone", job)); }),
+    EXPECT_EQ(errorOf([&] { await(state->recordRecovery().deleteTeamJobWithRecovery("team-gone", job)); }),
               "This team is no longer in your workspace.");
     // The local deletion and the refused online one each left a copy.
-    const auto entries = await(state->recoveryRepository()->listAndPrune());
+    const auto entries = await(state->storage().recoveryRepository()->listAndPrune());
     ASSERT_EQ(entries.size(), 2);
-    const QString sentence = await(state->restoreStorageRecovery(entries.back().id));
+    const QString sentence = await(state->storage().restoreStorageRecovery(entries.back().id));
     EXPECT_EQ(
         sentence,
         "Job restored to Jobs as a private local copy. No shared workspace or permissions were changed.");
@@ -183,47 +172,45 @@ TEST_F(StorageState, DeletingALibraryFolderCapturesItsTreeAndRestoreBringsItBack
     const QString outside = writeFile(brelt::test::appDataDir() + "/elsewhere/o.txt", "O");
     LibraryItem shared = libraryFile("shared", std::nullopt, "folder");
     shared.collection = "shared";
-    A::libraryItems(*state) = {libraryFile("folder", std::nullopt, std::nullopt, "folder"),
-                               libraryFile("sub", std::nullopt, "folder", "folder"),
-                               libraryFile("a", a, "folder"),
-                               libraryFile("b", b, "sub"),
-                               libraryFile("o", outside, "sub"),
-                               shared};
+    seedLibrary(*state, {libraryFile("folder", std::nullopt, std::nullopt, "folder"),
+                         libraryFile("sub", std::nullopt, "folder", "folder"), libraryFile("a", a, "folder"),
+                         libraryFile("b", b, "sub"), libraryFile("o", outside, "sub"), shared});
 
-    await(state->deleteLibraryItemsWithRecovery({"folder"}));
+    await(state->storage().deleteLibraryItemsWithRecovery({"folder"}));
     ASSERT_EQ(state->libraryItems().size(), 1);
     EXPECT_EQ(state->libraryItems()[0].id, "shared");
     EXPECT_EQ(state->undoController()->pendingLabel(), "Moved 5 items to Recovery");
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_FALSE(QFileInfo::exists(b));
     EXPECT_TRUE(QFileInfo::exists(outside));  // linked from outside the Library: never deleted
-    const auto entries = await(state->recoveryRepository()->listAndPrune());
+    const auto entries = await(state->storage().recoveryRepository()->listAndPrune());
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].label, "5 Library items");
 
-    EXPECT_EQ(await(state->restoreStorageRecovery(entries[0].id)), "5 items restored to Library.");
+    EXPECT_EQ(await(state->storage().restoreStorageRecovery(entries[0].id)), "5 items restored to Library.");
     ASSERT_EQ(state->libraryItems().size(), 6);
     EXPECT_EQ(state->libraryItems()[3].id, "a");
     EXPECT_EQ(readFile(*state->libraryItems()[3].path), "A");
-    EXPECT_TRUE(state->isManagedLibraryPath(*state->libraryItems()[3].path));
+    EXPECT_TRUE(state->storage().isManagedLibraryPath(*state->libraryItems()[3].path));
 
     // A selection of shared items only changes nothing.
-    await(state->deleteLibraryItemsWithRecovery({"shared"}));
-    EXPECT_EQ(await(state->recoveryRepository()->listAndPrune()).size(), 1);
-    EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery("../x")); }), "Invalid recovery identifier.");
+    await(state->storage().deleteLibraryItemsWithRecovery({"shared"}));
+    EXPECT_EQ(await(state->storage().recoveryRepository()->listAndPrune()).size(), 1);
+    EXPECT_EQ(errorOf([&] { await(state->storage().restoreStorageRecovery("../x")); }),
+              "Invalid recovery identifier.");
 }
 
 TEST_F(StorageState, InventoryCleanUpAndExport) {
     const QString kept = writeFile(library + "/kept.txt", "kept");
     const QString orphan = writeFile(library + "/orphan.txt", "orphan");
-    A::libraryItems(*state) = {libraryFile("kept", kept)};
+    seedLibrary(*state, {libraryFile("kept", kept)});
     const QString exportPath = brelt::test::appDataDir() + "/exports/vimra-data-export.json";
-    EXPECT_EQ(await(state->exportAccountData(exportPath)), exportPath);
+    EXPECT_EQ(await(state->storage().exportAccountData(exportPath)), exportPath);
     // The same file reached a second way is one entry with both sources.
     QDir().mkpath(library + "/sub");
     await(state->recordStorageDownload(library + "/sub/../kept.txt", "Kept copy"));
 
-    StorageInventory inventory = await(state->readStorageInventory());
+    StorageInventory inventory = await(state->storage().readStorageInventory());
     EXPECT_GT(inventory.workspaceBytes, 0);
     EXPECT_EQ(inventory.libraryRootPath, library);
     ASSERT_EQ(inventory.files.size(), 3);
@@ -235,28 +222,28 @@ TEST_F(StorageState, InventoryCleanUpAndExport) {
     EXPECT_EQ(keptInfo.downloadIds.size(), 1);
     EXPECT_TRUE(inventory.files[2].unindexed);
 
-    await(state->clearUnindexedLibraryFiles({orphan}));
+    await(state->storage().clearUnindexedLibraryFiles({orphan}));
     EXPECT_FALSE(QFileInfo::exists(orphan));
     EXPECT_TRUE(QFileInfo::exists(kept));
-    inventory = await(state->readStorageInventory());
+    inventory = await(state->storage().readStorageInventory());
     ASSERT_EQ(inventory.recoveryEntries.size(), 1);
     EXPECT_EQ(inventory.recoveryEntries[0].label, "1 unindexed Library files");
 
     QStringList downloadIds;
     for (const auto& record : state->storageDownloads())
         downloadIds << QString::fromStdString(std::string(record.at("id").as_string()));
-    await(state->removeStorageDownloadRecords(downloadIds));
+    await(state->storage().removeStorageDownloadRecords(downloadIds));
     EXPECT_TRUE(state->storageDownloads().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(exportPath));
-    const auto entries = await(state->recoveryRepository()->listAndPrune());
+    const auto entries = await(state->storage().recoveryRepository()->listAndPrune());
     EXPECT_EQ(entries[0].label, "2 download records");
-    EXPECT_EQ(await(state->restoreStorageRecovery(entries[0].id)),
+    EXPECT_EQ(await(state->storage().restoreStorageRecovery(entries[0].id)),
               "Download records restored. External files were not changed.");
     EXPECT_EQ(state->storageDownloads().size(), 2);
 
     // With a reset pending the file is still written, and the notice tells why it is not listed.
-    A::localResetPending(*state) = true;
-    EXPECT_EQ(await(state->exportAccountData(exportPath)), exportPath);
+    A::setResetFlags(*state, true, false);
+    EXPECT_EQ(await(state->storage().exportAccountData(exportPath)), exportPath);
     EXPECT_EQ(state->storageNotice(),
               "An export was saved, but its download-list record could not be updated. The "
               "exported file is still in the location you chose.");
@@ -273,32 +260,33 @@ TEST_P(StorageReset, ResumesAndDeletesExactlyTheManifestsFiles) {
     {
         auto state = startState();
         library = state->libraryRoot();
-        A::profile(*state).email = "Ada@Example.com";
+        seedEmail(*state, "Ada@Example.com");
         a = writeFile(library + "/a.txt", "a");
         b = writeFile(library + "/nested/b.txt", "b");
         outside = writeFile(brelt::test::appDataDir() + "/Elsewhere/o.txt", "o");
         const QString teamRoot = QFileInfo(library).absolutePath() + "/TeamDocuments/" +
                                  StorageRecoveryRepository::accountKey("ada@example.com");
         teamDoc = writeFile(teamRoot + "/doc.txt", "d");
-        A::libraryItems(*state) = {libraryFile("a", a), libraryFile("b", b), libraryFile("o", outside)};
+        seedLibrary(*state, {libraryFile("a", a), libraryFile("b", b), libraryFile("o", outside)});
         TeamFile file;
         file.id = "f";
         file.path = teamDoc;
         TeamSpace team;
         team.id = "t";
         team.files = {file};
-        A::teams(*state) = {team};
+        seedTeams(*state, {team});
         JobItem job;
         job.id = "j";
-        A::jobs(*state) = {job};
+        seedJobs(*state, {job});
         await(A::persist(*state));
         const QString source = writeFile(brelt::test::appDataDir() + "/src/x.txt", "x");
         vaultRoot =
-            await(state->recoveryRepository()->capture("library-backup", "B", {}, {{"x", source}})).id;
-        vaultRoot = state->recoveryRepository()->root();
+            await(state->storage().recoveryRepository()->capture("library-backup", "B", {}, {{"x", source}}))
+                .id;
+        vaultRoot = state->storage().recoveryRepository()->root();
 
         A::stopResetAt(*state, stopAt);
-        EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }), "Stopped for the test.");
+        EXPECT_EQ(errorOf([&] { await(state->storage().resetLocalAccountData()); }), "Stopped for the test.");
         EXPECT_EQ(
             state->storageNotice(),
             "The workspace reset could not finish: Stopped for the test. Your account and plan are retained. "
@@ -318,7 +306,7 @@ TEST_P(StorageReset, ResumesAndDeletesExactlyTheManifestsFiles) {
         // it again (with the manifest kept from the first run, when it got that far).
         EXPECT_LE(stopAt, 12);
         EXPECT_TRUE(QFileInfo::exists(a));
-        await(restarted->resetLocalAccountData());
+        await(restarted->storage().resetLocalAccountData());
     }
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_FALSE(QFileInfo::exists(b));
@@ -349,7 +337,7 @@ TEST(StorageResetGuard, AManifestOfAnotherAccountDeletesNothing) {
         await(prefs.set({{"pellivane.localResetManifest",
                           QByteArray(R"({"version":2,"owner":"someone@else.example","libraryPaths":[")") +
                               a.toUtf8() + "\"]}"}}));
-        EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }),
+        EXPECT_EQ(errorOf([&] { await(state->storage().resetLocalAccountData()); }),
                   "An interrupted reset belongs to another account. Its data has not been touched.");
         EXPECT_TRUE(QFileInfo::exists(a));
         EXPECT_TRUE(state->localResetPending());
@@ -372,8 +360,8 @@ TEST(StorageResetGuard, ALinkedLibraryFolderIsNeverReset) {
     const QString kept = writeFile(real + "/keep.txt", "keep");
     QDir().mkpath(QFileInfo(state->libraryRoot()).absolutePath());
     makeLink(real, state->libraryRoot());
-    A::libraryItems(*state) = {libraryFile("k", state->libraryRoot() + "/keep.txt")};
-    EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }),
+    seedLibrary(*state, {libraryFile("k", state->libraryRoot() + "/keep.txt")});
+    EXPECT_EQ(errorOf([&] { await(state->storage().resetLocalAccountData()); }),
               "Cannot reset a linked Library directory.");
     EXPECT_TRUE(QFileInfo::exists(kept));
 }
@@ -387,58 +375,61 @@ TEST_F(StorageState, RefusalsLeaveTheWorkspaceAsItWas) {
     JobTemplate form;
     form.id = "t1";
     form.name = "Inspection";
-    A::templates(*state) = {form};
-    auto deleting = state->deleteTemplateWithRecovery("t1");
+    seedTemplates(*state, {form});
+    auto deleting = state->recordRecovery().deleteTemplateWithRecovery("t1");
     JobTemplate edited = form;
     edited.name = "Inspection v2";
-    A::templates(*state)[0] = edited;
+    seedTemplates(*state, {edited});
     EXPECT_EQ(errorOf([&] { await(std::move(deleting)); }),
               "This template changed while it was being backed up. Review it and try again.");
     EXPECT_EQ(state->templates().size(), 1);
-    EXPECT_TRUE(await(state->recoveryRepository()->listAndPrune()).isEmpty());
+    EXPECT_TRUE(await(state->storage().recoveryRepository()->listAndPrune()).isEmpty());
 
     // A team Job edited while its copy is written stays; its copy is kept.
-    A::profile(*state).email = "owner@example.com";
+    seedEmail(*state, "owner@example.com");
     JobItem job;
     job.id = "tj";
     TeamSpace team;
     team.id = "team";
     team.ownerEmail = "owner@example.com";
     team.jobs = {job};
-    A::teams(*state) = {team};
-    auto teamDeleting = state->deleteTeamJobWithRecovery("team", job);
-    A::teams(*state)[0].jobs[0].title = "Edited meanwhile";
+    seedTeams(*state, {team});
+    auto teamDeleting = state->recordRecovery().deleteTeamJobWithRecovery("team", job);
+    TeamSpace editedTeam = state->teams()[0];
+    editedTeam.jobs[0].title = "Edited meanwhile";
+    seedTeams(*state, {editedTeam});
     EXPECT_EQ(errorOf([&] { await(std::move(teamDeleting)); }),
               "The Team Job changed while its recovery copy was being saved. Review it and try again.");
     EXPECT_EQ(state->teams()[0].jobs.size(), 1);
     JobItem other;
     other.id = "missing";
-    EXPECT_EQ(errorOf([&] { await(state->deleteTeamJobWithRecovery("team", other)); }),
+    EXPECT_EQ(errorOf([&] { await(state->recordRecovery().deleteTeamJobWithRecovery("team", other)); }),
               "This Team Job is no longer available.");
 
-    EXPECT_EQ(errorOf([&] { await(state->createLocalLibraryBackup()); }),
+    EXPECT_EQ(errorOf([&] { await(state->storage().createLocalLibraryBackup()); }),
               "There are no local Library items to back up.");
 
-    const RecoveryEntry odd = await(state->recoveryRepository()->capture("something-else", "Odd", {}, {}));
-    EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery(odd.id)); }),
+    const RecoveryEntry odd =
+        await(state->storage().recoveryRepository()->capture("something-else", "Odd", {}, {}));
+    EXPECT_EQ(errorOf([&] { await(state->storage().restoreStorageRecovery(odd.id)); }),
               "This recovery format is not supported by this version of Brelt.");
     // Permanent deletion takes each id once and accepts one that is already gone.
-    await(state->permanentlyDeleteRecovery({odd.id, odd.id, "recovery-1-abcdef"}));
-    EXPECT_EQ(errorOf([&] { await(state->restoreStorageRecovery(odd.id)); }),
+    await(state->storage().permanentlyDeleteRecovery({odd.id, odd.id, "recovery-1-abcdef"}));
+    EXPECT_EQ(errorOf([&] { await(state->storage().restoreStorageRecovery(odd.id)); }),
               "That recovery item is no longer available.");
 
     // A restore that waits behind another change while the account switches lands nowhere.
-    const RecoveryEntry entry = await(state->captureDeletedJobSnapshot(job));
+    const RecoveryEntry entry = await(state->recordRecovery().captureDeletedJobSnapshot(job));
     auto switching = state->recordStorageDownload(writeFile(brelt::test::appDataDir() + "/x.txt", "x"), "x");
-    auto restoring = state->restoreStorageRecovery(entry.id);
-    A::profile(*state).email = "other@example.com";
+    auto restoring = state->storage().restoreStorageRecovery(entry.id);
+    seedEmail(*state, "other@example.com");
     await(std::move(switching));
     EXPECT_EQ(errorOf([&] { await(std::move(restoring)); }),
               "Local data is being reset. Please try again afterwards.");
     EXPECT_TRUE(state->jobs().isEmpty());
 
-    A::storageBusy(*state) = true;
-    EXPECT_EQ(errorOf([&] { await(state->resetLocalAccountData()); }),
+    A::setStorageBusy(*state, true);
+    EXPECT_EQ(errorOf([&] { await(state->storage().resetLocalAccountData()); }),
               "Wait for the current Assistant or storage operation to finish.");
     EXPECT_FALSE(state->localResetPending());
 }
@@ -452,13 +443,13 @@ TEST(StorageResetGuard, AResetClosesARequestInFlightAndGoesOn) {
     silent.setMode(brelt::test::RawHttpServer::Mode::Silent);
     auto state = std::make_unique<PellivaneState>(silent.baseUrl());
     await(state->initialise());
-    A::setAuthenticated(*state);
-    auto request = A::request(*state);
+    A::setAuthenticated(*state, true);
+    auto request = state->serviceClient().collaborationRequest("/api/teams");
     for (int i = 0; i < 100 && silent.connections() == 0; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(A::httpClients(*state), 1);
-    await(state->resetLocalAccountData());
-    EXPECT_EQ(A::httpClients(*state), 0);
+    ASSERT_EQ(state->serviceClient().httpClients(), 1);
+    await(state->storage().resetLocalAccountData());
+    EXPECT_EQ(state->serviceClient().httpClients(), 0);
     EXPECT_FALSE(state->localResetPending());
     EXPECT_THROW(await(std::move(request)), BreltError);
 }
@@ -470,12 +461,12 @@ namespace {
 TEST_F(StorageState, ALibraryFileThatCannotBeDeletedLeavesItsCopyAndANotice) {
     const QString locked = writeFile(library + "/locked.txt", "L");
     const QString shared = writeFile(library + "/shared-path.txt", "S");
-    A::libraryItems(*state) = {libraryFile("locked", locked), libraryFile("one", shared),
-                               libraryFile("two", shared)};
+    seedLibrary(*state,
+                {libraryFile("locked", locked), libraryFile("one", shared), libraryFile("two", shared)});
     {
         Undeletable guard(locked);
         if (!guard.active()) GTEST_SKIP() << "files cannot be locked here";
-        await(state->deleteLibraryItemsWithRecovery({"locked", "one"}));
+        await(state->storage().deleteLibraryItemsWithRecovery({"locked", "one"}));
     }
     EXPECT_EQ(state->libraryItems().size(), 1);
     EXPECT_EQ(state->storageNotice(),
@@ -484,7 +475,7 @@ TEST_F(StorageState, ALibraryFileThatCannotBeDeletedLeavesItsCopyAndANotice) {
               "remains visible in Storage so you can retry.");
     EXPECT_TRUE(QFileInfo::exists(locked));
     EXPECT_TRUE(QFileInfo::exists(shared));  // still listed by the item "two"
-    const auto entries = await(state->recoveryRepository()->listAndPrune());
+    const auto entries = await(state->storage().recoveryRepository()->listAndPrune());
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].blobs.size(), 2u);
     EXPECT_EQ(state->undoController()->pendingLabel(), "Moved 2 items to Recovery");
@@ -496,7 +487,7 @@ TEST_F(StorageState, AFailedWriteAfterADeleteOrDownloadPutsTheListsBack) {
     JobItem kept;
     kept.id = "j1";
     kept.title = "Roof check";
-    A::jobs(*state) = {kept};
+    seedJobs(*state, {kept});
     const QString file = writeFile(brelt::test::appDataDir() + "/out/report.doc", "x");
 
     // A file where the preference folder was makes every workspace write fail.
@@ -508,7 +499,7 @@ TEST_F(StorageState, AFailedWriteAfterADeleteOrDownloadPutsTheListsBack) {
 
     const QString failed =
         "Brelt could not save your workspace. Check that the disk has space and try again.";
-    EXPECT_EQ(errorOf([&] { await(state->deleteJobWithRecovery("j1")); }), failed);
+    EXPECT_EQ(errorOf([&] { await(state->recordRecovery().deleteJobWithRecovery("j1")); }), failed);
     ASSERT_EQ(state->jobs().size(), 1);
     EXPECT_EQ(state->jobs()[0].id, "j1");
     EXPECT_EQ(errorOf([&] { await(state->recordStorageDownload(file, "Report")); }), failed);

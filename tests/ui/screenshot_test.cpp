@@ -14,6 +14,7 @@
 #include "shell/theme.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
+#include "support/state_seed.h"
 #include "ui/view_window.h"
 
 using brelt::test::QmlHarness;
@@ -97,7 +98,7 @@ TEST(Screenshots, MainWindowShell) {
         theme->setPlatformDark(shot.dark);
         ViewWindow view(shell, shot.width, 720);
         save(view, QString::fromLatin1(shot.name) + QStringLiteral("-dashboard"));
-        state.navigateTo(2);
+        state.navigateTo(WorkspacePage::Jobs);
         save(view, QString::fromLatin1(shot.name));
     }
 }
@@ -128,13 +129,12 @@ TEST(Screenshots, MenusDialogsAndDrawer) {
 }  // namespace
 
 // The real root view over a signed-in workspace with a little work in it.
-struct PellivaneStateAccess {
+struct SignedInWorkspace {
     static void signIn(PellivaneState& s, const QString& theme, double textScale) {
-        s.authenticated_ = true;
-        s.theme_ = theme;
-        s.textScale_ = textScale;
-        s.profile_.name = QStringLiteral("Morgan Reyes");
-        s.profile_.email = QStringLiteral("morgan@northfield.example");
+        StateSeed::setAuthenticated(s, true);
+        StateSeed::setProfile(s, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@northfield.example"));
+        QList<JobItem> jobs;
+        QList<ScheduleBlock> blocks;
         const RecordTime today = RecordTime::now();
         const char* titles[] = {"Fire door inspection, block C", "Ladder register review",
                                 "Contractor induction: North depot", "Quarterly COSHH assessment",
@@ -149,7 +149,7 @@ struct PellivaneStateAccess {
             job.createdAt = today;
             job.updatedAt = today;
             job.assigneeNames = {i % 2 ? QStringLiteral("Ana Ruiz") : QStringLiteral("Morgan Reyes")};
-            s.jobs_.append(job);
+            jobs.append(job);
         }
         const char* sessions[] = {"Toolbox talk", "Site walk with facilities", "Risk review"};
         for (int i = 0; i < 3; ++i) {
@@ -160,13 +160,16 @@ struct PellivaneStateAccess {
             block.startMinutes = 540 + i * 150;
             block.durationMinutes = 60;
             block.location = QStringLiteral("North depot");
-            s.sessions_.append(block);
+            blocks.append(block);
         }
-        s.notifyChanged(Change::All);
+        StateSeed::load(s, {{"theme", json_write::text(theme)},
+                            {"textScale", textScale},
+                            {"jobs", seedRecords(jobs)},
+                            {"sessions", seedRecords(blocks)}});
     }
     static void setReset(PellivaneState& s) {
-        s.localResetPending_ = true;
-        s.notifyChanged(Change::All);
+        StateSeed::setResetFlags(s, true, false);
+        s.notifyChanged(Change::Storage);
     }
 };
 
@@ -187,7 +190,7 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         auto* model = new PellivaneAppModel(new PellivaneState);
         model->state()->setParent(model);
         QCoro::waitFor(model->state()->initialise());
-        PellivaneStateAccess::signIn(*model->state(), QString::fromLatin1(shot.theme), shot.textScale);
+        SignedInWorkspace::signIn(*model->state(), QString::fromLatin1(shot.theme), shot.textScale);
         auto* root = qobject_cast<QQuickItem*>(
             qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
         ASSERT_NE(root, nullptr);
@@ -196,11 +199,11 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         QTRY_VERIFY(view.find("pellivaneShell"));
         save(view, prefix + "dashboard");
 
-        model->shellState()->navigateTo(7);
+        model->shellState()->navigateTo(WorkspacePage::Reports);
         save(view, prefix + "reports");
-        model->shellState()->navigateTo(6);
+        model->shellState()->navigateTo(WorkspacePage::Teams);
         save(view, prefix + "teams");
-        model->shellState()->navigateTo(0);
+        model->shellState()->navigateTo(WorkspacePage::Dashboard);
 
         view.key(Qt::Key_K, Qt::ControlModifier);
         save(view, prefix + "search");
@@ -227,7 +230,7 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
                                                 []() -> QCoro::Task<void> { co_return; });
         save(view, prefix + "undo-bar");
 
-        PellivaneStateAccess::setReset(*model->state());
+        SignedInWorkspace::setReset(*model->state());
         QTRY_VERIFY(!view.find("pellivaneShell"));
         save(view, prefix + "reset-screen");
     }

@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -70,21 +71,21 @@ TEST(ShellView, RailClicksHistoryKeysSearchAndHelp) {
     ShellNavigation* nav = f.state.navigation();
 
     view.click(view.find("workspace-nav-2"));
-    EXPECT_EQ(nav->selectedPage(), 2);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Jobs);
     EXPECT_EQ(view.find("headerTitle")->property("text").toString(), "Jobs");
     view.click(view.find("workspace-nav-11"));
-    EXPECT_EQ(nav->selectedPage(), 11);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Library);
     EXPECT_NE(view.find("workspace-page-2"), nullptr);  // kept alive, hidden
     EXPECT_FALSE(view.find("workspace-page-2")->isVisible());
 
     view.key(Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(nav->selectedPage(), 2);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Jobs);
     view.key(Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(nav->selectedPage(), 0);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Dashboard);
     view.key(Qt::Key_Right, Qt::AltModifier);
-    EXPECT_EQ(nav->selectedPage(), 2);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Jobs);
     view.key(Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(nav->selectedPage(), 8);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Settings);
 
     QSignalSpy search(f.shell, SIGNAL(searchRequested()));
     view.key(Qt::Key_K, Qt::ControlModifier);
@@ -144,7 +145,7 @@ TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
     QQuickItem* canvas = view.find("workspace-page-canvas");
     ASSERT_NE(canvas, nullptr);
 
-    f.state.navigateTo(2);
+    f.state.navigateTo(WorkspacePage::Jobs);
     QTRY_VERIFY(view.find("workspace-page-2"));
     QPointer<QQuickItem> jobs = view.find("workspace-page-2");
     // Two endless animations on the page: one running, one the page paused itself.
@@ -167,20 +168,20 @@ TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
     EXPECT_FALSE(spinning->property("paused").toBool());
     EXPECT_FALSE(canvas->property("fullBleed").toBool());
 
-    for (int page : {6, 9, 12}) {
+    for (WorkspacePage::Page page : {WorkspacePage::Teams, WorkspacePage::Inbox, WorkspacePage::Training}) {
         f.state.navigateTo(page);
         ASSERT_FALSE(jobs.isNull()) << page;
         EXPECT_TRUE(canvas->property("fullBleed").toBool()) << page;
         EXPECT_TRUE(spinning->property("paused").toBool()) << page;
     }
-    f.state.navigateTo(11);
+    f.state.navigateTo(WorkspacePage::Library);
     EXPECT_FALSE(canvas->property("fullBleed").toBool());
     const double heldAt = probe->property("t").toDouble();
     QTest::qWait(120);
     EXPECT_DOUBLE_EQ(probe->property("t").toDouble(), heldAt);
 
-    f.state.navigateTo(2);
-    EXPECT_EQ(nav->selectedPage(), 2);
+    f.state.navigateTo(WorkspacePage::Jobs);
+    EXPECT_EQ(nav->selectedPage(), WorkspacePage::Jobs);
     // The very page built first is shown again, not a rebuilt one.
     ASSERT_FALSE(jobs.isNull());
     EXPECT_EQ(view.find("workspace-page-2"), jobs.data());
@@ -202,6 +203,24 @@ TEST(ShellView, PagesFollowTheTextScale) {
     theme->setProperty("userTextScale", 1.5);
     EXPECT_NEAR(page->property("font").value<QFont>().pointSizeF(), base * 1.5, 0.01);
     theme->setProperty("userTextScale", 1.0);
+}
+
+// The pages' stock controls take the theme's colours from the window, in every theme.
+TEST(ShellView, PagesDrawStockControlsInTheThemesColours) {
+    ShellFixture f;
+    auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    ViewWindow view(f.shell, 1280, 720);
+    QQuickItem* page = view.find("workspace-page-0");
+    ASSERT_NE(page, nullptr);
+    for (const char* name : {"dark", "light"}) {
+        SCOPED_TRACE(name);
+        theme->setThemeName(QString::fromLatin1(name));
+        EXPECT_EQ(QQmlProperty(page, "palette.windowText").read().value<QColor>(), theme->onSurface());
+        EXPECT_EQ(QQmlProperty(page, "palette.button").read().value<QColor>(), theme->surfaceContainerLow());
+        EXPECT_EQ(QQmlProperty(page, "palette.highlight").read().value<QColor>(), theme->primary());
+    }
+    theme->setThemeName(QStringLiteral("system"));
 }
 
 TEST(RootView, ResetScreenShowsWhileAResetIsPending) {

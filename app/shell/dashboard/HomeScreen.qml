@@ -9,20 +9,11 @@ Item {
     objectName: "homeScreen"
 
     property PellivaneState state
-    property var navigateTo
     property bool leaving: false
     readonly property real textScale: state ? Math.max(1, state.textScale) : 1
     readonly property real effectiveWidth: width / textScale
     readonly property int fade: state && state.reduceMotion ? 0 : 180
 
-    function navigate(page) {
-        if (typeof navigateTo === "function") navigateTo(page)
-    }
-    // Editors of other subsystems (job, session and template editors, job details).
-    function openEditor(kind, id) {
-        PageDialogs.requestFollowUp(home, { "kind": kind, "id": id || "" })
-        dashboard.refresh()
-    }
     function askAssistant() {
         if (leaving) return
         var question = questionField.text.trim()
@@ -34,8 +25,8 @@ Item {
     function finishAsking() {
         var question = questionField.text.trim()
         questionField.text = ""
-        navigate(4)
-        if (state && typeof state.sendAssistant === "function") state.sendAssistant(question)
+        WorkspaceIntents.openPage(WorkspacePage.Assistant)
+        if (state) state.sendAssistant(question)
         leaving = false
     }
 
@@ -63,12 +54,12 @@ Item {
         easing.type: Easing.OutCubic
     }
 
-    component ColumnHeading: Label {
+    component ColumnHeading: WorkspaceLabel {
         property int share: 1
         Layout.fillWidth: true
         Layout.preferredWidth: share * 1000
         Layout.minimumWidth: 0
-        font.pixelSize: 12 * Theme.textScale
+        font.pixelSize: Theme.detail.pixelSize
         font.weight: Font.DemiBold
         color: Theme.onSurfaceVariant
     }
@@ -93,7 +84,7 @@ Item {
             RowLayout {
                 Layout.margins: 16
                 WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
-                Label { text: title; font.pixelSize: 18 * Theme.textScale; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                WorkspaceLabel { text: title; font.pixelSize: Theme.cardTitle.pixelSize; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
                     id: cardAction
                     visible: actionLabel !== ""
@@ -139,14 +130,14 @@ Item {
                 rowSpacing: 14
                 ColumnLayout {
                     spacing: 4
-                    Label {
+                    WorkspaceLabel {
                         objectName: "dashboard-greeting"
                         text: dashboard.greeting
-                        font.pixelSize: 34 * Theme.textScale
+                        font.pixelSize: Theme.displaySmall.pixelSize
                         font.weight: Font.Bold
                         font.letterSpacing: -0.5
                     }
-                    Label { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: 16 * Theme.textScale; color: Theme.onSurfaceVariant }
+                    WorkspaceLabel { objectName: "dashboard-date"; text: dashboard.longDate; font.pixelSize: Theme.emphasis.pixelSize; color: Theme.onSurfaceVariant }
                 }
                 Item { visible: home.effectiveWidth >= 620; Layout.fillWidth: true }
                 Button {
@@ -169,9 +160,9 @@ Item {
                     Menu {
                         id: createMenu
                         y: createButton.height
-                        MenuItem { text: "Create a job"; onTriggered: home.openEditor("createJob") }
-                        MenuItem { text: "Plan a session"; onTriggered: home.openEditor("addSession") }
-                        MenuItem { text: "New template"; onTriggered: home.openEditor("buildTemplate") }
+                        MenuItem { text: "Create a job"; onTriggered: WorkspaceIntents.createJob() }
+                        MenuItem { text: "Plan a session"; onTriggered: WorkspaceIntents.addSession() }
+                        MenuItem { text: "New template"; onTriggered: WorkspaceIntents.createTemplate() }
                     }
                 }
             }
@@ -187,7 +178,7 @@ Item {
                     objectName: "dashboard-today"
                     title: "Today"
                     actionLabel: "View all jobs"
-                    onActionClicked: home.navigate(2)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Jobs)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3000
                     Layout.minimumWidth: 0
@@ -196,7 +187,7 @@ Item {
                     readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
                     IdentityFade { id: jobsFade; target: todayCard.contentColumn }
-                    Label {
+                    WorkspaceLabel {
                         visible: dashboard.jobs.count === 0
                         padding: 18
                         leftPadding: 18 + 18 + 8
@@ -236,40 +227,40 @@ Item {
                             required property string initials
                             objectName: "dashboard-job-" + recordId
                             width: parent.width
-                            onClicked: home.openEditor("jobDetails", recordId)
+                            onClicked: WorkspaceIntents.openJob(recordId)
                             contentItem: RowLayout {
                                 spacing: 10
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 5000
-                                    Label { text: jobRow.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
-                                    Label {
+                                    WorkspaceLabel { text: jobRow.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
+                                    WorkspaceLabel {
                                         visible: todayCard.effective < 800 && jobRow.site !== ""
                                         text: jobRow.site
-                                        font.pixelSize: 12 * Theme.textScale
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         visible: todayCard.effective < 660
                                         text: jobRow.assignee === "Unassigned" ? "Unassigned"
                                                                                          : "Assigned to " + jobRow.assignee
-                                        font.pixelSize: 12 * Theme.textScale
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     visible: todayCard.effective >= 800
                                     Layout.preferredWidth: 3000
                                     Layout.fillWidth: true
                                     text: jobRow.site === "" ? "\u2014" : jobRow.site
                                 }
-                                Label { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.due }
-                                Label {
+                                WorkspaceLabel { Layout.preferredWidth: 2000; Layout.fillWidth: true; text: jobRow.due }
+                                WorkspaceLabel {
                                     objectName: "statusPill"
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     text: "\u25CF " + jobRow.status
-                                    font.pixelSize: 12 * Theme.textScale
+                                    font.pixelSize: Theme.detail.pixelSize
                                     font.weight: Font.DemiBold
                                     color: jobRow.statusRole === "error" ? Theme.error
                                          : jobRow.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
@@ -285,15 +276,15 @@ Item {
                                         radius: 14
                                         color: Theme.surfaceContainerHigh
                                         border.color: Theme.outlineVariant
-                                        Label {
+                                        WorkspaceLabel {
                                             anchors.centerIn: parent
                                             text: jobRow.initials
-                                            font.pixelSize: 10 * Theme.textScale
+                                            font.pixelSize: Theme.micro.pixelSize
                                             font.weight: Font.DemiBold
                                             color: Theme.onSurfaceVariant
                                         }
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         Layout.fillWidth: true
                                         text: jobRow.assignee
                                         elide: Text.ElideRight
@@ -307,8 +298,8 @@ Item {
                                     onClicked: jobMenu.open()
                                     Menu {
                                         id: jobMenu
-                                        MenuItem { text: "Open job"; onTriggered: home.openEditor("jobDetails", jobRow.id) }
-                                        MenuItem { text: "Edit job"; onTriggered: home.openEditor("jobEditor", jobRow.id) }
+                                        MenuItem { text: "Open job"; onTriggered: WorkspaceIntents.openJob(jobRow.recordId) }
+                                        MenuItem { text: "Edit job"; onTriggered: WorkspaceIntents.editJob(jobRow.recordId) }
                                     }
                                 }
                             }
@@ -324,7 +315,7 @@ Item {
                     IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
                     title: "Schedule today"
                     actionLabel: "Schedule"
-                    onActionClicked: home.navigate(1)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Schedules)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2000
                     Layout.minimumWidth: 0
@@ -334,9 +325,9 @@ Item {
                         width: parent.width
                         padding: 18
                         spacing: 4
-                        Label { text: "Space to think"; font.weight: Font.DemiBold }
-                        Label { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
-                        WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: home.openEditor("addSession") }
+                        WorkspaceLabel { text: "Space to think"; font.weight: Font.DemiBold }
+                        WorkspaceLabel { text: "Nothing is scheduled for today."; color: Theme.onSurfaceVariant }
+                        WorkspaceButton { variant: "text"; iconName: "add"; text: "Plan a session"; onClicked: WorkspaceIntents.addSession() }
                     }
                     Repeater {
                         model: dashboard.sessions
@@ -352,14 +343,14 @@ Item {
                             required property bool running
                             objectName: "dashboard-session-" + recordId
                             width: parent.width
-                            onClicked: home.openEditor("session", recordId)
+                            onClicked: WorkspaceIntents.openSession(recordId)
                             background: Rectangle { color: sessionRow.running ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.045) : "transparent" }
                             contentItem: RowLayout {
                                 spacing: 12
                                 Column {
                                     Layout.preferredWidth: 80 * home.textScale
-                                    Label { text: sessionRow.start; font.weight: Font.DemiBold }
-                                    Label { text: sessionRow.end; color: Theme.onSurfaceVariant }
+                                    WorkspaceLabel { text: sessionRow.start; font.weight: Font.DemiBold }
+                                    WorkspaceLabel { text: sessionRow.end; color: Theme.onSurfaceVariant }
                                 }
                                 Column {
                                     spacing: 2
@@ -383,18 +374,18 @@ Item {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 1
-                                    Label { text: sessionRow.type; font.pixelSize: 11 * Theme.textScale; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.colour }
-                                    Label { text: sessionRow.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
-                                    Label { text: sessionRow.place; font.pixelSize: 12 * Theme.textScale; color: Theme.onSurfaceVariant }
+                                    WorkspaceLabel { text: sessionRow.type; font.pixelSize: Theme.caption.pixelSize; font.weight: Font.Bold; font.letterSpacing: 0.55; color: sessionRow.colour }
+                                    WorkspaceLabel { text: sessionRow.title; font.weight: Font.DemiBold; Layout.fillWidth: true; elide: Text.ElideRight }
+                                    WorkspaceLabel { text: sessionRow.place; font.pixelSize: Theme.detail.pixelSize; color: Theme.onSurfaceVariant }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "nowMarker"
                                     visible: sessionRow.running
                                     text: "Now"
                                     color: sessionRow.colour
                                     font.weight: Font.DemiBold
                                 }
-                                Label { text: "\u203A"; color: Theme.onSurfaceVariant }
+                                WorkspaceLabel { text: "\u203A"; color: Theme.onSurfaceVariant }
                             }
                         }
                     }
@@ -409,12 +400,12 @@ Item {
                     IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
                     title: "Recent documents"
                     actionLabel: "View all documents"
-                    onActionClicked: home.navigate(11)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 3000
                     Layout.minimumWidth: 0
                     Layout.alignment: Qt.AlignTop
-                    Label {
+                    WorkspaceLabel {
                         visible: dashboard.documents.count === 0
                         padding: 18
                         text: "Your recent Library files will appear here."
@@ -447,40 +438,39 @@ Item {
                             required property string lastEdited
                             required property string owner
                             width: parent.width
-                            onClicked: home.navigate(11)
+                            onClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                             contentItem: RowLayout {
                                 spacing: 10
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 6000
                                     spacing: 1
-                                    Label {
+                                    WorkspaceLabel {
                                         Layout.fillWidth: true
                                         text: documentRow.name
                                         font.weight: Font.Medium
                                         maximumLineCount: 2
                                         wrapMode: Text.Wrap
                                         elide: Text.ElideRight
-                                        ToolTip.visible: documentHover.hovered
-                                        ToolTip.text: documentRow.name
                                         HoverHandler { id: documentHover }
+                                        WorkspaceToolTip { visible: documentHover.hovered; text: documentRow.name }
                                     }
-                                    Label {
+                                    WorkspaceLabel {
                                         visible: documentsCard.effective < 560
                                         text: documentRow.kind
-                                        font.pixelSize: 12 * Theme.textScale
+                                        font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     visible: documentsCard.effective >= 560
                                     text: documentRow.kind
                                     color: documentRow.colour
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                 }
-                                Label { text: documentRow.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
-                                Label {
+                                WorkspaceLabel { text: documentRow.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
+                                WorkspaceLabel {
                                     visible: documentsCard.effective >= 820
                                     text: documentRow.owner
                                     Layout.preferredWidth: 2000
@@ -491,7 +481,7 @@ Item {
                                     text: "\u2197"
                                     ToolTip.visible: hovered
                                     ToolTip.text: "Open in Library"
-                                    onClicked: home.navigate(11)
+                                    onClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
                                 }
                             }
                         }
@@ -503,7 +493,7 @@ Item {
                     title: "Ask Brelt Assistant"
                     glyph: "sparkles"
                     actionLabel: "Open"
-                    onActionClicked: home.navigate(4)
+                    onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Assistant)
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2000
                     Layout.minimumWidth: 0

@@ -50,18 +50,6 @@ QString dashboardLongDate(const RecordTime& date) {
            QString::number(f.year);
 }
 
-bool isJobOverdue(const JobItem& job, const RecordTime& now) {
-    return job.status != QLatin1String("archived") && job.dueDate && job.dueDate->isBefore(startOfDay(now));
-}
-
-int compareJobDeadline(const JobItem& a, const JobItem& b) {
-    if (a.dueDate && !b.dueDate) return -1;
-    if (!a.dueDate && b.dueDate) return 1;
-    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
-        return a.dueDate->isBefore(*b.dueDate) ? -1 : 1;
-    return a.title.toLower().compare(b.title.toLower());
-}
-
 QList<JobItem> dashboardPriorityJobs(const QList<JobItem>& jobs, const RecordTime& today) {
     QList<JobItem> due;
     for (const JobItem& job : jobs)
@@ -103,11 +91,9 @@ DashboardStatusPill dashboardStatusPill(const JobItem& job, const RecordTime& no
     if (isJobOverdue(job, now)) return {QStringLiteral("Overdue"), QStringLiteral("error")};
     if (job.dueDate && sameDay(*job.dueDate, now))
         return {QStringLiteral("Due today"), QStringLiteral("error")};
-    if (job.status == QLatin1String("active"))
-        return {QStringLiteral("In progress"), QStringLiteral("primary")};
-    if (job.status == QLatin1String("archived"))
-        return {QStringLiteral("Completed"), QStringLiteral("muted")};
-    return {QStringLiteral("Ready"), QStringLiteral("muted")};
+    const JobStatus status = jobStatusOf(job);
+    return {jobStatusLabel(status),
+            status == JobStatus::active ? QStringLiteral("primary") : QStringLiteral("muted")};
 }
 
 QString dashboardAssigneeText(const JobItem& job) {

@@ -2,6 +2,7 @@
 
 // What the dashboard shows, selected afresh from the workspace on every build.
 
+#include "jobs/job_view.h"
 #include "records/models.h"
 #include "shell/kit/day_start.h"
 
@@ -41,14 +42,9 @@ QString dashboardInitials(const QString& name);
 quint32 dashboardSessionColour(const QString& type);
 bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now);
 
-// Shared with the Jobs page's rules: archived jobs are never overdue; a job is overdue once
-// its due day is before today.
-bool isJobOverdue(const JobItem& job, const RecordTime& now);
-int compareJobDeadline(const JobItem& a, const JobItem& b);
-
 // Whether the Today card lists a job: open, and due on the day of `today`.
 inline bool dashboardListsJob(const JobItem& job, const DayWindow& today) {
-    return job.dueDate && today.contains(*job.dueDate) && job.status != QLatin1String("archived");
+    return job.dueDate && today.contains(*job.dueDate) && isJobOpen(job);
 }
 // The Today card's order (compareJobDeadline), with each job's lower-cased title made once.
 bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,

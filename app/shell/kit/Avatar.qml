@@ -14,6 +14,7 @@ Rectangle {
     color: theme.primaryContainer
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: Labels.initials(root.name)
         color: root.theme.onPrimaryContainer

@@ -10,11 +10,12 @@ Row {
     spacing: 10
     VimraNavigationMark { size: 34; color: root.color; anchors.verticalCenter: parent.verticalCenter }
     Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: "Brelt"
         color: root.color
         font.family: root.theme.headlineSmall.family
-        font.pixelSize: Math.round(30 * root.theme.textScale)
+        font.pixelSize: root.theme.headlineLarge.pixelSize
         font.weight: 400
         font.letterSpacing: -0.5
         elide: Text.ElideRight

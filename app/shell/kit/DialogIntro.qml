@@ -23,6 +23,7 @@ Rectangle {
         width: root.width - x - 13
         spacing: 3
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.title
             wrapMode: Text.Wrap
@@ -32,12 +33,13 @@ Rectangle {
             font.weight: 800
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.text
             wrapMode: Text.Wrap
             color: root.theme.onSurfaceVariant
             font.family: root.theme.bodySmall.family
-            font.pixelSize: Math.round(12 * root.theme.textScale)
+            font.pixelSize: root.theme.detail.pixelSize
             lineHeight: 1.4
         }
     }

@@ -49,11 +49,12 @@ Row {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: model.label
                 color: root.tone
                 font.family: root.theme.labelLarge.family
-                font.pixelSize: Math.round(13 * root.theme.textScale)
+                font.pixelSize: root.theme.bodySmall.pixelSize
                 font.weight: 600
             }
         }

@@ -21,6 +21,7 @@ Item {
         WorkspaceIcon { name: root.icon; color: root.theme.primary; width: 42; height: 42; anchors.horizontalCenter: parent.horizontalCenter }
         Item { width: 1; height: 12 }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -32,6 +33,7 @@ Item {
         }
         Item { width: 1; height: 6 }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

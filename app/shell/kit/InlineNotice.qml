@@ -22,6 +22,7 @@ Rectangle {
         spacing: 10
         WorkspaceIcon { name: root.icon; color: root.theme.primary; width: 19; height: 19 }
         Text {
+            textFormat: Text.PlainText
             width: row.width - 29
             text: root.text
             wrapMode: Text.Wrap

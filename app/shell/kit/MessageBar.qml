@@ -44,6 +44,7 @@ Rectangle {
         width: bar.width - 24
         spacing: 12
         Text {
+            textFormat: Text.PlainText
             id: label
             anchors.verticalCenter: parent.verticalCenter
             width: row.width - (action.visible ? action.width + row.spacing : 0) - 4

@@ -18,6 +18,6 @@ Rectangle {
         x: 10; y: 7
         spacing: 6
         WorkspaceIcon { name: root.icon; color: root.theme.onSurfaceVariant; width: 15; height: 15; anchors.verticalCenter: parent.verticalCenter }
-        Text { text: root.text; color: root.theme.onSurface; font: root.theme.labelSmall; anchors.verticalCenter: parent.verticalCenter }
+        Text { textFormat: Text.PlainText; text: root.text; color: root.theme.onSurface; font: root.theme.labelSmall; anchors.verticalCenter: parent.verticalCenter }
     }
 }

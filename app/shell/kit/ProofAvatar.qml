@@ -16,6 +16,7 @@ Rectangle {
     border.width: 2
     border.color: theme.surface
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: avatar.letters
         color: avatar.theme.onSurface

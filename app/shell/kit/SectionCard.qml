@@ -18,6 +18,7 @@ Item {
         width: parent.width - 16
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             text: root.title
             font: root.theme.headlineSmall
             color: root.theme.onSurface

@@ -8,6 +8,7 @@ WorkspaceDialog {
     property string text: ""
     dialogWidth: 380
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: notice.text
         wrapMode: Text.Wrap

@@ -66,6 +66,7 @@ Popup {
             width: parent.width
             spacing: 18
             Text {
+                textFormat: Text.PlainText
                 visible: dialog.title !== ""
                 width: parent.width
                 text: dialog.title

@@ -71,13 +71,14 @@ Item {
                 color: item.tone
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 31 - (indicator.visible ? indicator.width + 8 : 0) - (wip.visible ? wip.width + 8 : 0)
                 text: item.label
                 elide: Text.ElideRight
                 color: item.tone
                 font.family: Theme.labelLarge.family
-                font.pixelSize: 13 * Theme.textScale
+                font.pixelSize: Theme.labelLarge.pixelSize
                 font.weight: item.selected ? 600 : 500
             }
             Item {

@@ -16,6 +16,7 @@ Rectangle {
     Accessible.ignored: true
 
     Text {
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.margins: 3
         text: WorkspaceNavigation.unreadBadge(badge.count)

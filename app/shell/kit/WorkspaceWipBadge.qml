@@ -21,6 +21,7 @@ Item {
         border.color: Qt.rgba(root.tone.r, root.tone.g, root.tone.b, 0.16)
     }
     Text {
+        textFormat: Text.PlainText
         id: label
         visible: !root.dotForm
         anchors.centerIn: parent

@@ -7,14 +7,13 @@
 
 namespace {
 
-QObject* openPanel(const char* file, QQuickItem* context, PellivaneState* state, const QJSValue& navigateTo) {
+QObject* openPanel(const char* file, QQuickItem* context, PellivaneState* state) {
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !context->window()) return nullptr;
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + QLatin1String(file)));
     QObject* panel = component.createWithInitialProperties(
         {{QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())},
          {QStringLiteral("state"), QVariant::fromValue(state)},
-         {QStringLiteral("navigateTo"), QVariant::fromValue(navigateTo)},
          {QStringLiteral("context"), QVariant::fromValue(context)}});
     if (!panel) {
         for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
@@ -30,12 +29,10 @@ QObject* openPanel(const char* file, QQuickItem* context, PellivaneState* state,
 
 }  // namespace
 
-QObject* PageDialogs::showGlobalSearch(QQuickItem* context, PellivaneState* state,
-                                       const QJSValue& navigateTo) {
-    return openPanel("GlobalSearchDialog.qml", context, state, navigateTo);
+QObject* PageDialogs::showGlobalSearch(QQuickItem* context, PellivaneState* state) {
+    return openPanel("GlobalSearchDialog.qml", context, state);
 }
 
-QObject* PageDialogs::showNotificationCentre(QQuickItem* context, PellivaneState* state,
-                                             const QJSValue& navigateTo) {
-    return openPanel("NotificationCentre.qml", context, state, navigateTo);
+QObject* PageDialogs::showNotificationCentre(QQuickItem* context, PellivaneState* state) {
+    return openPanel("NotificationCentre.qml", context, state);
 }

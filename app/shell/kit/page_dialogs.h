@@ -4,7 +4,6 @@
 
 #include "state/app_state.h"
 
-#include <QJSValue>
 #include <QObject>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -17,20 +16,8 @@ class PageDialogs : public QObject {
 public:
     using QObject::QObject;
 
-    // `navigateTo` is the main window's page switch, a function taking a page index.
-    Q_INVOKABLE QObject* showGlobalSearch(QQuickItem* context, PellivaneState* state,
-                                          const QJSValue& navigateTo);
-    Q_INVOKABLE QObject* showNotificationCentre(QQuickItem* context, PellivaneState* state,
-                                                const QJSValue& navigateTo);
-
-    // The dialog or viewer that a search result or a notification opens once the pause
-    // after its panel has passed: announced only while the main window is still there.
-    Q_INVOKABLE void requestFollowUp(QQuickItem* context, const QVariantMap& action) {
-        if (context && context->window()) emit followUpRequested(context, action);
-    }
-
-signals:
-    // The editors and viewers of the other subsystems open on this (job details, session
-    // and template editors, file preview, contact profile).
-    void followUpRequested(QQuickItem* context, const QVariantMap& action);
+    // `context` is an item of the main window: what a result or a notification opens, it
+    // asks for through WorkspaceIntents while that window is still there.
+    Q_INVOKABLE QObject* showGlobalSearch(QQuickItem* context, PellivaneState* state);
+    Q_INVOKABLE QObject* showNotificationCentre(QQuickItem* context, PellivaneState* state);
 };

@@ -398,7 +398,29 @@ void WorkspaceIcon::setWeight(double v) {
     emit appearanceChanged();
 }
 
-bool WorkspaceIcon::knows(const QString& name) { return drawings().count(name) > 0; }
+QString WorkspaceIcon::glyphFor(const QString& name) {
+    // What the page logic calls an icon (by what it means) and the glyph that draws it.
+    static const std::map<QString, QString> meanings = {
+        {"alarm-add", "calendar"},
+        {"briefcase", "jobs"},
+        {"checklist", "check"},
+        {"dashboard-custom", "dashboard"},
+        {"event-available", "calendar"},
+        {"forum", "inbox"},
+        {"grid", "description"},
+        {"group", "groups"},
+        {"person", "people"},
+        {"priority-high", "error"},
+        {"rate-review", "description"},
+        {"sparkle", "sparkles"},
+        {"task", "check"},
+        {"verified", "check"},
+    };
+    const auto it = meanings.find(name);
+    return it == meanings.end() ? name : it->second;
+}
+
+bool WorkspaceIcon::knows(const QString& name) { return drawings().count(glyphFor(name)) > 0; }
 
 void WorkspaceIcon::paint(QPainter* painter) {
     const double side = std::min(width(), height());
@@ -416,7 +438,7 @@ void WorkspaceIcon::paint(QPainter* painter) {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         const Canvas canvas{p, filled_, color_};
-        auto it = drawings().find(name_);
+        auto it = drawings().find(glyphFor(name_));
         if (it != drawings().end()) {
             it->second(canvas);
         } else {

@@ -33,6 +33,9 @@ public:
 
     // Whether a name has a drawing (unknown names draw a small dot).
     static bool knows(const QString& name);
+    // The glyph for a name: the page logic names some icons by what they mean ("briefcase",
+    // "priority-high"); every other name is a glyph's own.
+    static QString glyphFor(const QString& name);
 
 signals:
     void appearanceChanged();

@@ -1,7 +1,6 @@
 #pragma once
 
-// The page table of the main window and the wording of the navigation rail's badges and
-// hints.
+// The page table as QML reads it, and the wording of the navigation rail's badges and hints.
 
 #include <QList>
 #include <QObject>
@@ -10,19 +9,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-struct WorkspacePage {
-    int index;
-    QString title;
-    QString subtitle;
-};
-
-// Pages in index order; 10 has no page.
-const QList<WorkspacePage>& workspacePages();
-// The row for an index; an index without a row gives the dashboard's.
-const WorkspacePage& workspacePage(int index);
-
-// The screen type that shows a page (HomeScreen for the dashboard and unknown indexes).
-QString pageScreenType(int index);
+#include "shell/workspace_pages.h"
 
 // The accessibility hint of a rail row: the unread count beats the replied dot, which
 // beats work in progress.
@@ -40,17 +27,35 @@ class WorkspaceNavigation : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 
-    Q_PROPERTY(QVariantList pages READ pages CONSTANT)
+    Q_PROPERTY(int groupCount READ groupCount CONSTANT)
 
 public:
     using QObject::QObject;
 
-    QVariantList pages() const;
-    Q_INVOKABLE QString title(int index) const { return workspacePage(index).title; }
-    Q_INVOKABLE QString subtitle(int index) const { return workspacePage(index).subtitle; }
-    Q_INVOKABLE bool hasPage(int index) const;
+    // One page's row.
+    Q_INVOKABLE QString title(WorkspacePage::Page page) const { return workspacePage(page).title; }
+    Q_INVOKABLE QString subtitle(WorkspacePage::Page page) const { return workspacePage(page).subtitle; }
+    Q_INVOKABLE QString icon(WorkspacePage::Page page) const { return workspacePage(page).icon; }
+    Q_INVOKABLE bool fullBleed(WorkspacePage::Page page) const { return workspacePage(page).fullBleed; }
+    Q_INVOKABLE bool flush(WorkspacePage::Page page) const { return workspacePage(page).flush; }
+    Q_INVOKABLE bool knowsIfShown(WorkspacePage::Page page) const { return workspacePage(page).knowsIfShown; }
+    Q_INVOKABLE double entranceOffset(WorkspacePage::Page page) const {
+        return workspacePage(page).entranceOffset;
+    }
+    Q_INVOKABLE double entranceOpacity(WorkspacePage::Page page) const {
+        return workspacePage(page).entranceOpacity;
+    }
     // The view of a page: its screen once that screen is part of the app, else the empty slot.
-    Q_INVOKABLE QString pageSource(int index) const;
+    Q_INVOKABLE QString pageSource(WorkspacePage::Page page) const;
+    Q_INVOKABLE bool hasScreen(WorkspacePage::Page page) const {
+        return !viewSource(workspacePage(page).screen).isEmpty();
+    }
+
+    // The rail's groups.
+    int groupCount() const { return static_cast<int>(workspaceNavigationGroups().size()); }
+    Q_INVOKABLE QString groupCaption(int group) const;
+    Q_INVOKABLE QVariantList groupPages(int group) const;
+
     // The address of a view of the app by its type name, or "" while it is not part of the app.
     Q_INVOKABLE QString viewSource(const QString& typeName) const;
     Q_INVOKABLE QString itemHint(int unreadCount, bool showDot, bool showWorkInProgress,

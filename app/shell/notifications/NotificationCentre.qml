@@ -12,41 +12,15 @@ Popup {
     objectName: "notificationCentre"
 
     property PellivaneState state
-    property var navigateTo
+    // An item of the main window: what a notification opens, it opens there.
     property Item context
     property bool barrierDismissible: true
     property bool autoDestroy: true
 
-    function navigate(page) {
-        if (typeof navigateTo === "function") navigateTo(page)
-    }
     function openRow(row) {
-        var action = centre.open(row)
+        centre.open(row, panel.context)
         close()
-        if (action.kind === undefined) return
-        if (action.kind === "team") {
-            if (state && typeof state.selectTeam === "function") state.selectTeam(action.teamIndex)
-            navigate(6)
-            return
-        }
-        navigate(action.page)
-        if (action.kind !== "job") return
-        var host = panel.context
-        var delay = state && state.reduceMotion ? 0 : 160
-        var go = function() { if (host) PageDialogs.requestFollowUp(host, action) }
-        if (delay === 0) { go(); return }
-        var timer = Qt.createQmlObject("import QtQuick; Timer { interval: " + delay + " }", host)
-        timer.triggered.connect(function() { go(); timer.destroy() })
-        timer.start()
     }
-
-    readonly property var iconNames: ({
-        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
-        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
-        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
-        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
-        "task": "check", "warning": "warning", "verified": "check"
-    })
 
     NotificationCentreModel {
         id: centre
@@ -84,13 +58,13 @@ Popup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { Layout.fillWidth: true; text: "Notifications"; font.pixelSize: 17 * Theme.textScale; font.weight: Font.Bold }
-                Label {
+                WorkspaceLabel { Layout.fillWidth: true; text: "Notifications"; font.pixelSize: Theme.panelTitle.pixelSize; font.weight: Font.Bold }
+                WorkspaceLabel {
                     Layout.fillWidth: true
                     objectName: "notificationUnreadText"
                     text: centre.unreadText
                     color: Theme.onSurfaceVariant
-                    font.pixelSize: 12 * Theme.textScale
+                    font.pixelSize: Theme.detail.pixelSize
                 }
             }
             Button {
@@ -139,7 +113,7 @@ Popup {
                         implicitHeight: 40
                         radius: 10
                         color: row.read ? Theme.surfaceContainerHigh : Theme.primaryContainer
-                        WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: panel.iconNames[row.glyph] || "info"; color: Theme.primary }
+                        WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: row.glyph; color: Theme.primary }
                         Rectangle {
                             objectName: "unreadDot"
                             visible: !row.read
@@ -157,18 +131,18 @@ Popup {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        WorkspaceLabel {
                             Layout.fillWidth: true
                             text: row.title
                             font.weight: row.read ? Font.Medium : Font.Bold
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        Label {
+                        WorkspaceLabel {
                             Layout.fillWidth: true
                             text: row.subtitle + "\n" + row.timeLabel
                             color: Theme.onSurfaceVariant
-                            font.pixelSize: 12 * Theme.textScale
+                            font.pixelSize: Theme.detail.pixelSize
                             wrapMode: Text.Wrap
                             maximumLineCount: 3
                             elide: Text.ElideRight
@@ -194,13 +168,13 @@ Popup {
             topPadding: 32
             spacing: 8
             WorkspaceIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 42; height: 42; name: "bell"; color: Theme.primary }
-            Label {
+            WorkspaceLabel {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Nothing needs your attention"
-                font.pixelSize: 16 * Theme.textScale
+                font.pixelSize: Theme.emphasis.pixelSize
                 font.weight: Font.ExtraBold
             }
-            Label {
+            WorkspaceLabel {
                 width: parent.width - 64
                 anchors.horizontalCenter: parent.horizontalCenter
                 horizontalAlignment: Text.AlignHCenter
@@ -211,12 +185,12 @@ Popup {
         }
 
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
-        Label {
+        WorkspaceLabel {
             Layout.margins: 12
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: "Choose what appears here in Settings \u2192 Notifications."
-            font.pixelSize: 11 * Theme.textScale
+            font.pixelSize: Theme.caption.pixelSize
             color: Theme.onSurfaceVariant
         }
     }

@@ -1,11 +1,14 @@
 #include "shell/notifications/notification_centre.h"
 
+#include "jobs/job_view.h"
 #include "shell/kit/day_start.h"
 #include "shell/kit/same_value.h"
 #include "shell/page_labels.h"
+#include "shell/workspace_intents.h"
 #include "state/app_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -79,19 +82,18 @@ void jobNotifications(const JobItem& job, const Window& w, bool detailed,
         }
         list << n;
     }
-    if (job.status != QLatin1String("archived") && job.dueDate) {
+    if (isJobOpen(job) && job.dueDate) {
         const RecordTime due = startOfDay(*job.dueDate);
         if (due.isAfter(w.horizon)) return;
         PellivaneNotification n = jobNotification(QStringLiteral("job:"));
         if (detailed) {
-            const bool overdue = due.isBefore(w.today);
+            const bool overdue = isJobOverdue(job, w.now);
             n.title = overdue ? job.title + QStringLiteral(" is overdue") : job.title;
             n.subtitle = (overdue                 ? QStringLiteral("Was due")
                           : sameDay(due, w.today) ? QStringLiteral("Due today")
                                                   : QStringLiteral("Due")) +
                          QLatin1Char(' ') + dateLabel(due) + QStringLiteral(" · ") +
-                         (job.status == QLatin1String("active") ? QStringLiteral("In progress")
-                                                                : QStringLiteral("Ready to begin"));
+                         jobStatusLongLabel(jobStatusOf(job));
             n.time = due;
             n.icon = overdue ? QStringLiteral("priority-high") : QStringLiteral("briefcase");
         }
@@ -191,7 +193,7 @@ int UnreadNotificationCounter::kindsOf(const JobItem& job) const {
     const bool sent = job.origin == QLatin1String("sent");
     const bool review = job.approvalStatus == QLatin1String("pending") && sent;
     const bool changes = job.approvalStatus == QLatin1String("changes_requested") && !sent;
-    const bool due = job.status != QLatin1String("archived") && job.dueDate &&
+    const bool due = isJobOpen(job) && job.dueDate &&
                      job.dueDate->isBefore(job.dueDate->isUtc() ? horizonEndUtc_ : horizonEnd_);
     return (review ? 1 : 0) | (changes ? 2 : 0) | (due ? 4 : 0);
 }
@@ -271,6 +273,27 @@ int UnreadNotificationCounter::count(const NotificationSources& src, const Recor
     return sessionsUnread_ + jobsUnread_ + teamsUnread_;
 }
 
+void openNotification(const PellivaneNotification& n, WorkspaceIntents& intents, QObject* context,
+                      bool reduceMotion) {
+    switch (n.kind) {
+        case NotificationKind::schedule:
+            emit intents.openPage(WorkspacePage::Schedules);
+            return;
+        case NotificationKind::job: {
+            emit intents.openPage(WorkspacePage::Jobs);
+            const QPointer<WorkspaceIntents> target(&intents);
+            WorkspaceIntents::after(context, reduceMotion ? 0 : kNotificationPauseMs,
+                                    [target, jobId = n.jobId] {
+                                        if (target) emit target->openJob(jobId);
+                                    });
+            return;
+        }
+        case NotificationKind::teamMessage:
+            emit intents.openTeam(n.teamId);
+            return;
+    }
+}
+
 QString notificationTimeLabel(const RecordTime& time, const RecordTime& now) {
     const auto d = time - now;
     const auto m = duration_cast<minutes>(d).count();
@@ -293,30 +316,4 @@ QString notificationUnreadText(int unread) {
     if (unread == 0) return QStringLiteral("You are all caught up");
     return QString::number(unread) + QStringLiteral(" unread update") +
            (unread == 1 ? QString() : QStringLiteral("s"));
-}
-
-namespace {
-
-// A read mark that cannot be written stays in memory until the next write succeeds.
-QCoro::Task<void> writeQuietly(QCoro::Task<void> write) {
-    try {
-        co_await std::move(write);
-    } catch (const std::exception&) {}
-}
-
-}  // namespace
-
-void PellivaneState::markNotificationRead(const QString& id) { markNotificationsRead({id}); }
-
-void PellivaneState::markNotificationsRead(const QStringList& ids) {
-    QStringList next = readNotificationIds_;
-    QSet<QString> present(next.cbegin(), next.cend());
-    for (const QString& id : ids)
-        if (!present.contains(id)) {
-            present.insert(id);
-            next << id;
-        }
-    readNotificationIds_ = next;
-    QCoro::connect(writeQuietly(persist()), this, [] {});
-    notifyChanged(Change::Notifications);
 }

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QString>
 
+class QObject;
+class WorkspaceIntents;
+
 // The areas of the workspace the notifications are derived from.
 inline constexpr Change::Areas kNotificationSourceAreas = Change::Jobs | Change::Sessions | Change::Teams |
                                                           Change::Account | Change::Settings |
@@ -56,6 +59,12 @@ int unreadNotificationCount(const QList<PellivaneNotification>& notifications);
 // The same count as of the full list, without building each notification's texts or
 // copying its job; the bell asks for it on every change of the workspace.
 int unreadNotificationCount(const NotificationSources& sources, const RecordTime& now);
+// Opening a notification (after its read mark): a session shows the Schedules page; a job
+// shows the Jobs page at once and its details after the pause (none with reduce motion) while
+// `context` is still on screen; a team message selects its team on the Teams page.
+void openNotification(const PellivaneNotification& notification, WorkspaceIntents& intents, QObject* context,
+                      bool reduceMotion);
+constexpr int kNotificationPauseMs = 160;
 // The bell's count kept between changes: each kind of notification keeps its share with the
 // areas it is derived from, and the jobs' share is kept job by job with what it was counted
 // from, so an announcement that one job changed costs a comparison per job and a change of

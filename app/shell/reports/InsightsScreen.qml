@@ -17,14 +17,6 @@ Item {
         active: screen.visible
     }
 
-    readonly property var iconNames: ({
-        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
-        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
-        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
-        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
-        "task": "check", "warning": "warning", "verified": "check"
-    })
-
     component Section: Column {
         id: section
         property string title
@@ -36,7 +28,7 @@ Item {
         leftPadding: 8
         rightPadding: 8
         Rectangle { width: section.width - 16; height: 1; color: Theme.outlineVariant }
-        Label { text: section.title; font.pixelSize: 22 * Theme.textScale; font.weight: Font.Normal }
+        WorkspaceLabel { text: section.title; font.pixelSize: Theme.sectionTitle.pixelSize; font.weight: Font.Normal }
         Column { id: holder; width: section.width - 16; spacing: 0 }
     }
 
@@ -63,8 +55,8 @@ Item {
                     text: "Export report"
                     contentItem: Row {
                         spacing: 8
-                        Label { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
-                        Label { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceLabel { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceLabel { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
                     }
                     onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report(),
                                                                      screen.state)
@@ -98,25 +90,25 @@ Item {
                                 implicitHeight: 46
                                 radius: 23
                                 color: Theme.primaryContainer
-                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: screen.iconNames[metric.icon] || "info"; color: Theme.primary }
+                                WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: metric.icon; color: Theme.primary }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 1
-                                Label { text: metric.title; color: Theme.onSurfaceVariant; font.pixelSize: 12 * Theme.textScale }
-                                Label {
+                                WorkspaceLabel { text: metric.title; color: Theme.onSurfaceVariant; font.pixelSize: Theme.detail.pixelSize }
+                                WorkspaceLabel {
                                     objectName: "metricValue"
                                     text: metric.value
-                                    font.pixelSize: 26 * Theme.textScale
+                                    font.pixelSize: Theme.headlineSmall.pixelSize
                                     font.weight: Font.Black
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "metricDetail"
                                     Layout.fillWidth: true
                                     text: metric.detail
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    font.pixelSize: 12 * Theme.textScale
+                                    font.pixelSize: Theme.detail.pixelSize
                                     color: Theme.onSurfaceVariant
                                 }
                             }
@@ -144,10 +136,10 @@ Item {
                                 anchors.bottom: parent.bottom
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 spacing: 6
-                                Label {
+                                WorkspaceLabel {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: bar.label
-                                    font.pixelSize: 11 * Theme.textScale
+                                    font.pixelSize: Theme.caption.pixelSize
                                 }
                                 Rectangle {
                                     objectName: "bar-" + bar.day
@@ -162,7 +154,7 @@ Item {
                                         }
                                     }
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: bar.day
                                     font.weight: Font.Bold
@@ -188,17 +180,17 @@ Item {
                         RowLayout {
                             width: parent.width
                             spacing: 14
-                            WorkspaceIcon { width: 22; height: 22; name: screen.iconNames[attentionRow.icon] || "info"; color: Theme.primary }
+                            WorkspaceIcon { width: 22; height: 22; name: attentionRow.icon; color: Theme.primary }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 10
                                 Layout.bottomMargin: 10
-                                Label {
+                                WorkspaceLabel {
                                     objectName: "attentionTitle"
                                     text: attentionRow.title
                                     font.weight: Font.DemiBold
                                 }
-                                Label {
+                                WorkspaceLabel {
                                     Layout.fillWidth: true
                                     text: attentionRow.subtitle
                                     color: Theme.onSurfaceVariant

@@ -1,5 +1,6 @@
 #include "shell/reports/insights_screen_state.h"
 
+#include "jobs/job_view.h"
 #include "shell/kit/day_start.h"
 #include "shell/page_labels.h"
 
@@ -35,12 +36,11 @@ InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs,
     s.now = now;
     for (const JobItem& job : jobs) {
         const InsightsJob kept{job.title, job.dueDate};
-        const bool archived = job.status == QLatin1String("archived");
-        (archived ? s.completedJobs : s.openJobs) << kept;
+        const bool open = isJobOpen(job);
+        (open ? s.openJobs : s.completedJobs) << kept;
         if (job.approvalStatus == QLatin1String("pending")) s.awaitingApproval << kept;
+        if (open && isJobPastDue(job, now)) s.overdueJobs << kept;
     }
-    for (const InsightsJob& job : std::as_const(s.openJobs))
-        if (job.dueDate && job.dueDate->isBefore(now)) s.overdueJobs << job;
     if (!jobs.isEmpty()) {
         const qint64 total = jobs.size();
         s.completionRate = static_cast<int>((s.completedJobs.size() * 200 + total) / (2 * total));

@@ -14,50 +14,16 @@ Popup {
     objectName: "globalSearchDialog"
 
     property PellivaneState state
-    property var navigateTo
+    // An item of the main window: what a result opens, it opens there.
     property Item context
     property bool barrierDismissible: true
     property bool autoDestroy: true
 
-    function navigate(page) {
-        if (typeof navigateTo === "function") navigateTo(page)
-    }
     function activate(row) {
-        var action = results.action(row)
-        if (action.kind === undefined) return
+        if (row < 0 || row >= results.count) return
         close()
-        run(action)
+        results.open(row, dialog.context)
     }
-    function run(action) {
-        if (action.kind === "team") {
-            if (state && typeof state.selectTeam === "function") state.selectTeam(action.teamIndex)
-            navigate(6)
-            return
-        }
-        if (action.pageNow >= 0) navigate(action.pageNow)
-        if (!action.pause) return
-        // The dialog is gone by the time the pause ends: the step keeps what it needs.
-        var host = dialog.context
-        var switchPage = dialog.navigateTo
-        var delay = state && state.reduceMotion ? 0 : 150
-        var go = function() {
-            if (!host) return
-            if (action.pageAfterPause >= 0 && typeof switchPage === "function") switchPage(action.pageAfterPause)
-            PageDialogs.requestFollowUp(host, action)
-        }
-        if (delay === 0) { go(); return }
-        var timer = Qt.createQmlObject("import QtQuick; Timer { interval: " + delay + " }", host)
-        timer.triggered.connect(function() { go(); timer.destroy() })
-        timer.start()
-    }
-
-    readonly property var iconNames: ({
-        "calendar": "calendar", "briefcase": "jobs", "dashboard-custom": "dashboard", "person": "people",
-        "group": "groups", "pdf": "pdf", "document": "document", "image": "image", "file": "file",
-        "grid": "description", "alarm-add": "calendar", "sparkle": "sparkles", "event-available": "calendar",
-        "checklist": "check", "rate-review": "description", "priority-high": "error", "forum": "inbox",
-        "task": "check", "warning": "warning", "verified": "check"
-    })
 
     GlobalSearchModel {
         id: results
@@ -94,7 +60,7 @@ Popup {
                 Layout.fillWidth: true
                 placeholderText: "Search Jobs, schedule, templates, teams, people and files\u2026"
                 background: null
-                font.pixelSize: 16 * Theme.textScale
+                font.pixelSize: Theme.emphasis.pixelSize
                 Keys.onReturnPressed: if (results.count > 0) dialog.activate(0)
                 Keys.onEnterPressed: if (results.count > 0) dialog.activate(0)
                 Keys.onDownPressed: if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
@@ -105,7 +71,7 @@ Popup {
                 radius: 4
                 color: Theme.surfaceContainerLow
                 border.color: Theme.outlineVariant
-                Label { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: 10 * Theme.textScale; color: Theme.onSurfaceVariant }
+                WorkspaceLabel { id: escLabel; anchors.centerIn: parent; text: "ESC"; font.pixelSize: Theme.micro.pixelSize; color: Theme.onSurfaceVariant }
             }
             ToolButton {
                 objectName: "globalSearchClose"
@@ -116,12 +82,12 @@ Popup {
             }
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
-        Label {
+        WorkspaceLabel {
             objectName: "globalSearchCaption"
             Layout.margins: 12
             Layout.bottomMargin: 4
             text: results.caption
-            font.pixelSize: 11 * Theme.textScale
+            font.pixelSize: Theme.caption.pixelSize
             font.letterSpacing: 0.8
             color: Theme.onSurfaceVariant
         }
@@ -151,13 +117,13 @@ Popup {
                 required property string icon
                 required property string heading
                 width: ListView.view.width
-                Label {
+                WorkspaceLabel {
                     visible: entry.heading !== ""
                     leftPadding: 14
                     topPadding: 8
                     bottomPadding: 4
                     text: entry.heading
-                    font.pixelSize: 12 * Theme.textScale
+                    font.pixelSize: Theme.detail.pixelSize
                     font.weight: Font.DemiBold
                     color: Theme.onSurfaceVariant
                 }
@@ -177,23 +143,23 @@ Popup {
                             implicitHeight: 40
                             radius: 10
                             color: Theme.surfaceContainerHigh
-                            WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: dialog.iconNames[entry.icon] || "file"; color: Theme.primary }
+                            WorkspaceIcon { anchors.centerIn: parent; width: 20; height: 20; name: entry.icon; color: Theme.primary }
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            WorkspaceLabel {
                                 Layout.fillWidth: true
                                 text: entry.title
                                 font.weight: Font.Bold
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
-                            Label {
+                            WorkspaceLabel {
                                 Layout.fillWidth: true
                                 text: entry.subtitle
                                 color: Theme.onSurfaceVariant
-                                font.pixelSize: 12 * Theme.textScale
+                                font.pixelSize: Theme.detail.pixelSize
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
@@ -207,7 +173,7 @@ Popup {
                                 id: pill
                                 anchors.centerIn: parent
                                 spacing: 4
-                                Label { id: pillText; text: entry.group; font.pixelSize: 11 * Theme.textScale; anchors.verticalCenter: parent.verticalCenter }
+                                WorkspaceLabel { id: pillText; text: entry.group; font.pixelSize: Theme.caption.pixelSize; anchors.verticalCenter: parent.verticalCenter }
                                 WorkspaceIcon { name: "arrow_forward"; width: 12 * Theme.textScale; height: 12 * Theme.textScale; color: pillText.color; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
@@ -224,13 +190,13 @@ Popup {
             topPadding: 32
             spacing: 8
             WorkspaceIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 42; height: 42; name: "search"; color: Theme.primary }
-            Label {
+            WorkspaceLabel {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "No Brelt results"
-                font.pixelSize: 16 * Theme.textScale
+                font.pixelSize: Theme.emphasis.pixelSize
                 font.weight: Font.ExtraBold
             }
-            Label {
+            WorkspaceLabel {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Try a Job title, person, team, file or date."
                 color: Theme.onSurfaceVariant
@@ -238,10 +204,10 @@ Popup {
         }
 
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
-        Label {
+        WorkspaceLabel {
             Layout.margins: 10
             text: "\u2191\u2193 move  \u00B7  Enter open  \u00B7  Ctrl K search anywhere"
-            font.pixelSize: 11 * Theme.textScale
+            font.pixelSize: Theme.caption.pixelSize
             color: Theme.onSurfaceVariant
         }
     }

@@ -1,11 +1,14 @@
 #include "shell/search/global_search.h"
 
 #include "shell/page_labels.h"
+#include "shell/workspace_intents.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 using namespace pagelabels;
@@ -20,12 +23,6 @@ GlobalSearchItem quick(const char* title, const char* subtitle, const char* icon
     item.icon = QString::fromUtf8(icon);
     item.action = action;
     return item;
-}
-
-QString statusLabel(const QString& status) {
-    if (status == QLatin1String("active")) return QStringLiteral("In progress");
-    if (status == QLatin1String("archived")) return QStringLiteral("Completed");
-    return QStringLiteral("Ready to begin");
 }
 
 // Joins the fields with single spaces, lower-cased as they are appended into a reused
@@ -95,35 +92,35 @@ QString contactRole(const ContactChannel& contact) {
 
 }  // namespace
 
-int GlobalSearchItem::pageNow() const {
+std::optional<WorkspacePage::Page> GlobalSearchItem::pageNow() const {
     switch (action) {
         case GlobalSearchAction::openAssistant:
-            return 4;
+            return WorkspacePage::Assistant;
         case GlobalSearchAction::openTeams:
         case GlobalSearchAction::team:
-            return 6;
+            return WorkspacePage::Teams;
         case GlobalSearchAction::job:
-            return 2;
+            return WorkspacePage::Jobs;
         case GlobalSearchAction::template_:
-            return 3;
+            return WorkspacePage::Templates;
         case GlobalSearchAction::person:
-            return 5;
+            return WorkspacePage::People;
         default:
-            return -1;
+            return std::nullopt;
     }
 }
 
-int GlobalSearchItem::pageAfterPause() const {
+std::optional<WorkspacePage::Page> GlobalSearchItem::pageAfterPause() const {
     switch (action) {
         case GlobalSearchAction::addSession:
         case GlobalSearchAction::session:
-            return 1;
+            return WorkspacePage::Schedules;
         case GlobalSearchAction::createJob:
-            return 2;
+            return WorkspacePage::Jobs;
         case GlobalSearchAction::buildTemplate:
-            return 3;
+            return WorkspacePage::Templates;
         default:
-            return -1;
+            return std::nullopt;
     }
 }
 
@@ -143,6 +140,71 @@ QList<GlobalSearchItem> globalSearchQuickActions() {
                   GlobalSearchAction::openAssistant),
             quick("Open My Team", "Team Jobs, files, people and conversation", "group",
                   GlobalSearchAction::openTeams)};
+}
+
+void openGlobalSearchItem(const GlobalSearchItem& item, const GlobalSearchSources& src,
+                          WorkspaceIntents& intents, QObject* context, bool reduceMotion) {
+    using A = GlobalSearchAction;
+    // A team result selects its team and shows the Teams page in one step.
+    if (item.action == A::team) {
+        if (item.teamIndex >= 0 && item.teamIndex < src.teams.size())
+            emit intents.openTeam(src.teams[item.teamIndex].id);
+        return;
+    }
+    if (const auto page = item.pageNow()) emit intents.openPage(*page);
+    if (!item.opensAfterPause()) return;
+
+    // What the step after the pause opens, taken from the workspace as it is now.
+    std::function<void(WorkspaceIntents&)> open;
+    switch (item.action) {
+        case A::addSession:
+            open = [](WorkspaceIntents& i) { emit i.addSession(); };
+            break;
+        case A::createJob:
+            open = [](WorkspaceIntents& i) { emit i.createJob(); };
+            break;
+        case A::buildTemplate:
+            open = [](WorkspaceIntents& i) { emit i.createTemplate(); };
+            break;
+        case A::session:
+            open = [s = src.sessions[item.index].id](WorkspaceIntents& i) { emit i.openSession(s); };
+            break;
+        case A::job: {
+            const JobItem& job =
+                item.teamIndex < 0 ? src.jobs[item.index] : src.teams[item.teamIndex].jobs[item.index];
+            open = [j = job.id](WorkspaceIntents& i) { emit i.openJob(j); };
+            break;
+        }
+        case A::template_:
+            open = [t = src.templates[item.index].id](WorkspaceIntents& i) { emit i.openTemplate(t); };
+            break;
+        case A::libraryFile:
+            open = [f = src.libraryItems[item.index].id](WorkspaceIntents& i) {
+                emit i.openFile(f, QString());
+            };
+            break;
+        case A::teamFile: {
+            const TeamSpace& team = src.teams[item.teamIndex];
+            open = [f = team.files[item.index].id, t = team.id](WorkspaceIntents& i) {
+                emit i.openFile(f, t);
+            };
+            break;
+        }
+        case A::person:
+            open = [e = item.person ? item.person->email : QString()](WorkspaceIntents& i) {
+                emit i.openContact(e);
+            };
+            break;
+        default:
+            return;
+    }
+    const std::optional<WorkspacePage::Page> later = item.pageAfterPause();
+    const QPointer<WorkspaceIntents> target(&intents);
+    WorkspaceIntents::after(context, reduceMotion ? 0 : kGlobalSearchPauseMs, [target, later, open] {
+        if (!target) return;
+        if (later) emit target->openPage(*later);
+        open(*target);
+    });
 }
 
 LibraryItem libraryItemFromTeamFile(const TeamFile& file, const RecordTime& now) {
@@ -173,7 +235,7 @@ void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources&
             const JobItem& job =
                 item.teamIndex < 0 ? src.jobs[item.index] : src.teams[item.teamIndex].jobs[item.index];
             item.subtitle =
-                statusLabel(job.status) % dot %
+                jobStatusLongLabel(jobStatusOf(job)) % dot %
                 (item.context.isEmpty() ? QStringLiteral("Personal") : item.context) %
                 QStringLiteral(" · Due ") %
                 (job.dueDate ? dateLabel(*job.dueDate) : QStringLiteral("Not set")) %

@@ -9,6 +9,12 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+
+#include "shell/workspace_pages.h"
+
+class QObject;
+class WorkspaceIntents;
 
 // What opening a result does; the search view carries it out.
 enum class GlobalSearchAction {
@@ -40,9 +46,9 @@ struct GlobalSearchItem {
     // What the subtitle needs beyond the record: a job's team name, a file's folder name, a
     // template's field count.
     QString context;
-    // The page the action shows at once, or after the pause, or -1.
-    int pageNow() const;
-    int pageAfterPause() const;
+    // The page the action shows at once, or after the pause.
+    std::optional<WorkspacePage::Page> pageNow() const;
+    std::optional<WorkspacePage::Page> pageAfterPause() const;
     bool opensAfterPause() const;
 };
 
@@ -70,5 +76,12 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
 void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources& sources);
 // "QUICK ACTIONS" for a blank query, else "0 RESULTS", "1 RESULT", "7 RESULTS".
 QString globalSearchCaption(const QString& query, qsizetype resultCount);
+// Opening a result, once the search has closed: the page it shows at once, then after the
+// pause (none with reduce motion) its page and its own request, while `context` (an item of
+// the main window) is still on screen.
+void openGlobalSearchItem(const GlobalSearchItem& item, const GlobalSearchSources& sources,
+                          WorkspaceIntents& intents, QObject* context, bool reduceMotion);
+// The pause between the search closing and a result's dialog opening.
+constexpr int kGlobalSearchPauseMs = 150;
 // The Library item a team file previews as.
 LibraryItem libraryItemFromTeamFile(const TeamFile& file, const RecordTime& now);

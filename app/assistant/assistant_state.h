@@ -1,0 +1,113 @@
+#pragma once
+
+// The assistant's part of the central state: its conversations and the current one's
+// messages, what it remembers and was corrected on, its preferences, and the progress of a
+// reply under way.
+
+#include "records/assistant_records.h"
+#include "records/job_records.h"
+#include "records/schedule_records.h"
+#include "state/state_core.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <boost/json/object.hpp>
+
+#include <optional>
+
+class QTimer;
+
+class AssistantState : public StateGroup {
+public:
+    using StateGroup::StateGroup;
+
+    const std::optional<QString>& assistantJobId() const { return assistantJobId_; }
+    const std::optional<QString>& assistantSessionId() const { return assistantSessionId_; }
+    const LocalAssistantContext& assistantContext() const { return assistantContext_; }
+    const QList<LocalAssistantCorrection>& assistantCorrections() const { return assistantCorrections_; }
+    const QStringList& assistantMemories() const { return assistantMemories_; }
+    const std::optional<PellivaneAiAction>& assistantPendingAction() const { return assistantPendingAction_; }
+    const QString& assistantPreference() const { return assistantPreference_; }
+    const QString& assistantModelPreference() const { return assistantModelPreference_; }
+    bool assistantOfflineFallback() const { return assistantOfflineFallback_; }
+    bool assistantUploadNoticeDismissed() const { return assistantUploadNoticeDismissed_; }
+    const QString& assistantReplyLabel() const { return assistantReplyLabel_; }
+    const QString& assistantServiceStatus() const { return assistantServiceStatus_; }
+    const QString& assistantModelId() const { return assistantModelId_; }
+    bool assistantBusy() const { return assistantBusy_; }
+    bool assistantPageVisible() const { return assistantPageVisible_; }
+    bool assistantRepliedWhileAway() const { return assistantRepliedWhileAway_; }
+    const QStringList& assistantProgressStages() const { return assistantProgressStages_; }
+    int assistantProgressIndex() const { return assistantProgressIndex_; }
+    const std::optional<QString>& assistantActionName() const { return assistantActionName_; }
+    const boost::json::object& assistantActionArguments() const { return assistantActionArguments_; }
+    const QList<AssistantChatMessage>& assistantMessages() const { return assistantMessages_; }
+    const QList<AssistantConversation>& assistantConversations() const { return assistantConversations_; }
+    const QString& selectedAssistantConversationId() const { return selectedAssistantConversationId_; }
+
+    void setAssistantJobId(std::optional<QString> id) { assistantJobId_ = std::move(id); }
+
+    // Whether the Assistant page is on screen; showing it clears the replied-while-away mark
+    // (and announces it when it did).
+    void setAssistantPageVisible(bool visible);
+    // The page is no longer on screen; nobody is told.
+    void clearAssistantPageVisible() { assistantPageVisible_ = false; }
+    // Signing out: the page is gone and nothing replied while away.
+    void forgetPageState() {
+        assistantRepliedWhileAway_ = false;
+        assistantPageVisible_ = false;
+    }
+
+    // The current conversation starts with the welcome message.
+    void seedAssistant();
+    // Writes the current messages (and their title) into the selected conversation; `touch`
+    // also moves its update time.
+    void syncCurrentAssistantConversation(bool touch = true);
+    // The title a conversation takes from its first question.
+    static QString assistantConversationTitle(const QList<AssistantChatMessage>& messages);
+    // Start-up: selects the stored conversation (or the first), seeds the welcome message and
+    // creates the first conversation when there is none.
+    void completeLoad();
+    // Stops the progress of a reply under way (local reset, disposal).
+    void stopProgressTimer();
+
+    void registerKeys(SnapshotKeys& keys) override;
+    void prepareFreshWorkspace() override;
+    void clearLocalData() override;
+    void beforePersist() override { syncCurrentAssistantConversation(false); }
+    void dispose() override { stopProgressTimer(); }
+
+private:
+    void startNewConversation();
+
+    std::optional<QString> assistantJobId_;
+    std::optional<QString> assistantSessionId_;
+    LocalAssistantContext assistantContext_;
+    QList<LocalAssistantCorrection> assistantCorrections_;
+    QStringList assistantMemories_;
+    std::optional<PellivaneAiAction> assistantPendingAction_;
+    QString assistantPreference_ = QStringLiteral("gpt");
+    QString assistantModelPreference_ = QStringLiteral("auto");
+    bool assistantOfflineFallback_ = true;
+    bool assistantUploadNoticeDismissed_ = false;
+    QString assistantReplyLabel_;
+    QString assistantServiceStatus_ = QStringLiteral("offline");
+    QString assistantModelId_;
+    bool assistantBusy_ = false;
+    bool assistantPageVisible_ = false;
+    bool assistantRepliedWhileAway_ = false;
+    QStringList assistantProgressStages_;
+    int assistantProgressIndex_ = 0;
+    QTimer* assistantProgressTimer_ = nullptr;
+    std::optional<QString> assistantActionName_;
+    boost::json::object assistantActionArguments_;
+    std::optional<QList<ScheduleBlock>> assistantUndoSessions_;
+    std::optional<QList<JobItem>> assistantUndoJobs_;
+    std::optional<QList<ScheduleBlock>> assistantRedoSessions_;
+    std::optional<QList<JobItem>> assistantRedoJobs_;
+    std::optional<QString> assistantChangeLabel_;
+    QList<AssistantChatMessage> assistantMessages_;
+    QList<AssistantConversation> assistantConversations_;
+    QString selectedAssistantConversationId_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+// The jobs' part of the central state: the jobs, the form templates with their categories
+// and favourites, and the queues that keep the editors' saves in order.
+
+#include "records/job_records.h"
+#include "records/template_records.h"
+#include "state/serial_queue.h"
+#include "state/state_core.h"
+
+#include <QList>
+#include <QStringList>
+
+// The two form templates that a fresh workspace starts with.
+QList<JobTemplate> builtInJobTemplates();
+
+class JobsState : public StateGroup {
+public:
+    using StateGroup::StateGroup;
+
+    const QList<JobItem>& jobs() const { return jobs_; }
+    const QList<JobTemplate>& templates() const { return templates_; }
+    const QStringList& templateCategories() const { return templateCategories_; }
+    const QStringList& templateFavouriteIds() const { return templateFavouriteIds_; }
+    // Replace the lists; the caller writes and announces the change.
+    void setJobs(QList<JobItem> jobs) { jobs_ = std::move(jobs); }
+    void setTemplates(QList<JobTemplate> templates) { templates_ = std::move(templates); }
+    void setTemplateCategories(QStringList categories) { templateCategories_ = std::move(categories); }
+
+    // Start-up, after the snapshot and the migrations: installs the built-in templates when
+    // the snapshot held no template list, and rebuilds the categories ("General" first, the
+    // stored ones trimmed, then every template's, without repeats).
+    void completeLoad();
+
+    void registerKeys(SnapshotKeys& keys) override;
+    void prepareFreshWorkspace() override;
+    void clearLocalData() override;
+
+private:
+    SerialQueue jobSaveQueue_;
+    SerialQueue templateSaveQueue_;
+    QList<JobItem> jobs_;
+    QList<JobTemplate> templates_;
+    QStringList templateCategories_ = {QStringLiteral("General")};
+    QStringList templateFavouriteIds_;
+    // Whether the snapshot's `templates` was a list, even an empty one.
+    bool templatesWasList_ = false;
+};

@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brelt
+
+// A tooltip whose text is shown as plain characters, for names and titles from records.
+ToolTip {
+    id: tip
+    contentItem: Text {
+        text: tip.text
+        textFormat: Text.PlainText
+        font: tip.font
+        wrapMode: Text.Wrap
+        color: tip.palette.toolTipText
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// The notification centre's part of the central state: the ids of the notifications the
+// user has read, in the order they were read.
+
+#include "state/state_core.h"
+
+#include <QStringList>
+
+class NotificationReadMarks : public StateGroup {
+public:
+    using StateGroup::StateGroup;
+
+    const QStringList& readNotificationIds() const { return readNotificationIds_; }
+
+    // Adds the ids not marked yet: one copy, one write, one announcement, also when none of
+    // them is new. A mark that cannot be written stays in memory until a later write.
+    void markNotificationsRead(const QStringList& ids);
+
+    void registerKeys(SnapshotKeys& keys) override;
+    void clearLocalData() override { readNotificationIds_.clear(); }
+
+private:
+    QStringList readNotificationIds_;
+};

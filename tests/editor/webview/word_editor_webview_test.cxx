@@ -1,0 +1,250 @@
+// The editor with the real web view, in a window under Xvfb: the page loads a two-page
+// document, typing reaches the save callback, export writes a .docx, the page stays where
+// it is, and nothing in a loaded document runs or fetches. Screenshots of the editor and of
+// its failure view land in the build folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <unistd.h>
+
+#include "docx_package.h"
+#include "documents/save_file_dialog.h"
+#include "documents/word_editor.h"
+#include "shell/kit/workspace_motion.h"
+#include "support/qml_harness.h"
+#include "support/temp_app_data.h"
+
+namespace {
+
+class FakeSaveDialog : public SaveFileDialog {
+public:
+    std::optional<QString> answer;
+    QCoro::Task<std::optional<QString>> save(Request) override { co_return answer; }
+};
+
+QString screenshotDir() {
+    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+const char* kHost = R"(
+import QtQuick
+import QtQuick.Window
+import Brelt
+Window {
+    id: window
+    width: 1200; height: 860; visible: true
+    property alias root: root
+    Item { id: root; anchors.fill: parent }
+    Component { id: editor; WordEditor {} }
+    property var finishedWith: "open"
+    function open(properties) {
+        const dialog = WorkspaceDialogs.showWorkspaceDialog(editor, root, properties, false)
+        dialog.finished.connect(function(result) { window.finishedWith = "closed" })
+        return dialog
+    }
+    // Runs a script in the page and keeps its result.
+    property var result
+    property int results: 0
+    function run(view, source) {
+        view.runJavaScript(source, function(value) { window.result = value; window.results++ })
+    }
+}
+)";
+
+class WebViewEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qml = std::make_unique<brelt::test::QmlHarness>();
+        host = qobject_cast<QQuickWindow*>(qml->createFromText(kHost));
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+        SaveFileDialog::setForTesting(&dialog);
+    }
+    void TearDown() override {
+        SaveFileDialog::setForTesting(nullptr);
+        qml.reset();
+    }
+
+    WordEditorState* open(const QVariantMap& properties) {
+        QVariant dialog;
+        QMetaObject::invokeMethod(host, "open", Q_RETURN_ARG(QVariant, dialog),
+                                  Q_ARG(QVariant, QVariant(properties)));
+        QObject* editor = host->findChild<QObject*>(QStringLiteral("wordEditor"));
+        EXPECT_NE(editor, nullptr);
+        return editor ? editor->property("editorState").value<WordEditorState*>() : nullptr;
+    }
+
+    QQuickItem* webView() { return host->findChild<QQuickItem*>(QStringLiteral("wordEditorWebView")); }
+
+    QVariant js(const QString& source) {
+        QQuickItem* view = webView();
+        if (!view) return {};
+        const int before = host->property("results").toInt();
+        QMetaObject::invokeMethod(host, "run", Q_ARG(QVariant, QVariant::fromValue(view)),
+                                  Q_ARG(QVariant, source));
+        if (!QTest::qWaitFor([&] { return host->property("results").toInt() > before; }, 10000)) return {};
+        return host->property("result");
+    }
+
+    bool waitForPage(const QString& condition) {
+        if (QTest::qWaitFor([&] { return js(condition).toBool(); }, 30000)) return true;
+        ADD_FAILURE() << "page: "
+                      << js("location.href + ' ' + document.readyState + ' ' + typeof editor + ' ' + "
+                            "typeof QWebChannel + ' ' + (window.qt ? 'qt' : 'no qt') + ' ' + "
+                            "document.getElementById('title').textContent + ' ' + "
+                            "document.getElementById('document').innerHTML.slice(0, 600)")
+                             .toString()
+                             .toStdString();
+        return false;
+    }
+
+    void screenshot(const QString& name) {
+        QTest::qWait(400);
+        const QImage image = host->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    std::unique_ptr<brelt::test::QmlHarness> qml;
+    QQuickWindow* host = nullptr;
+    FakeSaveDialog dialog;
+};
+
+TEST_F(WebViewEditor, EditsSavesExportsAndStaysOnItsOwnPage) {
+    QTemporaryDir dir;
+    QTcpServer outside;
+    ASSERT_TRUE(outside.listen(QHostAddress::LocalHost));
+    const QString trap = QStringLiteral("http://127.0.0.1:%1/").arg(outside.serverPort());
+
+    const QString html =
+        "<h1>Site inspection</h1><p>Page one text.</p><table><tr><th>Item</th><th>State</th></tr>"
+        "<tr><td>Fire door</td><td>Closed</td></tr></table>"
+        "<img src=\"" +
+        trap +
+        "a.png\" onerror=\"window.pwned=1\"><script>window.pwned=2</script>"
+        "<iframe srcdoc=\"<script>parent.pwned=3</script>\"></iframe><p "
+        "onclick=\"window.pwned=4\">Clicked</p>"
+        "<div class=\"break\"><br></div><h2>Second page</h2><p>Page two text.</p>";
+    // The job's text matches the stored document, so the editor starts from it.
+    const QString plain = "Site inspection\nPage two text.";
+    QVariantMap document{{"html", html},
+                         {"plain", plain},
+                         {"settings", QVariantMap{{"header", "Northfield depot"}, {"footer", "Brelt"}}}};
+    WordEditorState* state =
+        open({{"title", "Site inspection"}, {"plainText", plain}, {"document", document}});
+    ASSERT_NE(state, nullptr);
+    QList<boost::json::object> saved;
+    state->setOnSave([&saved](boost::json::object map) -> QCoro::Task<void> {
+        saved.append(map);
+        co_return;
+    });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webView() != nullptr; }, 20000))
+        << state->failureText().toStdString();
+    ASSERT_TRUE(
+        waitForPage("document.querySelectorAll('#document .break').length === 1 && "
+                    "document.getElementById('title').textContent === 'Site inspection'"));
+    // Nothing of the loaded document ran, and what could run is gone.
+    EXPECT_EQ(js("String(window.pwned)").toString(), QString("undefined"));
+    EXPECT_EQ(js("document.querySelectorAll('#document script, #document iframe, #document [onerror], "
+                 "#document [onclick], #document img').length")
+                  .toInt(),
+              0);
+    screenshot("word-editor");
+
+    // Typing into the page reaches the save callback.
+    const QVariantList box =
+        js("(function(){ var r = document.querySelector('#document h2').getBoundingClientRect();"
+           " return [r.right - 2, r.top + r.height / 2]; })()")
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    QQuickItem* view = webView();
+    const QPointF at = view->mapToScene(QPointF(box[0].toDouble(), box[1].toDouble()));
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTest::qWait(200);
+    for (const char c : std::string(" typed here")) QTest::keyClick(host, c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 10000));
+    const boost::json::object& last = saved.last();
+    ASSERT_TRUE(last.at("html").is_string());
+    ASSERT_TRUE(last.at("plain").is_string());
+    ASSERT_TRUE(last.at("settings").is_object());
+    EXPECT_NE(std::string(last.at("plain").as_string()).find("Second page typed here"), std::string::npos)
+        << last.at("plain").as_string();
+    EXPECT_EQ(last.at("settings").as_object().at("header"), "Northfield depot");
+    ASSERT_TRUE(waitForPage("document.getElementById('status').textContent === 'All changes saved'"));
+
+    // Export writes a .docx of both pages.
+    dialog.answer = dir.filePath("inspection");
+    js("document.getElementById('export').click(); true");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("inspection.docx")); }, 10000));
+    QTest::qWait(100);
+    QFile exported(dir.filePath("inspection.docx"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const auto package = brelt::test::openDocxPackage(exported.readAll());
+    EXPECT_TRUE(package.document().contains("typed here"));
+    EXPECT_EQ(package.document().count("<w:br w:type=\"page\"/>"), 1);
+    EXPECT_TRUE(package.text("word/header.xml").contains("Northfield depot"));
+
+    // The page stays: navigation, new windows and outside requests are refused.
+    js("window.location.href = '" + trap + "page'; true");
+    js("window.open('" + trap + "window'); true");
+    js("(function(){ var i = new Image(); i.src = '" + trap +
+       "b.png'; document.body.appendChild(i);"
+       " fetch('" +
+       trap + "c').catch(function(){}); return true; })()");
+    QTest::qWait(1500);
+    EXPECT_EQ(view->property("url").toUrl(), state->pageUrl());
+    EXPECT_EQ(js("typeof editor.load").toString(), QString("function"));
+    EXPECT_FALSE(outside.hasPendingConnections()) << "a request left the page";
+    EXPECT_FALSE(outside.waitForNewConnection(100));
+
+    // Back asks the page to close: it saves once more and the editor closes.
+    const qsizetype before = saved.size();
+    state->backRequested();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host->property("finishedWith").toString() == "closed"; }, 10000));
+    EXPECT_EQ(saved.size(), before + 1);
+}
+
+TEST_F(WebViewEditor, ShowsItsFailureView) {
+    WordEditorState* state = open({{"title", "Site inspection"}, {"plainText", "Text"}});
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->ready(); }, 20000));
+    state->openFailed("The web view could not be created.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webView() == nullptr; }, 5000));
+    QQuickItem* failure = host->findChild<QQuickItem*>(QStringLiteral("wordEditorFailure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isVisible());
+    screenshot("word-editor-failure");
+    QQuickItem* back = host->findChild<QQuickItem*>(QStringLiteral("wordEditorBack"));
+    ASSERT_NE(back, nullptr);
+    const QPointF centre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->property("finishedWith").toString() == "closed"; }, 5000));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The engine's sandbox cannot run as root; only this test program turns it off.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication application(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new brelt::test::TempAppDataListener);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,71 @@
+#include "support/state_seed.h"
+
+#include "records/errors.h"
+
+#include <algorithm>
+
+#include <stdexcept>
+
+void StateSeed::load(PellivaneState& state, const boost::json::object& keys, Change::Areas areas) {
+    boost::json::object snapshot = keys;
+    for (const auto& member : keys) {
+        const auto table = snapshotKeyTable();
+        if (std::none_of(table.begin(), table.end(),
+                         [&](const SnapshotKeyRow& row) { return row.key == member.key(); }))
+            throw std::invalid_argument("not a snapshot key: " + std::string(member.key()));
+    }
+    // Every snapshot the state writes carries the current appearance version.
+    if (!snapshot.contains("vimraAppearanceVersion")) snapshot["vimraAppearanceVersion"] = 1;
+    state.snapshotKeys_.readPresent(snapshot);
+    state.notifyChanged(areas);
+}
+
+void StateSeed::setIdentity(PellivaneState& state, const QString& code, const QString& token,
+                            const QString& previous) {
+    load(state, {{"personalCode", json_write::text(code)},
+                 {"personalCodeToken", json_write::text(token)},
+                 {"previousPersonalCodeToken", json_write::text(previous)}});
+}
+
+void StateSeed::setSyncPaused(PellivaneState& state, bool paused) {
+    load(state, {{"workspaceSyncPaused", paused}});
+}
+
+void StateSeed::setProfile(PellivaneState& state, const AccountProfile& profile) {
+    state.account().setProfile(profile);
+}
+
+void StateSeed::setProfile(PellivaneState& state, const QString& name, const QString& email) {
+    AccountProfile profile = state.profile();
+    profile.name = name;
+    profile.email = email;
+    state.account().setProfile(profile);
+}
+
+void StateSeed::setAuthenticated(PellivaneState& state, bool authenticated) {
+    state.account_->authenticated_ = authenticated;
+}
+
+void StateSeed::setResetFlags(PellivaneState& state, bool pending, bool running) {
+    state.storage_->localResetPending_ = pending;
+    state.storage_->localResetInProgress_ = running;
+}
+
+void StateSeed::setStorageBusy(PellivaneState& state, bool busy) { state.storage_->storageBusy_ = busy; }
+
+void StateSeed::setStorageNotice(PellivaneState& state, std::optional<QString> notice) {
+    state.storage_->setStorageNotice(std::move(notice));
+}
+
+void StateSeed::stopResetAt(PellivaneState& state, int step) {
+    state.storage().setResetStepCheck([step](int at) {
+        if (at == step) throw FileSystemError(QStringLiteral("Stopped for the test."));
+    });
+}
+
+QCoro::Task<void> StateSeed::persist(PellivaneState& state) { return state.persist(); }
+boost::json::object StateSeed::snapshot(const PellivaneState& state) { return state.workspaceSnapshot(); }
+std::string StateSeed::snapshotText(const PellivaneState& state) { return state.snapshotKeys_.text(); }
+void StateSeed::raiseGeneration(PellivaneState& state) { ++state.workspaceGeneration_; }
+int StateSeed::persistRuns(const PellivaneState& state) { return state.persistQueue_.runsStarted(); }
+const std::optional<PreferenceStore>& StateSeed::store(const PellivaneState& state) { return state.store_; }
