@@ -35,8 +35,9 @@ struct PellivaneStateAccess {
         StateSeed::setProfile(s, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
         const auto f = RecordTime::now().fields();
         // Due dates spread over three months around today: about one job in ninety is due
-        // today, half are overdue.
-        const RecordTime base = RecordTime::fromLocal(f.year, f.month, f.day - 45, 9);
+        // today (all of them open: the sample archives every third job, and these are never
+        // a third one), half are overdue.
+        const RecordTime base = RecordTime::fromLocal(f.year, f.month, f.day - 44, 9);
         QList<JobItem> jobList;
         for (int i = 0; i < jobs; ++i) jobList.append(benchmarkJob(i, base));
         QList<ScheduleBlock> sessions;
@@ -98,6 +99,8 @@ struct MainWindow {
 
     explicit MainWindow(int jobs) {
         state->setParent(&app);
+        // Started as the application starts it, so the root view shows the main window.
+        QCoro::waitFor(state->initialise());
         A::fill(*state, jobs);
         dashboard.setState(state);
         for (RowModel* model :
@@ -170,16 +173,19 @@ void IdleRefreshWithNotificationsOpen(benchmark::State& bench) {
 }
 BENCHMARK(IdleRefreshWithNotificationsOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The floors make the same edit, untimed, and then pass over the state's titles.
 void PlainTitlePass(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
-    QList<JobItem> jobs = window.state->jobs();
     QStringList seen;
-    for (const JobItem& job : std::as_const(jobs)) seen << job.title;
+    for (const JobItem& job : window.state->jobs()) seen << job.title;
     const QString titles[] = {QStringLiteral("Ladder register review"),
                               QStringLiteral("Ladder register check")};
     long long round = 0;
     for (auto _ : bench) {
-        jobs[window.edited].title = titles[round++ % 2];
+        bench.PauseTiming();
+        A::retitle(*window.state, window.edited, titles[round++ % 2]);
+        bench.ResumeTiming();
+        const QList<JobItem>& jobs = window.state->jobs();
         qsizetype changed = 0;
         for (qsizetype i = 0; i < jobs.size(); ++i)
             if (jobs[i].title != seen[i]) {
@@ -194,14 +200,15 @@ BENCHMARK(PlainTitlePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // The same pass reading every title's text: each title hashed.
 void PlainTitleHashPass(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
-    QList<JobItem> jobs = window.state->jobs();
     const QString titles[] = {QStringLiteral("Ladder register review"),
                               QStringLiteral("Ladder register check")};
     long long round = 0;
     for (auto _ : bench) {
-        jobs[window.edited].title = titles[round++ % 2];
+        bench.PauseTiming();
+        A::retitle(*window.state, window.edited, titles[round++ % 2]);
+        bench.ResumeTiming();
         size_t hash = 0;
-        for (const JobItem& job : std::as_const(jobs)) hash ^= qHash(job.title);
+        for (const JobItem& job : window.state->jobs()) hash ^= qHash(job.title);
         benchmark::DoNotOptimize(hash);
     }
 }
