@@ -16,6 +16,8 @@ Item {
     ScheduleScreenState {
         id: page
         state: screen.state
+        // A hidden page notes what changed and catches up when shown again.
+        active: screen.visible
         onMessage: (text) => bar.show(text, 4000)
     }
 
