@@ -160,6 +160,32 @@ TEST_F(ScheduleView, PreviousWeekAcrossTheSpringChangeKeepsCalendarWeeks) {
     EXPECT_EQ(text("scheduleRangeLabel"), "6–12 April 2026");
 }
 
+TEST_F(ScheduleView, NextWeekAcrossTheAutumnChangeKeepsCalendarWeeks) {
+    ZoneScope zone("Europe/London");
+    now = RecordTime::fromLocal(2026, 10, 21, 12, 0);
+    open();
+    click("miniDay-19");
+    EXPECT_EQ(text("scheduleRangeLabel"), "19–25 October 2026");
+    click("scheduleNextWeek");
+    EXPECT_EQ(text("scheduleRangeLabel"), "26 October – 1 November 2026");
+}
+
+TEST_F(ScheduleView, AFailedCheckKeepsTheEditorAndWhatWasTyped) {
+    open(1280, 1150);
+    click("scheduleNewSession");
+    need("sessionEditorLocation")->forceActiveFocus();
+    window->type("Yard");
+    click("sessionEditorSave");
+    settle();
+    EXPECT_EQ(text("sessionEditorError"), "Enter a title");
+    EXPECT_EQ(text("sessionEditorLocation"), "Yard");
+    EXPECT_TRUE(state.sessions().isEmpty());
+    click("sessionEditorCancel");
+    settle();
+    EXPECT_EQ(find("sessionEditorTitle"), nullptr);
+    EXPECT_TRUE(state.sessions().isEmpty());
+}
+
 TEST_F(ScheduleView, MiniCalendarMonthStepsKeepTheDayInTheMonth) {
     now = RecordTime::fromLocal(2027, 1, 31, 12, 0);
     open();
