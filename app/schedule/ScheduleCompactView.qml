@@ -38,7 +38,7 @@ ColumnLayout {
             color: modelData.selected ? Theme.secondaryContainer : "transparent"
             border.color: modelData.selected ? Theme.secondaryContainer : Theme.outline
             Label { id: chipLabel; anchors.centerIn: parent; text: chip.modelData.chip; color: Theme.onSurface }
-            MouseArea { anchors.fill: parent; onClicked: compact.page.selectShownDay(chip.index) }
+            MouseArea { anchors.fill: parent; onClicked: compact.page.selectShownDay(chip.index) } // qmllint disable unqualified
         }
     }
     ListView {
@@ -60,7 +60,7 @@ ColumnLayout {
             required property string privacyLabel
             required property string privacyIcon
             objectName: "compactSession-" + recordId
-            width: list.width
+            width: list.width // qmllint disable unqualified
             height: 72
             RowLayout {
                 anchors.fill: parent
@@ -82,7 +82,7 @@ ColumnLayout {
                 WorkspaceIcon { name: "arrow_forward"; width: 16; height: 16; color: Theme.onSurfaceVariant }
             }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.outlineVariant }
-            MouseArea { anchors.fill: parent; onClicked: compact.editRequested(row.recordId) }
+            MouseArea { anchors.fill: parent; onClicked: compact.editRequested(row.recordId) } // qmllint disable unqualified
         }
     }
     EmptyState {

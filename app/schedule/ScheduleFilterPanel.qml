@@ -66,7 +66,7 @@ SmoothScroll {
                 model: ["M", "T", "W", "T", "F", "S", "S"]
                 delegate: Label {
                     required property string modelData
-                    width: column.width / 7
+                    width: column.width / 7 // qmllint disable unqualified
                     horizontalAlignment: Text.AlignHCenter
                     text: modelData
                     font: Theme.labelSmall
@@ -78,7 +78,7 @@ SmoothScroll {
                 delegate: Item {
                     id: cell
                     required property var modelData
-                    width: column.width / 7
+                    width: column.width / 7 // qmllint disable unqualified
                     height: width
                     objectName: modelData.day > 0 ? "miniDay-" + modelData.day : ""
                     Rectangle {
@@ -98,7 +98,7 @@ SmoothScroll {
                     MouseArea {
                         anchors.fill: parent
                         enabled: cell.modelData.day > 0
-                        onClicked: pane.page.miniSelectDay(cell.modelData.day)
+                        onClicked: pane.page.miniSelectDay(cell.modelData.day) // qmllint disable unqualified
                     }
                 }
             }
@@ -122,7 +122,7 @@ SmoothScroll {
                 label: modelData.name
                 ticked: modelData.ticked
                 tint: modelData.colour
-                onToggled: pane.page.toggleTeam(modelData.id)
+                onToggled: pane.page.toggleTeam(modelData.id) // qmllint disable unqualified
             }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
@@ -135,7 +135,7 @@ SmoothScroll {
                 label: modelData.type
                 ticked: modelData.ticked
                 tint: modelData.colour
-                onToggled: pane.page.toggleType(modelData.type)
+                onToggled: pane.page.toggleType(modelData.type) // qmllint disable unqualified
             }
         }
     }

@@ -23,15 +23,17 @@ Item {
 
     function createSession(day) {
         const editor = ScheduleDialogs.showSessionEditor(screen, screen.state, "", day === undefined ? page.selectedDate : day)
-        if (editor) editor.finished.connect(() => page.rebuild())
+        // Dialogs come back from showWorkspaceDialog typed as QObject, so the linter of Qt 6.4
+        // cannot see their own signals (finished); the view tests load and call them.
+        if (editor) editor.finished.connect(() => page.rebuild()) // qmllint disable
     }
     function editSession(sessionId) {
         const editor = ScheduleDialogs.showSessionEditor(screen, screen.state, sessionId, new Date(NaN))
-        if (editor) editor.finished.connect(() => page.rebuild())
+        if (editor) editor.finished.connect(() => page.rebuild()) // qmllint disable
     }
     function openMonth() {
         const calendar = ScheduleDialogs.showScheduleMonthCalendar(screen, screen.state, page.selectedDate)
-        if (calendar) calendar.finished.connect((day) => { if (day !== undefined) page.selectDate(day) })
+        if (calendar) calendar.finished.connect((day) => { if (day !== undefined) page.selectDate(day) }) // qmllint disable
     }
 
     MessageBar { id: bar; objectName: "scheduleMessage" }

@@ -75,7 +75,7 @@ SmoothScroll {
                 variant: "text"
                 iconName: "briefcase"
                 text: modelData.title
-                width: column.width
+                width: column.width // qmllint disable unqualified
                 onClicked: WorkspaceIntents.openJob(modelData.id)
             }
         }

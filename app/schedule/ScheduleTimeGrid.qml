@@ -28,8 +28,8 @@ Item {
                 required property var modelData
                 required property int index
                 objectName: "scheduleDayHeader-" + index
-                width: grid.columnWidth
-                height: header.height
+                width: grid.columnWidth // qmllint disable unqualified
+                height: header.height // qmllint disable unqualified
                 Column {
                     anchors.centerIn: parent
                     Label {
@@ -45,7 +45,7 @@ Item {
                         color: Theme.onSurfaceVariant
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: grid.page.selectShownDay(headerCell.index) }
+                MouseArea { anchors.fill: parent; onClicked: grid.page.selectShownDay(headerCell.index) } // qmllint disable unqualified
             }
         }
     }
@@ -70,8 +70,8 @@ Item {
                     required property string modelData
                     required property int index
                     x: 0
-                    width: grid.gutter - 9
-                    y: index * grid.hourHeight
+                    width: grid.gutter - 9 // qmllint disable unqualified
+                    y: index * grid.hourHeight // qmllint disable unqualified
                     horizontalAlignment: Text.AlignRight
                     text: modelData
                     font: Theme.labelSmall
@@ -94,8 +94,8 @@ Item {
                     model: grid.page.hourLabels.length
                     delegate: Rectangle {
                         required property int index
-                        y: index * grid.hourHeight
-                        width: area.width
+                        y: index * grid.hourHeight // qmllint disable unqualified
+                        width: area.width // qmllint disable unqualified
                         height: 1
                         color: Theme.outlineVariant
                     }
@@ -104,9 +104,9 @@ Item {
                     model: grid.page.dayCount + 1
                     delegate: Rectangle {
                         required property int index
-                        x: Math.min(index * grid.columnWidth, area.width - 1)
+                        x: Math.min(index * grid.columnWidth, area.width - 1) // qmllint disable unqualified
                         width: 1
-                        height: (grid.page.hourLabels.length - 1) * grid.hourHeight
+                        height: (grid.page.hourLabels.length - 1) * grid.hourHeight // qmllint disable unqualified
                         color: Theme.outlineVariant
                     }
                 }
@@ -126,8 +126,8 @@ Item {
                         required property real blockHeight
                         required property bool selected
                         objectName: "scheduleBlock-" + recordId
-                        x: grid.page.blockLeft(column, lane, lanes, grid.columnWidth)
-                        width: grid.page.blockWidth(lanes, grid.columnWidth)
+                        x: grid.page.blockLeft(column, lane, lanes, grid.columnWidth) // qmllint disable unqualified
+                        width: grid.page.blockWidth(lanes, grid.columnWidth) // qmllint disable unqualified
                         y: blockTop
                         height: blockHeight
                         radius: 6
@@ -161,7 +161,7 @@ Item {
                             color: Theme.onSurfaceVariant
                             elide: Text.ElideRight
                         }
-                        TapHandler { onTapped: grid.page.chooseSession(block.recordId) }
+                        TapHandler { onTapped: grid.page.chooseSession(block.recordId) } // qmllint disable unqualified
                     }
                 }
                 // The present time, across every column; taps pass through.

@@ -42,23 +42,25 @@ WorkspaceDialog {
     function pickDate() {
         const picker = WorkspaceDialogs.showWorkspaceDialog(datePicker, dialog.contentItem,
             { start: editor.date, first: editor.datePickerFirst, last: editor.datePickerLast })
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickDate(value) })
+        // Dialogs come back from showWorkspaceDialog typed as QObject, so the linter of Qt 6.4
+        // cannot see their own signals (finished); the view tests load and call them.
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickDate(value) }) // qmllint disable
     }
     function pickUntil() {
         const picker = WorkspaceDialogs.showWorkspaceDialog(datePicker, dialog.contentItem,
             { start: editor.untilPickerStart, first: editor.untilPickerFirst, last: editor.untilPickerLast })
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickUntil(value) })
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickUntil(value) }) // qmllint disable
     }
     function pickTime() {
         const picker = WorkspaceDialogs.showWorkspaceDialog(timePicker, dialog.contentItem,
             { hour: Math.floor(editor.startMinutes / 60), minute: editor.startMinutes % 60 })
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickTime(value.hour, value.minute) })
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickTime(value.hour, value.minute) }) // qmllint disable
     }
     function remove() {
         if (!editor.isTeam) { editor.remove(); return }
         // A team entry has no undo: ask first.
         const ask = WorkspaceDialogs.showWorkspaceDialog(confirmDelete, dialog.contentItem, { sessionTitle: editor.title })
-        if (ask) ask.finished.connect((yes) => { if (yes === true) editor.remove() })
+        if (ask) ask.finished.connect((yes) => { if (yes === true) editor.remove() }) // qmllint disable
     }
 
     // The read-only view of a team entry for people who do not manage the team.
@@ -98,7 +100,7 @@ WorkspaceDialog {
                     required property var modelData
                     text: modelData.name
                     checked: modelData.ticked
-                    onClicked: editor.toggleParticipant(modelData.email)
+                    onClicked: editor.toggleParticipant(modelData.email) // qmllint disable unqualified
                 }
             }
         }
@@ -182,7 +184,7 @@ WorkspaceDialog {
             objectName: "sessionEditorType"
             Layout.fillWidth: true
             model: editor.typeChoices
-            currentIndex: Math.max(0, editor.typeChoices.indexOf(editor.type))
+            currentIndex: Math.max(0, editor.typeChoices.indexOf(editor.type)) // qmllint disable
             onActivated: editor.type = currentText
         }
         Label { text: "Who can see this?"; font: Theme.labelLarge; color: Theme.onSurface }

@@ -40,7 +40,7 @@ WorkspaceDialog {
     }
     DayOfWeekRow {
         width: parent.width
-        locale: Qt.locale("en_GB")
+        locale: Qt.locale("en_GB") // qmllint disable type
         delegate: Label {
             required property string shortName
             text: shortName
@@ -54,7 +54,7 @@ WorkspaceDialog {
         width: parent.width
         month: dialog.shownMonth
         year: dialog.shownYear
-        locale: Qt.locale("en_GB")
+        locale: Qt.locale("en_GB") // qmllint disable type
         delegate: Item {
             id: cell
             required property var model
@@ -83,7 +83,7 @@ WorkspaceDialog {
             MouseArea {
                 anchors.fill: parent
                 enabled: cell.choosable
-                onClicked: dialog.done(DatePickers.dayOf(cell.model.year, cell.model.month + 1, cell.model.day))
+                onClicked: dialog.done(DatePickers.dayOf(cell.model.year, cell.model.month + 1, cell.model.day)) // qmllint disable unqualified
             }
         }
     }

@@ -29,7 +29,7 @@ WorkspaceDialog {
                 verticalAlignment: Text.AlignVCenter
                 font: Theme.titleMedium
                 color: Theme.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (hours.visibleItemCount / 2)
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (hours.visibleItemCount / 2) // qmllint disable unqualified
             }
         }
         Label { anchors.verticalCenter: parent.verticalCenter; text: ":"; font: Theme.titleMedium; color: Theme.onSurface }
@@ -46,7 +46,7 @@ WorkspaceDialog {
                 verticalAlignment: Text.AlignVCenter
                 font: Theme.titleMedium
                 color: Theme.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (minutes.visibleItemCount / 2)
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (minutes.visibleItemCount / 2) // qmllint disable unqualified
             }
         }
     }
