@@ -37,7 +37,15 @@ FocusScope {
         target: WorkspaceIntents
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
+        // A Library file shows its preview over the current page (team files are the team
+        // screen's).
+        function onOpenFile(fileId, teamId) {
+            if (teamId !== "") return
+            WorkspaceDialogs.showWorkspaceDialog(libraryFilePreview, shell,
+                                                 { state: shell.shellState.workspaceState, fileId: fileId })
+        }
     }
+    Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
     function openSearch() {
         searchRequested()
         openPanel(searchSource)
