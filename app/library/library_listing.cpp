@@ -93,27 +93,49 @@ QList<int> visibleItems(const QList<LibraryItem>& items, const Query& query) {
             });
             break;
         case SortKey::Type: {
-            QHash<int, QString> labels;
+            // Labels by position in `shown`; most are shared constant texts.
+            QList<QString> labels;
             labels.reserve(shown.size());
-            for (int i : shown) labels.insert(i, workspacescreens::typeLabel(items[i]));
-            std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
-                const int c = QString::compare(labels.value(a), labels.value(b), Qt::CaseSensitive);
+            for (int i : shown) labels << workspacescreens::typeLabel(items[i]);
+            QList<int> order(shown.size());
+            for (int k = 0; k < order.size(); ++k) order[k] = k;
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                const int c = QString::compare(labels[a], labels[b], Qt::CaseSensitive);
                 return descending ? c > 0 : c < 0;
             });
+            QList<int> sorted(shown.size());
+            for (int k = 0; k < order.size(); ++k) sorted[k] = shown[order[k]];
+            shown = std::move(sorted);
             break;
         }
         case SortKey::Name: {
+            // Every name lower-cased once into one buffer; the sort compares views into it.
             struct Key {
                 int index;
                 bool folder;
-                QString name;
+                qsizetype start;
+                qsizetype length;
             };
+            qsizetype total = 0;
+            for (int i : shown) total += items[i].name.size();
+            QString lowered(total, Qt::Uninitialized);
+            QChar* to = lowered.data();
             QList<Key> keys;
             keys.reserve(shown.size());
-            for (int i : shown) keys.append(Key{i, items[i].isFolder(), items[i].name.toLower()});
-            std::stable_sort(keys.begin(), keys.end(), [descending](const Key& a, const Key& b) {
-                int c = a.folder == b.folder ? QString::compare(a.name, b.name, Qt::CaseSensitive)
-                                             : (a.folder ? -1 : 1);
+            qsizetype at = 0;
+            for (int i : shown) {
+                const QString& name = items[i].name;
+                const QChar* from = name.constData();
+                for (qsizetype c = 0; c < name.size(); ++c) to[at + c] = from[c].toLower();
+                keys.append(Key{i, items[i].isFolder(), at, name.size()});
+                at += name.size();
+            }
+            const QChar* base = lowered.constData();
+            std::sort(keys.begin(), keys.end(), [descending, base](const Key& a, const Key& b) {
+                int c = a.folder == b.folder
+                            ? QStringView(base + a.start, a.length)
+                                  .compare(QStringView(base + b.start, b.length), Qt::CaseSensitive)
+                            : (a.folder ? -1 : 1);
                 return descending ? c > 0 : c < 0;
             });
             for (qsizetype k = 0; k < keys.size(); ++k) shown[k] = keys[k].index;
@@ -169,11 +191,13 @@ QList<BrowserFolder> folderBrowser(const QList<LibraryItem>& items) {
         const LibraryItem& item = items[i];
         if (!item.isFolder()) continue;
         const auto parent = item.parentId ? positions.constFind(*item.parentId) : positions.cend();
-        out << BrowserFolder{i, parent == positions.cend()
-                                    ? QStringLiteral("Library")
-                                    : QStringLiteral("Library / ") + items[*parent].name};
+        out << BrowserFolder{i, parent == positions.cend() ? -1 : *parent};
     }
     return out;
+}
+
+QString BrowserFolder::location(const QList<LibraryItem>& items) const {
+    return parent < 0 ? QStringLiteral("Library") : QStringLiteral("Library / ") + items[parent].name;
 }
 
 namespace {
@@ -199,10 +223,47 @@ bool validDestination(const QList<LibraryItem>& items, const LibraryItem& folder
 }
 
 QList<int> moveDestinations(const QList<LibraryItem>& items, const QSet<QString>& moving) {
+    // Whether each item's chain up to the top holds no moved id, worked out once per item: a
+    // walk stops at an item already known, and a loop ends where it meets itself.
     const QHash<QString, int> positions = positionsById(items);
+    enum Mark : char { Unknown, OnPath, Clear, Blocked };
+    QList<char> mark(items.size(), Unknown);
+    QList<int> onPathAt(items.size(), -1);
+    QList<int> path;
+    const auto parentOf = [&](int i) {
+        if (!items[i].parentId) return -1;
+        const auto found = positions.constFind(*items[i].parentId);
+        return found == positions.cend() ? -1 : *found;
+    };
+    for (int start = 0; start < items.size(); ++start) {
+        if (mark[start] != Unknown || !items[start].isFolder()) continue;
+        path.clear();
+        int current = start;
+        while (current >= 0 && mark[current] == Unknown) {
+            mark[current] = OnPath;
+            onPathAt[current] = static_cast<int>(path.size());
+            path << current;
+            current = parentOf(current);
+        }
+        qsizetype end = path.size();
+        bool clear = true;
+        if (current >= 0 && mark[current] == OnPath) {
+            // A loop: every item on it walks exactly the loop.
+            const qsizetype loopStart = onPathAt[current];
+            for (qsizetype k = loopStart; k < end; ++k) clear = clear && !moving.contains(items[path[k]].id);
+            for (qsizetype k = loopStart; k < end; ++k) mark[path[k]] = clear ? Clear : Blocked;
+            end = loopStart;
+        } else if (current >= 0) {
+            clear = mark[current] == Clear;
+        }
+        for (qsizetype k = end - 1; k >= 0; --k) {
+            clear = clear && !moving.contains(items[path[k]].id);
+            mark[path[k]] = clear ? Clear : Blocked;
+        }
+    }
     QList<int> destinations;
     for (int i = 0; i < items.size(); ++i)
-        if (validWith(items, positions, items[i], moving)) destinations << i;
+        if (items[i].isFolder() && !isShared(items[i]) && mark[i] == Clear) destinations << i;
     return destinations;
 }
 

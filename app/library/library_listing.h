@@ -51,7 +51,9 @@ QString folderPath(const QList<LibraryItem>& items, const LibraryItem& item);
 // Every folder at any depth, shared ones included, in order, with its location.
 struct BrowserFolder {
     int index;
-    QString location;
+    int parent;  // -1 at the top level or when the parent is not found
+    // "Library", or "Library / " and the parent's name.
+    QString location(const QList<LibraryItem>& items) const;
 };
 QList<BrowserFolder> folderBrowser(const QList<LibraryItem>& items);
 

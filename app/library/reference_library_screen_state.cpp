@@ -357,8 +357,10 @@ QVariantList ReferenceLibraryScreenState::allFolders() const {
     const auto current = folder();
     for (const BrowserFolder& f : folderBrowser(all())) {
         const LibraryItem& item = all()[f.index];
-        out << QVariantMap{
-            {"id", item.id}, {"name", item.name}, {"location", f.location}, {"current", current == item.id}};
+        out << QVariantMap{{"id", item.id},
+                           {"name", item.name},
+                           {"location", f.location(all())},
+                           {"current", current == item.id}};
     }
     return out;
 }
