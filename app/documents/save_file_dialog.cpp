@@ -3,6 +3,7 @@
 #include "records/errors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QStandardPaths>
 #include <QQmlEngine>
@@ -36,8 +37,7 @@ public:
             QUrl());
         // The proposal is a whole path, so the answer never depends on the program's working
         // folder.
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty()) folder = QDir::homePath();
+        const QString folder = proposedSaveFolder();
         QObject* dialog = component.createWithInitialProperties(
             {{QStringLiteral("title"), request.title},
              {QStringLiteral("nameFilters"), nameFilters(request.extensions)},
@@ -90,6 +90,13 @@ SaveFileDialog& SaveFileDialog::platform() {
 }
 
 void SaveFileDialog::setForTesting(SaveFileDialog* dialog) { testDialog() = dialog; }
+
+QString proposedSaveFolder() {
+    // A dialog opened on a folder that does not exist fails the first save on some systems.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
 
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);

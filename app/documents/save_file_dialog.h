@@ -70,5 +70,9 @@ signals:
     void done(const QVariant& value);
 };
 
+// The folder a save dialog opens in: the user's Documents folder, created when it does not
+// exist yet, else the home folder.
+QString proposedSaveFolder();
+
 // Writes bytes to a file as a whole: the old file stays until the new one is complete.
 void writeWholeFile(const QString& path, const QByteArray& bytes);

@@ -5,8 +5,9 @@
 #include "documents/word_docx.h"
 #include "documents/word_editor_web.h"
 #include "platform/app_paths.h"
-#include "platform/image_file_chooser.h"
+#include "platform/open_file_dialog.h"
 #include "records/errors.h"
+#include "records/stored_json.h"
 #include "state/background.h"
 
 #include <QBuffer>
@@ -62,8 +63,9 @@ bool isWholeNumber(const boost::json::value& value) {
 
 std::optional<boost::json::object> parseObject(const QByteArray& text) {
     boost::system::error_code error;
+    // The editor's data is stored with the Job, so it is read as all stored data is.
     boost::json::value value =
-        boost::json::parse(std::string_view(text.constData(), static_cast<size_t>(text.size())), error);
+        stored_json::parse(std::string_view(text.constData(), static_cast<size_t>(text.size())), error);
     if (error || !value.is_object()) return std::nullopt;
     return std::move(value.as_object());
 }
@@ -389,13 +391,16 @@ void WordEditorState::close() {
 
 QCoro::Task<void> WordEditorState::pickImage() {
     QPointer<WordEditorState> self(this);
-    auto choosing = ImageFileChooser::platform().choose(
-        {QStringLiteral("Choose an image"),
-         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
-          QStringLiteral("webp")},
-         context_});
-    const std::optional<QString> path = co_await choosing;
-    if (!path || !self) co_return;
+    OpenFileDialog::Request request;
+    request.title = QStringLiteral("Choose an image");
+    request.filterLabel = QStringLiteral("Images");
+    request.extensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("gif"), QStringLiteral("webp")};
+    request.context = context_;
+    auto choosing = OpenFileDialog::platform().open(std::move(request));
+    const QStringList chosen = co_await choosing;
+    if (chosen.isEmpty() || !self) co_return;
+    const std::optional<QString> path = chosen.first();
     auto reading = runInBackground([file = *path]() { return readPicture(file); });
     const QString uri = co_await reading;
     if (self) script(QStringLiteral("editor.image(") + jsonString(uri) + QStringLiteral(")"));

@@ -196,41 +196,38 @@ QStringList splitDocumentPages(const QString& text) {
     return normalised.split(pageBreak);
 }
 
-QString wordExportInline(const QString& line) {
-    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\((https?://[^)]+)\))"));
+namespace {
+
+// Bold, italics and underline within one stretch of escaped text.
+QString emphasise(QString html) {
     static const QRegularExpression bold(QStringLiteral(R"(\*\*([^*]+)\*\*)"));
     static const QRegularExpression underscoreItalic(QStringLiteral("_([^_]+)_"));
     static const QRegularExpression starItalic(QStringLiteral(R"((?<!\*)\*([^*]+)\*(?!\*))"));
     static const QRegularExpression underline(QStringLiteral("&lt;u&gt;(.*?)&lt;&#47;u&gt;"));
-
-    QString html = wordExportEscape(line);
-
-    // Link addresses are parked behind markers while the emphasis rules run, so an
-    // underscore or star pair inside an address cannot break the attribute.
-    QStringList addresses;
-    // Private-use characters mark the parked addresses; a line that already holds one keeps
-    // its addresses in place rather than risk a mix-up.
-    const bool canPark = !line.contains(QChar(0xE000)) && !line.contains(QChar(0xE001));
-    const auto marker = [](qsizetype i) { return QChar(0xE000) + QString::number(i) + QChar(0xE001); };
-    for (auto it = link.globalMatch(line); it.hasNext();) {
-        const auto m = it.next();
-        const QString escapedMatch = wordExportEscape(m.captured(0));
-        const qsizetype at = html.indexOf(escapedMatch);
-        if (at < 0) continue;
-        const QString address = wordExportEscape(m.captured(2));
-        const QString anchor = QStringLiteral("<a href=\"") + (canPark ? marker(addresses.size()) : address) +
-                               QStringLiteral("\">") + wordExportEscape(m.captured(1)) +
-                               QStringLiteral("</a>");
-        if (canPark) addresses << address;
-        html.replace(at, escapedMatch.size(), anchor);
-    }
-
     html.replace(bold, QStringLiteral("<strong>\\1</strong>"));
     html.replace(underscoreItalic, QStringLiteral("<em>\\1</em>"));
     html.replace(starItalic, QStringLiteral("<em>\\1</em>"));
     html.replace(underline, QStringLiteral("<u>\\1</u>"));
+    return html;
+}
 
-    for (qsizetype i = addresses.size() - 1; i >= 0; --i) html.replace(marker(i), addresses[i]);
+}  // namespace
+
+QString wordExportInline(const QString& line) {
+    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\((https?://[^)]+)\))"));
+    // The line is cut at its links, and emphasis runs on each piece by itself: in the text
+    // between links, and in a link's label. So no mark can start outside a link and end
+    // inside it, the output always nests, and nothing touches an address.
+    QString html;
+    qsizetype done = 0;
+    for (auto it = link.globalMatch(line); it.hasNext();) {
+        const auto m = it.next();
+        html += emphasise(wordExportEscape(line.mid(done, m.capturedStart(0) - done)));
+        html += QStringLiteral("<a href=\"") + wordExportEscape(m.captured(2)) + QStringLiteral("\">") +
+                emphasise(wordExportEscape(m.captured(1))) + QStringLiteral("</a>");
+        done = m.capturedEnd(0);
+    }
+    html += emphasise(wordExportEscape(line.mid(done)));
     return html;
 }
 

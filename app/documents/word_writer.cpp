@@ -2,7 +2,6 @@
 
 #include "documents/word_docx.h"
 #include "records/errors.h"
-#include "state/background.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -913,10 +912,4 @@ QByteArray buildWordDocumentNow(const boost::json::object& data, const QStringLi
     }
     WordWriter writer(std::move(settings));
     return writer.build(list);
-}
-
-QCoro::Task<QByteArray> buildWordDocument(boost::json::object data, QStringList pages) {
-    auto building = runInBackground(
-        [data = std::move(data), pages = std::move(pages)]() { return buildWordDocumentNow(data, pages); });
-    co_return co_await building;
 }

@@ -10,10 +10,27 @@ using namespace snapshot_read;
 
 namespace {
 
-json::value objects(const QList<json::object>& list) {
+template <class T>
+json::value objects(const QList<T>& list) {
     json::array out;
     out.reserve(static_cast<std::size_t>(list.size()));
-    for (const auto& o : list) out.emplace_back(o);
+    for (const T& record : list) out.emplace_back(record.toJson());
+    return out;
+}
+
+// The object entries of a list as records; anything else gives an empty list.
+template <class T>
+QList<T> recordsLenient(const json::object& s, std::string_view key) {
+    QList<T> out;
+    for (const json::object& entry : objectEntriesLenient(s, key)) out.append(T::fromJson(entry));
+    return out;
+}
+
+// Every entry must be an object.
+template <class T>
+QList<T> recordsStrict(const json::object& s, std::string_view key) {
+    QList<T> out;
+    for (const json::object& entry : objectEntriesStrict(s, key)) out.append(T::fromJson(entry));
     return out;
 }
 
@@ -22,11 +39,11 @@ json::value objects(const QList<json::object>& list) {
 void VimraInboxState::registerKeys(SnapshotKeys& keys) {
     keys.add(
         "inboxItems", [this] { return objects(inboxItems_); },
-        [this](const json::object& s) { inboxItems_ = objectEntriesLenient(s, "inboxItems"); });
+        [this](const json::object& s) { inboxItems_ = recordsLenient<InboxItem>(s, "inboxItems"); });
     keys.add(
         "inboxRequestHistory", [this] { return objects(inboxRequestHistory_); },
         [this](const json::object& s) {
-            inboxRequestHistory_ = objectEntriesLenient(s, "inboxRequestHistory");
+            inboxRequestHistory_ = recordsLenient<InboxRequestHistoryEntry>(s, "inboxRequestHistory");
         });
     keys.add(
         "inboxSeenIds", [this] { return json::value(json_write::textList(inboxSeenIds_)); },
@@ -42,17 +59,17 @@ void VimraInboxState::registerKeys(SnapshotKeys& keys) {
     keys.add(
         "incomingContactRequests", [this] { return objects(incomingContactRequests_); },
         [this](const json::object& s) {
-            incomingContactRequests_ = objectEntriesStrict(s, "incomingContactRequests");
+            incomingContactRequests_ = recordsStrict<IncomingContactRequest>(s, "incomingContactRequests");
         });
     keys.add(
         "incomingTeamRequests", [this] { return objects(incomingTeamRequests_); },
         [this](const json::object& s) {
-            incomingTeamRequests_ = objectEntriesStrict(s, "incomingTeamRequests");
+            incomingTeamRequests_ = recordsStrict<IncomingTeamRequest>(s, "incomingTeamRequests");
         });
     keys.add(
         "networkRequestOutbox", [this] { return objects(networkRequestOutbox_); },
         [this](const json::object& s) {
-            networkRequestOutbox_ = objectEntriesStrict(s, "networkRequestOutbox");
+            networkRequestOutbox_ = recordsStrict<NetworkRequest>(s, "networkRequestOutbox");
         });
 }
 

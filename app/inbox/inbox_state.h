@@ -5,6 +5,7 @@
 // requests, the outbox of requests not yet delivered, and the refresh's loading flag and
 // notices.
 
+#include "records/kept_records.h"
 #include "records/record_time.h"
 #include "state/state_core.h"
 
@@ -20,13 +21,13 @@ class VimraInboxState : public StateGroup {
 public:
     using StateGroup::StateGroup;
 
-    const QList<boost::json::object>& inboxItems() const { return inboxItems_; }
-    const QList<boost::json::object>& inboxRequestHistory() const { return inboxRequestHistory_; }
+    const QList<InboxItem>& inboxItems() const { return inboxItems_; }
+    const QList<InboxRequestHistoryEntry>& inboxRequestHistory() const { return inboxRequestHistory_; }
     const QStringList& inboxSeenIds() const { return inboxSeenIds_; }
     const QStringList& inboxPendingReadReceipts() const { return inboxPendingReadReceipts_; }
-    const QList<boost::json::object>& incomingContactRequests() const { return incomingContactRequests_; }
-    const QList<boost::json::object>& incomingTeamRequests() const { return incomingTeamRequests_; }
-    const QList<boost::json::object>& networkRequestOutbox() const { return networkRequestOutbox_; }
+    const QList<IncomingContactRequest>& incomingContactRequests() const { return incomingContactRequests_; }
+    const QList<IncomingTeamRequest>& incomingTeamRequests() const { return incomingTeamRequests_; }
+    const QList<NetworkRequest>& networkRequestOutbox() const { return networkRequestOutbox_; }
     bool inboxLoading() const { return inboxLoading_; }
     const std::optional<QString>& inboxError() const { return inboxError_; }
     const std::optional<QString>& networkRequestsNotice() const { return networkRequestsNotice_; }
@@ -42,11 +43,11 @@ public:
     void dispose() override { inboxLoading_ = false; }
 
 private:
-    QList<boost::json::object> incomingContactRequests_;
-    QList<boost::json::object> incomingTeamRequests_;
-    QList<boost::json::object> networkRequestOutbox_;
-    QList<boost::json::object> inboxItems_;
-    QList<boost::json::object> inboxRequestHistory_;
+    QList<IncomingContactRequest> incomingContactRequests_;
+    QList<IncomingTeamRequest> incomingTeamRequests_;
+    QList<NetworkRequest> networkRequestOutbox_;
+    QList<InboxItem> inboxItems_;
+    QList<InboxRequestHistoryEntry> inboxRequestHistory_;
     QStringList inboxSeenIds_;
     QStringList inboxPendingReadReceipts_;
     bool inboxLoading_ = false;

@@ -5,6 +5,7 @@
 #include "records/assistant_records.h"
 #include "records/errors.h"
 #include "records/job_records.h"
+#include "records/kept_records.h"
 #include "records/library_records.h"
 #include "records/record_ids.h"
 #include "records/record_time.h"

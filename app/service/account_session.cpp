@@ -15,6 +15,7 @@
 #include "state/workspace_preferences.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace json = boost::json;
 
@@ -57,7 +58,7 @@ QString accountFailure(std::exception_ptr failure, const QString& fallback, bool
 }  // namespace
 
 QCoro::Task<std::optional<QString>> AccountSession::signIn(QString email, QString password) {
-    const QString key = email.trimmed().toLower();
+    const QString key = accountKey(email);
     QPointer<QObject> self(core_.context());
     std::exception_ptr failure;
     try {
@@ -128,8 +129,7 @@ QCoro::Task<QString> AccountSession::verifyEmail(QString email, QString code) {
     try {
         auto sent = core_.state().serviceClient().authRequest(
             QStringLiteral("POST"), QStringLiteral("/api/auth/verify-email"),
-            json::value(
-                json::object{{"email", utf8(email.trimmed().toLower())}, {"code", utf8(code.trimmed())}}));
+            json::value(json::object{{"email", utf8(accountKey(email))}, {"code", utf8(code.trimmed())}}));
         const auto [status, reply] = co_await sent;
         if (status >= 400)
             co_return jsonTextField(reply, "error")
@@ -148,7 +148,7 @@ QCoro::Task<QString> AccountSession::resendVerificationCode(QString email) {
     try {
         auto sent = core_.state().serviceClient().authRequest(
             QStringLiteral("POST"), QStringLiteral("/api/auth/resend-code"),
-            json::value(json::object{{"email", utf8(email.trimmed().toLower())}}));
+            json::value(json::object{{"email", utf8(accountKey(email))}}));
         const auto [status, reply] = co_await sent;
         co_return jsonTextField(reply, "message")
             .value_or(jsonTextField(reply, "error").value_or(QStringLiteral("A new code has been sent.")));
@@ -251,4 +251,14 @@ void AccountSession::registerKeys(SnapshotKeys& keys) {
             const boost::json::value* paused = s.if_contains("workspaceSyncPaused");
             workspaceSyncPaused_ = paused && paused->is_bool() && paused->get_bool();
         });
+}
+
+QString AccountSession::displayNameFromEmail(const QString& email) {
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    const QString local = at < 0 ? email : email.left(at);
+    static const QRegularExpression separators(QStringLiteral("[._-]+"));
+    QStringList words;
+    for (const QString& piece : local.split(separators, Qt::SkipEmptyParts))
+        words.append(piece.left(1).toUpper() + piece.mid(1).toLower());
+    return words.isEmpty() ? QStringLiteral("Local Workspace") : words.join(QLatin1Char(' '));
 }

@@ -50,6 +50,8 @@ boost::json::value parseJsonText(const QByteArray& utf8) {
     return value;
 }
 
+QString invalidServerResponseSentence() { return kInvalidResponse; }
+
 boost::json::object decodeCollaborationResponse(const QString& body, int status) {
     if (body.isEmpty()) return {};
     try {

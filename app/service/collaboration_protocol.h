@@ -14,6 +14,8 @@
 // not JSON, or JSON that is not an object, fails with an HttpError whose sentence depends
 // on the status (a 404 means the service is being updated).
 boost::json::object decodeCollaborationResponse(const QString& body, int status);
+// The sentence for a reply that cannot be read as the service's answer.
+QString invalidServerResponseSentence();
 
 // The object elements of a JSON list, in order; anything that is not a list gives none.
 QList<boost::json::object> safeMapList(const boost::json::value& value);

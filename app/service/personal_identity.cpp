@@ -12,7 +12,6 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -71,16 +70,6 @@ QCoro::Task<void> PersonalIdentity::setStablePersonalIdentity(QString password) 
     const QString token = co_await derivation;
     // The identity belongs to the account it was derived for.
     if (self && core_.state().profile().email == email) applyStablePersonalIdentity(token);
-}
-
-QString AccountSession::displayNameFromEmail(const QString& email) {
-    const qsizetype at = email.indexOf(QLatin1Char('@'));
-    const QString local = at < 0 ? email : email.left(at);
-    static const QRegularExpression separators(QStringLiteral("[._-]+"));
-    QStringList words;
-    for (const QString& piece : local.split(separators, Qt::SkipEmptyParts))
-        words.append(piece.left(1).toUpper() + piece.mid(1).toLower());
-    return words.isEmpty() ? QStringLiteral("Local Workspace") : words.join(QLatin1Char(' '));
 }
 
 void PersonalIdentity::registerKeys(SnapshotKeys& keys) {

@@ -35,12 +35,16 @@ QList<QPair<QByteArray, QByteArray>> identityHeaders(const ServiceIdentity& iden
 
 // Rethrows a transport failure with the sentence of the transport concerned.
 [[noreturn]] void rethrowMapped(const ServiceTransportError& error, const QString& offline,
-                                const std::optional<QString>& tooSlow) {
+                                const std::optional<QString>& tooSlow,
+                                const std::optional<QString>& unreadable = std::nullopt) {
     switch (error.kind()) {
         case ServiceTransportError::Kind::Socket:
             throw HttpError(offline);
         case ServiceTransportError::Kind::Timeout:
             if (tooSlow) throw HttpError(*tooSlow);
+            throw error;
+        case ServiceTransportError::Kind::Unreadable:
+            if (unreadable) throw HttpError(*unreadable);
             throw error;
         case ServiceTransportError::Kind::Address:
         case ServiceTransportError::Kind::Other:
@@ -114,7 +118,7 @@ QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString me
         auto sent = call.run(std::move(request));
         reply = co_await sent;
     } catch (const ServiceTransportError& error) {
-        rethrowMapped(error, kOffline, kTooSlow);
+        rethrowMapped(error, kOffline, kTooSlow, invalidServerResponseSentence());
     }
     co_return replyObject(reply, kCouldNotConnect);
 }
@@ -147,7 +151,7 @@ QCoro::Task<boost::json::object> ServiceConnection::sendUpload(QList<QPair<QStri
         auto sent = call.run(std::move(request));
         reply = co_await sent;
     } catch (const ServiceTransportError& error) {
-        rethrowMapped(error, kUploadOffline, kUploadTooSlow);
+        rethrowMapped(error, kUploadOffline, kUploadTooSlow, invalidServerResponseSentence());
     }
     co_return replyObject(reply, kUploadFailed);
 }

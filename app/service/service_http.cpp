@@ -4,7 +4,12 @@
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringDecoder>
+#include <QTcpSocket>
 
 #include <QCoro/QCoroSignal>
 
@@ -30,6 +35,60 @@ bool isNetworkFailure(QNetworkReply::NetworkError error) {
     return code >= 1 && code < 200;
 }
 
+// Connects to an address, sends a minimal request and collects the start of the answer,
+// for at most two seconds. `done` is emitted once, from the event loop.
+class ReplyStartProbe : public QObject {
+    Q_OBJECT
+public:
+    explicit ReplyStartProbe(const QUrl& url) {
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &ReplyStartProbe::finish);
+        connect(&socket_, &QTcpSocket::connected, this, [this, url] {
+            socket_.write("HEAD / HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toLatin1() +
+                          "\r\nConnection: close\r\n\r\n");
+        });
+        connect(&socket_, &QTcpSocket::readyRead, this, [this] {
+            received_ += socket_.readAll();
+            if (received_.size() >= 16 || received_.contains('\n')) finish();
+        });
+        connect(&socket_, &QTcpSocket::disconnected, this, &ReplyStartProbe::finish);
+        connect(&socket_, &QTcpSocket::errorOccurred, this, &ReplyStartProbe::finish);
+        timer_.start(std::chrono::seconds(2));
+        socket_.connectToHost(url.host(), quint16(url.port(80)));
+    }
+    const QByteArray& received() const { return received_; }
+
+signals:
+    void done();
+
+private:
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        received_ += socket_.readAll();
+        timer_.stop();
+        QMetaObject::invokeMethod(this, &ReplyStartProbe::done, Qt::QueuedConnection);
+    }
+
+    QTcpSocket socket_;
+    QTimer timer_;
+    QByteArray received_;
+    bool finished_ = false;
+};
+
+// Whether the listener at a plain-http address answers a minimal request with something
+// that does not begin with an HTTP status line (another program holds the port). Silence,
+// a refused connection or a proper status line all say no.
+QCoro::Task<bool> answersWithoutHttp(QUrl url) {
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) co_return false;
+    ReplyStartProbe probe(url);
+    auto waiting = qCoro(&probe, &ReplyStartProbe::done);
+    co_await waiting;
+    if (probe.received().isEmpty()) co_return false;
+    static const QRegularExpression statusLine(QStringLiteral(R"(^HTTP/\d\.\d \d{3}[ \r\n])"));
+    co_return !statusLine.match(QString::fromLatin1(probe.received())).hasMatch();
+}
+
 }  // namespace
 
 QString normaliseServiceBaseUrl(const QString& baseUrl) {
@@ -44,6 +103,46 @@ QString serviceAddressProblem(const QUrl& url) {
     if (scheme == QLatin1String("https")) return {};
     if (scheme == QLatin1String("http") && isLoopbackHost(url.host())) return {};
     return kAddressNotAllowed;
+}
+
+ServiceSetting serviceSettingFrom(const QStringList& arguments, const QProcessEnvironment& environment) {
+    ServiceSetting setting;
+    setting.baseUrl = environment.value(QStringLiteral("BRELT_SERVICE_URL"));
+    setting.certificatePath = environment.value(QStringLiteral("BRELT_SERVICE_CERTIFICATE"));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        for (const auto& [name, field] :
+             {std::pair{QStringLiteral("--service-url"), &setting.baseUrl},
+              std::pair{QStringLiteral("--service-certificate"), &setting.certificatePath}}) {
+            if (arguments[i] == name) {
+                if (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--"))) {
+                    setting.problem = QStringLiteral("Give %1 a value, for example %1 %2.")
+                                          .arg(name, name == QLatin1String("--service-url")
+                                                         ? QStringLiteral("https://service.example.com")
+                                                         : QStringLiteral("service-cert.pem"));
+                    return setting;
+                }
+                *field = arguments[++i];
+            } else if (arguments[i].startsWith(name + QLatin1Char('='))) {
+                *field = arguments[i].mid(name.size() + 1);
+            }
+        }
+    }
+    setting.baseUrl = normaliseServiceBaseUrl(setting.baseUrl);
+    if (setting.baseUrl.isEmpty()) setting.baseUrl = kDefaultServiceBaseUrl;
+    setting.problem = serviceAddressProblem(QUrl(setting.baseUrl, QUrl::StrictMode));
+    return setting;
+}
+
+QString trustServiceCertificate(const ServiceSetting& setting) {
+    if (setting.certificatePath.isEmpty()) return {};
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(
+        setting.certificatePath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (certificates.isEmpty())
+        return QStringLiteral("The service certificate %1 could not be read.").arg(setting.certificatePath);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return {};
 }
 
 QString decodeServiceText(const QByteArray& bytes) {
@@ -154,8 +253,20 @@ int ServiceCall::finish() {
     if (isNetworkFailure(error)) throw ServiceTransportError(ServiceTransportError::Kind::Socket, kSocket);
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw ServiceTransportError(ServiceTransportError::Kind::Other, kUnreadableExchange);
+        throw ServiceTransportError(ServiceTransportError::Kind::Unreadable, kUnreadableExchange);
     return status.toInt();
+}
+
+QCoro::Task<void> ServiceCall::checkClosedConnection(QUrl url) {
+    if (!reply_ || timedOut_ || abortedByOwner_ || stoppedByUs_ ||
+        reply_->error() != QNetworkReply::RemoteHostClosedError ||
+        reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        co_return;
+    const QPointer<ServiceCall> self(this);
+    auto probing = answersWithoutHttp(url);
+    const bool notHttp = co_await probing;
+    if (notHttp && self && !abortedByOwner_)
+        throw ServiceTransportError(ServiceTransportError::Kind::Unreadable, kUnreadableExchange);
 }
 
 namespace {
@@ -180,6 +291,8 @@ QCoro::Task<ServiceReply> ServiceCall::run(ServiceRequest request) {
     FinishSignal finished(reply);
     auto done = qCoro(&finished, &FinishSignal::done);
     co_await done;
+    auto checking = checkClosedConnection(request.url);
+    co_await checking;
     ServiceReply result;
     result.status = finish();
     result.body = reply_->readAll();
@@ -244,6 +357,8 @@ QCoro::Task<ServiceCall::Download> ServiceCall::runDownload(ServiceRequest reque
         if (sinkFailed) throw FileSystemError(QStringLiteral("The downloaded file could not be written."));
         co_return download;
     }
+    auto checking = checkClosedConnection(request.url);
+    co_await checking;
     download.status = finish();
     // Bytes that arrived together with the end of the reply.
     if (accepted() && !drain() && sinkFailed)

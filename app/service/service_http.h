@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -45,17 +47,35 @@ inline constexpr qint64 kMaxServiceFileBytes = 52'428'800;
 inline const QString kDefaultServiceBaseUrl = QStringLiteral("http://127.0.0.1:8787");
 
 // A failure before a reply could be handled. Callers map the kind to their own sentence;
-// `Address` (a base address that may not be used) and `Other` carry sentences of their own
-// that pass unchanged.
+// `Address` (a base address that may not be used), `Unreadable` (something answered, but
+// not with an HTTP reply) and `Other` carry sentences of their own that pass unchanged
+// unless a caller has its own sentence for an unreadable reply.
 class ServiceTransportError : public HttpError {
 public:
-    enum class Kind { Socket, Timeout, Address, Other };
+    enum class Kind { Socket, Timeout, Address, Unreadable, Other };
     ServiceTransportError(Kind kind, QString message) : HttpError(std::move(message)), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }
 
 private:
     Kind kind_;
 };
+
+// Where the online service is: its base address and, for an https service whose certificate
+// no public authority vouches for (the local service that scripts/run starts), the one
+// certificate to trust for it. Read from the command line ("--service-url URL",
+// "--service-certificate FILE", or "--name=value"), else from the environment
+// (BRELT_SERVICE_URL, BRELT_SERVICE_CERTIFICATE); the address defaults to
+// kDefaultServiceBaseUrl. `problem` is the sentence for a setting that cannot be used.
+struct ServiceSetting {
+    QString baseUrl;
+    QString certificatePath;
+    QString problem;
+};
+ServiceSetting serviceSettingFrom(const QStringList& arguments, const QProcessEnvironment& environment);
+
+// Adds the setting's certificate, when it has one, to the certificates this program trusts
+// for https. Returns the sentence when the file holds no certificate.
+QString trustServiceCertificate(const ServiceSetting& setting);
 
 // The base address without trailing slashes.
 QString normaliseServiceBaseUrl(const QString& baseUrl);
@@ -112,6 +132,9 @@ private:
     void failIfUnfinished(ServiceTransportError::Kind kind);
     // Throws the sorted failure when the exchange did not produce a reply status.
     int finish();
+    // Qt reports a reply that is not HTTP at all as a closed connection; when that is what
+    // ended the exchange, a look at what the address answers tells the two apart.
+    QCoro::Task<void> checkClosedConnection(QUrl url);
 
     QNetworkAccessManager& network_;
     QPointer<QNetworkReply> reply_;

@@ -149,11 +149,12 @@ FocusScope {
                     // Grows by appending only, so pages already built are never rebuilt.
                     model: ListModel { id: visitedModel }
                     // A control, so that plain text on the page inherits the enlarged font.
+                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                    // qmllint disable unqualified
                     delegate: Control {
                         id: page
                         padding: 0
-                        font.pointSize: Qt.application.font.pointSize > 0
-                                        ? Qt.application.font.pointSize * Theme.textScale : -1
+                        font.pointSize: Theme.scaledPointSize
                         required property int pageIndex
                         readonly property bool current: pageIndex === shell.selectedPage
                         objectName: "workspace-page-" + pageIndex
@@ -179,6 +180,7 @@ FocusScope {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

@@ -2,9 +2,11 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QProcessEnvironment>
 #include <QQuickItem>
 #include <QStringList>
 
+#include "service/service_http.h"
 #include "shell/pellivane_app_model.h"
 #include "state/app_state.h"
 
@@ -19,15 +21,23 @@ QString describeErrors(const QList<QQmlError>& errors) {
 }  // namespace
 
 extern "C" QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& arguments, QString* error) {
-    Q_UNUSED(arguments);  // the app reads no command-line arguments
     if (!engine) {
         if (error) *error = QStringLiteral("No UI engine was given.");
+        return nullptr;
+    }
+    // The service address is fixed for the life of the state, so a setting that cannot be
+    // used stops the start instead of failing every request later.
+    const ServiceSetting service = serviceSettingFrom(arguments, QProcessEnvironment::systemEnvironment());
+    QString problem = service.problem;
+    if (problem.isEmpty()) problem = trustServiceCertificate(service);
+    if (!problem.isEmpty()) {
+        if (error) *error = problem;
         return nullptr;
     }
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 
     // The one workspace state lives as long as the root view; the root model owns it.
-    auto* model = new PellivaneAppModel(new PellivaneState);
+    auto* model = new PellivaneAppModel(new PellivaneState(service.baseUrl));
     model->state()->setParent(model);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(model->state(), QQmlEngine::CppOwnership);

@@ -20,8 +20,10 @@ using BreltCreateRootFn = QQuickItem* (*)(QQmlEngine*, const QStringList&, QStri
 
 extern "C" {
 // Builds the application's root view in the given engine. `arguments` are every
-// command-line argument after the program name, unchanged. Returns null and fills `error`
-// when the root view cannot be created.
+// command-line argument after the program name, unchanged; the app reads its service
+// setting from them ("--service-url URL", "--service-certificate FILE") and else from the
+// environment (BRELT_SERVICE_URL, BRELT_SERVICE_CERTIFICATE). Returns null and fills `error`
+// when the root view cannot be created or the service setting cannot be used.
 BRELT_APP_EXPORT QQuickItem* brelt_create_root(QQmlEngine* engine, const QStringList& arguments,
                                                QString* error);
 }

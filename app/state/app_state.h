@@ -8,8 +8,9 @@
 // shared machinery every group reaches through `StateCore` (state/state_core.h): the
 // workspace generation, the snapshot write with its ordered key table
 // (state/snapshot_keys.h), the storage gate, the undo offer and the change announcement.
-// Adding a group takes its class, one line in the list of groups below (with its
-// accessor), and its keys in the table.
+// Adding a group takes its class, its member and accessor here (and its place in the
+// constructor's list of groups, which sets the order groups are cleared and disposed in),
+// and its keys' rows in the table.
 //
 // The getters and QML properties here are one-line forwarders to the groups, kept so that
 // screens and QML read the workspace by one name; operations are called on their group
@@ -186,7 +187,7 @@ public:
     const QMap<QString, QString>& teamSyncErrors() const { return teams_->teamSyncErrors(); }
     const QString& serviceBaseUrl() const { return serviceClient_->serviceBaseUrl(); }
     const QString& sessionToken() const { return account_->sessionToken(); }
-    const QList<boost::json::object>& storageDownloads() const { return storage_->storageDownloads(); }
+    const QList<StorageDownload>& storageDownloads() const { return storage_->storageDownloads(); }
     const std::optional<QString>& storageNotice() const { return storage_->storageNotice(); }
     QString storageNoticeText() const { return storage_->storageNotice().value_or(QString()); }
     bool storageBusy() const { return storage_->storageBusy(); }
@@ -253,13 +254,15 @@ public:
     const QString& personalCode() const { return identity_->personalCode(); }
     const QString& personalCodeToken() const { return identity_->personalCodeToken(); }
     const QString& previousPersonalCodeToken() const { return identity_->previousPersonalCodeToken(); }
-    const QList<boost::json::object>& incomingContactRequests() const {
+    const QList<IncomingContactRequest>& incomingContactRequests() const {
         return inbox_->incomingContactRequests();
     }
-    const QList<boost::json::object>& incomingTeamRequests() const { return inbox_->incomingTeamRequests(); }
-    const QList<boost::json::object>& networkRequestOutbox() const { return inbox_->networkRequestOutbox(); }
-    const QList<boost::json::object>& inboxItems() const { return inbox_->inboxItems(); }
-    const QList<boost::json::object>& inboxRequestHistory() const { return inbox_->inboxRequestHistory(); }
+    const QList<IncomingTeamRequest>& incomingTeamRequests() const { return inbox_->incomingTeamRequests(); }
+    const QList<NetworkRequest>& networkRequestOutbox() const { return inbox_->networkRequestOutbox(); }
+    const QList<InboxItem>& inboxItems() const { return inbox_->inboxItems(); }
+    const QList<InboxRequestHistoryEntry>& inboxRequestHistory() const {
+        return inbox_->inboxRequestHistory();
+    }
     const QStringList& inboxSeenIds() const { return inbox_->inboxSeenIds(); }
     const QStringList& inboxPendingReadReceipts() const { return inbox_->inboxPendingReadReceipts(); }
     bool workspaceSyncPaused() const { return account_->workspaceSyncPaused(); }
@@ -270,8 +273,8 @@ public:
     QString networkRequestsNoticeText() const { return inbox_->networkRequestsNotice().value_or(QString()); }
     const std::optional<RecordTime>& inboxRefreshedAt() const { return inbox_->inboxRefreshedAt(); }
     const QStringList& openContactConversations() const { return contacts_->openContactConversations(); }
-    const QList<boost::json::object>& automations() const { return storage_->automations(); }
-    const QList<boost::json::object>& automationRuns() const { return storage_->automationRuns(); }
+    const QList<AutomationRecord>& automations() const { return storage_->automations(); }
+    const QList<AutomationRun>& automationRuns() const { return storage_->automationRuns(); }
     const QMap<QString, QList<TeamMessage>>& directMessages() const { return contacts_->directMessages(); }
     const QList<AssistantChatMessage>& assistantMessages() const { return assistant_->assistantMessages(); }
     const QList<AssistantConversation>& assistantConversations() const {

@@ -8,27 +8,23 @@
 
 #include <QFileInfo>
 
-boost::json::object makeDownloadRecord(const QString& path, const QString& name) {
+StorageDownload makeDownloadRecord(const QString& path, const QString& name) {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw FileSystemError(QStringLiteral("The saved file was not found on disk."), path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    boost::json::object record;
-    record["id"] = json_read::toJsonString(makeId(u"download"));
-    record["name"] = json_read::toJsonString(name);
-    record["path"] = json_read::toJsonString(absolute);
-    record["size"] = QFileInfo(absolute).size();
-    record["savedAt"] = json_read::toJsonString(RecordTime::nowUtc().toIso());
+    StorageDownload record;
+    record.id = makeId(u"download");
+    record.name = name;
+    record.path = absolute;
+    record.size = QFileInfo(absolute).size();
+    record.savedAt = RecordTime::nowUtc().toIso();
     return record;
 }
 
-QList<boost::json::object> withDownloadRecord(const QList<boost::json::object>& list,
-                                              const boost::json::object& record) {
-    const auto keyOf = [](const boost::json::object& r) {
-        const auto* path = r.if_contains("path");
-        return storagePathKey(path ? json_read::textFormOf(*path) : QString());
-    };
+QList<StorageDownload> withDownloadRecord(const QList<StorageDownload>& list, const StorageDownload& record) {
+    const auto keyOf = [](const StorageDownload& r) { return storagePathKey(r.path.value_or(QString())); };
     const QString key = keyOf(record);
-    QList<boost::json::object> out;
+    QList<StorageDownload> out;
     for (const auto& existing : list) {
         if (keyOf(existing) != key) out << existing;
     }

@@ -6,11 +6,12 @@
 #include <QList>
 #include <QString>
 
+#include "records/kept_records.h"
+
 #include <boost/json/object.hpp>
 
 // A record for the file at `path`; fails when no file lies there.
-boost::json::object makeDownloadRecord(const QString& path, const QString& name);
+StorageDownload makeDownloadRecord(const QString& path, const QString& name);
 
 // The list without any record of the same file (by path key), with `record` appended.
-QList<boost::json::object> withDownloadRecord(const QList<boost::json::object>& list,
-                                              const boost::json::object& record);
+QList<StorageDownload> withDownloadRecord(const QList<StorageDownload>& list, const StorageDownload& record);

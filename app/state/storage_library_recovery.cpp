@@ -173,8 +173,8 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
     co_return result;
 }
 
-QList<boost::json::object> downloadRecordsToRestore(const boost::json::object& payload,
-                                                    const QList<boost::json::object>& current) {
+QList<StorageDownload> downloadRecordsToRestore(const boost::json::object& payload,
+                                                const QList<StorageDownload>& current) {
     const auto* records = payload.if_contains("records");
     if (!records || !records->is_array())
         throw FormatError(QStringLiteral("This download-record backup is incomplete."));
@@ -187,14 +187,14 @@ QList<boost::json::object> downloadRecordsToRestore(const boost::json::object& p
         return storagePathKey(path ? json_read::textFormOf(*path) : QString());
     };
     QSet<QString> listed;
-    for (const auto& record : current) listed.insert(keyOf(record));
-    QList<boost::json::object> restored;
+    for (const StorageDownload& record : current) listed.insert(keyOf(record.toJson()));
+    QList<StorageDownload> restored;
     for (const auto& record : records->as_array()) {
         const auto& object = record.as_object();
         const QString key = keyOf(object);
         if (listed.contains(key)) continue;
         listed.insert(key);
-        restored << object;
+        restored << StorageDownload::fromJson(object);
     }
     return restored;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/kept_records.h"
+
 // Library items in the recovery vault: what a deletion, a backup or a clean-up captures,
 // and how an entry comes back as the user's own copies, never over a file or an item.
 
@@ -41,8 +43,8 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
 void removeFilesQuietly(const QStringList& paths);
 
 // The records of a "download-records" payload whose files are not listed yet.
-QList<boost::json::object> downloadRecordsToRestore(const boost::json::object& payload,
-                                                    const QList<boost::json::object>& current);
+QList<StorageDownload> downloadRecordsToRestore(const boost::json::object& payload,
+                                                const QList<StorageDownload>& current);
 
 QString downloadRecordsLabel(qsizetype count);
 

@@ -123,8 +123,8 @@ QCoro::Task<void> VimraStorageState::initialiseStorage() {
 
 QCoro::Task<void> VimraStorageState::recordStorageDownload(QString path, QString name) {
     auto change = storageMutationQueue_.mutate([this, path, name]() -> QCoro::Task<void> {
-        const QList<boost::json::object> previous = storageDownloads_;
-        const boost::json::object record = makeDownloadRecord(path, name);
+        const QList<StorageDownload> previous = storageDownloads_;
+        const StorageDownload record = makeDownloadRecord(path, name);
         storageDownloads_ = withDownloadRecord(previous, record);
         auto written = core_.persistOrRollBack([&] { storageDownloads_ = previous; }, Change::Storage);
         co_await written;
@@ -350,7 +350,7 @@ QCoro::Task<QString> VimraStorageState::restoreStorageRecovery(QString id) {
             co_return sentence;
         }
         if (entry.kind == u"download-records") {
-            const QList<boost::json::object> previous = storageDownloads_;
+            const QList<StorageDownload> previous = storageDownloads_;
             storageDownloads_ = previous + downloadRecordsToRestore(entry.payload, previous);
             auto written = core_.persistOrRollBack([&] { storageDownloads_ = previous; }, Change::Storage);
             co_await written;
@@ -410,26 +410,11 @@ QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
                                team.id + QLatin1Char(':') + file.id, std::nullopt, std::nullopt, file.size});
         }
     }
-    for (const boost::json::object& record : storageDownloads_) {
-        const auto* name = record.if_contains("name");
-        const auto* path = record.if_contains("path");
-        const auto* size = record.if_contains("size");
-        const QString id = record.if_contains("id") ? json_read::textFormOf(record.at("id")) : QString();
-        std::optional<qint64> bytes;
-        if (size && !size->is_null()) {
-            if (size->is_int64())
-                bytes = size->as_int64();
-            else if (size->is_uint64())
-                bytes = static_cast<qint64>(size->as_uint64());
-            else if (size->is_double())
-                bytes = static_cast<qint64>(size->as_double());
-            else
-                throw FormatError(QStringLiteral("A download record holds a size that is not a number."));
-        }
-        references.append(
-            {name && !name->is_null() ? json_read::textFormOf(*name) : storageDownloadFallbackName(),
-             path && !path->is_null() ? std::optional<QString>(json_read::textFormOf(*path)) : std::nullopt,
-             StorageSource::downloads, id, std::nullopt, id, bytes});
+    for (const StorageDownload& record : storageDownloads_) {
+        if (record.sizeUnreadable)
+            throw FormatError(QStringLiteral("A download record holds a size that is not a number."));
+        references.append({record.name.value_or(storageDownloadFallbackName()), record.path,
+                           StorageSource::downloads, record.id, std::nullopt, record.id, record.size});
     }
 
     const QString library = core_.state().libraryRoot();
@@ -473,11 +458,10 @@ QCoro::Task<void> VimraStorageState::clearUnindexedLibraryFiles(QStringList path
 QCoro::Task<void> VimraStorageState::removeStorageDownloadRecords(QStringList ids) {
     auto change = storageMutationQueue_.mutate([this, ids]() -> QCoro::Task<void> {
         boost::json::array removed;
-        QList<boost::json::object> kept;
-        for (const boost::json::object& record : storageDownloads_) {
-            const auto* id = record.if_contains("id");
-            if (id && ids.contains(json_read::textFormOf(*id)))
-                removed.push_back(record);
+        QList<StorageDownload> kept;
+        for (const StorageDownload& record : storageDownloads_) {
+            if (ids.contains(record.id))
+                removed.push_back(record.toJson());
             else
                 kept << record;
         }
@@ -487,7 +471,7 @@ QCoro::Task<void> VimraStorageState::removeStorageDownloadRecords(QStringList id
                                         downloadRecordsLabel(qsizetype(removed.size())),
                                         boost::json::object{{"records", removed}});
         co_await capturing;
-        const QList<boost::json::object> previous = storageDownloads_;
+        const QList<StorageDownload> previous = storageDownloads_;
         storageDownloads_ = kept;
         auto written = core_.persistOrRollBack([&] { storageDownloads_ = previous; }, Change::Storage);
         co_await written;
@@ -525,15 +509,15 @@ QCoro::Task<QString> VimraStorageState::exportAccountData(QString path) {
     source.assistantMessages = state.assistantMessages();
     source.assistantMemories = state.assistantMemories();
     source.assistantCorrections = state.assistantCorrections();
-    source.storageDownloads = storageDownloads_;
-    source.inbox = state.inboxItems();
-    source.inboxRequestHistory = state.inboxRequestHistory();
+    source.storageDownloads = storedObjects(storageDownloads_);
+    source.inbox = storedObjects(state.inboxItems());
+    source.inboxRequestHistory = storedObjects(state.inboxRequestHistory());
     source.inboxSeenIds = state.inboxSeenIds();
-    source.automations = automations_;
-    source.automationRuns = automationRuns_;
-    source.incomingContactRequests = state.incomingContactRequests();
-    source.incomingTeamRequests = state.incomingTeamRequests();
-    source.networkRequestOutbox = state.networkRequestOutbox();
+    source.automations = storedObjects(automations_);
+    source.automationRuns = storedObjects(automationRuns_);
+    source.incomingContactRequests = storedObjects(state.incomingContactRequests());
+    source.incomingTeamRequests = storedObjects(state.incomingTeamRequests());
+    source.networkRequestOutbox = storedObjects(state.networkRequestOutbox());
     const QString written =
         writeAccountDataExport(path, buildAccountDataExport(source, RecordTime::nowUtc().toIso()));
     auto remembering = rememberCompletedExport(written, QStringLiteral("Brelt data export"));
@@ -592,16 +576,15 @@ void VimraStorageState::registerKeys(SnapshotKeys& keys) {
         [this] {
             boost::json::array out;
             out.reserve(static_cast<std::size_t>(storageDownloads_.size()));
-            for (const auto& o : storageDownloads_) out.emplace_back(o);
+            for (const StorageDownload& record : storageDownloads_) out.emplace_back(record.toJson());
             return boost::json::value(std::move(out));
         },
         [this](const boost::json::object& s) {
             storageDownloads_.clear();
             for (const boost::json::object& entry :
                  snapshot_read::objectEntriesLenient(s, "storageDownloads")) {
-                const boost::json::value* path = entry.if_contains("path");
-                const boost::json::value* id = entry.if_contains("id");
-                if (path && path->is_string() && id && id->is_string()) storageDownloads_.append(entry);
+                if (StorageDownload::listable(entry))
+                    storageDownloads_.append(StorageDownload::fromJson(entry));
             }
         });
 }

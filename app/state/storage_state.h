@@ -28,13 +28,13 @@ class VimraStorageState : public StateGroup {
 public:
     explicit VimraStorageState(StateCore& core);
 
-    const QList<boost::json::object>& storageDownloads() const { return storageDownloads_; }
+    const QList<StorageDownload>& storageDownloads() const { return storageDownloads_; }
     const std::optional<QString>& storageNotice() const { return storageNotice_; }
     bool storageBusy() const { return storageBusy_; }
     bool localResetInProgress() const { return localResetInProgress_; }
     bool localResetPending() const { return localResetPending_; }
-    const QList<boost::json::object>& automations() const { return automations_; }
-    const QList<boost::json::object>& automationRuns() const { return automationRuns_; }
+    const QList<AutomationRecord>& automations() const { return automations_; }
+    const QList<AutomationRun>& automationRuns() const { return automationRuns_; }
 
     // Start-up: the flag as stored, and the notice to show; nobody is told.
     void setLocalResetPending(bool pending) { localResetPending_ = pending; }
@@ -98,13 +98,13 @@ private:
     std::shared_ptr<StorageRecoveryRepository> recoveryRepository_;
     QString recoveryRepositoryKey_;
     QTimer* storageMaintenanceTimer_ = nullptr;
-    QList<boost::json::object> storageDownloads_;
+    QList<StorageDownload> storageDownloads_;
     std::optional<QString> storageNotice_;
     bool storageBusy_ = false;
     bool localResetInProgress_ = false;
     bool localResetPending_ = false;
     // Nothing ever adds to these; the account-data export writes them.
-    QList<boost::json::object> automations_;
-    QList<boost::json::object> automationRuns_;
+    QList<AutomationRecord> automations_;
+    QList<AutomationRun> automationRuns_;
     std::function<void(int)> resetStepCheck_;
 };

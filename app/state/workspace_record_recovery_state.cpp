@@ -46,12 +46,12 @@ bool mayManageTeam(const TeamSpace& team, const QString& email) {
                                          QStringLiteral("offline"),   QStringLiteral("away"),
                                          QStringLiteral("busy"),      QStringLiteral("do not disturb"),
                                          QStringLiteral("in focus"),  QStringLiteral("in a session")};
-    const QString me = normalised(email);
+    const QString me = accountKey(email);
     if (me.isEmpty()) return false;
-    if (normalised(team.ownerEmail) == me) return true;
+    if (accountKey(team.ownerEmail) == me) return true;
     for (const TeamMember& member : team.members) {
         const QString role = normalised(member.role);
-        if (normalised(member.email) == me && presence.contains(normalised(member.status)) &&
+        if (accountKey(member.email) == me && presence.contains(normalised(member.status)) &&
             (role == u"admin" || role == u"administrator"))
             return true;
     }
@@ -96,19 +96,23 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteJobWithRecovery(QString id
             if (j.id != id) kept << j;
         }
         core_.state().jobsState().setJobs(kept);
-        if (core_.state().assistantJobId() == id)
+        // The assistant hears of it only when it was talking about this Job.
+        Change::Areas areas = Change::Jobs | Change::Storage;
+        if (core_.state().assistantJobId() == id) {
             core_.state().assistantState().setAssistantJobId(std::nullopt);
+            areas |= Change::Assistant;
+        }
         auto written = core_.persistOrRollBack(
             [&] {
                 core_.state().jobsState().setJobs(previousJobs);
                 core_.state().assistantState().setAssistantJobId(previousAssistantJob);
             },
-            Change::Jobs | Change::Assistant | Change::Storage);
+            areas);
         co_await written;
         const QString entryId = entry.id;
         core_.undo().offer(QStringLiteral("Job moved to Recovery"),
                            [this, entryId] { return core_.state().storage().undoRecovery(entryId); });
-        core_.notifyChanged(Change::Jobs | Change::Assistant | Change::Storage);
+        core_.notifyChanged(areas);
     });
     co_await change;
 }

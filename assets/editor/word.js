@@ -10,11 +10,16 @@
 
   var bridge = null;
   var waiting = [];
+  var LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
   function post(type, payload) {
     var message = { type: String(type) };
     if (payload) for (var key in payload) if (Object.prototype.hasOwnProperty.call(payload, key)) message[key] = payload[key];
-    var text = JSON.stringify(message);
+    // A lone surrogate has no UTF-8 form: the host could not read the message, and the edit
+    // would be lost without a word. It travels as U+FFFD instead.
+    var text = JSON.stringify(message, function (key, value) {
+      return typeof value === "string" ? value.replace(LONE_SURROGATE, "\ufffd") : value;
+    });
     if (bridge) bridge.receive(text);
     else waiting.push(text);
   }

@@ -115,6 +115,7 @@ void AuthModule::signup(const httplib::Request& req, httplib::Response& res) {
     }
     const std::string email = identity_kdf::normaliseEmail(typedEmail);
     if (codeSendsByEmail_.exhausted(email)) throw ApiError(429, kTooManyCodes);
+    hashes_.admitOrRefuse();
 
     // The address's state is judged, the slow hashing done without the store's lock, and the
     // outcome applied only if nobody changed the address meanwhile; otherwise judged again.
@@ -292,6 +293,8 @@ void AuthModule::login(const httplib::Request& req, httplib::Response& res) {
     if (!loginsByAddress_.allow(address)) {
         throw ApiError(429, "Too many sign-in attempts. Please wait a minute and try again.");
     }
+    // A flood is turned away before it costs a look-up.
+    hashes_.admitOrRefuse();
 
     const auto account = context_.store().read([&](SqlConnection& db) {
         return db.queryOne(

@@ -44,12 +44,19 @@ HashPool::~HashPool() {
     for (auto& thread : threads_) thread.join();
 }
 
+namespace {
+const char* const kBusy = "Brelt is busy signing people in. Please try again in a moment.";
+}  // namespace
+
+void HashPool::admitOrRefuse() {
+    std::lock_guard lock(mutex_);
+    if (jobs_.size() >= queueLimit_) throw ApiError(429, kBusy);
+}
+
 void HashPool::submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
-        if (jobs_.size() >= queueLimit_) {
-            throw ApiError(429, "Brelt is busy signing people in. Please try again in a moment.");
-        }
+        if (jobs_.size() >= queueLimit_) throw ApiError(429, kBusy);
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();

@@ -26,6 +26,10 @@ public:
     // The pool size for this machine: the cores, but no more hashes at once than memory allows.
     static std::size_t defaultThreads();
 
+    // Refuses (ApiError 429) when a job would be refused now: for callers that can tell before
+    // doing any other work for a request that needs a hash.
+    void admitOrRefuse();
+
     // Runs `work` on the pool and waits for its result (or its exception). Throws ApiError 429
     // when the pool is full.
     template <typename Work>

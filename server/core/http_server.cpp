@@ -58,7 +58,9 @@ constexpr std::int64_t kBodyBudgetPerAddress = 16 * 1024 * 1024;
 // Large bodies turn into large JSON trees; only a couple are handled at a time.
 constexpr std::size_t kLargeBody = 1024 * 1024;
 constexpr std::ptrdiff_t kLargeSlots = 2;
-constexpr std::size_t kWorkers = 32;
+// Handlers waiting for the hashing pool hold a worker each (at most its threads and queue), so
+// there are plenty more for everything else.
+constexpr std::size_t kWorkers = 64;
 constexpr std::size_t kIoThreads = 2;
 // The read buffer holds a header, a piece of body and whatever was pipelined after them.
 constexpr std::size_t kBufferLimit = http_exchange::kHeaderLimit + 128 * 1024;
@@ -272,6 +274,7 @@ private:
         if (!http_exchange::fromHeader(*parser_, request_)) return refuse(400);
         request_.remote_addr = address_;
         request_.remote_port = port_;
+        head_ = request_.method == "HEAD";
         if (const int status = http_exchange::refusalFromHeader(*parser_)) return refuse(status);
 
         const std::int64_t need = parser_->chunked()
@@ -340,7 +343,6 @@ private:
     void runHandler() {
         tcp().expires_never();
         closeAfter_ = closeAfter_ || !parser_->keep_alive() || core_.stopping();
-        head_ = request_.method == "HEAD";
         parser_.reset();
         busy_ = true;
         asio::post(core_.workers(), [self = self()] {

@@ -208,7 +208,7 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     EXPECT_EQ(bar->property("text").toString(), kWordExportSaved);
     ASSERT_FALSE(dialog.savedPath.isEmpty());
     ASSERT_EQ(state.storageDownloads().size(), 1);
-    const boost::json::object& record = state.storageDownloads().first();
+    const boost::json::object record = state.storageDownloads().first().toJson();
     EXPECT_EQ(QString::fromStdString(std::string(record.at("name").as_string())),
               QStringLiteral("Site plan.doc"));
     EXPECT_EQ(QString::fromStdString(std::string(record.at("path").as_string())), dialog.savedPath);

@@ -39,6 +39,18 @@ TEST(WordExportLines, ConvertsEachKindOfLine) {
         {"file link stays text", "[file](C:\\x)", "<p>[file](C:\\x)</p>"},
         {"emphasis never reaches into an address", "[doc](https://a.example/my_big_file) and _this_",
          "<p><a href=\"https:&#47;&#47;a.example&#47;my_big_file\">doc</a> and <em>this</em></p>"},
+        {"emphasis never crosses a link's closing tag", "[a_b](https://x.io/p) _em_",
+         "<p><a href=\"https:&#47;&#47;x.io&#47;p\">a_b</a> <em>em</em></p>"},
+        {"nor its opening tag", "_x [y_](https://x.io/p)",
+         "<p>_x <a href=\"https:&#47;&#47;x.io&#47;p\">y_</a></p>"},
+        {"emphasis inside a label", "[**bold** and *it*](https://x.io/p) **out**",
+         "<p><a href=\"https:&#47;&#47;x.io&#47;p\"><strong>bold</strong> and <em>it</em></a> "
+         "<strong>out</strong></p>"},
+        {"stars around two links", "[a*](https://x.io/1) mid [*b](https://x.io/2)",
+         "<p><a href=\"https:&#47;&#47;x.io&#47;1\">a*</a> mid <a "
+         "href=\"https:&#47;&#47;x.io&#47;2\">*b</a></p>"},
+        {"underline around a link stays outside it", "<u>see [a](https://x.io/p)</u>",
+         "<p>&lt;u&gt;see <a href=\"https:&#47;&#47;x.io&#47;p\">a</a>&lt;&#47;u&gt;</p>"},
         {"the same link twice", "[a](http://x.example) [a](http://x.example)",
          "<p><a href=\"http:&#47;&#47;x.example\">a</a> <a href=\"http:&#47;&#47;x.example\">a</a></p>"},
         {"bullet keeps inline marks", "- **Fire door** — Due Tue 3 Mar",

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 
@@ -397,6 +399,34 @@ TEST(WordDocx, Conversions) {
     node.kind = HtmlNode::Kind::Element;
     node.attributes = {{"style", "Color: red; bogus; color : blue ;font-size:"}};
     EXPECT_EQ(WordWriter::css(&node), (WordWriter::Css{{"color", "blue"}, {"font-size", ""}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's fuzz seeds (and any input that once failed, kept beside them) build a package
+// or fail with the writer's own sentence.
+TEST(WordDocx, FuzzCorpusBuildsOrFailsWithASentence) {
+    const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/word_docx_fuzz"));
+    const QStringList inputs = corpus.entryList(QDir::Files);
+    ASSERT_FALSE(inputs.isEmpty());
+    for (const QString& name : inputs) {
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray input = file.readAll();
+        boost::json::object data;
+        if (input.startsWith('{')) {
+            const qsizetype end = input.indexOf('\n');
+            data = boost::json::parse(input.left(end).toStdString()).as_object();
+            input = input.mid(end + 1);
+        }
+        try {
+            openDocxPackage(buildWordDocumentNow(data, QString::fromUtf8(input).split(QChar(u'\f'))));
+        } catch (const FormatError& error) {
+            EXPECT_FALSE(error.message().isEmpty()) << name.toStdString();
+        }
+    }
 }
 
 }  // namespace

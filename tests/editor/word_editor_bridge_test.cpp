@@ -14,10 +14,11 @@
 #include "docx_package.h"
 #include "documents/save_file_dialog.h"
 #include "documents/word_editor.h"
-#include "platform/image_file_chooser.h"
+#include "platform/open_file_dialog.h"
 #include "records/errors.h"
 #include "state/serial_queue.h"
 #include "support/coro.h"
+#include "support/qml_harness.h"
 
 using brelt::test::await;
 
@@ -33,13 +34,13 @@ public:
     }
 };
 
-class FakeChooser : public ImageFileChooser {
+class FakeChooser : public OpenFileDialog {
 public:
     std::optional<QString> answer;
     QList<Request> requests;
-    QCoro::Task<std::optional<QString>> choose(Request request) override {
+    QCoro::Task<QStringList> open(Request request) override {
         requests.append(request);
-        co_return answer;
+        co_return answer ? QStringList{*answer} : QStringList{};
     }
 };
 
@@ -262,7 +263,7 @@ TEST(WordEditorBridge, PicturesUpToTheLimitAreHandedToThePage) {
     }
 
     FakeChooser chooser;
-    ImageFileChooser::setForTesting(&chooser);
+    OpenFileDialog::setForTesting(&chooser);
     Bridge bridge;
     bridge.open();
 
@@ -271,6 +272,7 @@ TEST(WordEditorBridge, PicturesUpToTheLimitAreHandedToThePage) {
     ASSERT_EQ(bridge.scripts.size(), 1);
     EXPECT_TRUE(bridge.scripts[0].startsWith("editor.image(\"data:image/png;base64,iVBORw0KGgo"));
     EXPECT_EQ(chooser.requests[0].extensions, (QStringList{"png", "jpg", "jpeg", "gif", "webp"}));
+    EXPECT_FALSE(chooser.requests[0].multiple);
 
     const struct {
         std::optional<QString> path;
@@ -286,7 +288,7 @@ TEST(WordEditorBridge, PicturesUpToTheLimitAreHandedToThePage) {
         bridge.send(R"({"type":"image"})");
         EXPECT_EQ(bridge.scripts, c.scripts) << c.path.value_or("cancel").toStdString();
     }
-    ImageFileChooser::setForTesting(nullptr);
+    OpenFileDialog::setForTesting(nullptr);
 }
 
 TEST(WordEditorBridge, ExportSuggestsTheTitleAndWritesADocxPackage) {
@@ -373,6 +375,48 @@ TEST(WordEditorBridge, StartsFromHtmlRebuiltWhenTheStoredDocumentNoLongerMatches
     EXPECT_EQ(bridge.state.initial(),
               boost::json::parse(
                   R"({"html":"<h1>Changed</h1>\n\n<div class=\"break\"><br></div><p>Next</p>\n\n"})"));
+}
+
+}  // namespace
+
+namespace {
+
+// Views give the save as a script function: returning saves, throwing or a rejected promise
+// fails with the error's message.
+TEST(WordEditorBridge, ASaveHandlerFromAViewCompletesOrFailsTheSave) {
+    brelt::test::QmlHarness qml;
+    auto* state = qobject_cast<WordEditorState*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+WordEditorState {
+    property var got: []
+    saveHandler: function(map) {
+        got.push(map.html)
+        if (map.html === "throws") throw new Error("Storage is not ready. Keep this editor open and retry.")
+        if (map.html === "rejects") return Promise.reject(new Error("This Job is read-only."))
+        if (map.html === "resolves") return Promise.resolve(true)
+    }
+}
+)"));
+    ASSERT_NE(state, nullptr);
+    const struct {
+        const char* html;
+        std::optional<QString> error;
+    } cases[] = {{"plain", std::nullopt},
+                 {"resolves", std::nullopt},
+                 {"throws", QString("Storage is not ready. Keep this editor open and retry.")},
+                 {"rejects", QString("This Job is read-only.")}};
+    for (const auto& c : cases) {
+        boost::json::object map;
+        map["html"] = c.html;
+        try {
+            await(state->save(map, 1));
+            EXPECT_FALSE(c.error) << c.html;
+        } catch (const StateError& error) {
+            EXPECT_EQ(error.message(), c.error.value_or("saved")) << c.html;
+        }
+    }
+    EXPECT_EQ(state->property("got").toStringList(), (QStringList{"plain", "resolves", "throws", "rejects"}));
 }
 
 }  // namespace

@@ -28,8 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
-
 namespace {
 
 using brelt::test::await;
@@ -270,8 +268,7 @@ TEST_F(LibraryScreenView, UploadPreviewFolderMoveRenameCopyDeleteAndDrop) {
     saver.answer = brelt::test::appDataDir() + "/exports/Site plan rev 2.pdf";
     lib->saveCopy(named("Site plan rev 2.pdf")->id, screen);
     ASSERT_TRUE(waitNotice("A copy of Site plan rev 2.pdf was saved."));
-    EXPECT_TRUE(QFileInfo(*saver.answer).isFile())
-        << saver.answer->toStdString() << " / " << boost::json::serialize(state.storageDownloads().value(0));
+    EXPECT_TRUE(QFileInfo(*saver.answer).isFile()) << saver.answer->toStdString();
     EXPECT_EQ(saver.requests.first().title, "Save a copy");
     EXPECT_EQ(state.storageDownloads().size(), 1);
 

@@ -257,3 +257,41 @@ TEST(ServiceTransport, DownloadStopsAtTheSizeLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listener that is no HTTP service at all (another program on the port) gives an
+// unreadable reply, never "offline".
+TEST(ServiceTransport, AReplyThatIsNotHttpIsAnUnreadableReply) {
+    const QByteArray replies[] = {
+        "SSH-2.0-OpenSSH_9.6\r\n",
+        "garbage\r\n\r\n",
+        QByteArray("\x00\x01\x02\x03\xff binary", 12),
+        "HTTP/1.1 abc OK\r\nContent-Length: 0\r\n\r\n",
+        "<html><body>hello</body></html>\n",
+        "HTTP/9 200\r\n\r\n",
+    };
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "a.txt", "abc");
+    for (const QByteArray& reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        RawHttpServer server;
+        server.setReply(reply);
+        ServiceConnection connection(server.baseUrl());
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
+                  QStringLiteral(
+                      "Brelt received an invalid server response. Your local data is safe; please retry."));
+        EXPECT_EQ(
+            failureOf(connection.sendUpload({}, path, "a.txt", "/api/team-files", "pellivane-d", kIdentity)),
+            QStringLiteral(
+                "Brelt received an invalid server response. Your local data is safe; please retry."));
+        EXPECT_EQ(failureOf(connection.download("/api/team-files/f/content", kIdentity, sink)),
+                  QStringLiteral("The Brelt service sent a reply that could not be read."));
+        EXPECT_EQ(failureOf(connection.sendAccount("GET", "/api/auth/me", std::nullopt, "s")),
+                  QStringLiteral("The Brelt service sent a reply that could not be read."));
+    }
+}
+
+}  // namespace

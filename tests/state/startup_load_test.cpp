@@ -125,7 +125,7 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
          R"({"storageDownloads":[{"id":"d1","path":"/a"},{"path":"/b"},{"id":2,"path":"/c"},"x"]})",
          [](PellivaneState& s) {
              ASSERT_EQ(s.storageDownloads().size(), 1);
-             EXPECT_EQ(s.storageDownloads()[0].at("id").as_string(), "d1");
+             EXPECT_EQ(s.storageDownloads()[0].id, QString("d1"));
          }},
         {"inbox lists keep only their maps and texts",
          R"({"inboxItems":[{"id":"i1"},3],"inboxSeenIds":["a",1,"b"]})",
@@ -375,6 +375,35 @@ TEST(AssistantConversations, SavingRefreshesTheCurrentRecordWithoutTouchingItsTi
     EXPECT_EQ(after.title, QString("Plan Roof Inspection"));
     EXPECT_EQ(after.updatedAt, before.updatedAt);
     EXPECT_EQ(after.createdAt, before.createdAt);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys are read in their own order, not in the order they are written: a key read before a
+// failing one keeps what it read (unless the fresh workspace replaces it), a key read after
+// it is never read.
+TEST(StartupLoad, AFailingKeyKeepsWhatWasReadBeforeItInTheReadOrder) {
+    json::object library{{"id", "library-1"}, {"name", "Plan.pdf"}, {"kind", "file"}};
+    writePlainSnapshot(json::serialize(json::object{
+        {"theme", "plum"},
+        {"storageDownloads", json::array{json::object{{"id", "d1"}, {"path", "/tmp/a.doc"}, {"kept", true}}}},
+        {"inboxSeenIds", json::array{"inbox-1"}},
+        {"blockedContactIds", json::array{"a", 7}},
+        {"libraryItems", json::array{library}},
+        {"personalCode", "BRELT-KEEP-ABCD"},
+    }));
+    auto state = started();
+    // Written late but read early, before the failing key: kept.
+    ASSERT_EQ(state->storageDownloads().size(), 1);
+    EXPECT_EQ(state->storageDownloads()[0].toJson().at("kept"), json::value(true));
+    EXPECT_EQ(state->theme(), QString("plum"));
+    EXPECT_EQ(state->inboxSeenIds(), QStringList{"inbox-1"});
+    // Read after it: never read, so the defaults stand.
+    EXPECT_TRUE(state->libraryItems().isEmpty());
+    EXPECT_NE(state->personalCode(), QString("BRELT-KEEP-ABCD"));
+    EXPECT_EQ(state->templates().size(), 2);  // the fresh workspace's built-in templates
 }
 
 }  // namespace

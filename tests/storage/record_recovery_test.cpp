@@ -201,10 +201,10 @@ TEST_F(LibraryRecovery, DownloadRecordsAndUnindexedFiles) {
                                {"path", (base + "/Downloads/../Downloads/export.json").toStdString()}};
     boost::json::object other{{"id", "download-2"}, {"path", (base + "/elsewhere.doc").toStdString()}};
     boost::json::object payload{{"records", boost::json::array{listed, other}}};
-    const auto restored =
-        downloadRecordsToRestore(payload, {boost::json::object{{"path", file.toStdString()}}});
+    const auto restored = downloadRecordsToRestore(
+        payload, {StorageDownload::fromJson(boost::json::object{{"path", file.toStdString()}})});
     ASSERT_EQ(restored.size(), 1);
-    EXPECT_EQ(restored[0].at("id").as_string(), "download-2");
+    EXPECT_EQ(restored[0].id, QString("download-2"));
     EXPECT_EQ(downloadRecordsLabel(1), "1 download record");
     EXPECT_EQ(downloadRecordsLabel(3), "3 download records");
 

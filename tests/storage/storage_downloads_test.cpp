@@ -17,11 +17,12 @@ TEST(DownloadList, RecordingAFileAgainReplacesItsRecordAtTheEnd) {
     const QString b = writeFile(base + "/out/b.json", "1");
     auto list = withDownloadRecord({}, makeDownloadRecord(a, "A"));
     list = withDownloadRecord(list, makeDownloadRecord(b, "B"));
-    const auto again = makeDownloadRecord(base + "/out/../out/a.json", "A again");
-    list = withDownloadRecord(list, again);
+    const StorageDownload record = makeDownloadRecord(base + "/out/../out/a.json", "A again");
+    list = withDownloadRecord(list, record);
+    const boost::json::object again = record.toJson();
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0].at("name").as_string(), "B");
-    EXPECT_EQ(list[1], again);
+    EXPECT_EQ(list[0].name, QString("B"));
+    EXPECT_EQ(list[1], record);
 
     std::vector<std::string> keys;
     for (const auto& kv : again) keys.emplace_back(kv.key());

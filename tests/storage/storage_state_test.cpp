@@ -230,8 +230,7 @@ TEST_F(StorageState, InventoryCleanUpAndExport) {
     EXPECT_EQ(inventory.recoveryEntries[0].label, "1 unindexed Library files");
 
     QStringList downloadIds;
-    for (const auto& record : state->storageDownloads())
-        downloadIds << QString::fromStdString(std::string(record.at("id").as_string()));
+    for (const auto& record : state->storageDownloads()) downloadIds << record.id;
     await(state->storage().removeStorageDownloadRecords(downloadIds));
     EXPECT_TRUE(state->storageDownloads().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(exportPath));

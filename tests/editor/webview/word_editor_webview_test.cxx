@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,11 +23,18 @@
 #include "docx_package.h"
 #include "documents/save_file_dialog.h"
 #include "documents/word_editor.h"
+#include "platform/open_file_dialog.h"
 #include "shell/kit/workspace_motion.h"
 #include "support/qml_harness.h"
 #include "support/temp_app_data.h"
 
 namespace {
+
+class FakeOpenDialog : public OpenFileDialog {
+public:
+    QString answer;
+    QCoro::Task<QStringList> open(Request) override { co_return QStringList{answer}; }
+};
 
 class FakeSaveDialog : public SaveFileDialog {
 public:
@@ -73,9 +81,11 @@ protected:
         ASSERT_NE(host, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
         SaveFileDialog::setForTesting(&dialog);
+        OpenFileDialog::setForTesting(&picker);
     }
     void TearDown() override {
         SaveFileDialog::setForTesting(nullptr);
+        OpenFileDialog::setForTesting(nullptr);
         qml.reset();
     }
 
@@ -122,6 +132,7 @@ protected:
     std::unique_ptr<brelt::test::QmlHarness> qml;
     QQuickWindow* host = nullptr;
     FakeSaveDialog dialog;
+    FakeOpenDialog picker;
 };
 
 TEST_F(WebViewEditor, EditsSavesExportsAndStaysOnItsOwnPage) {
@@ -187,6 +198,37 @@ TEST_F(WebViewEditor, EditsSavesExportsAndStaysOnItsOwnPage) {
     EXPECT_EQ(last.at("settings").as_object().at("header"), "Northfield depot");
     ASSERT_TRUE(waitForPage("document.getElementById('status').textContent === 'All changes saved'"));
 
+    // A paste is cleaned like a loaded document.
+    js("(function(){ var data = new DataTransfer(); data.setData('text/html', '<p>Pasted <b>bold</b>"
+       "<img src=x onerror=\"window.pwned=5\"><script>window.pwned=6</script>"
+       "<a href=\"javascript:window.pwned=7\">bad link</a></p>');"
+       " document.getElementById('document').dispatchEvent(new ClipboardEvent('paste',"
+       " {clipboardData: data, bubbles: true, cancelable: true})); return true; })()");
+    ASSERT_TRUE(waitForPage("document.getElementById('document').textContent.indexOf('Pasted bold') >= 0"));
+    EXPECT_EQ(js("String(window.pwned) + ' ' + document.querySelectorAll('#document script, #document img, "
+                 "#document [onerror], #document a[href]').length")
+                  .toString(),
+              QString("undefined 0"));
+
+    // Text the host could not read as UTF-8 arrives mended, not lost.
+    const qsizetype savesBefore = saved.size();
+    js("document.querySelector('#document h2').appendChild(document.createTextNode(' lone\\ud800 "
+       "\\ud83d\\ude00'));"
+       " document.getElementById('document').dispatchEvent(new Event('input')); true");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.size() > savesBefore; }, 10000));
+    EXPECT_NE(std::string(saved.last().at("plain").as_string()).find("lone\xEF\xBF\xBD \xF0\x9F\x98\x80"),
+              std::string::npos)
+        << saved.last().at("plain").as_string();
+
+    // A picture chosen from a file lands in the page.
+    QImage photo(60, 40, QImage::Format_RGB32);
+    photo.fill(QColor(30, 120, 60));
+    picker.answer = dir.filePath("photo.png");
+    ASSERT_TRUE(photo.save(picker.answer, "png"));
+    js("document.getElementById('picture').click(); true");
+    ASSERT_TRUE(waitForPage(
+        "document.querySelectorAll('#document img[src^=\"data:image/png;base64,\"]').length === 1"));
+
     // Export writes a .docx of both pages.
     dialog.answer = dir.filePath("inspection");
     js("document.getElementById('export').click(); true");
@@ -197,6 +239,7 @@ TEST_F(WebViewEditor, EditsSavesExportsAndStaysOnItsOwnPage) {
     const auto package = brelt::test::openDocxPackage(exported.readAll());
     EXPECT_TRUE(package.document().contains("typed here"));
     EXPECT_EQ(package.document().count("<w:br w:type=\"page\"/>"), 1);
+    EXPECT_EQ(QImage::fromData(package.parts.value("word/media/image1.png"), "png").size(), QSize(60, 40));
     EXPECT_TRUE(package.text("word/header.xml").contains("Northfield depot"));
 
     // The page stays: navigation, new windows and outside requests are refused.
