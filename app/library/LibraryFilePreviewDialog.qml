@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Brelt
 
 // A Library file opened from elsewhere (the search's file results): its thumbnail, with the

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
 // The read-only preview of one Library file over the screen: a picture or PDF page with
 // zoom (and paging for a PDF), or the reading view of a .docx or text file.
 WorkspaceDialog {
@@ -29,10 +32,13 @@ WorkspaceDialog {
     }
     onClosed: viewer.close()
 
+    function showDialog(component, properties) {
+        return WorkspaceDialogs.showWorkspaceDialog(component, dialog.contentItem, properties)
+    }
     function askThenOpen() {
         const question = viewer.openQuestion()
         if (question === "") { viewer.openOriginal(false); return }
-        const asked = WorkspaceDialogs.showWorkspaceDialog(openQuestionDialog, dialog.contentItem, { text: question })
+        const asked = showDialog(openQuestionDialog, { text: question })
         if (asked) asked.finished.connect(function(result) { if (result === true) viewer.openOriginal(true) })
     }
     Component {

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
 // The Library page: the folder directory with the search on the left, the folder's table in
 // the middle and the selected item's details on the right. Every change goes through the
 // screen state, which calls the workspace's Library operations.
@@ -48,7 +51,7 @@ Item {
         return dialog
     }
     function handleAction(value, id) {
-        const item = lib.itemFacts(id)
+        const item = lib.item(id)
         if (item.id === undefined) return
         if (value === "preview") preview(id)
         else if (value === "details") showDetails(id)
@@ -66,7 +69,7 @@ Item {
         if (d) d.finished.connect(function(result) { if (result === true) lib.open(id, true) })
     }
     function preview(id) {
-        const item = lib.itemFacts(id)
+        const item = lib.item(id)
         if (item.id === undefined || item.isFolder) return
         showDialog(viewerComponent, { state: screen.state, fileId: id })
     }
@@ -79,14 +82,14 @@ Item {
         if (d) d.finished.connect(function(result) { if (typeof result === "string" && result !== "") lib.createFolder(result) })
     }
     function rename(id) {
-        const item = lib.itemFacts(id)
+        const item = lib.item(id)
         if (item.id === undefined || item.shared) return
         const d = showDialog(nameDialog, { title: item.isFolder ? "Rename folder" : "Rename file", label: "Name",
                                            value: item.name, confirmLabel: "Rename" })
         if (d) d.finished.connect(function(result) { if (typeof result === "string" && result !== "") lib.rename(id, result) })
     }
     function move(ids) {
-        const d = showDialog(moveDialog, { ids: ids, destinations: lib.moveDestinations(ids),
+        const d = showDialog(moveDialog, { ids: ids, destinations: lib.moveChoices(ids),
                                            chosen: lib.preselectedDestination(ids) })
         if (d) d.finished.connect(function(result) { if (result !== undefined && result !== false) lib.move(ids, result) })
     }
@@ -565,7 +568,6 @@ Item {
         open: screen.detailsOpen
         reduceMotion: screen.state ? screen.state.reduceMotion : false
         Loader {
-            property bool inDialog: false
             x: 1
             width: parent ? parent.width - 1 : 0
             height: details.height
@@ -685,7 +687,8 @@ Item {
         id: detailsPanelComponent
         Flickable {
         id: panel
-        readonly property bool inDialog: parent ? parent.inDialog === true : false
+        // Loaded by the details dialog or by the side panel; the dialog's loader says so by name.
+        readonly property bool inDialog: parent !== null && parent.objectName === "library-details-in-dialog"
         readonly property var item: lib.selectedItem
         contentHeight: panelColumn.implicitHeight + 32
         clip: true
@@ -724,11 +727,12 @@ Item {
                 state: screen.state
                 item: panel.item
                 MouseArea {
+                    id: thumbnailArea
                     anchors.fill: parent
                     enabled: panel.item.previewable === true
                     cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onClicked: screen.preview(panel.item.id)
-                    WorkspaceToolTip { visible: parent.enabled && parent.containsMouse; text: "Preview " + (panel.item.name || "") }
+                    WorkspaceToolTip { visible: thumbnailArea.enabled && thumbnailArea.containsMouse; text: "Preview " + (panel.item.name || "") }
                     hoverEnabled: true
                 }
             }
@@ -907,7 +911,7 @@ Item {
                 Accessible.name: "Destination"
                 textRole: "name"
                 valueRole: "id"
-                model: [{ id: "", name: "All files" }].concat(m.destinations)
+                model: m.destinations
                 Component.onCompleted: currentIndex = Math.max(0, indexOfValue(m.chosen))
             }
             actions: [
@@ -960,6 +964,7 @@ Item {
                 Repeater {
                     model: b.folders
                     DesktopAction {
+                        id: folderEntry
                         required property var modelData
                         objectName: "library-browse-" + modelData.id
                         width: parent.width
@@ -969,14 +974,14 @@ Item {
                         Rectangle {
                             anchors.fill: parent
                             radius: 6
-                            color: parent.modelData.current ? Qt.rgba(screen.theme.primary.r, screen.theme.primary.g, screen.theme.primary.b, 0.085) : "transparent"
+                            color: folderEntry.modelData.current ? Qt.rgba(screen.theme.primary.r, screen.theme.primary.g, screen.theme.primary.b, 0.085) : "transparent"
                         }
                         Column {
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 16
-                            WorkspaceText { width: parent.width; text: parent.parent.modelData.name; wrapMode: Text.NoWrap; elide: Text.ElideRight }
-                            WorkspaceText { width: parent.width; text: parent.parent.modelData.location; font: screen.theme.bodySmall; color: screen.theme.onSurfaceVariant }
+                            WorkspaceText { width: parent.width; text: folderEntry.modelData.name; wrapMode: Text.NoWrap; elide: Text.ElideRight }
+                            WorkspaceText { width: parent.width; text: folderEntry.modelData.location; font: screen.theme.bodySmall; color: screen.theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -994,7 +999,7 @@ Item {
             dialogWidth: 380
             WorkspaceIconButton { anchors.right: parent.right; iconName: "close"; tooltip: "Close details"; onClicked: dd.done(undefined) }
             Loader {
-                property bool inDialog: true
+                objectName: "library-details-in-dialog"
                 width: parent.width
                 height: (dd.parent ? dd.parent.height : 800) * 0.8 - 120
                 sourceComponent: detailsPanelComponent

@@ -313,8 +313,8 @@ PreviewPicture::PreviewPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &QQuickItem::heightChanged, this, &PreviewPicture::imageChanged);
 }
 
-void PreviewPicture::setImage(const QImage& image) {
-    image_ = image;
+void PreviewPicture::setImage(const QVariant& image) {
+    image_ = image.value<QImage>();
     emit imageChanged();
     update();
 }

@@ -32,7 +32,7 @@ class LibraryFileViewerState : public QObject {
     Q_PROPERTY(bool opening READ opening NOTIFY viewChanged)
     Q_PROPERTY(QString error READ error NOTIFY viewChanged)
     Q_PROPERTY(QString openError READ openError NOTIFY viewChanged)
-    Q_PROPERTY(QImage image READ image NOTIFY viewChanged)
+    Q_PROPERTY(QVariant image READ imageValue NOTIFY viewChanged)
     Q_PROPERTY(bool hasVisual READ hasVisual NOTIFY viewChanged)
     Q_PROPERTY(QVariantList blocks READ blocks NOTIFY viewChanged)
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY viewChanged)
@@ -65,6 +65,7 @@ public:
     QString error() const { return error_; }
     QString openError() const { return openError_; }
     QImage image() const { return image_; }
+    QVariant imageValue() const { return QVariant::fromValue(image_); }
     bool hasVisual() const { return !image_.isNull(); }
     QVariantList blocks() const { return blocks_; }
     bool hasDocument() const { return hasDocument_; }
@@ -128,7 +129,7 @@ class LibraryFilePreviewState : public QObject {
     Q_PROPERTY(PellivaneState* state READ state WRITE setState NOTIFY itemChanged)
     Q_PROPERTY(QVariantMap item READ item WRITE setItem NOTIFY itemChanged)
     Q_PROPERTY(bool pending READ pending NOTIFY viewChanged)
-    Q_PROPERTY(QImage image READ image NOTIFY viewChanged)
+    Q_PROPERTY(QVariant image READ imageValue NOTIFY viewChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY viewChanged)
     Q_PROPERTY(bool isFolder READ isFolder NOTIFY itemChanged)
     Q_PROPERTY(bool isPdf READ isPdf NOTIFY itemChanged)
@@ -145,6 +146,7 @@ public:
     void setItem(const QVariantMap& item);
     bool pending() const { return pending_; }
     QImage image() const { return image_; }
+    QVariant imageValue() const { return QVariant::fromValue(image_); }
     bool hasImage() const { return !image_.isNull(); }
     bool isFolder() const { return item_.value(QStringLiteral("isFolder")).toBool(); }
     bool isPdf() const;
@@ -172,14 +174,15 @@ private:
 class PreviewPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
+    // A QImage (held in a variant, which QML passes on as it is).
+    Q_PROPERTY(QVariant image READ imageValue WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(double paintedWidth READ paintedWidth NOTIFY imageChanged)
     Q_PROPERTY(double paintedHeight READ paintedHeight NOTIFY imageChanged)
 
 public:
     explicit PreviewPicture(QQuickItem* parent = nullptr);
-    QImage image() const { return image_; }
-    void setImage(const QImage& image);
+    QVariant imageValue() const { return QVariant::fromValue(image_); }
+    void setImage(const QVariant& image);
     double paintedWidth() const;
     double paintedHeight() const;
     void paint(QPainter* painter) override;

@@ -220,8 +220,8 @@ QVariantMap ReferenceLibraryScreenState::itemFacts(const QString& id) const {
     return libraryItemFacts(*state(), *item);
 }
 
-QVariantMap LibraryFiles::item(PellivaneState* state, const QString& id) const {
-    if (!state) return {};
+QVariant LibraryFiles::item(PellivaneState* state, const QString& id) const {
+    if (!state) return QVariantMap();
     const LibraryItem* found = findItem(state->libraryItems(), id);
     return found ? libraryItemFacts(*state, *found) : QVariantMap();
 }
@@ -371,6 +371,11 @@ QVariantList ReferenceLibraryScreenState::moveDestinations(const QStringList& id
     for (int i : librarylisting::moveDestinations(all(), moving))
         out << QVariantMap{{"id", all()[i].id}, {"name", all()[i].name}};
     return out;
+}
+
+QVariant ReferenceLibraryScreenState::moveChoices(const QStringList& ids) const {
+    return QVariantList{QVariantMap{{"id", QString()}, {"name", QStringLiteral("All files")}}} +
+           moveDestinations(ids);
 }
 
 QString ReferenceLibraryScreenState::preselectedDestination(const QStringList& ids) const {

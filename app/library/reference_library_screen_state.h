@@ -31,7 +31,7 @@ class LibraryFiles : public QObject {
 public:
     using QObject::QObject;
     // The item's facts, or an empty map when no Library file has that id.
-    Q_INVOKABLE QVariantMap item(PellivaneState* state, const QString& id) const;
+    Q_INVOKABLE QVariant item(PellivaneState* state, const QString& id) const;
 };
 
 class ReferenceLibraryScreenState : public StateFollower {
@@ -52,12 +52,12 @@ class ReferenceLibraryScreenState : public StateFollower {
     Q_PROPERTY(QString countLine READ countLineText NOTIFY viewChanged)
     Q_PROPERTY(QVariantList breadcrumbs READ breadcrumbList NOTIFY viewChanged)
     Q_PROPERTY(QString footer READ footer NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap empty READ emptyMap NOTIFY viewChanged)
+    Q_PROPERTY(QVariant empty READ emptyValue NOTIFY viewChanged)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(bool allVisibleSelected READ allVisibleSelected NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantMap selectedItem READ selectedItem NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantMap selection READ selectionFacts NOTIFY selectionChanged)
+    Q_PROPERTY(QVariant selectedItem READ selectedItemValue NOTIFY selectionChanged)
+    Q_PROPERTY(QVariant selection READ selectionValue NOTIFY selectionChanged)
     Q_PROPERTY(bool adding READ adding NOTIFY addingChanged)
 
 public:
@@ -83,6 +83,10 @@ public:
     QVariantList breadcrumbList() const;
     QString footer() const;
     QVariantMap emptyMap() const;
+    // Views read these maps by key; as plain values the linter leaves their keys alone.
+    QVariant emptyValue() const { return emptyMap(); }
+    QVariant selectedItemValue() const { return selectedItem(); }
+    QVariant selectionValue() const { return selectionFacts(); }
     QStringList selectedIds() const { return selectedIds_; }
     int selectedCount() const;
     bool allVisibleSelected() const;
@@ -101,13 +105,16 @@ public:
 
     // ---- What menus and dialogs show -----------------------------------------------------
     // One item as the details panel and dialogs read it.
-    Q_INVOKABLE QVariantMap itemFacts(const QString& id) const;
+    QVariantMap itemFacts(const QString& id) const;
+    Q_INVOKABLE QVariant item(const QString& id) const { return itemFacts(id); }
     // [{label, value, divider}]
     Q_INVOKABLE QVariantList itemMenu(const QString& id) const;
     // Every folder, for "Browse folders": [{id, name, location, current}]
     Q_INVOKABLE QVariantList allFolders() const;
     // [{id, name}] and the id preselected ("" for the top level).
     Q_INVOKABLE QVariantList moveDestinations(const QStringList& ids) const;
+    // "All files" (the top level, id "") and then the destinations.
+    Q_INVOKABLE QVariant moveChoices(const QStringList& ids) const;
     Q_INVOKABLE QString preselectedDestination(const QStringList& ids) const;
     Q_INVOKABLE QStringList shareRecipients() const;
     Q_INVOKABLE QString deleteQuestion(const QStringList& ids) const;

@@ -151,7 +151,7 @@ protected:
         const QString source = writeFile(brelt::test::appDataDir() + "/src/" + name, bytes);
         return await(state.importLibraryFile(source, name));
     }
-    QVariantMap facts(const LibraryItem& item) { return LibraryFiles().item(&state, item.id); }
+    QVariantMap facts(const LibraryItem& item) { return LibraryFiles().item(&state, item.id).toMap(); }
     void waitLoaded(LibraryFileViewerState& v) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }, 10000));
     }
