@@ -143,6 +143,25 @@ TEST_F(LibraryScreenState, AFolderRememberedButDeletedOpensTheTopLevel) {
     EXPECT_EQ(screen.headingText(), "All files");
 }
 
+TEST_F(LibraryScreenState, ProgramsAreOpenedOnlyAfterAQuestionNamingTheFile) {
+    const auto import = [&](const QString& name) {
+        const QString source = writeFile(brelt::test::appDataDir() + "/src/" + name, "#!/bin/sh\n");
+        return await(state.importLibraryFile(source, name));
+    };
+    const LibraryItem script = import("cleanup.sh");
+    const LibraryItem notes = import("notes.txt");
+    ReferenceLibraryScreenState screen;
+    screen.setState(&state);
+    EXPECT_TRUE(screen.openQuestion(script.id).contains(QStringLiteral("\u201Ccleanup.sh\u201D")));
+    EXPECT_EQ(screen.openQuestion(notes.id), "");
+    // A record whose file has gone is reported, never opened.
+    QSignalSpy notices(&screen, &ReferenceLibraryScreenState::notice);
+    QFile::remove(*notes.path);
+    screen.open(notes.id);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().at(0).toString(), "This file is no longer available on this device.");
+}
+
 // ---- Viewer ----------------------------------------------------------------------------------
 
 class LibraryViewerState : public LibraryScreenState {
