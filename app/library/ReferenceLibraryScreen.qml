@@ -27,6 +27,8 @@ Item {
     ReferenceLibraryScreenState {
         id: lib
         state: screen.state
+        // While another page is shown the rows wait; drops are still taken.
+        active: screen.visible
         onNotice: (text) => noticeBar.show(text, 4000)
     }
 
