@@ -281,7 +281,7 @@ Item {
                 Layout.fillWidth: true
                 text: lib.heading
                 font.family: screen.theme.headlineMedium.family
-                font.pixelSize: 30
+                font.pixelSize: 30 * screen.scaleFactor
                 font.weight: Font.Normal
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
@@ -349,7 +349,7 @@ Item {
                             text: tabAction.modelData.label
                             wrapMode: Text.NoWrap
                             color: tabAction.selected ? screen.theme.primary : screen.theme.onSurfaceVariant
-                            font.weight: tabAction.selected ? Font.DemiBold : Font.Normal
+                            font: tabAction.selected ? screen.theme.labelLarge : screen.theme.bodyMedium
                         }
                         Rectangle {
                             visible: tabAction.selected
