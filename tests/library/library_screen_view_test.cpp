@@ -368,6 +368,23 @@ TEST_F(LibraryScreenView, ScreenshotsLightAndDark) {
         }
         window.resize(640, 800);
         snapshot("library-narrow" + suffix);
+        // The details as a dialog, and an item's context menu, on a narrow window.
+        QMetaObject::invokeMethod(screen, "showDetails", Q_ARG(QVariant, QVariant(notes.id)));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.contentItem()->findChild<QObject*>("library-details-dialog") != nullptr; }));
+        snapshot("library-details-dialog" + suffix);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.contentItem()->findChild<QObject*>("library-details-dialog") == nullptr; },
+            5000));
+        QMetaObject::invokeMethod(screen, "showContextMenu", Q_ARG(QVariant, QVariant(folder.id)),
+                                  Q_ARG(QVariant, QVariant(QPointF(200, 300))));
+        QObject* menu = screen->findChild<QObject*>("library-item-menu");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        snapshot("library-folder-menu" + suffix);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }));
     }
     theme->setThemeName(QStringLiteral("light"));
 }
