@@ -37,6 +37,13 @@ FocusScope {
         target: WorkspaceIntents
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
+        // A Library file shows its preview over the current page (team files are the team
+        // screen's).
+        function onOpenFile(fileId, teamId) {
+            if (teamId !== "") return
+            WorkspaceDialogs.showWorkspaceDialog(libraryFilePreview, shell,
+                                                 { state: shell.shellState.workspaceState, fileId: fileId })
+        }
         // The session editor, over whichever page asked: a new session today, or one session.
         function onAddSession() { ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, "", new Date()) }
         function onOpenSession(sessionId) {
@@ -51,6 +58,7 @@ FocusScope {
             messageBar.show(text, 4000)
         }
     }
+    Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
     function openSearch() {
         searchRequested()
         openPanel(searchSource)

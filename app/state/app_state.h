@@ -305,6 +305,11 @@ public:
     void setAssistantPageVisible(bool visible) { assistant_->setAssistantPageVisible(visible); }
     void clearAssistantPageVisible() { assistant_->clearAssistantPageVisible(); }
     QCoro::Task<void> retryLocalReset() { return storage_->retryLocalReset(); }
+    // Jobs and templates add evidence files and attachments through the Library.
+    QCoro::Task<LibraryItem> importLibraryFile(QString sourcePath, QString name,
+                                               std::optional<QString> parentId = std::nullopt) {
+        return library_->importLibraryFile(std::move(sourcePath), std::move(name), std::move(parentId));
+    }
     QCoro::Task<void> recordStorageDownload(QString path, QString name) {
         return storage_->recordStorageDownload(std::move(path), std::move(name));
     }

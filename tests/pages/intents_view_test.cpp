@@ -179,6 +179,11 @@ TEST_F(Intents, SearchResultsOpenTheirPageAndTheirRecord) {
     expect([&] { search("drill"); }, Schedules, {"openSession:s1"}, "session");
     expect([&] { search("fire risk"); }, Templates, {"openTemplate:t1"}, "template");
     expect([&] { search("site plan"); }, Dashboard, {"openFile:f1,"}, "library file");
+    // A Library file shows its preview over the page until "Close preview".
+    clickText("Close preview");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !view->window()->contentItem()->findChild<QObject*>("library-file-preview-dialog"); },
+        3000));
     expect([&] { search("rota"); }, Dashboard, {"openFile:tf1,team-a"}, "team file");
     expect([&] { search("cara"); }, People, {"openContact:cara@x.example"}, "person");
     expect([&] { search("wardens"); }, Teams, {"openTeam:team-w"}, "team");
