@@ -1,0 +1,3 @@
+# The stored-records fuzz target's corpus (seeds and every input that ever failed) is
+# replayed here.
+target_include_directories(records_tests PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
