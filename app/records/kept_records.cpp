@@ -3,6 +3,9 @@
 #include "records/errors.h"
 #include "records/json_read.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace json = boost::json;
 
 namespace {
@@ -32,11 +35,14 @@ StorageDownload StorageDownload::fromJson(const json::value& json) {
     d.name = textFormOrNone(d.stored, "name");
     d.path = textFormOrNone(d.stored, "path");
     if (const json::value* size = d.stored.if_contains("size"); size && !size->is_null()) {
+        // A number beyond the range of a size is kept as it stands, like a size that is no
+        // number, rather than converted into some other size.
         if (size->is_int64())
             d.size = size->get_int64();
-        else if (size->is_uint64())
+        else if (size->is_uint64() && size->get_uint64() <= std::uint64_t(std::numeric_limits<qint64>::max()))
             d.size = static_cast<qint64>(size->get_uint64());
-        else if (size->is_double())
+        else if (size->is_double() && size->get_double() > -9.2233720368547758e18 &&
+                 size->get_double() < 9.2233720368547758e18)
             d.size = static_cast<qint64>(size->get_double());
         else
             d.sizeUnreadable = true;

@@ -22,7 +22,7 @@ struct StorageDownload {
     std::optional<QString> name{};  // the text form of `name`; none when absent or null
     std::optional<QString> path{};  // the text form of `path`; none when absent or null
     std::optional<qint64> size{};   // none when absent or null
-    bool sizeUnreadable = false;    // `size` holds something other than a number
+    bool sizeUnreadable = false;    // `size` holds no number, or one beyond the range of a size
     QString savedAt{};
     boost::json::object stored{};
 

@@ -51,4 +51,13 @@ TEST(KeptRecords, ADownloadIsListedOnlyWithATextIdAndPathAndASizeThatIsNoNumberI
     EXPECT_TRUE(odd.sizeUnreadable);
     EXPECT_EQ(odd.size, std::nullopt);
     EXPECT_EQ(json::serialize(odd.toJson()), R"({"id":"d","path":"/p","size":"big"})");
+
+    // A number no size can be is kept as it stands, never turned into some other size.
+    for (const char* text : {R"({"id":"d","size":1.2e89})", R"({"id":"d","size":-9.3e18})",
+                             R"({"id":"d","size":18446744073709551615})"}) {
+        const StorageDownload huge = StorageDownload::fromJson(parsed(text));
+        EXPECT_TRUE(huge.sizeUnreadable) << text;
+        EXPECT_EQ(huge.size, std::nullopt) << text;
+        EXPECT_EQ(huge.toJson(), parsed(text)) << text;
+    }
 }
