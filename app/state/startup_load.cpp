@@ -51,8 +51,10 @@ QCoro::Task<void> PellivaneState::initialise() {
     }
     account_->setStoredSession(sessionToken);
 
+    using Step = VimraStorageState::StartupStep;
     if (!store_->unreadableBackupPath().isEmpty() || store_->unreadableBackupFailed())
-        storage_->setStorageNotice(
+        storage_->setStartupNotice(
+            Step::PreferenceFile,
             store_->unreadableBackupFailed()
                 ? QStringLiteral("Brelt could not read its saved settings and could not keep a copy "
                                  "of them, so it started with a fresh workspace.")
@@ -61,14 +63,15 @@ QCoro::Task<void> PellivaneState::initialise() {
                       .arg(store_->unreadableBackupPath()));
 
     if (profileText) {
-        // A profile that cannot be read leaves the local profile in place.
-        boost::system::error_code error;
-        const json::value parsed = stored_json::parse(
-            std::string_view(profileText->constData(), std::size_t(profileText->size())), error);
-        if (!error && parsed.is_object()) {
-            try {
-                account_->setProfile(AccountProfile::fromJson(parsed));
-            } catch (const BreltError&) {}
+        // A profile that cannot be read leaves the local profile in place; the stored text
+        // is kept aside before the first write replaces it.
+        try {
+            const json::value parsed = stored_json::parse(
+                std::string_view(profileText->constData(), std::size_t(profileText->size())));
+            if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved profile is not a map."));
+            account_->setProfile(AccountProfile::fromJson(parsed));
+        } catch (const std::exception&) {
+            unkeptTexts_.append({Step::Profile, *profileText});
         }
     }
 
@@ -82,10 +85,11 @@ QCoro::Task<void> PellivaneState::initialise() {
             if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved workspace is not a map."));
             snapshotKeys_.read(parsed.get_object());
         } catch (const std::exception&) {
-            keepUnreadableSnapshot(*snapshotText);
+            unkeptTexts_.append({Step::Snapshot, *snapshotText});
             prepareFreshWorkspace();
         }
     }
+    keepUnreadableTexts();
 
     const bool migrated = migrateLegacyDemoIdentity();
     jobs_->completeLoad();
@@ -98,7 +102,7 @@ QCoro::Task<void> PellivaneState::initialise() {
             auto written = persist();
             co_await written;
         } catch (const BreltError& error) {
-            if (!storageNotice()) storage_->setStorageNotice(error.message());
+            storage_->setStartupNotice(Step::FirstWrite, error.message());
         }
     }
 
@@ -124,26 +128,45 @@ QCoro::Task<void> PellivaneState::initialise() {
     notifyChanged(Change::All);
 }
 
-void PellivaneState::keepUnreadableSnapshot(const QByteArray& storedText) {
-    // Keep the stored text before the fresh workspace's first write replaces it. A value
-    // that was stored in the clear by an older version is protected in the copy, so the
-    // tokens it holds are not left lying around in another file.
-    const QString path = timestampedPathBeside(store_->filePath(), QStringLiteral("unreadable-workspace"),
-                                               QStringLiteral(".txt"));
-    try {
-        const QByteArray kept = DataProtection::isProtected(storedText)
-                                    ? storedText
-                                    : workspaceDataProtection(*store_).protect(storedText);
-        writeFileAtomically(path, kept, saveFailureMessage());
-        storage_->setStorageNotice(
-            QStringLiteral("Brelt could not read your saved workspace, so it started a fresh one; a copy "
-                           "of the saved data was kept in %1.")
+bool PellivaneState::keepUnreadableTexts() {
+    using Step = VimraStorageState::StartupStep;
+    while (!unkeptTexts_.isEmpty()) {
+        const UnreadableText& unreadable = unkeptTexts_.first();
+        const bool snapshot = unreadable.step == Step::Snapshot;
+        const QString path = timestampedPathBeside(
+            store_->filePath(),
+            snapshot ? QStringLiteral("unreadable-workspace") : QStringLiteral("unreadable-profile"),
+            QStringLiteral(".txt"));
+        try {
+            // A snapshot that was stored in the clear by an older version is protected in the
+            // copy, so the tokens it holds are not left lying around in another file.
+            const QByteArray kept = !snapshot || DataProtection::isProtected(unreadable.text)
+                                        ? unreadable.text
+                                        : workspaceDataProtection(*store_).protect(unreadable.text);
+            writeFileAtomically(path, kept, saveFailureMessage());
+        } catch (const BreltError&) {
+            storage_->setStartupNotice(
+                unreadable.step,
+                snapshot
+                    ? QStringLiteral("Brelt could not read your saved workspace and could not keep a copy "
+                                     "of it, so it started a fresh one and will not save changes until a "
+                                     "copy can be kept.")
+                    : QStringLiteral("Brelt could not read your saved profile and could not keep a copy of "
+                                     "it, so it used the local profile and will not save changes until a "
+                                     "copy can be kept."));
+            return false;
+        }
+        storage_->setStartupNotice(
+            unreadable.step,
+            (snapshot
+                 ? QStringLiteral("Brelt could not read your saved workspace, so it started a fresh one; a "
+                                  "copy of the saved data was kept in %1.")
+                 : QStringLiteral("Brelt could not read your saved profile, so it used the local profile; a "
+                                  "copy of the saved profile was kept in %1."))
                 .arg(path));
-    } catch (const BreltError&) {
-        storage_->setStorageNotice(QStringLiteral(
-            "Brelt could not read your saved workspace and could not keep a copy of it, so it started a "
-            "fresh one."));
+        unkeptTexts_.removeFirst();
     }
+    return true;
 }
 
 bool PellivaneState::migrateLegacyDemoIdentity() {

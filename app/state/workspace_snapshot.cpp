@@ -19,6 +19,14 @@ QCoro::Task<void> PellivaneState::persist() {
 // holds every change whose `persist` call joined this run.
 QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     if (ticket.generation != workspaceGeneration_ || resetBlocksWrites() || !store_) co_return;
+    // Held back while stored text that could not be read has no copy: this write would
+    // replace the only one. Each write tries again to keep it.
+    if (!unkeptTexts_.isEmpty()) {
+        const qsizetype waiting = unkeptTexts_.size();
+        const bool kept = keepUnreadableTexts();
+        if (unkeptTexts_.size() != waiting) notifyChanged(Change::Storage);
+        if (!kept) co_return;
+    }
     const std::string profileText = json::serialize(profile().toJson());
     const std::string snapshotText = snapshotKeys_.text();
     QByteArray protectedSnapshot;
