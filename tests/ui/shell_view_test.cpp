@@ -12,6 +12,7 @@
 
 #include "records/errors.h"
 #include "shell/app_entry.h"
+#include "shell/auth_screen_state.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
 #include "shell/theme.h"
@@ -62,6 +63,69 @@ TEST(ShellView, RailFromEightHundredSixtyDrawerBelow) {
         QQuickItem* railCollapse = view.find("workspace-navigation-collapse");
         EXPECT_EQ(railCollapse && railCollapse->isVisible(), wide);
     }
+}
+
+// The breakpoints compare raw widths: enlarged text does not take the rail, the header's
+// arrows or the sign-in screen's second panel away from a window that is wide enough.
+TEST(ShellView, BreakpointsCompareRawWidthsAtAnyTextScale) {
+    struct Case {
+        int width;
+        double scale;
+        bool wide;
+        bool forward;
+    };
+    for (const Case& c :
+         {Case{1280, 1.5, true, true}, Case{860, 2.0, true, false}, Case{859, 1.5, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " at " << c.scale);
+        ShellFixture f;
+        auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+        ASSERT_NE(theme, nullptr);
+        theme->setProperty("userTextScale", c.scale);
+        ViewWindow view(f.shell, c.width, 720);
+        EXPECT_EQ(f.shell->property("wide").toBool(), c.wide);
+        QQuickItem* header = view.find("appHeader");
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->property("showForward").toBool(), c.forward) << header->width();
+        theme->setProperty("userTextScale", 1.0);
+    }
+    AuthScreenState auth({});  // outlives the view that binds to it
+    QmlHarness qml;
+    auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    theme->setProperty("userTextScale", 1.5);
+    auto* screen = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("AuthScreen"), {{"authState", QVariant::fromValue(&auth)}}));
+    ASSERT_NE(screen, nullptr);
+    {
+        ViewWindow view(screen, 800, 720);
+        EXPECT_TRUE(screen->property("twoPanels").toBool());
+    }
+    theme->setProperty("userTextScale", 1.0);
+}
+
+// An error box opens below the fields and the form does not move: the fields a user is
+// looking at stay where they were.
+TEST(SignInView, AnErrorBoxLeavesTheFieldsInPlace) {
+    AccountOperations answers;
+    answers.signIn = [](QString, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("That email and password do not match an account.");
+    };
+    AuthScreenState auth(answers);  // outlives the view that binds to it
+    QmlHarness qml;
+    auto* screen = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("AuthScreen"), {{"authState", QVariant::fromValue(&auth)}}));
+    ASSERT_NE(screen, nullptr);
+    ViewWindow view(screen, 1280, 760);
+    QQuickItem* email = view.find("authEmail");
+    QQuickItem* submit = view.find("authSubmit");
+    ASSERT_TRUE(email && submit);
+    const double emailY = email->mapToScene({0, 0}).y();
+    const double submitY = submit->mapToScene({0, 0}).y();
+    QCoro::waitFor(auth.submitAndWait());
+    ASSERT_TRUE(auth.hasError());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(email->mapToScene({0, 0}).y(), emailY);
+    EXPECT_GT(submit->mapToScene({0, 0}).y(), submitY);  // the box opens above the button
 }
 
 TEST(ShellView, RailClicksHistoryKeysSearchAndHelp) {
