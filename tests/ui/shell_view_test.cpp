@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <memory>
+
 #include "records/errors.h"
 #include "shell/app_entry.h"
 #include "shell/auth_screen_state.h"
@@ -126,6 +128,38 @@ TEST(SignInView, AnErrorBoxLeavesTheFieldsInPlace) {
     QCoreApplication::processEvents();
     EXPECT_EQ(email->mapToScene({0, 0}).y(), emailY);
     EXPECT_GT(submit->mapToScene({0, 0}).y(), submitY);  // the box opens above the button
+}
+
+// A short window scrolls the rail; a page chosen by its shortcut scrolls into view, and the
+// pop-ups over the shell open and close with the kit's dialog motion.
+TEST(ShellView, ShortcutsRevealTheirRailItemAndPanelsUseTheDialogMotion) {
+    ShellFixture f;
+    ASSERT_NE(f.shell, nullptr);
+    ViewWindow view(f.shell, 1280, 720);
+    auto* list = qobject_cast<QQuickItem*>(view.find("workspace-nav-8")->parentItem());
+    while (list && !list->inherits("QQuickFlickable")) list = list->parentItem();
+    ASSERT_NE(list, nullptr);
+    const auto inView = [&](const char* name) {
+        QQuickItem* row = view.find(QString::fromLatin1(name));
+        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return box.top() >= 0 && box.bottom() <= list->height();
+    };
+    ASSERT_FALSE(inView("workspace-nav-8")) << "the window is short enough to scroll the rail";
+    view.key(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(f.state.navigation()->selectedPage(), WorkspacePage::Settings);
+    EXPECT_TRUE(inView("workspace-nav-8"));
+    f.state.navigateTo(WorkspacePage::Dashboard);
+    EXPECT_TRUE(inView("workspace-nav-0"));
+
+    for (const char* source : {"GlobalSearchDialog", "NotificationCentre"}) {
+        SCOPED_TRACE(source);
+        QQmlComponent component(&f.qml.engine());
+        component.setData(QByteArray("import Brelt\n") + source + " { autoDestroy: false }", QUrl());
+        std::unique_ptr<QObject> panel(component.create());
+        ASSERT_NE(panel, nullptr) << component.errorString().toStdString();
+        EXPECT_NE(panel->property("enter").value<QObject*>(), nullptr);
+        EXPECT_NE(panel->property("exit").value<QObject*>(), nullptr);
+    }
 }
 
 TEST(ShellView, RailClicksHistoryKeysSearchAndHelp) {
@@ -338,6 +372,11 @@ Item {
     }
     field->setProperty("text", "RESET");
     EXPECT_TRUE(confirm->isEnabled());
+    // The instruction is a label, still there once something is typed.
+    QQuickItem* label = view.find("storage-reset-confirmation-label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Type RESET to continue"));
     view.key(Qt::Key_Escape);
     QTRY_COMPARE(host->property("answer").toString(), QStringLiteral("undefined"));
 }

@@ -40,10 +40,14 @@ Popup {
     width: Math.min(690, (parent ? parent.width : 738) - 48)
     height: Math.min(590, (parent ? parent.height : 695) - 105)
     closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
-    onOpened: field.forceActiveFocus()
+    // Focused as the dialog starts to open, not once its motion ends, so that what is typed
+    // straight after the shortcut lands in the field.
+    onAboutToShow: field.forceActiveFocus()
     onClosed: if (autoDestroy) destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.48) }
+    enter: WorkspaceDialogEnter {}
+    exit: WorkspaceDialogExit {}
     background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }
 
     contentItem: ColumnLayout {
