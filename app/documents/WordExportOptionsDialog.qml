@@ -53,6 +53,8 @@ Popup {
         color: Theme.onSurface
         Layout.topMargin: 6
     }
+    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+    // qmllint disable unqualified
     component Choice: ColumnLayout {
         id: choice
         property string label
@@ -78,6 +80,7 @@ Popup {
         checked: dialog.options[key] === true
         onToggled: dialog.change(key, checked)
     }
+    // qmllint enable unqualified
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -187,6 +190,7 @@ Popup {
                         Rectangle { width: parent.width; height: 1; color: "#d9d6d1" }
                         Repeater {
                             model: 7
+                            // qmllint disable unqualified
                             Rectangle {
                                 required property int index
                                 width: parent.width * (index % 3 === 2 ? 0.62 : 0.94)
@@ -194,6 +198,7 @@ Popup {
                                 radius: 2
                                 color: "#e3e0dc"
                             }
+                            // qmllint enable unqualified
                         }
                     }
                     Text {

@@ -66,6 +66,8 @@ Item {
                 spacing: 12
                 Repeater {
                     model: figures.metrics
+                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                    // qmllint disable unqualified
                     Rectangle {
                         id: metric
                         required property string title
@@ -111,6 +113,7 @@ Item {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
 
@@ -121,6 +124,7 @@ Item {
                     height: 260
                     Repeater {
                         model: figures.bars
+                        // qmllint disable unqualified
                         Item {
                             id: bar
                             required property string day
@@ -158,6 +162,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }
