@@ -213,13 +213,25 @@ private:
             return;
         }
         // The whole file is unreadable. Keep a copy before the first rewrite replaces it.
-        backupPath = timestampedPathBeside(path_, QStringLiteral("unreadable"), QStringLiteral(".json"));
+        unkeptBytes_ = bytes;
+        backupFailed = !keepUnreadableCopy();
+    }
+
+    // Writes the copy of the unreadable file, if one is still owed; false when it cannot be
+    // written (a full disk), in which case no rewrite may replace the file.
+    bool keepUnreadableCopy() {
+        if (unkeptBytes_.isNull()) return true;
+        const QString path =
+            timestampedPathBeside(path_, QStringLiteral("unreadable"), QStringLiteral(".json"));
         try {
-            writeFileAtomically(backupPath, bytes, saveFailureMessage());
+            writeFileAtomically(path, unkeptBytes_, saveFailureMessage());
         } catch (const BreltError&) {
-            backupPath.clear();
-            backupFailed = true;
+            return false;
         }
+        backupPath = path;
+        backupFailed = false;
+        unkeptBytes_ = QByteArray();
+        return true;
     }
 
     // A writer killed between creating its temporary file and renaming it leaves that file
@@ -235,6 +247,8 @@ private:
     // Holds the copy itself, so a rewrite finishes even when every handle is gone.
     static QCoro::Task<void> rewrite(std::shared_ptr<PreferenceFileCopy> self) {
         ++self->rewrites;
+        // The unreadable file is the only copy of what it held: it stays until a copy is kept.
+        if (!self->keepUnreadableCopy()) throw FileSystemError(saveFailureMessage(), self->path_);
         const QList<QByteArray> pieces = self->serializedPieces();
         const QString path = self->path_;
         auto write = [pieces, path]() { writeFileAtomically(path, pieces, saveFailureMessage()); };
@@ -246,6 +260,7 @@ private:
 
     QString path_;
     bool loaded_ = false;
+    QByteArray unkeptBytes_;
     std::vector<Member> values_;
     CoalescingRunner<Unit> writer_;
 };

@@ -383,6 +383,8 @@ private:
     // Keeps a copy of each text still waiting for one and says where it went; false while
     // one is left without a copy.
     bool keepUnreadableTexts();
+    // Says in the storage notice whether the unreadable preference file was copied aside.
+    void notePreferenceFileCopy();
 
     // ---- Fields ----------------------------------------------------------------------------
 

@@ -52,15 +52,7 @@ QCoro::Task<void> PellivaneState::initialise() {
     account_->setStoredSession(sessionToken);
 
     using Step = VimraStorageState::StartupStep;
-    if (!store_->unreadableBackupPath().isEmpty() || store_->unreadableBackupFailed())
-        storage_->setStartupNotice(
-            Step::PreferenceFile,
-            store_->unreadableBackupFailed()
-                ? QStringLiteral("Brelt could not read its saved settings and could not keep a copy "
-                                 "of them, so it started with a fresh workspace.")
-                : QStringLiteral("Brelt could not read its saved settings, so it started with a "
-                                 "fresh workspace; a copy was kept in %1.")
-                      .arg(store_->unreadableBackupPath()));
+    notePreferenceFileCopy();
 
     if (profileText) {
         // A profile that cannot be read leaves the local profile in place; the stored text
@@ -126,6 +118,22 @@ QCoro::Task<void> PellivaneState::initialise() {
 
     initialised_ = true;
     notifyChanged(Change::All);
+}
+
+void PellivaneState::notePreferenceFileCopy() {
+    using Step = VimraStorageState::StartupStep;
+    if (store_->unreadableBackupFailed())
+        storage_->setStartupNotice(
+            Step::PreferenceFile,
+            QStringLiteral("Brelt could not read its saved settings and could not keep a copy "
+                           "of them, so it started with a fresh workspace and will not save "
+                           "changes until a copy can be kept."));
+    else if (!store_->unreadableBackupPath().isEmpty())
+        storage_->setStartupNotice(
+            Step::PreferenceFile,
+            QStringLiteral("Brelt could not read its saved settings, so it started with a "
+                           "fresh workspace; a copy was kept in %1.")
+                .arg(store_->unreadableBackupPath()));
 }
 
 bool PellivaneState::keepUnreadableTexts() {

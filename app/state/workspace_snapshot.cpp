@@ -36,9 +36,15 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     } catch (const BreltError&) {
         throw FileSystemError(saveFailureMessage(), store_->filePath());
     }
+    const bool fileCopyOwed = store_->unreadableBackupFailed();
     auto written = store_->set({
         {PreferenceKeys::profile, QByteArray(profileText.data(), qsizetype(profileText.size()))},
         {PreferenceKeys::state, std::move(protectedSnapshot)},
     });
     co_await written;
+    if (fileCopyOwed) {
+        // The write went through, so the unreadable file's copy was kept first.
+        notePreferenceFileCopy();
+        notifyChanged(Change::Storage);
+    }
 }

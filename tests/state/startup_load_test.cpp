@@ -520,6 +520,14 @@ TEST(StartupLoad, StartupNoticesSurviveTheRecoveryVaultPrune) {
         {"copy kept", [] { writePlainSnapshot("{\"jobs\": ["); }, RLIM_INFINITY, "%copy"},
         {"no copy", [] { writePlainSnapshot("{\"jobs\": [\"" + kPadding); }, kSmallDisk,
          "could not keep a copy"},
+        {"settings file without a copy",
+         [] {
+             QDir().mkpath(prefsFolder());
+             QFile file(prefsPath());
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray::fromStdString("{\"pellivane.state\": \"" + kPadding));
+         },
+         kSmallDisk, "will not save changes until a copy can be kept"},
         {"profile copy kept",
          [] {
              writePrefs(json::object{{"pellivane.profile", R"({"email":[]})"}});
