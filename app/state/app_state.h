@@ -360,6 +360,7 @@ private:
     void prepareFreshWorkspace();
     bool migrateLegacyDemoIdentity();
     void tagLegacyOwnMessages();
+    struct StoredWorkspaceText;
     void keepUnreadableSnapshot(const QByteArray& storedText);
 
     // ---- Fields ----------------------------------------------------------------------------
@@ -370,6 +371,8 @@ private:
     CoalescingRunner<PersistTicket> persistQueue_;
     bool disposed_ = false;
     bool initialised_ = false;
+    // True while start-up reads the stored workspace on a worker thread.
+    bool loading_ = false;
 
     // The groups, in the order they are set up, cleared and disposed.
     std::unique_ptr<VimraStorageState> storage_;

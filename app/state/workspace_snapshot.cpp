@@ -3,9 +3,12 @@
 
 #include "state/app_state.h"
 
+#include "state/background.h"
 #include "state/workspace_preferences.h"
 
 #include <boost/json.hpp>
+
+#include <memory>
 
 namespace json = boost::json;
 
@@ -15,20 +18,29 @@ QCoro::Task<void> PellivaneState::persist() {
     return persistQueue_.request(PersistTicket{workspaceGeneration_});
 }
 
-// One run of the write chain. It encodes the workspace as it is when the run starts, which
-// holds every change whose `persist` call joined this run.
+// One run of the write chain. It captures the workspace as it is when the run starts, which
+// holds every change whose `persist` call joined this run; the encode (which reuses the text
+// of every unchanged record) and the protection run on a worker thread, so an edit costs the
+// UI thread only the capture.
 QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     if (ticket.generation != workspaceGeneration_ || resetBlocksWrites() || !store_) co_return;
     const std::string profileText = json::serialize(profile().toJson());
-    const std::string snapshotText = snapshotKeys_.text();
-    QByteArray protectedSnapshot;
-    try {
-        protectedSnapshot = workspaceDataProtection(*store_).protect(
-            QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
-    } catch (const BreltError&) {
-        throw FileSystemError(saveFailureMessage(), store_->filePath());
-    }
-    auto written = store_->set({
+    auto capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
+    const DataProtection protection = workspaceDataProtection(*store_);
+    const QString filePath = store_->filePath();
+    // A write that has begun is finished even when the state is disposed or gone meanwhile,
+    // as any write handed to the file is: it holds its own handle to the file.
+    PreferenceStore store = *store_;
+    auto encoded = runInBackground([capture, protection, filePath]() -> QByteArray {
+        const std::string snapshotText = SnapshotKeys::encode(*capture);
+        try {
+            return protection.protect(QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
+        } catch (const BreltError&) {
+            throw FileSystemError(saveFailureMessage(), filePath);
+        }
+    });
+    QByteArray protectedSnapshot = co_await encoded;
+    auto written = store.set({
         {PreferenceKeys::profile, QByteArray(profileText.data(), qsizetype(profileText.size()))},
         {PreferenceKeys::state, std::move(protectedSnapshot)},
     });
