@@ -182,15 +182,21 @@ void BM_PersistAfterOneEdit(benchmark::State& bench) {
                               QStringLiteral("Ladder register check")};
     long long round = 0;
     double longest = 0;
+    double editMs = 0;
     for (auto _ : bench) {
         const Blocking blocking = runWatched([&] {
+            QElapsedTimer edit;
+            edit.start();
             BenchWorkspace::retitle(state, 7, titles[round++ % 2]);
+            editMs = std::max(editMs, edit.nsecsElapsed() / 1e6);
             return A::persist(state);
         });
         longest = std::max(longest, blocking.longestMs);
         bench.SetIterationTime(blocking.wholeMs / 1000);
     }
     bench.counters["ui_block_max_ms"] = longest;
+    // The edit's own copy of the job list, before any write: part of the longest block.
+    bench.counters["edit_copy_max_ms"] = editMs;
     useThreads(0);
 }
 

@@ -48,19 +48,21 @@ QCoro::Task<void> PellivaneState::initialise() {
     // this step is done: no write can run before `store_` is set.
     loading_ = true;
     // Handed over by pointer: the parsed tree is large and never copied.
-    auto read = runInBackground([store]() {
-        auto stored = std::make_shared<StoredWorkspaceText>();
-        const std::optional<QByteArray> text = store.getUtf8(PreferenceKeys::state);
-        if (!text) return stored;
-        try {
-            const QByteArray plain = workspaceDataProtection(store).unprotect(*text);
-            stored->parsed =
-                stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
-        } catch (const std::exception&) {
-            stored->unreadable = true;
-        }
-        return stored;
-    });
+    auto read = runInBackground(
+        [store]() {
+            auto stored = std::make_shared<StoredWorkspaceText>();
+            const std::optional<QByteArray> text = store.getUtf8(PreferenceKeys::state);
+            if (!text) return stored;
+            try {
+                const QByteArray plain = workspaceDataProtection(store).unprotect(*text);
+                stored->parsed =
+                    stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
+            } catch (const std::exception&) {
+                stored->unreadable = true;
+            }
+            return stored;
+        },
+        workspaceThread());
     QPointer<PellivaneState> self(this);
     const std::shared_ptr<StoredWorkspaceText> stored = co_await read;
     // The state may have been closed, or deleted with its window, while the read ran.

@@ -31,14 +31,17 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     // A write that has begun is finished even when the state is disposed or gone meanwhile,
     // as any write handed to the file is: it holds its own handle to the file.
     PreferenceStore store = *store_;
-    auto encoded = runInBackground([capture, protection, filePath]() -> QByteArray {
-        const std::string snapshotText = SnapshotKeys::encode(*capture);
-        try {
-            return protection.protect(QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
-        } catch (const BreltError&) {
-            throw FileSystemError(saveFailureMessage(), filePath);
-        }
-    });
+    auto encoded = runInBackground(
+        [capture, protection, filePath]() -> QByteArray {
+            const std::string snapshotText = SnapshotKeys::encode(*capture);
+            try {
+                return protection.protect(
+                    QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
+            } catch (const BreltError&) {
+                throw FileSystemError(saveFailureMessage(), filePath);
+            }
+        },
+        workspaceThread());
     QByteArray protectedSnapshot = co_await encoded;
     auto written = store.set({
         {PreferenceKeys::profile, QByteArray(profileText.data(), qsizetype(profileText.size()))},
