@@ -77,8 +77,8 @@ struct ListEncoding {
     qsizetype count = 0;
     qsizetype slice = 1;
     std::function<std::string(qsizetype)> record;
-    std::vector<const std::string*> reused;  // per record: its text from the last write, if unchanged
-    std::vector<std::string> texts;          // per record
+    std::vector<RecordText> reused;  // per record: its text from the last write, if unchanged
+    std::vector<RecordText> texts;   // per record
 };
 
 // Encodes every slice of every list in one parallel pass, so a list of a few heavy records
@@ -95,10 +95,11 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
             const qsizetype begin = i * list.slice;
             const qsizetype end = std::min(list.count, begin + list.slice);
             bool allReused = !list.reused.empty();
-            for (qsizetype r = begin; allReused && r < end; ++r) allReused = list.reused[std::size_t(r)];
+            for (qsizetype r = begin; allReused && r < end; ++r)
+                allReused = bool(list.reused[std::size_t(r)]);
             if (allReused) {
                 for (qsizetype r = begin; r < end; ++r)
-                    list.texts[std::size_t(r)] = *list.reused[std::size_t(r)];
+                    list.texts[std::size_t(r)] = list.reused[std::size_t(r)];
                 continue;
             }
             work.emplace_back(l, i);
@@ -112,8 +113,9 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
         const qsizetype end = std::min(list.count, begin + list.slice);
         try {
             for (qsizetype i = begin; i < end; ++i) {
-                const std::string* kept = list.reused.empty() ? nullptr : list.reused[std::size_t(i)];
-                list.texts[std::size_t(i)] = kept ? *kept : list.record(i);
+                RecordText kept = list.reused.empty() ? nullptr : list.reused[std::size_t(i)];
+                list.texts[std::size_t(i)] =
+                    kept ? std::move(kept) : std::make_shared<const std::string>(list.record(i));
             }
         } catch (...) {
             // A record that cannot be stored fails the whole write with its own sentence.
@@ -196,7 +198,7 @@ std::string SnapshotKeys::encode(const SnapshotCapture& capture) {
         if (values[i].isRecordList()) {
             head += '[';
             size += 1 + encodings[i].texts.size();
-            for (const std::string& record : encodings[i].texts) size += record.size();
+            for (const RecordText& record : encodings[i].texts) size += record->size();
         } else {
             head += stored_json::encode(values[i].value_, 1);
         }
@@ -210,7 +212,7 @@ std::string SnapshotKeys::encode(const SnapshotCapture& capture) {
         if (!values[i].isRecordList()) continue;
         for (std::size_t r = 0; r < encodings[i].texts.size(); ++r) {
             if (r) text += ',';
-            text += encodings[i].texts[r];
+            text += *encodings[i].texts[r];
         }
         text += ']';
     }

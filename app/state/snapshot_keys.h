@@ -39,10 +39,11 @@ std::span<const SnapshotKeyRow> snapshotKeyTable();
 
 // The encoded texts of one record list as last written, with the records they came from, so
 // the next write re-encodes only the records that changed.
+using RecordText = std::shared_ptr<const std::string>;
 class RecordTextCache {
 public:
     virtual ~RecordTextCache() = default;
-    std::vector<std::string> texts;
+    std::vector<RecordText> texts;  // shared with the writes that reuse them, never copied
 };
 
 template <class T>
@@ -74,24 +75,24 @@ public:
         v.asValue_ = [list] { return boost::json::value(json_write::recordList(list)); };
         if constexpr (CacheableRecord<T>) {
             v.reuse_ = [list](const RecordTextCache* previous) {
-                std::vector<const std::string*> reused(static_cast<std::size_t>(list.size()), nullptr);
+                std::vector<RecordText> reused(static_cast<std::size_t>(list.size()));
                 const auto* typed = dynamic_cast<const TypedRecordTextCache<T>*>(previous);
                 if (!typed) return reused;
                 const bool same =
                     typed->records.constData() == list.constData() && typed->records.size() == list.size();
                 for (qsizetype i = 0; i < list.size(); ++i) {
                     if (same) {
-                        reused[std::size_t(i)] = &typed->texts[std::size_t(i)];
+                        reused[std::size_t(i)] = typed->texts[std::size_t(i)];
                         continue;
                     }
                     const auto found = typed->byId.constFind(list[i].id);
                     if (found == typed->byId.cend()) continue;
                     if (typed->records[*found] == list[i])
-                        reused[std::size_t(i)] = &typed->texts[std::size_t(*found)];
+                        reused[std::size_t(i)] = typed->texts[std::size_t(*found)];
                 }
                 return reused;
             };
-            v.keep_ = [list](std::vector<std::string> texts) -> std::shared_ptr<RecordTextCache> {
+            v.keep_ = [list](std::vector<RecordText> texts) -> std::shared_ptr<RecordTextCache> {
                 auto cache = std::make_shared<TypedRecordTextCache<T>>();
                 cache->records = list;
                 cache->texts = std::move(texts);
@@ -114,8 +115,8 @@ private:
     std::function<std::string(qsizetype)> recordText_;
     std::function<boost::json::value()> asValue_;
     // For each record, the text it had at the last write when it has not changed since.
-    std::function<std::vector<const std::string*>(const RecordTextCache*)> reuse_;
-    std::function<std::shared_ptr<RecordTextCache>(std::vector<std::string>)> keep_;
+    std::function<std::vector<RecordText>(const RecordTextCache*)> reuse_;
+    std::function<std::shared_ptr<RecordTextCache>(std::vector<RecordText>)> keep_;
 };
 
 // The record texts kept from the last encode, per key; one encode at a time uses them.
