@@ -35,8 +35,9 @@ struct PellivaneStateAccess {
         StateSeed::setProfile(s, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
         const auto f = RecordTime::now().fields();
         // Due dates spread over three months around today: about one job in ninety is due
-        // today, half are overdue.
-        const RecordTime base = RecordTime::fromLocal(f.year, f.month, f.day - 45, 9);
+        // today (all of them open: the sample archives every third job, and these are never
+        // a third one), half are overdue.
+        const RecordTime base = RecordTime::fromLocal(f.year, f.month, f.day - 44, 9);
         QList<JobItem> jobList;
         for (int i = 0; i < jobs; ++i) jobList.append(benchmarkJob(i, base));
         QList<ScheduleBlock> sessions;
@@ -98,6 +99,8 @@ struct MainWindow {
 
     explicit MainWindow(int jobs) {
         state->setParent(&app);
+        // Started as the application starts it, so the root view shows the main window.
+        QCoro::waitFor(state->initialise());
         A::fill(*state, jobs);
         dashboard.setState(state);
         for (RowModel* model :
@@ -139,16 +142,50 @@ void OneTitleChange(benchmark::State& bench) {
 }
 BENCHMARK(OneTitleChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-void PlainTitlePass(benchmark::State& bench) {
+// The same edit with the Reports page showing instead of the dashboard.
+void OneTitleChangeOnReports(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
-    QList<JobItem> jobs = window.state->jobs();
-    QStringList seen;
-    for (const JobItem& job : std::as_const(jobs)) seen << job.title;
+    window.dashboard.setActive(false);
+    InsightsScreenModel reports;
+    reports.setState(window.state);
     const QString titles[] = {QStringLiteral("Ladder register review"),
                               QStringLiteral("Ladder register check")};
     long long round = 0;
     for (auto _ : bench) {
-        jobs[window.edited].title = titles[round++ % 2];
+        bench.PauseTiming();
+        A::retitle(*window.state, window.edited, titles[round++ % 2]);
+        bench.ResumeTiming();
+        window.state->notifyChanged(Change::Jobs);
+    }
+}
+BENCHMARK(OneTitleChangeOnReports)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The idle refresh's announcement with the notification centre open over the dashboard.
+void IdleRefreshWithNotificationsOpen(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    NotificationCentreModel centre;
+    centre.setState(window.state);
+    Told told;
+    told.follow(centre.notifications());
+    for (auto _ : bench) window.state->notifyChanged(Change::Inbox | Change::Teams | Change::Contacts);
+    bench.counters["view_signals"] = double(told.heard);
+    bench.counters["rows"] = centre.notifications()->count();
+}
+BENCHMARK(IdleRefreshWithNotificationsOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The floors make the same edit, untimed, and then pass over the state's titles.
+void PlainTitlePass(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    QStringList seen;
+    for (const JobItem& job : window.state->jobs()) seen << job.title;
+    const QString titles[] = {QStringLiteral("Ladder register review"),
+                              QStringLiteral("Ladder register check")};
+    long long round = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        A::retitle(*window.state, window.edited, titles[round++ % 2]);
+        bench.ResumeTiming();
+        const QList<JobItem>& jobs = window.state->jobs();
         qsizetype changed = 0;
         for (qsizetype i = 0; i < jobs.size(); ++i)
             if (jobs[i].title != seen[i]) {
@@ -163,14 +200,15 @@ BENCHMARK(PlainTitlePass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 // The same pass reading every title's text: each title hashed.
 void PlainTitleHashPass(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
-    QList<JobItem> jobs = window.state->jobs();
     const QString titles[] = {QStringLiteral("Ladder register review"),
                               QStringLiteral("Ladder register check")};
     long long round = 0;
     for (auto _ : bench) {
-        jobs[window.edited].title = titles[round++ % 2];
+        bench.PauseTiming();
+        A::retitle(*window.state, window.edited, titles[round++ % 2]);
+        bench.ResumeTiming();
         size_t hash = 0;
-        for (const JobItem& job : std::as_const(jobs)) hash ^= qHash(job.title);
+        for (const JobItem& job : window.state->jobs()) hash ^= qHash(job.title);
         benchmark::DoNotOptimize(hash);
     }
 }

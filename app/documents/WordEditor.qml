@@ -52,7 +52,8 @@ Popup {
     }
 
     Shortcut {
-        sequences: [StandardKey.Cancel, StandardKey.Back]
+        // StandardKey is a global of Qt Quick that the linter of Qt 6.4 does not know.
+        sequences: [StandardKey.Cancel, StandardKey.Back] // qmllint disable unqualified
         enabled: dialog.opened
         context: Qt.WindowShortcut
         onActivated: state.backRequested()

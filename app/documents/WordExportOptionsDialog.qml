@@ -51,6 +51,8 @@ Popup {
         color: "#3d3a36"
         Layout.topMargin: 6
     }
+    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+    // qmllint disable unqualified
     component Choice: ColumnLayout {
         id: choice
         property string label
@@ -76,6 +78,7 @@ Popup {
         checked: dialog.options[key] === true
         onToggled: dialog.change(key, checked)
     }
+    // qmllint enable unqualified
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -185,6 +188,7 @@ Popup {
                         Rectangle { width: parent.width; height: 1; color: "#d9d6d1" }
                         Repeater {
                             model: 7
+                            // qmllint disable unqualified
                             Rectangle {
                                 required property int index
                                 width: parent.width * (index % 3 === 2 ? 0.62 : 0.94)
@@ -192,6 +196,7 @@ Popup {
                                 radius: 2
                                 color: "#e3e0dc"
                             }
+                            // qmllint enable unqualified
                         }
                     }
                     Text {

@@ -172,8 +172,7 @@ object TeamMessage::toJson() const {
 }
 
 bool TeamMessage::isFrom(const AccountProfile& profile) const {
-    const QString email = senderEmail.trimmed();
-    if (!email.isEmpty()) return email.toLower() == profile.email.trimmed().toLower();
+    if (!senderEmail.trimmed().isEmpty()) return accountKey(senderEmail) == accountKey(profile.email);
     return sender == profile.name || sender == profile.displayLabel();
 }
 

@@ -58,7 +58,7 @@ QString accountFailure(std::exception_ptr failure, const QString& fallback, bool
 }  // namespace
 
 QCoro::Task<std::optional<QString>> AccountSession::signIn(QString email, QString password) {
-    const QString key = email.trimmed().toLower();
+    const QString key = accountKey(email);
     QPointer<QObject> self(core_.context());
     std::exception_ptr failure;
     try {
@@ -129,8 +129,7 @@ QCoro::Task<QString> AccountSession::verifyEmail(QString email, QString code) {
     try {
         auto sent = core_.state().serviceClient().authRequest(
             QStringLiteral("POST"), QStringLiteral("/api/auth/verify-email"),
-            json::value(
-                json::object{{"email", utf8(email.trimmed().toLower())}, {"code", utf8(code.trimmed())}}));
+            json::value(json::object{{"email", utf8(accountKey(email))}, {"code", utf8(code.trimmed())}}));
         const auto [status, reply] = co_await sent;
         if (status >= 400)
             co_return jsonTextField(reply, "error")
@@ -149,7 +148,7 @@ QCoro::Task<QString> AccountSession::resendVerificationCode(QString email) {
     try {
         auto sent = core_.state().serviceClient().authRequest(
             QStringLiteral("POST"), QStringLiteral("/api/auth/resend-code"),
-            json::value(json::object{{"email", utf8(email.trimmed().toLower())}}));
+            json::value(json::object{{"email", utf8(accountKey(email))}}));
         const auto [status, reply] = co_await sent;
         co_return jsonTextField(reply, "message")
             .value_or(jsonTextField(reply, "error").value_or(QStringLiteral("A new code has been sent.")));

@@ -25,8 +25,6 @@ const QString kSyncPaused = QStringLiteral(
 const QString kDiscarded = QStringLiteral("Discarded response because the active workspace changed.");
 const QString kDownloadNotSaved = QStringLiteral("The downloaded file could not be saved.");
 
-QString accountKeyOf(const QString& email) { return email.trimmed().toLower(); }
-
 }  // namespace
 
 void ServiceClient::setServiceBaseUrl(const QString& url) { serviceBaseUrl_ = normaliseServiceBaseUrl(url); }
@@ -88,9 +86,9 @@ void ServiceClient::checkCollaborationGuards(const QString& path) const {
         throw StateError(kSyncPaused);
 }
 
-void ServiceClient::checkReplyStillCurrent(qint64 generation, const QString& accountKey) const {
+void ServiceClient::checkReplyStillCurrent(qint64 generation, const QString& account) const {
     if (generation != core_.workspaceGeneration() || !core_.state().authenticated() ||
-        accountKeyOf(core_.accountEmail()) != accountKey)
+        accountKey(core_.accountEmail()) != account)
         throw StateError(kDiscarded);
 }
 
@@ -109,13 +107,13 @@ QCoro::Task<boost::json::object> ServiceClient::collaborationRequest(QString pat
         }
     });
     const qint64 generation = core_.workspaceGeneration();
-    const QString accountKey = accountKeyOf(core_.accountEmail());
+    const QString account = accountKey(core_.accountEmail());
 
     auto sent = connection().sendCollaboration(method, path, std::move(body),
                                                {core_.accountEmail(), core_.state().personalCodeToken()});
     boost::json::object reply = co_await sent;
     if (!self) throw StateError(kDiscarded);
-    checkReplyStillCurrent(generation, accountKey);
+    checkReplyStillCurrent(generation, account);
     co_return reply;
 }
 
@@ -125,14 +123,14 @@ QCoro::Task<boost::json::object> ServiceClient::uploadCollaborationFile(OrderedT
     checkCollaborationGuards(path);
     QPointer<QObject> self(core_.context());
     const qint64 generation = core_.workspaceGeneration();
-    const QString accountKey = accountKeyOf(core_.accountEmail());
+    const QString account = accountKey(core_.accountEmail());
     const QByteArray boundary = "pellivane-" + PersonalIdentity::collaborationToken().toLatin1();
 
     auto sent = connection().sendUpload(fields, filePath, fileName, path, boundary,
                                         {core_.accountEmail(), core_.state().personalCodeToken()});
     boost::json::object reply = co_await sent;
     if (!self) throw StateError(kDiscarded);
-    checkReplyStillCurrent(generation, accountKey);
+    checkReplyStillCurrent(generation, account);
     co_return reply;
 }
 
@@ -140,7 +138,7 @@ QCoro::Task<QByteArray> ServiceClient::downloadCollaborationFile(QString path) {
     checkCollaborationGuards(path);
     QPointer<QObject> self(core_.context());
     const qint64 generation = core_.workspaceGeneration();
-    const QString accountKey = accountKeyOf(core_.accountEmail());
+    const QString account = accountKey(core_.accountEmail());
 
     QByteArray bytes;
     QBuffer sink(&bytes);
@@ -149,7 +147,7 @@ QCoro::Task<QByteArray> ServiceClient::downloadCollaborationFile(QString path) {
         connection().download(path, {core_.accountEmail(), core_.state().personalCodeToken()}, sink);
     co_await received;
     if (!self) throw StateError(kDiscarded);
-    checkReplyStillCurrent(generation, accountKey);
+    checkReplyStillCurrent(generation, account);
     sink.close();
     co_return bytes;
 }
@@ -158,7 +156,7 @@ QCoro::Task<qint64> ServiceClient::downloadCollaborationFileTo(QString path, QSt
     checkCollaborationGuards(path);
     QPointer<QObject> self(core_.context());
     const qint64 generation = core_.workspaceGeneration();
-    const QString accountKey = accountKeyOf(core_.accountEmail());
+    const QString account = accountKey(core_.accountEmail());
 
     // The bytes go to a temporary file beside the destination, which is dropped unless the
     // whole transfer succeeds, so a failed or refused download never leaves a partial file.
@@ -168,7 +166,7 @@ QCoro::Task<qint64> ServiceClient::downloadCollaborationFileTo(QString path, QSt
         connection().download(path, {core_.accountEmail(), core_.state().personalCodeToken()}, file);
     const qint64 size = co_await received;
     if (!self) throw StateError(kDiscarded);
-    checkReplyStillCurrent(generation, accountKey);
+    checkReplyStillCurrent(generation, account);
     if (!file.commit()) throw FileSystemError(kDownloadNotSaved, destination);
     co_return size;
 }

@@ -282,18 +282,20 @@ Rectangle {
                         contentItem: Rectangle { implicitHeight: 1; color: Theme.outlineVariant }
                     }
                     MenuItem {
+                        id: settingsItem
                         objectName: "accountMenuSettings"
                         text: "Settings"
                         onTriggered: header.openSettings()
-                        contentItem: Text { text: parent.text; color: Theme.onSurface; font: Theme.bodyMedium; verticalAlignment: Text.AlignVCenter }
-                        background: Rectangle { radius: 6; color: parent.highlighted ? Theme.hoverOverlay : "transparent" }
+                        contentItem: Text { text: settingsItem.text; color: Theme.onSurface; font: Theme.bodyMedium; verticalAlignment: Text.AlignVCenter }
+                        background: Rectangle { radius: 6; color: settingsItem.highlighted ? Theme.hoverOverlay : "transparent" }
                     }
                     MenuItem {
+                        id: shortcutsItem
                         objectName: "accountMenuShortcuts"
                         text: "Keyboard shortcuts"
                         onTriggered: header.showShortcuts()
-                        contentItem: Text { text: parent.text; color: Theme.onSurface; font: Theme.bodyMedium; verticalAlignment: Text.AlignVCenter }
-                        background: Rectangle { radius: 6; color: parent.highlighted ? Theme.hoverOverlay : "transparent" }
+                        contentItem: Text { text: shortcutsItem.text; color: Theme.onSurface; font: Theme.bodyMedium; verticalAlignment: Text.AlignVCenter }
+                        background: Rectangle { radius: 6; color: shortcutsItem.highlighted ? Theme.hoverOverlay : "transparent" }
                     }
                 }
             }

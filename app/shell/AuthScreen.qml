@@ -150,6 +150,8 @@ Rectangle {
                     Repeater {
                         model: [ { label: "Log in", name: "authModeLogin", active: screen.authState.mode !== "create" },
                                  { label: "Create account", name: "authModeCreate", active: screen.authState.mode === "create" } ]
+                        // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                        // qmllint disable unqualified
                         delegate: AbstractButton {
                             id: modeButton
                             required property var modelData
@@ -176,6 +178,7 @@ Rectangle {
                                 font.weight: modeButton.modelData.active ? 600 : 500
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }

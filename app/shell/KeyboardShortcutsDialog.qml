@@ -18,12 +18,13 @@ WorkspaceDialog {
             { description: "Close a dialog", keys: "Esc" }
         ]
         delegate: Item {
+            id: shortcut
             required property var modelData
             width: 380
             height: 34
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData.description
+                text: shortcut.modelData.description
                 color: Theme.onSurface
                 font: Theme.bodyMedium
             }
@@ -39,7 +40,7 @@ WorkspaceDialog {
                 Text {
                     id: keys
                     anchors.centerIn: parent
-                    text: modelData.keys
+                    text: shortcut.modelData.keys
                     color: Theme.onSurfaceVariant
                     font: Theme.bodySmall
                 }

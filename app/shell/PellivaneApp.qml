@@ -21,7 +21,7 @@ Rectangle {
     WindowPalette {}
 
     // Appearance changes made while the app runs glide; the start-up values do not.
-    Component.onCompleted: Qt.callLater(function() { Theme.animateChanges = true })
+    Timer { interval: 0; running: true; onTriggered: Theme.animateChanges = true }
 
     // Screens load by name when first chosen, so start-up compiles only what it shows.
     Loader {

@@ -37,7 +37,28 @@ FocusScope {
         target: WorkspaceIntents
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
+        // A Library file shows its preview over the current page (team files are the team
+        // screen's).
+        function onOpenFile(fileId, teamId) {
+            if (teamId !== "") return
+            WorkspaceDialogs.showWorkspaceDialog(libraryFilePreview, shell,
+                                                 { state: shell.shellState.workspaceState, fileId: fileId })
+        }
+        // The session editor, over whichever page asked: a new session today, or one session.
+        function onAddSession() { ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, "", new Date()) }
+        function onOpenSession(sessionId) {
+            ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
+        }
     }
+    Connections {
+        target: ScheduleDialogs
+        function onNotice(text) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, 4000)
+        }
+    }
+    Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
     function openSearch() {
         searchRequested()
         openPanel(searchSource)
@@ -141,11 +162,12 @@ FocusScope {
                     // Grows by appending only, so pages already built are never rebuilt.
                     model: ListModel { id: visitedModel }
                     // A control, so that plain text on the page inherits the enlarged font.
+                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                    // qmllint disable unqualified
                     delegate: Control {
                         id: page
                         padding: 0
-                        font.pointSize: Qt.application.font.pointSize > 0
-                                        ? Qt.application.font.pointSize * Theme.textScale : -1
+                        font.pointSize: Theme.scaledPointSize
                         required property int pageIndex
                         readonly property bool current: pageIndex === shell.selectedPage
                         objectName: "workspace-page-" + pageIndex
@@ -171,6 +193,7 @@ FocusScope {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

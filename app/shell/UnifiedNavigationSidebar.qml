@@ -87,6 +87,8 @@ Rectangle {
                 width: scroller.width - 2 * x
                 Repeater {
                     model: WorkspaceNavigation.groupCount
+                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                    // qmllint disable unqualified
                     delegate: Column {
                         id: group
                         required property int index
@@ -124,6 +126,7 @@ Rectangle {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "shell/page_labels.h"
 
+#include "shell/kit/label_helpers.h"
+
 #include <QStringBuilder>
 
 #include <array>
@@ -34,11 +36,7 @@ QString dateLabel(const RecordTime& time) {
            QLatin1Char(' ') % QLatin1String(kShortMonths[f.month - 1]);
 }
 
-bool sameDay(const RecordTime& a, const RecordTime& b) {
-    const auto x = a.fields();
-    const auto y = b.fields();
-    return x.year == y.year && x.month == y.month && x.day == y.day;
-}
+bool sameDay(const RecordTime& a, const RecordTime& b) { return ::sameDay(a, b); }
 
 RecordTime startOfDay(const RecordTime& time) {
     const auto f = time.fields();

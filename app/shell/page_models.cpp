@@ -211,33 +211,70 @@ NotificationCentreModel::NotificationCentreModel(QObject* parent)
     : StateFollower(kNotificationSourceAreas, parent),
       rows_({"title", "subtitle", "timeLabel", "glyph", "read"}) {}
 
-void NotificationCentreModel::recompute(Change::Areas) {
+void NotificationCentreModel::recompute(Change::Areas changed) {
+    const PellivaneState* s = state();
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = pagelabels::startOfDay(now);
+    // A new day moves every window; a read mark or a setting may change any kind.
+    if (!partsDay_.isAtSameMomentAs(today) || changed.testAnyFlags(Change::Notifications | Change::Settings))
+        changed = Change::All;
+    partsDay_ = today;
+    QSet<QString> read;
+    if (s) {
+        read = QSet<QString>(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
+        const NotificationSources sources{s->sessions(),
+                                          s->jobs(),
+                                          s->teams(),
+                                          s->profile(),
+                                          read,
+                                          s->scheduleReminders(),
+                                          s->jobNotifications(),
+                                          s->teamNotifications()};
+        if (changed.testFlag(Change::Sessions))
+            sessionsPart_ = pellivaneNotificationsOf(NotificationSource::sessions, sources, now);
+        if (changed.testFlag(Change::Jobs))
+            jobsPart_ = pellivaneNotificationsOf(NotificationSource::jobs, sources, now);
+        if (changed.testAnyFlags(Change::Teams | Change::Account))
+            teamsPart_ = pellivaneNotificationsOf(NotificationSource::teams, sources, now);
+    } else {
+        sessionsPart_.clear();
+        jobsPart_.clear();
+        teamsPart_.clear();
+    }
+    const QList<PellivaneNotification> all =
+        sortedNotifications(sessionsPart_ + jobsPart_ + teamsPart_, read);
+
+    // Time labels count minutes: the kept rows serve within the minute they were written in.
+    const qint64 minute = now.microsecondsSinceEpoch() / 60'000'000;
+    if (minute != rowsMinute_) rowCache_.clear();
+    rowsMinute_ = minute;
+    QHash<QString, NotificationRow> kept;
+    kept.reserve(all.size());
     list_.clear();
     QList<RowModel::Row> rows;
-    int unread = 0;
-    if (const PellivaneState* s = state()) {
-        const QSet<QString> read(s->readNotificationIds().cbegin(), s->readNotificationIds().cend());
-        const RecordTime now = RecordTime::now();
-        const QList<PellivaneNotification> all =
-            pellivaneNotifications({s->sessions(), s->jobs(), s->teams(), s->profile(), read,
-                                    s->scheduleReminders(), s->jobNotifications(), s->teamNotifications()},
-                                   now);
-        unread = unreadNotificationCount(all);
-        // Rows are keyed by id; two records sharing an id (damaged data) would give two
-        // notifications of one id, and only the first is listed, so a row's index is its
-        // notification's index.
-        QSet<QString> listed;
-        rows.reserve(all.size());
-        for (const PellivaneNotification& n : all) {
-            if (listed.contains(n.id)) continue;
-            listed.insert(n.id);
-            list_ << n;
-            rows << RowModel::Row{n.id,
-                                  {n.title, n.subtitle, notificationTimeLabel(n.time, now), n.icon, n.read}};
-        }
+    rows.reserve(all.size());
+    // Rows are keyed by id; two records sharing an id (damaged data) would give two
+    // notifications of one id, and only the first is listed, so a row's index is its
+    // notification's index.
+    for (const PellivaneNotification& n : all) {
+        if (kept.contains(n.id)) continue;
+        const auto found = rowCache_.constFind(n.id);
+        NotificationRow row;
+        if (found != rowCache_.cend() && found->read == n.read && found->time == n.time &&
+            sameValue(found->title, n.title) && sameValue(found->subtitle, n.subtitle) &&
+            sameValue(found->icon, n.icon))
+            row = *found;
+        else
+            row = {n.title, n.subtitle,
+                   n.icon,  n.time,
+                   n.read,  {n.title, n.subtitle, notificationTimeLabel(n.time, now), n.icon, n.read}};
+        rows << RowModel::Row{n.id, row.values};
+        kept.insert(n.id, std::move(row));
+        list_ << n;
     }
+    rowCache_ = std::move(kept);
     rows_.setRows(std::move(rows));
-    if (assign(unread_, unread)) emit unreadChanged();
+    if (assign(unread_, unreadNotificationCount(all))) emit unreadChanged();
 }
 
 void NotificationCentreModel::markAllRead() {

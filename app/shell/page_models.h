@@ -198,7 +198,20 @@ protected:
     void recompute(Change::Areas changed) override;
 
 private:
+    // A row kept with what it shows, for the minute its time label was written in.
+    struct NotificationRow {
+        QString title, subtitle, icon;
+        RecordTime time;
+        bool read = false;
+        QVariantList values;
+    };
+
     QList<PellivaneNotification> list_;
+    // Each kind's notifications, derived again only when one of its sources changed.
+    QList<PellivaneNotification> sessionsPart_, jobsPart_, teamsPart_;
+    RecordTime partsDay_;
+    qint64 rowsMinute_ = -1;
+    QHash<QString, NotificationRow> rowCache_;
     int unread_ = 0;
     RowModel rows_;
 };

@@ -287,6 +287,11 @@ QStringList ThemeData::serifFamilies() {
     return {QStringLiteral("Georgia"), QStringLiteral("Times New Roman"), QStringLiteral("serif")};
 }
 
+double ThemeData::scaledPointSize() const {
+    const double base = QGuiApplication::font().pointSizeF();
+    return base > 0 ? base * textScale() : -1;
+}
+
 QFont ThemeData::font(bool serif, double size, int weight, double letterSpacing) const {
     QFont f;
     f.setFamilies(serif ? serifFamilies() : sansFamilies());

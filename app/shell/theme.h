@@ -83,6 +83,9 @@ class ThemeData : public QObject {
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY changed)
     Q_PROPERTY(double textScale READ textScale NOTIFY changed)
+    // The application font's point size times the text scale (-1 when the font has no point
+    // size), for controls whose plain text follows the enlarged text setting.
+    Q_PROPERTY(double scaledPointSize READ scaledPointSize NOTIFY changed)
     Q_PROPERTY(bool disableAnimations READ disableAnimations NOTIFY changed)
     // Once set, colour changes glide over 200 ms (unless animations are disabled).
     Q_PROPERTY(bool animateChanges READ animateChanges WRITE setAnimateChanges NOTIFY changed)
@@ -193,6 +196,7 @@ public:
     bool highContrast() const { return colors_.highContrast; }
     // The larger of the platform's factor and the user's; no upper limit of its own.
     double textScale() const;
+    double scaledPointSize() const;
     bool disableAnimations() const { return reduceMotion_ || platformDisableAnimations_; }
     bool animateChanges() const { return animateChanges_; }
     void setAnimateChanges(bool v);

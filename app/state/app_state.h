@@ -305,6 +305,11 @@ public:
     void setAssistantPageVisible(bool visible) { assistant_->setAssistantPageVisible(visible); }
     void clearAssistantPageVisible() { assistant_->clearAssistantPageVisible(); }
     QCoro::Task<void> retryLocalReset() { return storage_->retryLocalReset(); }
+    // Jobs and templates add evidence files and attachments through the Library.
+    QCoro::Task<LibraryItem> importLibraryFile(QString sourcePath, QString name,
+                                               std::optional<QString> parentId = std::nullopt) {
+        return library_->importLibraryFile(std::move(sourcePath), std::move(name), std::move(parentId));
+    }
     QCoro::Task<void> recordStorageDownload(QString path, QString name) {
         return storage_->recordStorageDownload(std::move(path), std::move(name));
     }
@@ -314,6 +319,16 @@ public:
     Q_INVOKABLE void selectTeam(int position);
     // One assistant turn for a question; the caller does not wait for it.
     Q_INVOKABLE void sendAssistant(const QString& question);
+    // The schedule's writes, which the session editor, the team core and the assistant call.
+    void saveSessions(const QList<ScheduleBlock>& entries) { schedule_->saveSessions(entries); }
+    void saveSession(const ScheduleBlock& entry) { schedule_->saveSession(entry); }
+    void deleteSession(const QString& id) { schedule_->deleteSession(id); }
+    QList<ScheduleBlock> personalSessions() const { return schedule_->personalSessions(); }
+    // Whether the user may change the team's shared records: its owner or an administrator.
+    bool canManageTeam(const TeamSpace& team) const;
+    // The team schedule's writes; each fails with a sentence when it cannot run.
+    QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
+    QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 

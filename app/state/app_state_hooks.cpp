@@ -14,3 +14,17 @@ void PellivaneState::selectTeam(int position) {
 }
 
 void PellivaneState::sendAssistant(const QString&) {}
+
+bool PellivaneState::canManageTeam(const TeamSpace& team) const {
+    return team.ownerEmail.compare(profileEmail(), Qt::CaseInsensitive) == 0;
+}
+
+QCoro::Task<void> PellivaneState::saveTeamSessions(TeamSpace, QList<ScheduleBlock>) {
+    throw StateError(QStringLiteral("Team schedules can't be changed in this version of Brelt yet."));
+    co_return;
+}
+
+QCoro::Task<void> PellivaneState::deleteTeamSession(TeamSpace, QString) {
+    throw StateError(QStringLiteral("Team schedules can't be changed in this version of Brelt yet."));
+    co_return;
+}

@@ -1,6 +1,7 @@
 #include "state/storage_repository.h"
 
 #include "records/errors.h"
+#include "records/library_records.h"
 #include "records/stored_json.h"
 
 #include <QCryptographicHash>
@@ -176,7 +177,7 @@ bool StorageRecoveryRepository::isSafeSegment(const QString& text) {
 
 QString StorageRecoveryRepository::accountKey(const QString& email) {
     const QByteArray digest =
-        QCryptographicHash::hash(email.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256);
+        QCryptographicHash::hash(::accountKey(email).toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex().left(24));
 }
 

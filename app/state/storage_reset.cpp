@@ -42,7 +42,7 @@ LocalResetManifest LocalResetManifest::fromJsonText(const QByteArray& text) {
     return manifest;
 }
 
-QString storageOwnerKey(const QString& email) { return email.trimmed().toLower(); }
+QString storageOwnerKey(const QString& email) { return accountKey(email); }
 
 QString storageTeamDocumentRoot(const QString& libraryRoot, const QString& email) {
     return join(join(parentOf(libraryRoot), QStringLiteral("TeamDocuments")),

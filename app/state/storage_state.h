@@ -48,6 +48,8 @@ public:
     // Remembers a file saved outside managed storage, replacing an earlier record of the same
     // file; one storage change.
     QCoro::Task<void> recordStorageDownload(QString path, QString name);
+    // The same for a finished export: a failed record leaves the file and sets the notice.
+    QCoro::Task<void> rememberCompletedExport(QString path, QString name);
     // Removes this account's workspace, its managed files and its recovery vault from the
     // device; resumable after a crash at any step. The account and the settings stay.
     QCoro::Task<void> resetLocalAccountData();
@@ -86,7 +88,6 @@ public:
 private:
     friend struct StateSeed;  // tests: memory-only flags
     QCoro::Task<void> pruneRecovery();
-    QCoro::Task<void> rememberCompletedExport(QString path, QString name);
     QCoro::Task<void> resetSteps(QString owner, std::shared_ptr<StorageRecoveryRepository> vault);
     QString recoveryFolder() const;
     QString teamDocumentRoot() const;

@@ -46,12 +46,12 @@ bool mayManageTeam(const TeamSpace& team, const QString& email) {
                                          QStringLiteral("offline"),   QStringLiteral("away"),
                                          QStringLiteral("busy"),      QStringLiteral("do not disturb"),
                                          QStringLiteral("in focus"),  QStringLiteral("in a session")};
-    const QString me = normalised(email);
+    const QString me = accountKey(email);
     if (me.isEmpty()) return false;
-    if (normalised(team.ownerEmail) == me) return true;
+    if (accountKey(team.ownerEmail) == me) return true;
     for (const TeamMember& member : team.members) {
         const QString role = normalised(member.role);
-        if (normalised(member.email) == me && presence.contains(normalised(member.status)) &&
+        if (accountKey(member.email) == me && presence.contains(normalised(member.status)) &&
             (role == u"admin" || role == u"administrator"))
             return true;
     }

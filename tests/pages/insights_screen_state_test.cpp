@@ -36,6 +36,11 @@ TEST(Reports, OverdueAwaitingAndAttention) {
     for (int i = 0; i < 4; ++i)
         jobs << job("o" + QString::number(i), "Old " + QString::number(i), at(2026, 3, 1));
     const auto s = InsightsScreenState::compute(jobs, {}, {}, now);
+    const auto titles = [](const QList<InsightsJob>& kept) {
+        QStringList out;
+        for (const InsightsJob& j : kept) out << j.title;
+        return out;
+    };
     EXPECT_EQ(titles(s.overdueJobs), (QStringList{"Midnight", "Old 0", "Old 1", "Old 2", "Old 3"}));
     EXPECT_EQ(titles(s.awaitingApproval), QStringList{"Reviewed"});
     EXPECT_EQ(s.completedJobs.size(), 1);

@@ -114,6 +114,14 @@ protected:
         QTest::qWait(20);
         EXPECT_EQ(page(), landsOn);
         EXPECT_EQ(heard, intents);
+        // A session intent opens the session editor over the page; it is closed again so the
+        // next trigger reaches the page.
+        if (!heard.filter("Session").isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("sessionEditorTitle") != nullptr; }, 2000));
+            QTest::qWait(300);
+            QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("sessionEditorTitle") == nullptr; }, 2000));
+        }
     }
     void search(const QString& query, int down = -1) {
         view->key(Qt::Key_K, Qt::ControlModifier);
@@ -171,6 +179,11 @@ TEST_F(Intents, SearchResultsOpenTheirPageAndTheirRecord) {
     expect([&] { search("drill"); }, Schedules, {"openSession:s1"}, "session");
     expect([&] { search("fire risk"); }, Templates, {"openTemplate:t1"}, "template");
     expect([&] { search("site plan"); }, Dashboard, {"openFile:f1,"}, "library file");
+    // A Library file shows its preview over the page until "Close preview".
+    clickText("Close preview");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !view->window()->contentItem()->findChild<QObject*>("library-file-preview-dialog"); },
+        3000));
     expect([&] { search("rota"); }, Dashboard, {"openFile:tf1,team-a"}, "team file");
     expect([&] { search("cara"); }, People, {"openContact:cara@x.example"}, "person");
     expect([&] { search("wardens"); }, Teams, {"openTeam:team-w"}, "team");

@@ -107,7 +107,7 @@ TEST(Notifications, JobChecksAreIndependent) {
     EXPECT_EQ(byId(list, "job:ret")->subtitle, QStringLiteral("Due Wed 11 Mar · Ready to begin"));
     EXPECT_EQ(byId(list, "job-review:rev")->title, QStringLiteral("Sent one is ready for review"));
     EXPECT_EQ(byId(list, "job-review:rev")->time, at(2026, 3, 10, 9));
-    EXPECT_EQ(byId(list, "job:late")->job.id, QStringLiteral("late"));
+    EXPECT_EQ(byId(list, "job:late")->jobId, QStringLiteral("late"));
 }
 
 TEST(Notifications, TeamMessagesReadMarksAndSwitches) {

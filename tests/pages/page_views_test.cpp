@@ -224,7 +224,7 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     const RecordTime now = RecordTime::now();
     const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
     pages_test::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
-                             {session("s1", "Drill", today, 0, 1439)});
+                             {session("s1", "Drill", today, 0, 1440)});  // all day, its last minute too
     pages_test::setReduceMotion(state, true);
     auto* home =
         qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));

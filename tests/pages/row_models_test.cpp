@@ -14,6 +14,7 @@
 #include "shell/page_models.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
+#include "support/coro.h"
 
 using namespace pagetest;
 
@@ -295,6 +296,29 @@ TEST(PageModels, AChangeThatTouchesNothingTheyReadUpdatesNoModel) {
         for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i]->total(), 0) << i << " " << areas.toInt();
         EXPECT_EQ(greeting.size() + identity.size() + unread.size() + facts.size(), 0) << areas.toInt();
     }
+}
+
+// The root view's wiring: the bell follows the areas the notifications read, and only those.
+TEST(PageModels, TheRootViewsBellFollowsOnlyItsAreas) {
+    auto* state = new PellivaneState;
+    PellivaneAppModel app(state);
+    state->setParent(&app);
+    brelt::test::await(state->initialise());
+    StateSeed::setAuthenticated(*state, true);
+    state->notifyChanged(Change::Account);
+    ASSERT_NE(app.shellState(), nullptr);
+    PellivaneShellState& shell = *app.shellState();
+    QSignalSpy facts(&shell, &PellivaneShellState::factsChanged);
+    Told badges(shell.badges());
+
+    pages_test::setWorkspace(*state, {job("j1", "Fire door", todayAt(0, 5))}, {});
+    EXPECT_EQ(shell.unreadNotifications(), 1);
+    EXPECT_EQ(badges.changed.size(), 1);
+    state->notifyChanged(Change::Inbox | Change::Contacts | Change::Storage);
+    EXPECT_EQ(facts.size(), 1) << "nothing the rail or header shows changed";
+    state->markNotificationsRead({QStringLiteral("job:j1")});
+    EXPECT_EQ(shell.unreadNotifications(), 0);
+    EXPECT_EQ(facts.size(), 2);
 }
 
 }  // namespace

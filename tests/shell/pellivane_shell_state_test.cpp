@@ -131,3 +131,38 @@ TEST(PellivaneShellState, StartAndDispose) {
 }
 
 }  // namespace
+
+#include <QMetaEnum>
+#include <QSet>
+
+#include "shell/workspace_pages.h"
+
+namespace {
+
+// Every page of the enum has its row, sits in the rail exactly once and keeps an icon of its
+// own; a value without a row falls back to the dashboard.
+TEST(WorkspacePages, EveryPageHasARowARailPlaceAndItsOwnIcon) {
+    const QMetaEnum pages = QMetaEnum::fromType<WorkspacePage::Page>();
+    QSet<int> inRail;
+    for (const WorkspaceNavigationGroup& group : workspaceNavigationGroups())
+        for (WorkspacePage::Page page : group.pages) {
+            EXPECT_FALSE(inRail.contains(page)) << page;
+            inRail << page;
+        }
+    QSet<QString> icons;
+    for (int i = 0; i < pages.keyCount(); ++i) {
+        const int page = pages.value(i);
+        SCOPED_TRACE(pages.key(i));
+        ASSERT_TRUE(isWorkspacePage(page));
+        EXPECT_EQ(workspacePage(page).page, page);
+        EXPECT_TRUE(inRail.contains(page));
+        EXPECT_FALSE(workspacePage(page).title.isEmpty());
+        icons << workspacePage(page).icon;
+    }
+    EXPECT_EQ(icons.size(), pages.keyCount());
+    EXPECT_EQ(inRail.size(), pages.keyCount());
+    EXPECT_FALSE(isWorkspacePage(10));
+    EXPECT_EQ(workspacePage(10).page, WorkspacePage::Dashboard);
+}
+
+}  // namespace

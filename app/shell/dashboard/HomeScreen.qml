@@ -50,7 +50,6 @@ Item {
         property: "opacity"
         from: 0
         to: 1
-        duration: home.fade
         easing.type: Easing.OutCubic
     }
 
@@ -65,6 +64,7 @@ Item {
     }
 
     component Card: Rectangle {
+        id: card
         default property alias body: content.data
         readonly property alias contentColumn: content
         property string title
@@ -83,12 +83,12 @@ Item {
             spacing: 0
             RowLayout {
                 Layout.margins: 16
-                WorkspaceIcon { visible: glyph !== ""; name: glyph; color: Theme.primary; width: 20; height: 20 }
-                WorkspaceLabel { text: title; font.pixelSize: Theme.cardTitle.pixelSize; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                WorkspaceIcon { visible: card.glyph !== ""; name: card.glyph; color: Theme.primary; width: 20; height: 20 }
+                WorkspaceLabel { text: card.title; font.pixelSize: Theme.cardTitle.pixelSize; font.weight: Font.DemiBold; Layout.fillWidth: true }
                 Button {
                     id: cardAction
-                    visible: actionLabel !== ""
-                    text: actionLabel
+                    visible: card.actionLabel !== ""
+                    text: card.actionLabel
                     flat: true
                     contentItem: Row {
                         spacing: 6
@@ -97,7 +97,7 @@ Item {
                         Text { text: cardAction.text; font: cardAction.font; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
                         WorkspaceIcon { name: "arrow_forward"; width: 16; height: 16; color: parent.ink; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    onClicked: actionClicked()
+                    onClicked: card.actionClicked()
                 }
             }
             Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
@@ -186,7 +186,7 @@ Item {
                     readonly property real effective: width / home.textScale
                     readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
-                    IdentityFade { id: jobsFade; target: todayCard.contentColumn }
+                    IdentityFade { id: jobsFade; duration: home.fade; target: todayCard.contentColumn }
                     WorkspaceLabel {
                         visible: dashboard.jobs.count === 0
                         padding: 18
@@ -215,6 +215,8 @@ Item {
                     }
                     Repeater {
                         model: dashboard.jobs
+                        // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                        // qmllint disable unqualified
                         ItemDelegate {
                             id: jobRow
                             required property string recordId
@@ -304,6 +306,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
 
@@ -312,7 +315,7 @@ Item {
                     objectName: "dashboard-schedule"
                     readonly property string identity: dashboard.sessionsKey
                     onIdentityChanged: sessionsFade.restart()
-                    IdentityFade { id: sessionsFade; target: scheduleCard.contentColumn }
+                    IdentityFade { id: sessionsFade; duration: home.fade; target: scheduleCard.contentColumn }
                     title: "Schedule today"
                     actionLabel: "Schedule"
                     onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Schedules)
@@ -331,6 +334,7 @@ Item {
                     }
                     Repeater {
                         model: dashboard.sessions
+                        // qmllint disable unqualified
                         ItemDelegate {
                             id: sessionRow
                             required property string recordId
@@ -388,6 +392,7 @@ Item {
                                 WorkspaceLabel { text: "\u203A"; color: Theme.onSurfaceVariant }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
 
@@ -397,7 +402,7 @@ Item {
                     readonly property real effective: width / home.textScale
                     readonly property string identity: dashboard.documentsKey + "-" + (effective >= 560) + "-" + (effective >= 820)
                     onIdentityChanged: documentsFade.restart()
-                    IdentityFade { id: documentsFade; target: documentsCard.contentColumn }
+                    IdentityFade { id: documentsFade; duration: home.fade; target: documentsCard.contentColumn }
                     title: "Recent documents"
                     actionLabel: "View all documents"
                     onActionClicked: WorkspaceIntents.openPage(WorkspacePage.Library)
@@ -430,6 +435,7 @@ Item {
                     }
                     Repeater {
                         model: dashboard.documents
+                        // qmllint disable unqualified
                         ItemDelegate {
                             id: documentRow
                             required property string name
@@ -485,6 +491,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
 

@@ -1,5 +1,7 @@
 #include "shell/dashboard/home_screen_state.h"
 
+#include "schedule/schedule_rules.h"
+
 #include "shell/kit/day_start.h"
 #include "shell/page_labels.h"
 
@@ -118,12 +120,7 @@ QString dashboardInitials(const QString& name) {
     return initials;
 }
 
-quint32 dashboardSessionColour(const QString& type) {
-    if (type == QLatin1String("Meeting")) return 0xFF6F8FD4;
-    if (type == QLatin1String("Focus")) return 0xFF9D75CB;
-    if (type == QLatin1String("Personal")) return 0xFFD48668;
-    return 0xFF62B99C;
-}
+quint32 dashboardSessionColour(const QString& type) { return sessionTypeColor(type); }
 
 bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now) {
     if (!sameDay(session.date, now)) return false;

@@ -17,8 +17,9 @@ Flickable {
     function wheelBy(delta) {
         const lowest = flick.originY
         const highest = flick.originY + Math.max(0, flick.contentHeight - flick.height)
-        const step = controller.wheel(flick.contentY, delta, lowest, highest, glide.running,
-                                      WorkspaceMotion.disabled(Theme.disableAnimations, flick.reduceMotion))
+        // A plain object: the linter reads the returned map as a type without these keys.
+        const step = Object.assign({}, controller.wheel(flick.contentY, delta, lowest, highest, glide.running,
+                                      WorkspaceMotion.disabled(Theme.disableAnimations, flick.reduceMotion)))
         if (step.animate) {
             glide.stop()
             glide.serial = step.serial

@@ -9,7 +9,7 @@ import Brelt
 Popup {
     id: dialog
     // Plain text in the pop-up follows the enlarged text setting.
-    font.pointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize * Theme.textScale : -1
+    font.pointSize: Theme.scaledPointSize
     property ThemeData theme: Theme
     property string title: ""
     property real dialogWidth: 420
@@ -37,7 +37,10 @@ Popup {
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 32)
     closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
 
+    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+    // qmllint disable unqualified
     T.Overlay.modal: Rectangle { color: dialog.barrierColor }
+    // qmllint enable unqualified
 
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: dialog.motion; easing.type: Easing.OutCubic }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Brelt
 
 // A tooltip whose text is shown as plain characters, for names and titles from records.
 ToolTip {

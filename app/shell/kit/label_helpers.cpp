@@ -40,6 +40,12 @@ QString dateLabel(const QDateTime& value) {
 
 bool sameDay(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
 
+bool sameDay(const RecordTime& a, const RecordTime& b) {
+    const auto x = a.fields();
+    const auto y = b.fields();
+    return x.year == y.year && x.month == y.month && x.day == y.day;
+}
+
 QString monthYearLabel(const QDateTime& value) {
     const QDate d = value.date();
     return QStringLiteral("%1 %2").arg(QLatin1String(kMonths[d.month() - 1])).arg(d.year());

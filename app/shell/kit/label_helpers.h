@@ -3,6 +3,8 @@
 // Short texts that screens show for dates, times, byte counts and file names. Dates are
 // read through their own calendar fields; nothing converts between time zones.
 
+#include "records/record_time.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -12,6 +14,8 @@ QString timeLabel(const QDateTime& value);
 QString dateLabel(const QDateTime& value);
 QString shortDay(const QDateTime& value);
 bool sameDay(const QDateTime& a, const QDateTime& b);
+// The one calendar-day rule for record times: year, month and day, each read in its own zone.
+bool sameDay(const RecordTime& a, const RecordTime& b);
 QString monthYearLabel(const QDateTime& value);
 QString fileSize(qint64 bytes);
 

@@ -8,7 +8,7 @@ import Brelt
 Popup {
     id: panel
     // Plain text in the pop-up follows the enlarged text setting.
-    font.pointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize * Theme.textScale : -1
+    font.pointSize: Theme.scaledPointSize
     objectName: "notificationCentre"
 
     property PellivaneState state
@@ -91,6 +91,8 @@ Popup {
             Layout.fillHeight: true
             clip: true
             model: centre.notifications
+            // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+            // qmllint disable unqualified
             delegate: ItemDelegate {
                 id: row
                 required property int index
@@ -158,6 +160,7 @@ Popup {
                     color: Theme.outlineVariant
                 }
             }
+            // qmllint enable unqualified
         }
 
         Column {

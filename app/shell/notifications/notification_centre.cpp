@@ -58,7 +58,7 @@ void jobNotifications(const JobItem& job, const Window& w, bool detailed,
         PellivaneNotification n;
         n.id = prefix + job.id;
         n.kind = NotificationKind::job;
-        if (detailed) n.job = job;
+        if (detailed) n.jobId = job.id;
         return n;
     };
     if (job.approvalStatus == QLatin1String("pending") && job.origin == QLatin1String("sent")) {
@@ -132,19 +132,30 @@ int unreadOf(const QList<PellivaneNotification>& list, const QSet<QString>& read
         list.begin(), list.end(), [&](const PellivaneNotification& n) { return !readIds.contains(n.id); }));
 }
 
-// The notifications of the sources; `detailed` false gives only each one's id and read mark,
-// unsorted, which is all the bell's count needs.
-QList<PellivaneNotification> collectNotifications(const NotificationSources& src, const RecordTime& now,
-                                                  bool detailed) {
+}  // namespace
+
+QList<PellivaneNotification> pellivaneNotificationsOf(NotificationSource kind, const NotificationSources& src,
+                                                      const RecordTime& now) {
     const Window w(now);
     QList<PellivaneNotification> list;
-    sessionNotifications(src, w, detailed, list);
-    if (src.jobNotifications)
-        for (const JobItem& job : src.jobs) jobNotifications(job, w, detailed, list);
-    teamNotifications(src, list);
+    switch (kind) {
+        case NotificationSource::sessions:
+            sessionNotifications(src, w, true, list);
+            break;
+        case NotificationSource::jobs:
+            if (src.jobNotifications)
+                for (const JobItem& job : src.jobs) jobNotifications(job, w, true, list);
+            break;
+        case NotificationSource::teams:
+            teamNotifications(src, list);
+            break;
+    }
+    return list;
+}
 
-    for (PellivaneNotification& n : list) n.read = src.readIds.contains(n.id);
-    if (!detailed) return list;
+QList<PellivaneNotification> sortedNotifications(QList<PellivaneNotification> list,
+                                                 const QSet<QString>& readIds) {
+    for (PellivaneNotification& n : list) n.read = readIds.contains(n.id);
     std::stable_sort(list.begin(), list.end(),
                      [](const PellivaneNotification& a, const PellivaneNotification& b) {
                          if (a.read != b.read) return !a.read;
@@ -153,15 +164,22 @@ QList<PellivaneNotification> collectNotifications(const NotificationSources& src
     return list;
 }
 
-}  // namespace
-
 QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources,
                                                     const RecordTime& now) {
-    return collectNotifications(sources, now, true);
+    return sortedNotifications(pellivaneNotificationsOf(NotificationSource::sessions, sources, now) +
+                                   pellivaneNotificationsOf(NotificationSource::jobs, sources, now) +
+                                   pellivaneNotificationsOf(NotificationSource::teams, sources, now),
+                               sources.readIds);
 }
 
 int unreadNotificationCount(const NotificationSources& sources, const RecordTime& now) {
-    return unreadNotificationCount(collectNotifications(sources, now, false));
+    const Window w(now);
+    QList<PellivaneNotification> list;
+    sessionNotifications(sources, w, false, list);
+    if (sources.jobNotifications)
+        for (const JobItem& job : sources.jobs) jobNotifications(job, w, false, list);
+    teamNotifications(sources, list);
+    return unreadOf(list, sources.readIds);
 }
 
 int unreadNotificationCount(const QList<PellivaneNotification>& notifications) {
@@ -265,7 +283,7 @@ void openNotification(const PellivaneNotification& n, WorkspaceIntents& intents,
             emit intents.openPage(WorkspacePage::Jobs);
             const QPointer<WorkspaceIntents> target(&intents);
             WorkspaceIntents::after(context, reduceMotion ? 0 : kNotificationPauseMs,
-                                    [target, jobId = n.job.id] {
+                                    [target, jobId = n.jobId] {
                                         if (target) emit target->openJob(jobId);
                                     });
             return;

@@ -28,7 +28,7 @@ struct PellivaneNotification {
     QString icon;
     bool read = false;
     NotificationKind kind = NotificationKind::schedule;
-    JobItem job;     // for job notifications: the job as it was when the list was built
+    QString jobId;   // for job notifications: the job to open
     QString teamId;  // for team messages
 };
 
@@ -42,6 +42,16 @@ struct NotificationSources {
     bool jobNotifications = true;
     bool teamNotifications = true;
 };
+
+// The three kinds of notification, each derived from its own sources.
+enum class NotificationSource { sessions, jobs, teams };
+// One kind's notifications, unsorted and without read marks.
+QList<PellivaneNotification> pellivaneNotificationsOf(NotificationSource kind,
+                                                      const NotificationSources& sources,
+                                                      const RecordTime& now);
+// The full list from its kinds: read marks set, unread first, later first.
+QList<PellivaneNotification> sortedNotifications(QList<PellivaneNotification> all,
+                                                 const QSet<QString>& readIds);
 
 QList<PellivaneNotification> pellivaneNotifications(const NotificationSources& sources,
                                                     const RecordTime& now);

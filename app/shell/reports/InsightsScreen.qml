@@ -69,6 +69,8 @@ Item {
                 spacing: 12
                 Repeater {
                     model: figures.metrics
+                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                    // qmllint disable unqualified
                     Rectangle {
                         id: metric
                         required property string title
@@ -114,6 +116,7 @@ Item {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
 
@@ -124,6 +127,7 @@ Item {
                     height: 260
                     Repeater {
                         model: figures.bars
+                        // qmllint disable unqualified
                         Item {
                             id: bar
                             required property string day
@@ -161,6 +165,7 @@ Item {
                                 }
                             }
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }

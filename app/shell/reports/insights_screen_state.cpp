@@ -1,16 +1,18 @@
 #include "shell/reports/insights_screen_state.h"
 
 #include "jobs/job_view.h"
+#include "shell/kit/day_start.h"
 #include "shell/page_labels.h"
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace pagelabels;
 
 namespace {
 
-QString firstTitles(const QList<JobItem>& jobs) {
+QString firstTitles(const QList<InsightsJob>& jobs) {
     QStringList titles;
     for (qsizetype i = 0; i < std::min<qsizetype>(3, jobs.size()); ++i) titles << jobs[i].title;
     return titles.join(QStringLiteral(" · "));
@@ -33,22 +35,24 @@ InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs,
     InsightsScreenState s;
     s.now = now;
     for (const JobItem& job : jobs) {
-        (isJobOpen(job) ? s.openJobs : s.completedJobs) << job;
-        if (job.approvalStatus == QLatin1String("pending")) s.awaitingApproval << job;
+        const InsightsJob kept{job.title, job.dueDate};
+        const bool open = isJobOpen(job);
+        (open ? s.openJobs : s.completedJobs) << kept;
+        if (job.approvalStatus == QLatin1String("pending")) s.awaitingApproval << kept;
+        if (open && isJobPastDue(job, now)) s.overdueJobs << kept;
     }
-    for (const JobItem& job : s.openJobs)
-        if (isJobPastDue(job, now)) s.overdueJobs << job;
     if (!jobs.isEmpty()) {
         const qint64 total = jobs.size();
         s.completionRate = static_cast<int>((s.completedJobs.size() * 200 + total) / (2 * total));
     }
 
     s.weekStart = now - std::chrono::hours(24 * (now.fields().weekday - 1));
-    for (int i = 0; i < 7; ++i) {
-        const RecordTime day = s.weekStart + std::chrono::hours(24 * i);
-        for (const ScheduleBlock& session : sessions)
-            if (sameDay(session.date, day)) s.dailyMinutes[i] += session.durationMinutes;
-    }
+    std::vector<DayWindow> days;
+    for (int i = 0; i < 7; ++i) days.emplace_back(s.weekStart + std::chrono::hours(24 * i));
+    for (const ScheduleBlock& session : sessions)
+        for (int i = 0; i < 7; ++i)
+            if (days[static_cast<size_t>(i)].contains(session.date))
+                s.dailyMinutes[i] += session.durationMinutes;
     s.barScale = std::max<qint64>(60, *std::max_element(s.dailyMinutes.begin(), s.dailyMinutes.end()));
     s.sessionCount = sessions.size();
     s.teamCount = teams.size();
@@ -117,7 +121,7 @@ QString InsightsScreenState::reportMarkdown() const {
         QStringLiteral("## Open Jobs"),
         QString(),
     };
-    for (const JobItem& job : openJobs)
+    for (const InsightsJob& job : openJobs)
         lines << QStringLiteral("- **") + job.title + QStringLiteral("** — ") +
                      (job.dueDate ? QStringLiteral("Due ") + dateLabel(*job.dueDate)
                                   : QStringLiteral("No deadline"));

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 QString durationLabel(qint64 minutes);
 
@@ -24,12 +25,19 @@ struct InsightsAttentionRow {
     QString subtitle;
 };
 
+// What the figures keep of a job: the report lists titles and due dates only, so a build
+// over many jobs copies two fields of each, not the whole record.
+struct InsightsJob {
+    QString title;
+    std::optional<RecordTime> dueDate;
+};
+
 struct InsightsScreenState {
     RecordTime now;
-    QList<JobItem> openJobs;
-    QList<JobItem> completedJobs;
-    QList<JobItem> overdueJobs;
-    QList<JobItem> awaitingApproval;
+    QList<InsightsJob> openJobs;
+    QList<InsightsJob> completedJobs;
+    QList<InsightsJob> overdueJobs;
+    QList<InsightsJob> awaitingApproval;
     int completionRate = 0;
     RecordTime weekStart;
     std::array<qint64, 7> dailyMinutes{};

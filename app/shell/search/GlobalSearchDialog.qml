@@ -10,7 +10,7 @@ import Brelt
 Popup {
     id: dialog
     // Plain text in the pop-up follows the enlarged text setting.
-    font.pointSize: Qt.application.font.pointSize > 0 ? Qt.application.font.pointSize * Theme.textScale : -1
+    font.pointSize: Theme.scaledPointSize
     objectName: "globalSearchDialog"
 
     property PellivaneState state
@@ -112,6 +112,8 @@ Popup {
                 if (currentIndex <= 0) field.forceActiveFocus()
                 else decrementCurrentIndex()
             }
+            // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+            // qmllint disable unqualified
             delegate: Column {
                 id: entry
                 required property int index
@@ -132,12 +134,13 @@ Popup {
                     color: Theme.onSurfaceVariant
                 }
                 ItemDelegate {
+                    id: resultRow
                     objectName: "searchRow-" + entry.title
                     width: parent.width
                     highlighted: entry.ListView.isCurrentItem
                     onClicked: dialog.activate(entry.index)
                     background: Rectangle {
-                        color: parent.hovered || parent.highlighted ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.35) : "transparent"
+                        color: resultRow.hovered || resultRow.highlighted ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.35) : "transparent"
                         radius: 10
                     }
                     contentItem: RowLayout {
@@ -184,6 +187,7 @@ Popup {
                     }
                 }
             }
+            // qmllint enable unqualified
         }
 
         Column {

@@ -1,0 +1,179 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brelt
+
+// The week time grid: one column per shown day, one row per hour, each session a block at its
+// time (overlapping sessions side by side), today's heading marked and a line at the present
+// time. A double tap in a column creates a session on that day.
+Item {
+    id: grid
+    objectName: "scheduleTimeGrid"
+    property ScheduleScreenState page
+    signal createRequested(var day)
+
+    readonly property real hourHeight: 66
+    readonly property real gutter: 55
+    readonly property real areaWidth: Math.max(0, width - gutter)
+    readonly property real columnWidth: page.dayCount > 0 ? areaWidth / page.dayCount : 0
+
+    // Header row.
+    Row {
+        id: header
+        x: grid.gutter
+        height: 64
+        Repeater {
+            model: grid.page.days
+            delegate: Item {
+                id: headerCell
+                required property var modelData
+                required property int index
+                objectName: "scheduleDayHeader-" + index
+                width: grid.columnWidth // qmllint disable unqualified
+                height: header.height // qmllint disable unqualified
+                Column {
+                    anchors.centerIn: parent
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: headerCell.modelData.weekday
+                        font.weight: Font.Bold
+                        color: headerCell.modelData.today ? Theme.primary : Theme.onSurface
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: headerCell.modelData.dayMonth
+                        font: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                MouseArea { anchors.fill: parent; onClicked: grid.page.selectShownDay(headerCell.index) } // qmllint disable unqualified
+            }
+        }
+    }
+    Rectangle { id: divider; y: header.height; width: grid.width; height: 1; color: Theme.outlineVariant }
+
+    SmoothScroll {
+        id: body
+        objectName: "scheduleGridBody"
+        y: divider.y + 1
+        width: grid.width
+        height: grid.height - y
+        contentHeight: grid.page.bodyHeight
+        contentWidth: width
+
+        Item {
+            width: body.width
+            height: grid.page.bodyHeight
+
+            Repeater {
+                model: grid.page.hourLabels
+                delegate: Label {
+                    required property string modelData
+                    required property int index
+                    x: 0
+                    width: grid.gutter - 9 // qmllint disable unqualified
+                    y: index * grid.hourHeight // qmllint disable unqualified
+                    horizontalAlignment: Text.AlignRight
+                    text: modelData
+                    font: Theme.labelSmall
+                    color: Theme.onSurfaceVariant
+                }
+            }
+
+            Item {
+                id: area
+                objectName: "scheduleDayArea"
+                x: grid.gutter
+                width: grid.areaWidth
+                height: parent.height
+
+                // Double tap anywhere in a column: a new session on that day.
+                TapHandler {
+                    onDoubleTapped: (eventPoint) => grid.createRequested(grid.page.dayAtX(eventPoint.position.x, area.width))
+                }
+                Repeater {
+                    model: grid.page.hourLabels.length
+                    delegate: Rectangle {
+                        required property int index
+                        y: index * grid.hourHeight // qmllint disable unqualified
+                        width: area.width // qmllint disable unqualified
+                        height: 1
+                        color: Theme.outlineVariant
+                    }
+                }
+                Repeater {
+                    model: grid.page.dayCount + 1
+                    delegate: Rectangle {
+                        required property int index
+                        x: Math.min(index * grid.columnWidth, area.width - 1) // qmllint disable unqualified
+                        width: 1
+                        height: (grid.page.hourLabels.length - 1) * grid.hourHeight // qmllint disable unqualified
+                        color: Theme.outlineVariant
+                    }
+                }
+                Repeater {
+                    model: grid.page.blocks
+                    delegate: Rectangle {
+                        id: block
+                        required property string recordId
+                        required property string title
+                        required property string times
+                        required property string location
+                        required property color colour
+                        required property int column
+                        required property int lane
+                        required property int lanes
+                        required property real blockTop
+                        required property real blockHeight
+                        required property bool selected
+                        objectName: "scheduleBlock-" + recordId
+                        x: grid.page.blockLeft(column, lane, lanes, grid.columnWidth) // qmllint disable unqualified
+                        width: grid.page.blockWidth(lanes, grid.columnWidth) // qmllint disable unqualified
+                        y: blockTop
+                        height: blockHeight
+                        radius: 6
+                        color: Qt.tint(Theme.surface, Qt.rgba(colour.r, colour.g, colour.b, 0.10))
+                        border.width: selected ? 1.8 : 1
+                        border.color: selected ? colour : Qt.rgba(colour.r, colour.g, colour.b, 0.45)
+                        clip: true
+                        Column {
+                            x: 7; y: 7
+                            width: block.width - 14
+                            spacing: 2
+                            WorkspaceLabel { width: parent.width; text: block.times; color: block.colour; font: Theme.labelSmall; elide: Text.ElideRight }
+                            WorkspaceLabel {
+                                width: parent.width
+                                text: block.title
+                                font.weight: Font.Bold
+                                color: Theme.onSurface
+                                wrapMode: Text.Wrap
+                                maximumLineCount: block.height > 65 ? 2 : 1
+                                elide: Text.ElideRight
+                            }
+                        }
+                        WorkspaceLabel {
+                            visible: block.height > 72
+                            x: 7
+                            width: block.width - 14
+                            anchors.bottom: parent.bottom
+                            anchors.bottomMargin: 7
+                            text: block.location
+                            font: Theme.labelSmall
+                            color: Theme.onSurfaceVariant
+                            elide: Text.ElideRight
+                        }
+                        TapHandler { onTapped: grid.page.chooseSession(block.recordId) } // qmllint disable unqualified
+                    }
+                }
+                // The present time, across every column; taps pass through.
+                Rectangle {
+                    objectName: "scheduleNowLine"
+                    visible: grid.page.nowLineTop >= 0
+                    y: Math.max(0, grid.page.nowLineTop)
+                    width: area.width
+                    height: 1.5
+                    color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.32)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,239 @@
+// The Schedule page, its editor, details and month calendar, loaded offscreen from the real
+// QML over a seeded state; any QML warning fails the test.
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "schedule/schedule_dialogs.h"
+#include "schedule/schedule_rules.h"
+#include "schedule_fixtures.h"
+#include "state/app_state.h"
+#include "support/coro.h"
+#include "support/qml_harness.h"
+#include "support/state_seed.h"
+#include "ui/view_window.h"
+
+using namespace schedule_test;
+using brelt::test::ViewWindow;
+
+namespace {
+
+class ScheduleView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setScheduleClock([this] { return now; });
+        brelt::test::await(state.initialise());
+        StateSeed::load(state, {{"reduceMotion", true}});
+    }
+    void TearDown() override {
+        window.reset();
+        setScheduleClock({});
+    }
+    void open(int width = 1280, int height = 860) {
+        auto* screen =
+            qobject_cast<QQuickItem*>(qml.create("ScheduleScreen", {{"state", QVariant::fromValue(&state)}}));
+        ASSERT_NE(screen, nullptr) << qml.warnings().join('\n').toStdString();
+        window = std::make_unique<ViewWindow>(screen, width, height);
+        QTest::qWait(30);
+    }
+    QQuickItem* find(const QString& name) const { return window->find(name); }
+    QQuickItem* need(const QString& name) {
+        QQuickItem* item = nullptr;
+        for (int i = 0; i < 50 && !(item = find(name)); ++i) QTest::qWait(20);
+        EXPECT_NE(item, nullptr) << name.toStdString();
+        return item;
+    }
+    void click(const QString& name) {
+        if (QQuickItem* item = need(name)) window->click(item);
+        QTest::qWait(30);
+    }
+    QString text(const QString& name) { return need(name)->property("text").toString(); }
+    // Waits for every dialog's closing to finish.
+    void settle() { QTest::qWait(350); }
+    ScheduleDialogs* dialogs() {
+        return qml.engine().singletonInstance<ScheduleDialogs*>(qmlTypeId("Brelt", 1, 0, "ScheduleDialogs"));
+    }
+
+    RecordTime now = RecordTime::fromLocal(2026, 3, 9, 8, 0);
+    brelt::test::QmlHarness qml;
+    PellivaneState state;
+    std::unique_ptr<ViewWindow> window;
+};
+
+TEST_F(ScheduleView, ARepeatingSessionIsCreatedShownDetailedAndDeletedWithUndo) {
+    open(1280, 1150);  // the whole editor in view
+    EXPECT_TRUE(need("scheduleNothingSelected")->isVisible());
+    QSignalSpy notices(dialogs(), &ScheduleDialogs::notice);
+
+    click("scheduleNewSession");
+    need("sessionEditorTitle")->forceActiveFocus();
+    window->type("Site walk");
+    EXPECT_EQ(text("sessionEditorDate"), "Mon 9 Mar");
+    click("sessionEditorDate");
+    EXPECT_EQ(text("datePickerMonth"), "March 2026");
+    click("datePickerDay-10");  // Tuesday
+    settle();
+    click("sessionEditorTime");
+    need("timePickerHours")->setProperty("currentIndex", 10);
+    need("timePickerMinutes")->setProperty("currentIndex", 0);
+    click("timePickerOk");
+    settle();
+    QQuickItem* repeat = need("sessionEditorRepeat");
+    repeat->setProperty("currentIndex", 2);
+    QMetaObject::invokeMethod(repeat, "activated", Q_ARG(int, 2));
+    QTest::qWait(20);
+    EXPECT_EQ(text("sessionEditorUntil"), "Repeat until Wed 9 Sep");
+    EXPECT_EQ(text("sessionEditorDate"), "Tue 10 Mar");
+    EXPECT_EQ(text("sessionEditorTime"), "10:00 AM");
+    click("sessionEditorUntil");
+    EXPECT_EQ(text("datePickerMonth"), "September 2026");  // six months on
+    for (int i = 0; i < 6; ++i) click("datePickerPrevious");
+    click("datePickerDay-31");  // three weeks on
+    settle();
+    EXPECT_EQ(text("sessionEditorTitle"), "Site walk");
+    click("sessionEditorSave");
+    settle();
+
+    ASSERT_EQ(state.sessions().size(), 4);
+    const QString series = state.sessions()[0].id.chopped(2);
+    for (int i = 0; i < 4; ++i) {
+        const ScheduleBlock& s = state.sessions()[i];
+        EXPECT_EQ(s.id, series + "-" + QString::number(i));
+        EXPECT_EQ(s.title, "Site walk");
+        EXPECT_EQ(s.startMinutes, 600);
+        EXPECT_EQ(calendarDate(s.date), QDate(2026, 3, 10).addDays(7 * i));
+    }
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices[0][0].toString(), "4 repeating sessions added.");
+
+    // The first of the series shows in the week's grid and in the details.
+    QQuickItem* block = need("scheduleBlock-" + series + "-0");
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_EQ(text("scheduleDetailsTitle"), "Site walk");
+    EXPECT_EQ(need("scheduleDetailsRepeat")->property("text").toString(), "Every week");
+    EXPECT_EQ(text("scheduleDetailsStatus"), "Scheduled");
+
+    // Delete asks first, then offers undo.
+    click("scheduleDeleteSession");
+    click("confirmSessionDeleteYes");
+    settle();
+    EXPECT_EQ(state.sessions().size(), 3);
+    auto notice = state.undoController()->pending();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->label, "Session deleted");
+    EXPECT_TRUE(brelt::test::await(state.undoController()->undo(notice)));
+    EXPECT_EQ(state.sessions().size(), 4);
+}
+
+TEST_F(ScheduleView, OverlappingSessionsLieSideBySideAndEachCanBeChosen) {
+    StateSeed::load(
+        state,
+        {{"sessions", seedRecords(QList<ScheduleBlock>{entry("a", "Audit", day(2026, 3, 10), 540, 60),
+                                                       entry("b", "Briefing", day(2026, 3, 10), 570, 60)})}});
+    open();
+    QQuickItem* a = need("scheduleBlock-a");
+    QQuickItem* b = need("scheduleBlock-b");
+    EXPECT_LT(a->x() + a->width(), b->x() + 1);
+    EXPECT_GE(a->width(), 36);
+    window->click(b);
+    QTest::qWait(30);
+    EXPECT_EQ(text("scheduleDetailsTitle"), "Briefing");
+    window->click(a);
+    QTest::qWait(30);
+    EXPECT_EQ(text("scheduleDetailsTitle"), "Audit");
+}
+
+TEST_F(ScheduleView, PreviousWeekAcrossTheSpringChangeKeepsCalendarWeeks) {
+    ZoneScope zone("Europe/London");
+    now = RecordTime::fromLocal(2026, 3, 30, 12, 0);
+    open();
+    click("miniDay-30");
+    EXPECT_EQ(text("scheduleRangeLabel"), "30 March – 5 April 2026");
+    click("schedulePreviousWeek");
+    EXPECT_EQ(text("scheduleRangeLabel"), "23–29 March 2026");
+    click("scheduleNextWeek");
+    click("scheduleNextWeek");
+    EXPECT_EQ(text("scheduleRangeLabel"), "6–12 April 2026");
+}
+
+TEST_F(ScheduleView, NextWeekAcrossTheAutumnChangeKeepsCalendarWeeks) {
+    ZoneScope zone("Europe/London");
+    now = RecordTime::fromLocal(2026, 10, 21, 12, 0);
+    open();
+    click("miniDay-19");
+    EXPECT_EQ(text("scheduleRangeLabel"), "19–25 October 2026");
+    click("scheduleNextWeek");
+    EXPECT_EQ(text("scheduleRangeLabel"), "26 October – 1 November 2026");
+}
+
+TEST_F(ScheduleView, AFailedCheckKeepsTheEditorAndWhatWasTyped) {
+    open(1280, 1150);
+    click("scheduleNewSession");
+    need("sessionEditorLocation")->forceActiveFocus();
+    window->type("Yard");
+    click("sessionEditorSave");
+    settle();
+    EXPECT_EQ(text("sessionEditorError"), "Enter a title");
+    EXPECT_EQ(text("sessionEditorLocation"), "Yard");
+    EXPECT_TRUE(state.sessions().isEmpty());
+    click("sessionEditorCancel");
+    settle();
+    EXPECT_EQ(find("sessionEditorTitle"), nullptr);
+    EXPECT_TRUE(state.sessions().isEmpty());
+}
+
+TEST_F(ScheduleView, MiniCalendarMonthStepsKeepTheDayInTheMonth) {
+    now = RecordTime::fromLocal(2027, 1, 31, 12, 0);
+    open();
+    EXPECT_EQ(text("miniMonthLabel"), "January 2027");
+    click("miniNextMonth");
+    EXPECT_EQ(text("miniMonthLabel"), "February 2027");
+    EXPECT_EQ(text("scheduleRangeLabel"), "22–28 February 2027");
+}
+
+TEST_F(ScheduleView, MonthCalendarCountsTheRestAndAClickOutsideReturnsNothing) {
+    QList<ScheduleBlock> busy;
+    for (int i = 0; i < 5; ++i)
+        busy << entry("m" + QString::number(i), "Item " + QString::number(i), day(2026, 3, 12), 480 + 60 * i);
+    StateSeed::load(state, {{"sessions", seedRecords(busy)}});
+    open();
+    const QString before = text("scheduleRangeLabel");
+    click("scheduleMonthToggle");
+    settle();
+    EXPECT_EQ(text("monthCalendarLabel"), "March 2026");
+    // 12 March 2026 is cell 17: the grid starts on Monday 23 February.
+    EXPECT_EQ(text("monthCellMore-17"), "+2 more");
+    click("monthCell-24");  // 19 March
+    QTest::mouseClick(window->window(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    settle();
+    EXPECT_EQ(find("monthCalendarLabel"), nullptr);
+    EXPECT_EQ(text("scheduleRangeLabel"), before);
+
+    click("scheduleMonthToggle");
+    settle();
+    click("monthCell-24");
+    click("monthCalendarClose");
+    settle();
+    EXPECT_EQ(text("scheduleRangeLabel"), "16–22 March 2026");
+}
+
+TEST_F(ScheduleView, NarrowWindowsShowTheDayList) {
+    ScheduleBlock team = teamEntry("t", "team-x", "all", day(2026, 3, 9));
+    team.startMinutes = 600;
+    StateSeed::load(
+        state, {{"sessions", seedRecords(QList<ScheduleBlock>{entry("a", "Audit", day(2026, 3, 9)), team})}});
+    open(900, 800);
+    EXPECT_TRUE(need("scheduleCompact")->isVisible());
+    EXPECT_NE(need("compactSession-a"), nullptr);
+    EXPECT_NE(need("compactSession-t"), nullptr);  // the page's filters do not apply here
+    click("compactDay-1");
+    EXPECT_EQ(find("compactSession-a"), nullptr);
+    window->resize(1300, 800);
+    EXPECT_FALSE(need("scheduleCompact")->isVisible());
+}
+
+}  // namespace
