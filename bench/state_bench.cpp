@@ -304,12 +304,13 @@ BENCHMARK(BM_PeakMemoryOfStartAndEdit)->Apply(sizes)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The measuring child starts on the data folder it was given.
+    if (qEnvironmentVariableIsSet("BRELT_STATE_BENCH_CHILD"))
+        return childMeasure(qEnvironmentVariableIntValue("BRELT_STATE_BENCH_CHILD"));
     QTemporaryDir home;
     qputenv("APPDATA", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet("BRELT_STATE_BENCH_CHILD"))
-        return childMeasure(qEnvironmentVariableIntValue("BRELT_STATE_BENCH_CHILD"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
