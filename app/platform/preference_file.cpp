@@ -153,13 +153,14 @@ public:
     }
 
     // The file's text in pieces: large values that need no escapes are handed on as they
-    // are (shared, not copied).
-    QList<QByteArray> serializedPieces() {
+    // are (shared, not copied). Works on a copy of the members (their bytes are shared), so
+    // it may run on a worker thread.
+    static QList<QByteArray> serializedPieces(const std::vector<Member>& members) {
         constexpr qsizetype kLarge = 64 * 1024;
         QList<QByteArray> pieces;
         std::string current = "{";
         bool first = true;
-        for (const Member& m : values()) {
+        for (const Member& m : members) {
             if (!first) current += ',';
             first = false;
             appendJsonString(current, m.key);
@@ -249,9 +250,12 @@ private:
         ++self->rewrites;
         // The unreadable file is the only copy of what it held: it stays until a copy is kept.
         if (!self->keepUnreadableCopy()) throw FileSystemError(saveFailureMessage(), self->path_);
-        const QList<QByteArray> pieces = self->serializedPieces();
+        // The scan of a large value for characters to escape runs off the UI thread too.
+        std::vector<Member> members = self->values();
         const QString path = self->path_;
-        auto write = [pieces, path]() { writeFileAtomically(path, pieces, saveFailureMessage()); };
+        auto write = [members = std::move(members), path]() {
+            writeFileAtomically(path, serializedPieces(members), saveFailureMessage());
+        };
         // Named, not a temporary inside the co_await: the compiler mishandles temporaries
         // with destructors in co_await expressions.
         auto written = runInBackground(std::move(write));

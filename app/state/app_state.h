@@ -385,6 +385,7 @@ private:
     bool keepUnreadableTexts();
     // Says in the storage notice whether the unreadable preference file was copied aside.
     void notePreferenceFileCopy();
+    struct StoredWorkspaceText;
 
     // ---- Fields ----------------------------------------------------------------------------
 
@@ -397,6 +398,8 @@ private:
     // Unreadable stored texts of which no copy could be kept yet. While one is left, no
     // write of the workspace may replace it, so every such write is held back.
     QList<UnreadableText> unkeptTexts_;
+    // True while start-up reads the stored workspace on a worker thread.
+    bool loading_ = false;
 
     // The groups, in the order they are set up, cleared and disposed.
     std::unique_ptr<VimraStorageState> storage_;

@@ -6,12 +6,17 @@
 #include "platform/atomic_file.h"
 #include "records/json_read.h"
 #include "records/stored_json.h"
+#include "state/background.h"
 #include "state/workspace_preferences.h"
+
+#include <QPointer>
 
 #include <boost/json.hpp>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace json = boost::json;
 
@@ -28,9 +33,42 @@ const QStringList kLegacyDemoThreads = {QStringLiteral("demo-thread-amira"),
 
 }  // namespace
 
+// What start-up reads on a worker thread: the preference file, and the stored workspace
+// opened and parsed (or why it could not be).
+struct PellivaneState::StoredWorkspaceText {
+    std::optional<json::value> parsed;
+    bool unreadable = false;
+};
+
 QCoro::Task<void> PellivaneState::initialise() {
     PreferenceStore store = createWorkspacePreferences();
-    if (store_) throw StateError(QStringLiteral("The workspace has already been loaded."));
+    if (store_ || loading_) throw StateError(QStringLiteral("The workspace has already been loaded."));
+    // The file is read, opened and parsed off the UI thread, so the first frame (the loading
+    // screen) never waits for a large workspace. Nothing on the UI thread uses the store until
+    // this step is done: no write can run before `store_` is set.
+    loading_ = true;
+    // Handed over by pointer: the parsed tree is large and never copied.
+    auto read = runInBackground(
+        [store]() {
+            auto stored = std::make_shared<StoredWorkspaceText>();
+            const std::optional<QByteArray> text = store.getUtf8(PreferenceKeys::state);
+            if (!text) return stored;
+            try {
+                const QByteArray plain = workspaceDataProtection(store).unprotect(*text);
+                stored->parsed =
+                    stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
+            } catch (const std::exception&) {
+                stored->unreadable = true;
+            }
+            return stored;
+        },
+        workspaceThread());
+    QPointer<PellivaneState> self(this);
+    const std::shared_ptr<StoredWorkspaceText> stored = co_await read;
+    // The state may have been closed, or deleted with its window, while the read ran.
+    if (!self) co_return;
+    loading_ = false;
+    if (disposed_) co_return;
     store_ = store;
 
     storage_->setLocalResetPending(store_->getBool(PreferenceKeys::localResetPending).value_or(false));
@@ -71,9 +109,11 @@ QCoro::Task<void> PellivaneState::initialise() {
         prepareFreshWorkspace();
     } else {
         try {
-            const QByteArray plain = protection.unprotect(*snapshotText);
-            const json::value parsed =
-                stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
+            if (stored->unreadable || !stored->parsed)
+                throw FormatError(QStringLiteral("The saved workspace cannot be read."));
+            // The parsed text is dropped as soon as the groups hold their records.
+            const json::value parsed = std::move(*stored->parsed);
+            stored->parsed.reset();
             if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved workspace is not a map."));
             snapshotKeys_.read(parsed.get_object());
         } catch (const std::exception&) {
@@ -94,8 +134,9 @@ QCoro::Task<void> PellivaneState::initialise() {
             auto written = persist();
             co_await written;
         } catch (const BreltError& error) {
-            storage_->setStartupNotice(Step::FirstWrite, error.message());
+            if (self) storage_->setStartupNotice(Step::FirstWrite, error.message());
         }
+        if (!self) co_return;
     }
 
     storage_->setLocalResetPending(store_->getBool(PreferenceKeys::localResetPending).value_or(false));
@@ -104,17 +145,20 @@ QCoro::Task<void> PellivaneState::initialise() {
             auto reset = storage_->resetLocalAccountData();
             co_await reset;
         } catch (const std::exception&) {
-            storage_->setStorageNotice(kInterruptedResetNotice);
+            if (self) storage_->setStorageNotice(kInterruptedResetNotice);
         }
+        if (!self) co_return;
     }
 
     if (!account_->sessionToken().isEmpty()) {
         auto restore = account_->restoreRemoteSession();
         co_await restore;
+        if (!self) co_return;
     }
 
     auto storage = storage_->initialiseStorage();
     co_await storage;
+    if (!self) co_return;
 
     initialised_ = true;
     notifyChanged(Change::All);

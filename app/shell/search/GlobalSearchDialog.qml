@@ -65,9 +65,13 @@ Popup {
                 placeholderText: "Search Jobs, schedule, templates, teams, people and files\u2026"
                 background: null
                 font.pixelSize: Theme.emphasis.pixelSize
-                Keys.onReturnPressed: if (results.count > 0) dialog.activate(0)
-                Keys.onEnterPressed: if (results.count > 0) dialog.activate(0)
-                Keys.onDownPressed: if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
+                // The search runs once typing pauses; these keys act on what was typed last.
+                Keys.onReturnPressed: { results.flush(); if (results.count > 0) dialog.activate(0) }
+                Keys.onEnterPressed: { results.flush(); if (results.count > 0) dialog.activate(0) }
+                Keys.onDownPressed: {
+                    results.flush()
+                    if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
+                }
             }
             Rectangle {
                 implicitWidth: escLabel.implicitWidth + 10
