@@ -1,7 +1,9 @@
 #pragma once
 
 // The job that the workspace benchmarks repeat: a realistic size, with a template answer and
-// an audit entry, so encode and decode work on what real workspaces hold.
+// an audit entry, so encode and decode work on what real workspaces hold. Due dates repeat
+// every 90 days and one job in three is archived, chosen so that every due day (today's
+// too) has open jobs.
 
 #include "records/models.h"
 
@@ -17,7 +19,7 @@ inline JobItem benchmarkJob(int i, const RecordTime& base) {
         "Check closers, seals, signage and hold-open devices on every floor; "
         "record defects with photographs and agree a remedial plan with the "
         "site manager before the end of the visit.");
-    job.status = i % 3 ? QStringLiteral("ready") : QStringLiteral("archived");
+    job.status = i % 3 == 1 ? QStringLiteral("archived") : QStringLiteral("ready");
     job.origin = QStringLiteral("personal");
     job.dueDate = base + std::chrono::hours(24 * (i % 90));
     job.createdAt = base;
@@ -33,3 +35,6 @@ inline JobItem benchmarkJob(int i, const RecordTime& base) {
     job.auditTrail = {audit};
     return job;
 }
+
+// The sizes the workspace benchmarks run at.
+inline constexpr int kBenchSizes[] = {10000, 100000};

@@ -1,13 +1,19 @@
 // One global search keystroke over a large workspace, against the floor it cannot beat: one
 // linear pass that joins and lower-cases the same records' texts and tests the query.
 // A keystroke is what the search view does: find, group and order every match, then
-// describe the rows that fit in the dialog (about a dozen; twenty here).
+// describe the rows that fit in the dialog (about a dozen; twenty here). The view runs a
+// keystroke only once typing pauses; each benchmark takes the number of jobs (10,000 and
+// 100,000), each with a realistic 200-character description. Goal: a keystroke under 10 ms
+// at 10,000 jobs and under 50 ms at 100,000.
 
 #include <benchmark/benchmark.h>
 
 #include "shell/search/global_search.h"
 
 #include <QRandomGenerator>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -30,15 +36,15 @@ struct Workspace {
     QList<ContactChannel> contacts;
     AccountProfile profile;
 
-    Workspace() {
+    explicit Workspace(int jobCount) {
         QRandomGenerator random(7);
         const RecordTime day = RecordTime::fromLocal(2026, 3, 10);
         profile.email = QStringLiteral("me@x.example");
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < jobCount; ++i) {
             JobItem job;
             job.id = QStringLiteral("job-%1").arg(i);
             job.title = words(random, 3);
-            job.description = words(random, 12);
+            job.description = words(random, 40).left(200);
             job.status = QStringLiteral("ready");
             job.dueDate = day;
             jobs << job;
@@ -83,15 +89,17 @@ struct Workspace {
     }
 };
 
-const Workspace& workspace() {
-    static const Workspace w;
-    return w;
+const Workspace& workspace(int jobs) {
+    static std::map<int, std::unique_ptr<Workspace>> made;
+    auto& slot = made[jobs];
+    if (!slot) slot = std::make_unique<Workspace>(jobs);
+    return *slot;
 }
 
 const char* const kQueries[] = {"f", "fire d", "zzz"};
 
 void searchKeystroke(benchmark::State& state) {
-    const Workspace& w = workspace();
+    const Workspace& w = workspace(static_cast<int>(state.range(1)));
     const QString query = QString::fromLatin1(kQueries[state.range(0)]);
     const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
                                       w.teams,    w.contacts, w.profile};
@@ -108,7 +116,7 @@ void searchKeystroke(benchmark::State& state) {
 
 // The full result list with every subtitle written, for comparison.
 void searchAllSubtitles(benchmark::State& state) {
-    const Workspace& w = workspace();
+    const Workspace& w = workspace(static_cast<int>(state.range(1)));
     const QString query = QString::fromLatin1(kQueries[state.range(0)]);
     const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
                                       w.teams,    w.contacts, w.profile};
@@ -117,7 +125,7 @@ void searchAllSubtitles(benchmark::State& state) {
 }
 
 void linearPass(benchmark::State& state) {
-    const Workspace& w = workspace();
+    const Workspace& w = workspace(static_cast<int>(state.range(1)));
     const QString query = QString::fromLatin1(kQueries[state.range(0)]);
     const QChar space(QLatin1Char(' '));
     for (auto _ : state) {
@@ -136,9 +144,14 @@ void linearPass(benchmark::State& state) {
     state.SetLabel(kQueries[state.range(0)]);
 }
 
-BENCHMARK(searchKeystroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(searchAllSubtitles)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(linearPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+void queriesAndSizes(benchmark::internal::Benchmark* b) {
+    for (int jobs : {10000, 100000})
+        for (int query = 0; query < 3; ++query) b->Args({query, jobs});
+}
+
+BENCHMARK(searchKeystroke)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchAllSubtitles)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(linearPass)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

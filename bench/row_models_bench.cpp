@@ -140,7 +140,7 @@ void OneTitleChange(benchmark::State& bench) {
     bench.counters["view_signals_per_edit"] = double(window.told.heard) / double(round);
     bench.counters["dashboard_rows"] = window.dashboard.jobs()->count();
 }
-BENCHMARK(OneTitleChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OneTitleChange)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The same edit with the Reports page showing instead of the dashboard.
 void OneTitleChangeOnReports(benchmark::State& bench) {
@@ -195,7 +195,7 @@ void PlainTitlePass(benchmark::State& bench) {
         benchmark::DoNotOptimize(changed);
     }
 }
-BENCHMARK(PlainTitlePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainTitlePass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The same pass reading every title's text: each title hashed.
 void PlainTitleHashPass(benchmark::State& bench) {
@@ -212,7 +212,7 @@ void PlainTitleHashPass(benchmark::State& bench) {
         benchmark::DoNotOptimize(hash);
     }
 }
-BENCHMARK(PlainTitleHashPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainTitleHashPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Every visible list selected again, as an announcement of every area makes them do.
 void FullRebuild(benchmark::State& bench) {
@@ -222,7 +222,7 @@ void FullRebuild(benchmark::State& bench) {
         window.app.shellState()->reloadFacts(Change::All);
     }
 }
-BENCHMARK(FullRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullRebuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void IdleRefresh(benchmark::State& bench) {
     MainWindow window(static_cast<int>(bench.range(0)));
@@ -234,7 +234,7 @@ void IdleRefresh(benchmark::State& bench) {
     }
     bench.counters["view_signals"] = double(window.told.heard);
 }
-BENCHMARK(IdleRefresh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IdleRefresh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

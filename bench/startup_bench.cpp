@@ -2,6 +2,12 @@
 // `brelt`, against the same measure for a minimal Qt Quick program built the same way.
 // Each iteration starts a fresh process with a fresh application-data folder.
 //
+// The first frame of a start over a stored workspace, in this process: from creating the root
+// view as the program does (which starts the start-up load) to the first frame on screen,
+// whatever screen it shows (the loading screen while a large workspace is still read). Per
+// size of the workspace (0, 10,000 and 100,000 jobs); goal: at 100,000 jobs at most 1.2x the
+// empty workspace's.
+//
 // Besides, the signed-in start measured in this process: from creating the central state,
 // through its start-up load of the stored workspace, to the first frame of the main window,
 // for an empty workspace and for one of 10,000 jobs, next to a plain parse of that
@@ -33,6 +39,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "shell/app_entry.h"
 #include "shell/pellivane_app_model.h"
 #include "state/app_state.h"
 
@@ -161,6 +168,50 @@ void runSignedIn(benchmark::State& state, int jobs) {
     state.counters["snapshot_bytes"] = double(stored.snapshotText.size());
     state.counters["load_ms"] = benchmark::Counter(loadSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
+
+double firstFrameSeconds(const QString& dataFolder) {
+    useDataFolder(dataFolder);
+    QQuickWindow window;
+    window.resize(1280, 720);
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    std::unique_ptr<QQuickItem> root(brelt_create_root(&engine(), {}, &error));
+    if (!root) throw std::runtime_error(error.toStdString());
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(1280, 720));
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    window.show();
+    loop.exec();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    // The load goes on after the first frame; let it end before the next start.
+    auto* model = root->property("app").value<PellivaneAppModel*>();
+    while (model && model->state() && !model->state()->initialised() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    root.reset();
+    return seconds;
+}
+
+void BM_FirstFrameOverStoredWorkspace(benchmark::State& state) {
+    const int jobs = static_cast<int>(state.range(0));
+    StoredWorkspace& stored = workspace(jobs);
+    try {
+        firstFrameSeconds(stored.folder.path());  // views compiled once, as in any start
+        for (auto _ : state) state.SetIterationTime(firstFrameSeconds(stored.folder.path()));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    state.counters["snapshot_bytes"] = double(stored.snapshotText.size());
+}
+BENCHMARK(BM_FirstFrameOverStoredWorkspace)
+    ->Arg(0)
+    ->Arg(kBenchSizes[0])
+    ->Arg(kBenchSizes[1])
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_SignedInMainWindowEmptyWorkspace(benchmark::State& state) { runSignedIn(state, 0); }
 void BM_SignedInMainWindowTenThousandJobs(benchmark::State& state) { runSignedIn(state, 10000); }

@@ -1,16 +1,34 @@
 // The cost of writing and loading a large workspace, next to a plain encode and write (and
-// a plain parse) of the same snapshot, and how many writes a burst of changes costs.
+// a plain parse) of the same snapshot, how long an edit's write holds the UI thread, how many
+// writes a burst of changes costs, and the peak memory of a start and an edit.
+//
+// Every benchmark takes the number of jobs (10,000 and 100,000); the write benchmarks take
+// the number of worker threads as well (1: one core; 0: all). Goals, per size:
+//   PersistAfterOneEdit / PlainSerializeAndWrite at most 3 (on one core and on all);
+//   PersistAfterOneEdit's ui_block_max_ms at most 16;
+//   PeakMemoryOfStartAndEdit's peak_per_snapshot at most 4.
 
 #include "bench_jobs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <boost/json.hpp>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
 
 #include "state/app_state.h"
 #include "support/state_seed.h"
@@ -19,12 +37,12 @@ namespace json = boost::json;
 
 // The bench's workspace, loaded through the snapshot decoder as a stored one would be.
 struct BenchWorkspace {
-    static void fill(PellivaneState& s) {
+    static void fill(PellivaneState& s, int jobCount) {
         QList<JobItem> jobs;
         QList<ScheduleBlock> sessions;
         QList<TeamSpace> teams;
         const RecordTime base = RecordTime::fromUtc(2026, 1, 5, 8, 0);
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < jobCount; ++i) {
             jobs.append(benchmarkJob(i, base));
         }
         for (int i = 0; i < 5000; ++i) {
@@ -59,6 +77,12 @@ struct BenchWorkspace {
                             {"sessions", seedRecords(sessions)},
                             {"teams", seedRecords(teams)}});
     }
+    // One job retitled as an edit does: a new list sharing every other record.
+    static void retitle(PellivaneState& s, int index, const QString& title) {
+        QList<JobItem> next = s.jobs();
+        next[index].title = title;
+        s.jobsState().setJobs(std::move(next));
+    }
 };
 
 namespace {
@@ -77,57 +101,138 @@ void runTask(QCoro::Task<void>&& task) {
     if (!done) loop.exec();
 }
 
-PellivaneState* sharedState() {
-    static PellivaneState* state = [] {
-        auto* s = new PellivaneState;
-        runTask(s->initialise());
-        BenchWorkspace::fill(*s);
-        runTask(A::persist(*s));
-        return s;
-    }();
-    return state;
+// The longest stretch the UI thread spent without returning to its event loop while `task`
+// ran (a zero timer notes each return), next to the whole time.
+struct Blocking {
+    double longestMs = 0;
+    double wholeMs = 0;
+};
+Blocking runWatched(const std::function<QCoro::Task<void>()>& start) {
+    Blocking out;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        out.longestMs = std::max(out.longestMs, double(now - last) / 1e6);
+        last = now;
+    });
+    tick.start();
+    // The synchronous part of the start (the edit's own call) counts as blocking too.
+    auto task = start();
+    runTask(std::move(task));
+    const qint64 now = clock.nsecsElapsed();
+    out.longestMs = std::max(out.longestMs, double(now - last) / 1e6);
+    out.wholeMs = double(now) / 1e6;
+    return out;
 }
 
-void BM_PersistLargeWorkspace(benchmark::State& bench) {
-    PellivaneState& state = *sharedState();
-    for (auto _ : bench) runTask(A::persist(state));
+void useThreads(int threads) {
+    static const int all = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads > 0 ? threads : all);
 }
-BENCHMARK(BM_PersistLargeWorkspace)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+struct Shared {
+    QTemporaryDir folder;
+    PellivaneState* state = nullptr;
+};
+
+PellivaneState* sharedState(int jobs) {
+    static std::map<int, std::unique_ptr<Shared>> made;
+    auto& slot = made[jobs];
+    if (!slot) {
+        slot = std::make_unique<Shared>();
+        qputenv("APPDATA", slot->folder.path().toUtf8());
+        qputenv("XDG_DATA_HOME", slot->folder.path().toUtf8());
+        slot->state = new PellivaneState;
+        runTask(slot->state->initialise());
+        BenchWorkspace::fill(*slot->state, jobs);
+        runTask(A::persist(*slot->state));
+    }
+    qputenv("APPDATA", slot->folder.path().toUtf8());
+    qputenv("XDG_DATA_HOME", slot->folder.path().toUtf8());
+    return slot->state;
+}
+
+int jobsOf(const benchmark::State& bench) { return static_cast<int>(bench.range(0)); }
+
+// A full write with nothing kept from an earlier one (the first write after a start).
+void BM_PersistWithNothingKept(benchmark::State& bench) {
+    const int jobs = jobsOf(bench);
+    sharedState(jobs);
+    useThreads(static_cast<int>(bench.range(1)));
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        PellivaneState started;
+        runTask(started.initialise());
+        if (started.jobs().size() != jobs) bench.SkipWithError("the workspace did not load");
+        bench.ResumeTiming();
+        runTask(A::persist(started));
+    }
+    useThreads(0);
+}
+
+// One job edited, then written: what every edit costs.
+void BM_PersistAfterOneEdit(benchmark::State& bench) {
+    PellivaneState& state = *sharedState(jobsOf(bench));
+    useThreads(static_cast<int>(bench.range(1)));
+    const QString titles[] = {QStringLiteral("Ladder register review"),
+                              QStringLiteral("Ladder register check")};
+    long long round = 0;
+    double longest = 0;
+    double editMs = 0;
+    for (auto _ : bench) {
+        const Blocking blocking = runWatched([&] {
+            QElapsedTimer edit;
+            edit.start();
+            BenchWorkspace::retitle(state, 7, titles[round++ % 2]);
+            editMs = std::max(editMs, edit.nsecsElapsed() / 1e6);
+            return A::persist(state);
+        });
+        longest = std::max(longest, blocking.longestMs);
+        bench.SetIterationTime(blocking.wholeMs / 1000);
+    }
+    bench.counters["ui_block_max_ms"] = longest;
+    // The edit's own copy of the job list, before any write: part of the longest block.
+    bench.counters["edit_copy_max_ms"] = editMs;
+    useThreads(0);
+}
 
 void BM_PlainSerializeAndWrite(benchmark::State& bench) {
-    const json::value snapshot = A::snapshot(*sharedState());
-    const QString path = A::store(*sharedState())->filePath() + QStringLiteral(".plain");
+    PellivaneState& state = *sharedState(jobsOf(bench));
+    const json::value snapshot = A::snapshot(state);
+    const QString path = A::store(state)->filePath() + QStringLiteral(".plain");
     std::size_t bytes = 0;
     for (auto _ : bench) {
         const std::string text = json::serialize(snapshot);
         QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) bench.SkipWithError("cannot write");
         file.write(text.data(), qint64(text.size()));
         file.close();
         bytes = text.size();
     }
     bench.counters["snapshot_bytes"] = double(bytes);
 }
-BENCHMARK(BM_PlainSerializeAndWrite)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_InitialiseLargeWorkspace(benchmark::State& bench) {
-    sharedState();
+    const int jobs = jobsOf(bench);
+    sharedState(jobs);
     for (auto _ : bench) {
         PellivaneState state;
         runTask(state.initialise());
-        if (state.jobs().size() != 10000) bench.SkipWithError("the workspace did not load");
+        if (state.jobs().size() != jobs) bench.SkipWithError("the workspace did not load");
     }
 }
-BENCHMARK(BM_InitialiseLargeWorkspace)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_PlainParse(benchmark::State& bench) {
-    const std::string text = json::serialize(A::snapshot(*sharedState()));
+    const std::string text = json::serialize(A::snapshot(*sharedState(jobsOf(bench))));
     for (auto _ : bench) benchmark::DoNotOptimize(json::parse(text));
 }
-BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_BurstOfOneThousandChanges(benchmark::State& bench) {
-    PellivaneState& state = *sharedState();
+    PellivaneState& state = *sharedState(jobsOf(bench));
     int writes = 0;
     for (auto _ : bench) {
         const int before = A::persistRuns(state);
@@ -139,14 +244,73 @@ void BM_BurstOfOneThousandChanges(benchmark::State& bench) {
     }
     bench.counters["full_writes"] = writes;
 }
-BENCHMARK(BM_BurstOfOneThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A child process starts on the stored workspace, edits one job and writes it; its peak
+// resident memory against the size of the snapshot text.
+void BM_PeakMemoryOfStartAndEdit(benchmark::State& bench) {
+    const int jobs = jobsOf(bench);
+    PellivaneState& state = *sharedState(jobs);
+    const double snapshotBytes = double(A::snapshotText(state).size());
+    double peak = 0;
+    for (auto _ : bench) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("BRELT_STATE_BENCH_CHILD"), QString::number(jobs));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            bench.SkipWithError("the measuring process failed");
+            return;
+        }
+        peak = child.readAllStandardOutput().trimmed().toDouble();
+    }
+    bench.counters["snapshot_bytes"] = snapshotBytes;
+    bench.counters["peak_bytes"] = peak;
+    bench.counters["peak_per_snapshot"] = peak / snapshotBytes;
+}
+
+int childMeasure(int jobs) {
+    PellivaneState state;
+    runTask(state.initialise());
+    if (state.jobs().size() != jobs) return 1;
+    BenchWorkspace::retitle(state, 7, QStringLiteral("Ladder register review"));
+    runTask(A::persist(state));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld\n", long(usage.ru_maxrss) * 1024);
+    return 0;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int jobs : kBenchSizes) b->Arg(jobs);
+}
+void sizesAndThreads(benchmark::internal::Benchmark* b) {
+    for (int jobs : kBenchSizes)
+        for (int threads : {1, 0}) b->Args({jobs, threads});
+}
+
+BENCHMARK(BM_PersistAfterOneEdit)
+    ->Apply(sizesAndThreads)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_PersistWithNothingKept)->Apply(sizesAndThreads)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainSerializeAndWrite)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_InitialiseLargeWorkspace)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainParse)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_BurstOfOneThousandChanges)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeakMemoryOfStartAndEdit)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The measuring child starts on the data folder it was given.
+    if (qEnvironmentVariableIsSet("BRELT_STATE_BENCH_CHILD"))
+        return childMeasure(qEnvironmentVariableIntValue("BRELT_STATE_BENCH_CHILD"));
     QTemporaryDir home;
     qputenv("APPDATA", home.path().toUtf8());
-    QCoreApplication app(argc, argv);
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -43,12 +43,14 @@ Popup {
     onClosed: finished(result)
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+    enter: WorkspaceDialogEnter {}
+    exit: WorkspaceDialogExit {}
     background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant; border.width: 1 }
 
     component Heading: Label {
         font.pixelSize: 13
         font.weight: Font.DemiBold
-        color: "#3d3a36"
+        color: Theme.onSurface
         Layout.topMargin: 6
     }
     // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
@@ -61,7 +63,7 @@ Popup {
         property var values: items
         spacing: 4
         Layout.fillWidth: true
-        Label { text: choice.label; font.pixelSize: 12; color: "#6b665f" }
+        Label { text: choice.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
         ComboBox {
             objectName: "choice-" + choice.key
             Layout.fillWidth: true
@@ -90,7 +92,7 @@ Popup {
                 text: "Export document (.docx)"
                 font.pixelSize: 19
                 font.weight: Font.Bold
-                color: "#202020"
+                color: Theme.onSurface
                 Layout.fillWidth: true
             }
         }
@@ -142,11 +144,11 @@ Popup {
                 }
             }
 
-            // The first page as it will print: a white sheet on a grey ground.
+            // The first page as it will print: a white sheet, on the theme's ground around it.
             Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                color: "#e7e5e1"
+                color: Theme.surfaceContainerHigh
                 radius: 10
 
                 Rectangle {

@@ -33,7 +33,8 @@ public:
         QQmlComponent component(engine);
         component.setData(
             "import QtQuick\nimport QtQuick.Dialogs\n"
-            "FileDialog { fileMode: FileDialog.SaveFile; modality: Qt.WindowModal }\n",
+            // The toolkit's own dialog names its button "Open" in every mode unless told.
+            "FileDialog { fileMode: FileDialog.SaveFile; modality: Qt.WindowModal; acceptLabel: \"Save\" }\n",
             QUrl());
         // The proposal is a whole path, so the answer never depends on the program's working
         // folder.

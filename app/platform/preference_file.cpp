@@ -153,13 +153,14 @@ public:
     }
 
     // The file's text in pieces: large values that need no escapes are handed on as they
-    // are (shared, not copied).
-    QList<QByteArray> serializedPieces() {
+    // are (shared, not copied). Works on a copy of the members (their bytes are shared), so
+    // it may run on a worker thread.
+    static QList<QByteArray> serializedPieces(const std::vector<Member>& members) {
         constexpr qsizetype kLarge = 64 * 1024;
         QList<QByteArray> pieces;
         std::string current = "{";
         bool first = true;
-        for (const Member& m : values()) {
+        for (const Member& m : members) {
             if (!first) current += ',';
             first = false;
             appendJsonString(current, m.key);
@@ -213,13 +214,25 @@ private:
             return;
         }
         // The whole file is unreadable. Keep a copy before the first rewrite replaces it.
-        backupPath = timestampedPathBeside(path_, QStringLiteral("unreadable"), QStringLiteral(".json"));
+        unkeptBytes_ = bytes;
+        backupFailed = !keepUnreadableCopy();
+    }
+
+    // Writes the copy of the unreadable file, if one is still owed; false when it cannot be
+    // written (a full disk), in which case no rewrite may replace the file.
+    bool keepUnreadableCopy() {
+        if (unkeptBytes_.isNull()) return true;
+        const QString path =
+            timestampedPathBeside(path_, QStringLiteral("unreadable"), QStringLiteral(".json"));
         try {
-            writeFileAtomically(backupPath, bytes, saveFailureMessage());
+            writeFileAtomically(path, unkeptBytes_, saveFailureMessage());
         } catch (const BreltError&) {
-            backupPath.clear();
-            backupFailed = true;
+            return false;
         }
+        backupPath = path;
+        backupFailed = false;
+        unkeptBytes_ = QByteArray();
+        return true;
     }
 
     // A writer killed between creating its temporary file and renaming it leaves that file
@@ -235,9 +248,14 @@ private:
     // Holds the copy itself, so a rewrite finishes even when every handle is gone.
     static QCoro::Task<void> rewrite(std::shared_ptr<PreferenceFileCopy> self) {
         ++self->rewrites;
-        const QList<QByteArray> pieces = self->serializedPieces();
+        // The unreadable file is the only copy of what it held: it stays until a copy is kept.
+        if (!self->keepUnreadableCopy()) throw FileSystemError(saveFailureMessage(), self->path_);
+        // The scan of a large value for characters to escape runs off the UI thread too.
+        std::vector<Member> members = self->values();
         const QString path = self->path_;
-        auto write = [pieces, path]() { writeFileAtomically(path, pieces, saveFailureMessage()); };
+        auto write = [members = std::move(members), path]() {
+            writeFileAtomically(path, serializedPieces(members), saveFailureMessage());
+        };
         // Named, not a temporary inside the co_await: the compiler mishandles temporaries
         // with destructors in co_await expressions.
         auto written = runInBackground(std::move(write));
@@ -246,6 +264,7 @@ private:
 
     QString path_;
     bool loaded_ = false;
+    QByteArray unkeptBytes_;
     std::vector<Member> values_;
     CoalescingRunner<Unit> writer_;
 };

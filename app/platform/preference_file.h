@@ -48,8 +48,9 @@ public:
     QCoro::Task<void> set(const std::vector<Entry>& entries);
 
     // When the file held text that was not a JSON object, it was copied aside before any
-    // write: the path of that copy, or an empty string when none was needed. When copying
-    // failed, `unreadableBackupFailed` is true.
+    // write: the path of that copy, or an empty string when none was needed or none could be
+    // kept yet. While no copy could be kept, `unreadableBackupFailed` is true and every
+    // rewrite first tries again and fails when it still cannot keep one.
     QString unreadableBackupPath() const;
     bool unreadableBackupFailed() const;
 

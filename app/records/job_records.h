@@ -26,6 +26,8 @@ struct JobAuditEntry {
     // absent or unreadable createdAt is now.
     static JobAuditEntry fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
+    // Field by field; a write reuses the stored text of a record equal to the one written.
+    bool operator==(const JobAuditEntry&) const = default;
 };
 
 struct JobItem {
@@ -74,6 +76,8 @@ struct JobItem {
     static JobItem fromJson(const boost::json::value& json);
     // The 39 keys in field order; absent values as null. "templateId" is never written.
     boost::json::object toJson() const;
+    // Field by field; a write reuses the stored text of a record equal to the one written.
+    bool operator==(const JobItem&) const = default;
 
     // A none never clears a field: only the two switches empty the claim and the approval.
     struct Changes {

@@ -32,6 +32,8 @@ struct ScheduleBlock {
     // Reads a stored entry; the start and duration must be whole numbers. A stored entry
     // without an audience is seen by all of its team's members when it belongs to a team.
     static ScheduleBlock fromJson(const boost::json::value& json);
+    // Field by field; a write reuses the stored text of a record equal to the one written.
+    bool operator==(const ScheduleBlock&) const = default;
     // The fifteen keys, with the times under "start" and "duration".
     boost::json::object toJson() const;
 

@@ -329,3 +329,20 @@ qsizetype JobTemplate::fieldCount() const {
         for (const JobTemplateField& field : section.fields) count += countAllFields(field);
     return count;
 }
+
+bool JobTemplateField::operator==(const JobTemplateField& other) const {
+    // Follow-ups hold fields again: compared element by element, as the list's own operator
+    // cannot see through the recursion.
+    if (id != other.id || label != other.label || type != other.type || required != other.required ||
+        options != other.options || columns != other.columns || rowCount != other.rowCount ||
+        followUps.size() != other.followUps.size())
+        return false;
+    for (qsizetype i = 0; i < followUps.size(); ++i) {
+        const auto& [answer, fields] = followUps[i];
+        const auto& [otherAnswer, otherFields] = other.followUps[i];
+        if (answer != otherAnswer || fields.size() != otherFields.size()) return false;
+        for (qsizetype f = 0; f < fields.size(); ++f)
+            if (!(fields[f] == otherFields[f])) return false;
+    }
+    return true;
+}

@@ -32,6 +32,8 @@ struct JobTemplateField {
     // Reads a stored field. An absent id gets a new one; the other keys take their defaults.
     static JobTemplateField fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
+    // Field by field; a write reuses the stored text of a record equal to the one written.
+    bool operator==(const JobTemplateField& other) const;
 
     struct Changes {
         std::optional<QString> label{};
@@ -69,6 +71,8 @@ struct JobTemplateSection {
 
     static JobTemplateSection fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
+    // Field by field; a write reuses the stored text of a record equal to the one written.
+    bool operator==(const JobTemplateSection&) const = default;
 
     struct Changes {
         std::optional<QString> title{};
@@ -91,6 +95,8 @@ struct JobTemplate {
     // stored as numbers or missing), and repairs its ids with withStableIds.
     static JobTemplate fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
+    // Field by field; a write reuses the stored text of a record equal to the one written.
+    bool operator==(const JobTemplate&) const = default;
 
     // The id given to a stored template that has none: "legacy_template_" and a 31-bit hash
     // of the map's compact JSON text, so the same stored text always gives the same id.

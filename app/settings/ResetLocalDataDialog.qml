@@ -19,11 +19,19 @@ WorkspaceDialog {
               + "Your account, sign-in, profile and photo, personal code, preferences and security choices are KEPT. Brelt is not uninstalled.\n\n"
               + "Only the local workspace is reset. External files, server records and other accounts’ recovery vaults are not deleted. Collaboration sync is paused afterwards; resuming it may download server records again."
     }
+    // A label, not a placeholder: the instruction stays in view while the user types.
+    Text {
+        objectName: "storage-reset-confirmation-label"
+        width: parent.width
+        textFormat: Text.PlainText
+        color: Theme.onSurface
+        font: Theme.labelLarge
+        text: "Type RESET to continue"
+    }
     WorkspaceTextField {
         id: confirmation
         objectName: "storage-reset-confirmation"
         width: parent.width
-        placeholderText: "Type RESET to continue"
         Accessible.name: "Type RESET to continue"
         focus: true
     }

@@ -23,11 +23,11 @@ Rectangle {
     signal back()
     signal forward()
 
-    readonly property real effectiveWidth: width / Theme.textScale
+    // Raw widths; large text is handled by `largeText`, not by the breakpoints.
     readonly property bool largeText: 14 * Theme.textScale > 19
-    readonly property bool wideSearch: !largeText && effectiveWidth >= 850
-    readonly property bool showBack: effectiveWidth >= 560
-    readonly property bool showForward: effectiveWidth >= 720
+    readonly property bool wideSearch: !largeText && width >= 850
+    readonly property bool showBack: width >= 560
+    readonly property bool showForward: width >= 720
 
     objectName: "appHeader"
     implicitHeight: Math.max(largeText ? 88 : 78, row.implicitHeight + 24)
@@ -38,7 +38,7 @@ Rectangle {
 
     Row {
         id: row
-        x: header.effectiveWidth >= 600 ? 24 : 12
+        x: header.width >= 600 ? 24 : 12
         width: header.width - 2 * x
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0

@@ -15,8 +15,8 @@ Rectangle {
         userTextScale: Theme.textScale
         reduceMotion: Theme.disableAnimations
     }
-    readonly property real effectiveWidth: width / ui.textScale
-    readonly property bool twoPanels: effectiveWidth >= 780
+    // Raw widths, as for the shell's breakpoints.
+    readonly property bool twoPanels: width >= 780
 
     color: ui.canvas
     palette.window: ui.surface
@@ -46,7 +46,7 @@ Rectangle {
             GradientStop { position: 0; color: Qt.tint(screen.ui.raised, Qt.rgba(0.47, 0.8, 0.69, 0.07)) }
             GradientStop { position: 1; color: screen.ui.surface }
         }
-        readonly property real margin: screen.effectiveWidth >= 1100 ? 58 : 40
+        readonly property real margin: screen.width >= 1100 ? 58 : 40
 
         Rectangle {
             width: 360; height: 360; radius: 180
@@ -125,7 +125,10 @@ Rectangle {
             objectName: "authForm"
             width: Math.min(460, formScroll.width - 48)
             x: (formScroll.width - width) / 2
-            y: Math.max(40, (formScroll.height - implicitHeight) / 2)
+            // Centred as if there were no error box, so the fields stay where they are when
+            // one appears; the box pushes only what lies below it.
+            readonly property real errorSpace: errorBox.height + (screen.authState.hasError ? 16 : 0)
+            y: Math.max(40, (formScroll.height - (implicitHeight - errorSpace)) / 2)
             spacing: 0
 
             BrandMark {
@@ -363,6 +366,7 @@ Rectangle {
 
             // 8. Error box.
             Rectangle {
+                id: errorBox
                 objectName: "authError"
                 visible: screen.authState.hasError
                 width: parent.width

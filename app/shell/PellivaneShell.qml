@@ -12,8 +12,8 @@ FocusScope {
     readonly property string searchSource: WorkspaceNavigation.viewSource("GlobalSearchDialog")
     readonly property string notificationsSource: WorkspaceNavigation.viewSource("NotificationCentre")
     readonly property ShellNavigation navigation: shellState.navigation
-    readonly property real effectiveWidth: width / Theme.textScale
-    readonly property bool wide: effectiveWidth >= 860
+    // Raw width: enlarged text keeps the rail as long as the window is wide enough for it.
+    readonly property bool wide: width >= 860
     readonly property int selectedPage: navigation.selectedPage
 
     signal searchRequested()

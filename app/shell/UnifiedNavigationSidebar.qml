@@ -16,6 +16,18 @@ Rectangle {
     signal select(int index)
     signal toggleCollapse()
 
+    // Scrolls the list just far enough that `row` is in view, so a page chosen from
+    // elsewhere (a shortcut, a link) shows as selected in the rail too.
+    function reveal(row) {
+        if (!scroller.overflowing || scroller.height <= 0) return
+        const top = row.mapToItem(items, 0, 0).y + items.y
+        const bottom = top + row.height + 12
+        if (top - 12 < scroller.contentY)
+            scroller.contentY = Math.max(0, top - 12)
+        else if (bottom > scroller.contentY + scroller.height)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
+    }
+
     objectName: "workspace-navigation"
     width: collapsed ? 64 : 227
     clip: true
@@ -123,6 +135,7 @@ Rectangle {
                                 unreadCount: page === WorkspacePage.Inbox ? rail.inboxUnreadCount : 0
                                 workInProgress: page === WorkspacePage.Training
                                 onTapped: rail.select(page)
+                                onSelectedChanged: if (selected) rail.reveal(this)
                             }
                         }
                     }

@@ -6,6 +6,7 @@
 #include "shell/workspace_intents.h"
 
 #include <QColor>
+#include <QTimer>
 
 using namespace pagelabels;
 
@@ -297,7 +298,7 @@ void GlobalSearchModel::setState(PellivaneState* state) {
     if (state_ == state) return;
     disconnect(connection_);
     state_ = state;
-    if (state_) connection_ = connect(state_, &PellivaneState::changed, this, [this] { rerun(); });
+    if (state_) connection_ = connect(state_, &PellivaneState::changed, this, [this] { rerunAfterPause(); });
     emit stateChanged();
     rerun();
 }
@@ -305,7 +306,22 @@ void GlobalSearchModel::setState(PellivaneState* state) {
 void GlobalSearchModel::setQuery(const QString& query) {
     if (query_ == query) return;
     query_ = query;
-    rerun();
+    rerunAfterPause();
+}
+
+// Each keystroke scans the whole workspace; a burst of them (or of changes) costs one scan.
+void GlobalSearchModel::rerunAfterPause() {
+    if (!pause_) {
+        pause_ = new QTimer(this);
+        pause_->setSingleShot(true);
+        pause_->setInterval(kPauseMs);
+        connect(pause_, &QTimer::timeout, this, &GlobalSearchModel::rerun);
+    }
+    pause_->start();
+}
+
+void GlobalSearchModel::flush() {
+    if (pause_ && pause_->isActive()) rerun();
 }
 
 GlobalSearchSources GlobalSearchModel::sources() const {
@@ -314,6 +330,8 @@ GlobalSearchSources GlobalSearchModel::sources() const {
 }
 
 void GlobalSearchModel::rerun() {
+    if (pause_) pause_->stop();
+    shownQuery_ = query_;
     beginResetModel();
     items_ = state_ ? globalSearchMatches(query_, sources()) : globalSearchQuickActions();
     described_ = QList<bool>(items_.size(), false);

@@ -20,6 +20,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class QTimer;
+
 // Shared by the models: follows one state and recomputes when a change touched its areas
 // (and once, fully, whenever the state is set). While its view is hidden (`active` false)
 // it only notes the areas that changed, and recomputes for them when shown again.
@@ -230,8 +232,13 @@ public:
     void setState(PellivaneState* state);
     QString query() const { return query_; }
     void setQuery(const QString& query);
-    QString caption() const { return globalSearchCaption(query_, items_.size()); }
+    QString caption() const { return globalSearchCaption(shownQuery_, items_.size()); }
     int count() const { return static_cast<int>(items_.size()); }
+
+    // Keystrokes and workspace changes rerun the search once they pause for this long.
+    static constexpr int kPauseMs = 120;
+    // Reruns a pending search at once (Enter acts on what was typed last).
+    Q_INVOKABLE void flush();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -246,11 +253,14 @@ signals:
 
 private:
     void rerun();
+    void rerunAfterPause();
     GlobalSearchSources sources() const;
 
     QPointer<PellivaneState> state_;
     QMetaObject::Connection connection_;
     QString query_;
+    QString shownQuery_;  // the query the rows were found for
+    QTimer* pause_ = nullptr;
     mutable QList<GlobalSearchItem> items_;
     mutable QList<bool> described_;
     QHash<QString, int> groupCounts_;

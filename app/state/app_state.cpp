@@ -62,6 +62,8 @@ QString PellivaneState::libraryRoot() const {
 }
 
 void PellivaneState::clearLocalData() {
+    // The reset replaces the stored data on purpose, unreadable texts included.
+    unkeptTexts_.clear();
     for (StateGroup* group : groups_) group->clearLocalData();
 }
 

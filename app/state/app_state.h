@@ -188,7 +188,7 @@ public:
     const QString& serviceBaseUrl() const { return serviceClient_->serviceBaseUrl(); }
     const QString& sessionToken() const { return account_->sessionToken(); }
     const QList<StorageDownload>& storageDownloads() const { return storage_->storageDownloads(); }
-    const std::optional<QString>& storageNotice() const { return storage_->storageNotice(); }
+    std::optional<QString> storageNotice() const { return storage_->storageNotice(); }
     QString storageNoticeText() const { return storage_->storageNotice().value_or(QString()); }
     bool storageBusy() const { return storage_->storageBusy(); }
     bool localResetInProgress() const { return storage_->localResetInProgress(); }
@@ -375,7 +375,17 @@ private:
     void prepareFreshWorkspace();
     bool migrateLegacyDemoIdentity();
     void tagLegacyOwnMessages();
-    void keepUnreadableSnapshot(const QByteArray& storedText);
+    // A stored text that could not be read: the profile or the workspace snapshot.
+    struct UnreadableText {
+        VimraStorageState::StartupStep step;
+        QByteArray text;
+    };
+    // Keeps a copy of each text still waiting for one and says where it went; false while
+    // one is left without a copy.
+    bool keepUnreadableTexts();
+    // Says in the storage notice whether the unreadable preference file was copied aside.
+    void notePreferenceFileCopy();
+    struct StoredWorkspaceText;
 
     // ---- Fields ----------------------------------------------------------------------------
 
@@ -385,6 +395,11 @@ private:
     CoalescingRunner<PersistTicket> persistQueue_;
     bool disposed_ = false;
     bool initialised_ = false;
+    // Unreadable stored texts of which no copy could be kept yet. While one is left, no
+    // write of the workspace may replace it, so every such write is held back.
+    QList<UnreadableText> unkeptTexts_;
+    // True while start-up reads the stored workspace on a worker thread.
+    bool loading_ = false;
 
     // The groups, in the order they are set up, cleared and disposed.
     std::unique_ptr<VimraStorageState> storage_;

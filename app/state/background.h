@@ -13,14 +13,16 @@
 #include <memory>
 #include <type_traits>
 
-// Runs `work` (a callable without arguments) on a worker thread and completes with its
-// result, or its exception, on the thread that awaits. `work` must not touch UI-thread data.
+// Runs `work` (a callable without arguments) on a worker thread of `pool` and completes
+// with its result, or its exception, on the thread that awaits. `work` must not touch
+// UI-thread data.
 template <typename Work>
-auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
+auto runInBackground(Work work, QThreadPool* pool = QThreadPool::globalInstance())
+    -> QCoro::Task<std::invoke_result_t<Work>> {
     using R = std::invoke_result_t<Work>;
     auto result = std::make_shared<PendingResult<R>>();
     QObject* home = QCoreApplication::instance();
-    QThreadPool::globalInstance()->start([work = std::move(work), result, home]() mutable {
+    pool->start([work = std::move(work), result, home]() mutable {
         std::exception_ptr error;
         std::shared_ptr<std::conditional_t<std::is_void_v<R>, bool, R>> value;
         try {
@@ -45,4 +47,16 @@ auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
             Qt::QueuedConnection);
     });
     co_return co_await *result;
+}
+
+// The thread that reads and writes the workspace snapshot. Its work spreads its large steps
+// (encode, seal, parse) over the shared pool and waits for them, so it must not itself take
+// a thread of that pool: on a machine of one core it would wait for itself.
+inline QThreadPool* workspaceThread() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
 }

@@ -77,7 +77,8 @@ struct ListEncoding {
     qsizetype count = 0;
     qsizetype slice = 1;
     std::function<std::string(qsizetype)> record;
-    std::vector<std::string> slices;
+    std::vector<RecordText> reused;  // per record: its text from the last write, if unchanged
+    std::vector<RecordText> texts;   // per record
 };
 
 // Encodes every slice of every list in one parallel pass, so a list of a few heavy records
@@ -85,30 +86,47 @@ struct ListEncoding {
 void encodeInParallel(std::vector<ListEncoding*>& lists) {
     std::vector<std::pair<std::size_t, qsizetype>> work;
     for (std::size_t l = 0; l < lists.size(); ++l) {
-        const qsizetype slices = (lists[l]->count + lists[l]->slice - 1) / lists[l]->slice;
-        lists[l]->slices.resize(static_cast<std::size_t>(slices));
-        for (qsizetype i = 0; i < slices; ++i) work.emplace_back(l, i);
+        ListEncoding& list = *lists[l];
+        list.texts.resize(static_cast<std::size_t>(list.count));
+        const qsizetype slices = (list.count + list.slice - 1) / list.slice;
+        for (qsizetype i = 0; i < slices; ++i) {
+            // A slice whose records are all unchanged costs no more than a copy; leave it out
+            // of the parallel pass.
+            const qsizetype begin = i * list.slice;
+            const qsizetype end = std::min(list.count, begin + list.slice);
+            bool allReused = !list.reused.empty();
+            for (qsizetype r = begin; allReused && r < end; ++r)
+                allReused = bool(list.reused[std::size_t(r)]);
+            if (allReused) {
+                for (qsizetype r = begin; r < end; ++r)
+                    list.texts[std::size_t(r)] = list.reused[std::size_t(r)];
+                continue;
+            }
+            work.emplace_back(l, i);
+        }
     }
     std::mutex failureLock;
     std::exception_ptr failure;
-    QtConcurrent::blockingMap(
-        work, [&lists, &failureLock, &failure](const std::pair<std::size_t, qsizetype>& item) {
-            ListEncoding& list = *lists[item.first];
-            const qsizetype begin = item.second * list.slice;
-            const qsizetype end = std::min(list.count, begin + list.slice);
-            std::string text;
-            try {
-                for (qsizetype i = begin; i < end; ++i) {
-                    if (i != begin) text += ',';
-                    text += list.record(i);
-                }
-            } catch (...) {
-                // A record that cannot be stored fails the whole write with its own sentence.
-                std::lock_guard lock(failureLock);
-                if (!failure) failure = std::current_exception();
+    const auto encodeSlice = [&lists, &failureLock, &failure](const std::pair<std::size_t, qsizetype>& item) {
+        ListEncoding& list = *lists[item.first];
+        const qsizetype begin = item.second * list.slice;
+        const qsizetype end = std::min(list.count, begin + list.slice);
+        try {
+            for (qsizetype i = begin; i < end; ++i) {
+                RecordText kept = list.reused.empty() ? nullptr : list.reused[std::size_t(i)];
+                list.texts[std::size_t(i)] =
+                    kept ? std::move(kept) : std::make_shared<const std::string>(list.record(i));
             }
-            list.slices[static_cast<std::size_t>(item.second)] = std::move(text);
-        });
+        } catch (...) {
+            // A record that cannot be stored fails the whole write with its own sentence.
+            std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    if (work.size() == 1)
+        encodeSlice(work.front());
+    else if (!work.empty())
+        QtConcurrent::blockingMap(work, encodeSlice);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -143,43 +161,68 @@ json::object SnapshotKeys::object() const {
     return s;
 }
 
-std::string SnapshotKeys::text() const {
-    std::vector<SnapshotValue> values;
-    values.reserve(kTable.size());
-    for (const SnapshotKeyRow& row : kTable) values.push_back(find(row.key)->write());
+SnapshotCapture SnapshotKeys::capture() const {
+    SnapshotCapture capture;
+    capture.values.reserve(kTable.size());
+    for (const SnapshotKeyRow& row : kTable) capture.values.push_back(find(row.key)->write());
+    capture.caches = caches_;
+    return capture;
+}
+
+std::string SnapshotKeys::encode(const SnapshotCapture& capture) {
+    const std::vector<SnapshotValue>& values = capture.values;
+    RecordTextCaches& caches = *capture.caches;
+    std::lock_guard cacheGuard(caches.lock);
 
     std::vector<ListEncoding> encodings(values.size());
     std::vector<ListEncoding*> lists;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!values[i].isRecordList()) continue;
-        encodings[i] = {values[i].count_, values[i].slice_, values[i].recordText_, {}};
+        encodings[i] = {values[i].count_, values[i].slice_, values[i].recordText_, {}, {}};
+        if (values[i].reuse_) {
+            const auto kept = caches.byKey.find(kTable[i].key);
+            encodings[i].reused = values[i].reuse_(kept == caches.byKey.end() ? nullptr : kept->second.get());
+        }
         lists.push_back(&encodings[i]);
     }
     encodeInParallel(lists);
 
-    std::vector<std::string> pieces{"{"};
+    // Keys and plain values first, so the text is reserved once.
+    std::vector<std::string> heads(values.size());
+    std::size_t size = 2;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        std::string head = i == 0 ? "" : ",";
+        std::string& head = heads[i];
+        if (i) head += ',';
         head += json::serialize(json::string(kTable[i].key));
         head += ':';
-        if (!values[i].isRecordList()) {
-            pieces.push_back(head + stored_json::encode(values[i].value_, 1));
-            continue;
+        if (values[i].isRecordList()) {
+            head += '[';
+            size += 1 + encodings[i].texts.size();
+            for (const RecordText& record : encodings[i].texts) size += record->size();
+        } else {
+            head += stored_json::encode(values[i].value_, 1);
         }
-        head += '[';
-        pieces.push_back(std::move(head));
-        for (std::size_t s = 0; s < encodings[i].slices.size(); ++s) {
-            if (s) pieces.emplace_back(",");
-            pieces.push_back(std::move(encodings[i].slices[s]));
-        }
-        pieces.emplace_back("]");
+        size += head.size();
     }
-    pieces.emplace_back("}");
-    std::size_t size = 0;
-    for (const auto& piece : pieces) size += piece.size();
     std::string text;
     text.reserve(size);
-    for (const auto& piece : pieces) text += piece;
+    text += '{';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += heads[i];
+        if (!values[i].isRecordList()) continue;
+        for (std::size_t r = 0; r < encodings[i].texts.size(); ++r) {
+            if (r) text += ',';
+            text += *encodings[i].texts[r];
+        }
+        text += ']';
+    }
+    text += '}';
+
+    // Keep this write's texts for the next one.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!values[i].keep_) continue;
+        caches.byKey[kTable[i].key] = values[i].keep_(std::move(encodings[i].texts));
+    }
     return text;
 }
 

@@ -6,12 +6,17 @@
 #include "platform/atomic_file.h"
 #include "records/json_read.h"
 #include "records/stored_json.h"
+#include "state/background.h"
 #include "state/workspace_preferences.h"
+
+#include <QPointer>
 
 #include <boost/json.hpp>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace json = boost::json;
 
@@ -28,9 +33,42 @@ const QStringList kLegacyDemoThreads = {QStringLiteral("demo-thread-amira"),
 
 }  // namespace
 
+// What start-up reads on a worker thread: the preference file, and the stored workspace
+// opened and parsed (or why it could not be).
+struct PellivaneState::StoredWorkspaceText {
+    std::optional<json::value> parsed;
+    bool unreadable = false;
+};
+
 QCoro::Task<void> PellivaneState::initialise() {
     PreferenceStore store = createWorkspacePreferences();
-    if (store_) throw StateError(QStringLiteral("The workspace has already been loaded."));
+    if (store_ || loading_) throw StateError(QStringLiteral("The workspace has already been loaded."));
+    // The file is read, opened and parsed off the UI thread, so the first frame (the loading
+    // screen) never waits for a large workspace. Nothing on the UI thread uses the store until
+    // this step is done: no write can run before `store_` is set.
+    loading_ = true;
+    // Handed over by pointer: the parsed tree is large and never copied.
+    auto read = runInBackground(
+        [store]() {
+            auto stored = std::make_shared<StoredWorkspaceText>();
+            const std::optional<QByteArray> text = store.getUtf8(PreferenceKeys::state);
+            if (!text) return stored;
+            try {
+                const QByteArray plain = workspaceDataProtection(store).unprotect(*text);
+                stored->parsed =
+                    stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
+            } catch (const std::exception&) {
+                stored->unreadable = true;
+            }
+            return stored;
+        },
+        workspaceThread());
+    QPointer<PellivaneState> self(this);
+    const std::shared_ptr<StoredWorkspaceText> stored = co_await read;
+    // The state may have been closed, or deleted with its window, while the read ran.
+    if (!self) co_return;
+    loading_ = false;
+    if (disposed_) co_return;
     store_ = store;
 
     storage_->setLocalResetPending(store_->getBool(PreferenceKeys::localResetPending).value_or(false));
@@ -51,24 +89,19 @@ QCoro::Task<void> PellivaneState::initialise() {
     }
     account_->setStoredSession(sessionToken);
 
-    if (!store_->unreadableBackupPath().isEmpty() || store_->unreadableBackupFailed())
-        storage_->setStorageNotice(
-            store_->unreadableBackupFailed()
-                ? QStringLiteral("Brelt could not read its saved settings and could not keep a copy "
-                                 "of them, so it started with a fresh workspace.")
-                : QStringLiteral("Brelt could not read its saved settings, so it started with a "
-                                 "fresh workspace; a copy was kept in %1.")
-                      .arg(store_->unreadableBackupPath()));
+    using Step = VimraStorageState::StartupStep;
+    notePreferenceFileCopy();
 
     if (profileText) {
-        // A profile that cannot be read leaves the local profile in place.
-        boost::system::error_code error;
-        const json::value parsed = stored_json::parse(
-            std::string_view(profileText->constData(), std::size_t(profileText->size())), error);
-        if (!error && parsed.is_object()) {
-            try {
-                account_->setProfile(AccountProfile::fromJson(parsed));
-            } catch (const BreltError&) {}
+        // A profile that cannot be read leaves the local profile in place; the stored text
+        // is kept aside before the first write replaces it.
+        try {
+            const json::value parsed = stored_json::parse(
+                std::string_view(profileText->constData(), std::size_t(profileText->size())));
+            if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved profile is not a map."));
+            account_->setProfile(AccountProfile::fromJson(parsed));
+        } catch (const std::exception&) {
+            unkeptTexts_.append({Step::Profile, *profileText});
         }
     }
 
@@ -76,16 +109,19 @@ QCoro::Task<void> PellivaneState::initialise() {
         prepareFreshWorkspace();
     } else {
         try {
-            const QByteArray plain = protection.unprotect(*snapshotText);
-            const json::value parsed =
-                stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
+            if (stored->unreadable || !stored->parsed)
+                throw FormatError(QStringLiteral("The saved workspace cannot be read."));
+            // The parsed text is dropped as soon as the groups hold their records.
+            const json::value parsed = std::move(*stored->parsed);
+            stored->parsed.reset();
             if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved workspace is not a map."));
             snapshotKeys_.read(parsed.get_object());
         } catch (const std::exception&) {
-            keepUnreadableSnapshot(*snapshotText);
+            unkeptTexts_.append({Step::Snapshot, *snapshotText});
             prepareFreshWorkspace();
         }
     }
+    keepUnreadableTexts();
 
     const bool migrated = migrateLegacyDemoIdentity();
     jobs_->completeLoad();
@@ -98,8 +134,9 @@ QCoro::Task<void> PellivaneState::initialise() {
             auto written = persist();
             co_await written;
         } catch (const BreltError& error) {
-            if (!storageNotice()) storage_->setStorageNotice(error.message());
+            if (self) storage_->setStartupNotice(Step::FirstWrite, error.message());
         }
+        if (!self) co_return;
     }
 
     storage_->setLocalResetPending(store_->getBool(PreferenceKeys::localResetPending).value_or(false));
@@ -108,42 +145,80 @@ QCoro::Task<void> PellivaneState::initialise() {
             auto reset = storage_->resetLocalAccountData();
             co_await reset;
         } catch (const std::exception&) {
-            storage_->setStorageNotice(kInterruptedResetNotice);
+            if (self) storage_->setStorageNotice(kInterruptedResetNotice);
         }
+        if (!self) co_return;
     }
 
     if (!account_->sessionToken().isEmpty()) {
         auto restore = account_->restoreRemoteSession();
         co_await restore;
+        if (!self) co_return;
     }
 
     auto storage = storage_->initialiseStorage();
     co_await storage;
+    if (!self) co_return;
 
     initialised_ = true;
     notifyChanged(Change::All);
 }
 
-void PellivaneState::keepUnreadableSnapshot(const QByteArray& storedText) {
-    // Keep the stored text before the fresh workspace's first write replaces it. A value
-    // that was stored in the clear by an older version is protected in the copy, so the
-    // tokens it holds are not left lying around in another file.
-    const QString path = timestampedPathBeside(store_->filePath(), QStringLiteral("unreadable-workspace"),
-                                               QStringLiteral(".txt"));
-    try {
-        const QByteArray kept = DataProtection::isProtected(storedText)
-                                    ? storedText
-                                    : workspaceDataProtection(*store_).protect(storedText);
-        writeFileAtomically(path, kept, saveFailureMessage());
-        storage_->setStorageNotice(
-            QStringLiteral("Brelt could not read your saved workspace, so it started a fresh one; a copy "
-                           "of the saved data was kept in %1.")
+void PellivaneState::notePreferenceFileCopy() {
+    using Step = VimraStorageState::StartupStep;
+    if (store_->unreadableBackupFailed())
+        storage_->setStartupNotice(
+            Step::PreferenceFile,
+            QStringLiteral("Brelt could not read its saved settings and could not keep a copy "
+                           "of them, so it started with a fresh workspace and will not save "
+                           "changes until a copy can be kept."));
+    else if (!store_->unreadableBackupPath().isEmpty())
+        storage_->setStartupNotice(
+            Step::PreferenceFile,
+            QStringLiteral("Brelt could not read its saved settings, so it started with a "
+                           "fresh workspace; a copy was kept in %1.")
+                .arg(store_->unreadableBackupPath()));
+}
+
+bool PellivaneState::keepUnreadableTexts() {
+    using Step = VimraStorageState::StartupStep;
+    while (!unkeptTexts_.isEmpty()) {
+        const UnreadableText& unreadable = unkeptTexts_.first();
+        const bool snapshot = unreadable.step == Step::Snapshot;
+        const QString path = timestampedPathBeside(
+            store_->filePath(),
+            snapshot ? QStringLiteral("unreadable-workspace") : QStringLiteral("unreadable-profile"),
+            QStringLiteral(".txt"));
+        try {
+            // A snapshot that was stored in the clear by an older version is protected in the
+            // copy, so the tokens it holds are not left lying around in another file.
+            const QByteArray kept = !snapshot || DataProtection::isProtected(unreadable.text)
+                                        ? unreadable.text
+                                        : workspaceDataProtection(*store_).protect(unreadable.text);
+            writeFileAtomically(path, kept, saveFailureMessage());
+        } catch (const BreltError&) {
+            storage_->setStartupNotice(
+                unreadable.step,
+                snapshot
+                    ? QStringLiteral("Brelt could not read your saved workspace and could not keep a copy "
+                                     "of it, so it started a fresh one and will not save changes until a "
+                                     "copy can be kept.")
+                    : QStringLiteral("Brelt could not read your saved profile and could not keep a copy of "
+                                     "it, so it used the local profile and will not save changes until a "
+                                     "copy can be kept."));
+            return false;
+        }
+        storage_->setStartupNotice(
+            unreadable.step,
+            (snapshot
+                 ? QStringLiteral("Brelt could not read your saved workspace, so it started a fresh one; a "
+                                  "copy of the saved data was kept in %1.")
+                 : QStringLiteral("Brelt could not read your saved profile, so it used the local profile; a "
+                                  "copy of the saved profile was kept in %1."))
                 .arg(path));
-    } catch (const BreltError&) {
-        storage_->setStorageNotice(QStringLiteral(
-            "Brelt could not read your saved workspace and could not keep a copy of it, so it started a "
-            "fresh one."));
+        unkeptTexts_.removeFirst();
     }
+    return true;
 }
 
 bool PellivaneState::migrateLegacyDemoIdentity() {

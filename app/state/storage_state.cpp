@@ -90,6 +90,20 @@ bool VimraStorageState::isManagedTeamDocumentPath(const QString& path) const {
     return isManagedPath(path, teamDocumentRoot());
 }
 
+std::optional<QString> VimraStorageState::storageNotice() const {
+    QStringList notices = startupNotices_.values();
+    if (storageNotice_) notices << *storageNotice_;
+    if (notices.isEmpty()) return std::nullopt;
+    return notices.join(QLatin1Char(' '));
+}
+
+void VimraStorageState::setStartupNotice(StartupStep step, std::optional<QString> notice) {
+    if (notice)
+        startupNotices_.insert(step, *notice);
+    else
+        startupNotices_.remove(step);
+}
+
 QCoro::Task<void> VimraStorageState::pruneRecovery() {
     auto vault = recoveryRepository();
     auto pruning = pruneRecoveryVaults(recoveryFolder(), vault);
@@ -232,6 +246,7 @@ QCoro::Task<void> VimraStorageState::resetSteps(QString owner,
     co_await clearing;
     step(19);
     storageNotice_.reset();
+    startupNotices_.clear();
     step(20);
     auto manifestRemoval = core_.store()->remove(PreferenceKeys::localResetManifest);
     co_await manifestRemoval;
@@ -433,7 +448,7 @@ QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
     auto listing = vault->listAndPrune();
     inventory.recoveryEntries = co_await listing;
     inventory.notices = scan.notices + vault->warnings();
-    if (storageNotice_) inventory.notices << *storageNotice_;
+    if (const auto notice = storageNotice()) inventory.notices << *notice;
     inventory.notices.removeDuplicates();
     inventory.files = scan.files;
     inventory.workspaceBytes =

@@ -12,6 +12,7 @@
 #include "state/state_core.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,8 @@ public:
     explicit VimraStorageState(StateCore& core);
 
     const QList<StorageDownload>& storageDownloads() const { return storageDownloads_; }
-    const std::optional<QString>& storageNotice() const { return storageNotice_; }
+    // What start-up found, in start-up's order, then the latest notice of an operation.
+    std::optional<QString> storageNotice() const;
     bool storageBusy() const { return storageBusy_; }
     bool localResetInProgress() const { return localResetInProgress_; }
     bool localResetPending() const { return localResetPending_; }
@@ -39,6 +41,11 @@ public:
     // Start-up: the flag as stored, and the notice to show; nobody is told.
     void setLocalResetPending(bool pending) { localResetPending_ = pending; }
     void setStorageNotice(std::optional<QString> notice) { storageNotice_ = std::move(notice); }
+    // What a start-up step found about the stored data. These stay until a reset replaces
+    // the stored data, so that a later step (the vault prune, an operation's notice) never
+    // hides where a copy of unreadable data went or that nothing is being saved.
+    enum class StartupStep { PreferenceFile, Profile, Snapshot, FirstWrite };
+    void setStartupNotice(StartupStep step, std::optional<QString> notice);
 
     StorageGate& gate() { return storageMutationQueue_; }
 
@@ -100,6 +107,7 @@ private:
     QTimer* storageMaintenanceTimer_ = nullptr;
     QList<StorageDownload> storageDownloads_;
     std::optional<QString> storageNotice_;
+    QMap<StartupStep, QString> startupNotices_;
     bool storageBusy_ = false;
     bool localResetInProgress_ = false;
     bool localResetPending_ = false;

@@ -3,9 +3,14 @@
 
 #include "state/app_state.h"
 
+#include <QPointer>
+
+#include "state/background.h"
 #include "state/workspace_preferences.h"
 
 #include <boost/json.hpp>
+
+#include <memory>
 
 namespace json = boost::json;
 
@@ -15,22 +20,49 @@ QCoro::Task<void> PellivaneState::persist() {
     return persistQueue_.request(PersistTicket{workspaceGeneration_});
 }
 
-// One run of the write chain. It encodes the workspace as it is when the run starts, which
-// holds every change whose `persist` call joined this run.
+// One run of the write chain. It captures the workspace as it is when the run starts, which
+// holds every change whose `persist` call joined this run; the encode (which reuses the text
+// of every unchanged record) and the protection run on a worker thread, so an edit costs the
+// UI thread only the capture.
 QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     if (ticket.generation != workspaceGeneration_ || resetBlocksWrites() || !store_) co_return;
-    const std::string profileText = json::serialize(profile().toJson());
-    const std::string snapshotText = snapshotKeys_.text();
-    QByteArray protectedSnapshot;
-    try {
-        protectedSnapshot = workspaceDataProtection(*store_).protect(
-            QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
-    } catch (const BreltError&) {
-        throw FileSystemError(saveFailureMessage(), store_->filePath());
+    // Held back while stored text that could not be read has no copy: this write would
+    // replace the only one. Each write tries again to keep it.
+    if (!unkeptTexts_.isEmpty()) {
+        const qsizetype waiting = unkeptTexts_.size();
+        const bool kept = keepUnreadableTexts();
+        if (unkeptTexts_.size() != waiting) notifyChanged(Change::Storage);
+        if (!kept) co_return;
     }
-    auto written = store_->set({
+    const std::string profileText = json::serialize(profile().toJson());
+    auto capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
+    const DataProtection protection = workspaceDataProtection(*store_);
+    const QString filePath = store_->filePath();
+    // A write that has begun is finished even when the state is disposed or gone meanwhile,
+    // as any write handed to the file is: it holds its own handle to the file.
+    PreferenceStore store = *store_;
+    const QPointer<PellivaneState> self(this);
+    auto encoded = runInBackground(
+        [capture, protection, filePath]() -> QByteArray {
+            const std::string snapshotText = SnapshotKeys::encode(*capture);
+            try {
+                return protection.protect(
+                    QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
+            } catch (const BreltError&) {
+                throw FileSystemError(saveFailureMessage(), filePath);
+            }
+        },
+        workspaceThread());
+    QByteArray protectedSnapshot = co_await encoded;
+    const bool fileCopyOwed = store.unreadableBackupFailed();
+    auto written = store.set({
         {PreferenceKeys::profile, QByteArray(profileText.data(), qsizetype(profileText.size()))},
         {PreferenceKeys::state, std::move(protectedSnapshot)},
     });
     co_await written;
+    if (fileCopyOwed && self) {
+        // The write went through, so the unreadable file's copy was kept first.
+        notePreferenceFileCopy();
+        notifyChanged(Change::Storage);
+    }
 }

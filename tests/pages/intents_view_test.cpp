@@ -105,6 +105,9 @@ protected:
                 const char* what) {
         SCOPED_TRACE(what);
         shellState->navigateTo(WorkspacePage::Dashboard);
+        // The previous trigger's pop-up has finished its closing motion.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !view->find("globalSearchCaption") && !view->find("notificationList"); }, 2000));
         QTest::qWait(20);
         heard.clear();
         trigger();

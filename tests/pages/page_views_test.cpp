@@ -84,7 +84,8 @@ TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     EXPECT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
 
     type(QStringLiteral(" JOB "));
-    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("1 RESULT"));
+    // The search runs once typing pauses.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caption->property("text").toString() == "1 RESULT"; }, 2000));
     ASSERT_NE(find("searchRow-Fire job check"), nullptr);
 
     QTest::keyClick(&window, Qt::Key_Return);
@@ -95,13 +96,31 @@ TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") == nullptr; }));
 }
 
+// Enter pressed before the pause acts on everything typed so far, not on the rows of an
+// earlier keystroke.
+TEST_F(PageWindow, EnterRightAfterTypingOpensTheMatchOfTheWholeQuery) {
+    pages_test::setWorkspace(state, {job("j1", "Fire door"), job("j2", "Fire hose")}, {});
+    QSignalSpy details(intents, &WorkspaceIntents::openJob);
+    QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
+    QTest::qWait(50);
+    type(QStringLiteral("fire"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return find("globalSearchCaption")->property("text") == "2 RESULTS"; }));
+    type(QStringLiteral(" h"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.size() == 1; }, 2000));
+    EXPECT_EQ(details.first().at(0).toString(), QStringLiteral("j2"));
+}
+
 TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
     pages_test::setReduceMotion(state, true);
     QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
     QTest::qWait(50);
     type(QStringLiteral("zzz"));
-    EXPECT_EQ(find("globalSearchCaption")->property("text").toString(), QStringLiteral("0 RESULTS"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return find("globalSearchCaption")->property("text").toString() == "0 RESULTS"; }, 2000));
     EXPECT_TRUE(find("globalSearchEmpty")->isVisible());
     // Enter with no results does nothing; Escape closes without an action.
     QTest::keyClick(&window, Qt::Key_Return);
@@ -275,7 +294,14 @@ TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDeman
     model.setState(&state);
     EXPECT_EQ(model.caption(), QStringLiteral("QUICK ACTIONS"));
     EXPECT_EQ(model.count(), 5);
-    model.setQuery(QStringLiteral("fire"));
+    // Keystrokes in a burst cost one search, once they pause.
+    QSignalSpy reruns(&model, &GlobalSearchModel::resultsChanged);
+    for (const char* typed : {"f", "fi", "fir", "fire"}) model.setQuery(QString::fromLatin1(typed));
+    EXPECT_EQ(reruns.size(), 0);
+    EXPECT_EQ(model.count(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reruns.size() == 1; }, 2000));
+    QTest::qWait(GlobalSearchModel::kPauseMs * 2);
+    EXPECT_EQ(reruns.size(), 1);
     ASSERT_EQ(model.count(), 3);
     const auto at = [&](int row, int role) { return model.data(model.index(row), role).toString(); };
     EXPECT_EQ(at(0, GlobalSearchModel::HeadingRole), QStringLiteral("Jobs (2)"));
@@ -284,9 +310,16 @@ TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDeman
     EXPECT_EQ(at(0, GlobalSearchModel::SubtitleRole),
               QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
     EXPECT_EQ(at(2, GlobalSearchModel::SubtitleRole), QStringLiteral("Tue 3 Mar · 9:00 AM"));
-    // A change of the workspace reruns the search.
+    // A change of the workspace reruns the search after the pause, or at once when asked
+    // (Enter acts on what was typed last).
     pages_test::setWorkspace(state, {}, {});
+    EXPECT_EQ(model.count(), 3);
+    model.flush();
     EXPECT_EQ(model.caption(), QStringLiteral("0 RESULTS"));
+    model.setQuery(QStringLiteral("hose"));
+    pages_test::setWorkspace(state, {job("j3", "Hose reel")}, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.count() == 1; }, 2000));
+    EXPECT_EQ(model.caption(), QStringLiteral("1 RESULT"));
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST(PlainText, AJobTitledWithMarkupShowsItsCharactersAndFetchesNothing) {
     view.click(view.find("headerBell"));
     shownAsCharacters("notification centre");
     view.key(Qt::Key_Escape);
+    // The centre takes clicks and keys until its closing motion ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("notificationList") == nullptr; }));
     view.key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("globalSearchCaption") != nullptr; }));
     QTest::qWait(300);

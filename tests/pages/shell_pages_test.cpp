@@ -80,7 +80,8 @@ TEST(ShellPages, CtrlKSearchesTheWorkspaceAndOpensAResult) {
     QTest::qWait(300);
     EXPECT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
     view.type(QStringLiteral("zz-no-such-thing"));
-    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("0 RESULTS"));
+    // The search runs once typing pauses.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caption->property("text").toString() == "0 RESULTS"; }, 2000));
     view.key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("globalSearchCaption") == nullptr; }));
 

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+
 #include <boost/json.hpp>
 
 #include "platform/atomic_file.h"
@@ -82,6 +87,42 @@ TEST(PreferenceFile, UnreadableFileIsCopiedAsideBeforeTheFirstWrite) {
     EXPECT_EQ(kept, QByteArray("{\"pellivane.state\": \"half a fi"));
     EXPECT_EQ(readFileObject(prefsPath()).at("k").as_string(), "v");
 }
+
+#ifndef Q_OS_WIN
+// An unreadable file whose copy cannot be written (a nearly full disk: every write that
+// grows a file past the limit fails) is never replaced: each rewrite fails until a copy
+// is kept, and the first one after that keeps it and goes on.
+TEST(PreferenceFile, AnUnreadableFileWithoutACopyIsNeverReplaced) {
+    QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+    const QByteArray original = "{\"pellivane.state\": \"" + QByteArray(300 * 1024, 'x');
+    {
+        QFile file(prefsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 96 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limited);
+
+    PreferenceStore store(prefsPath());
+    EXPECT_TRUE(store.unreadableBackupFailed());
+    EXPECT_THROW(await(store.setString("k", "v")), FileSystemError);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    QByteArray onDisk;
+    ASSERT_TRUE(readWholeFile(prefsPath(), onDisk));
+    EXPECT_EQ(onDisk, original);
+
+    await(store.setString("k", "w"));
+    EXPECT_FALSE(store.unreadableBackupFailed());
+    QByteArray kept;
+    ASSERT_TRUE(readWholeFile(store.unreadableBackupPath(), kept));
+    EXPECT_EQ(kept, original);
+    EXPECT_EQ(readFileObject(prefsPath()).at("k").as_string(), "w");
+}
+#endif
 
 TEST(PreferenceFile, FailedWriteIsReportedAndTheChangeStaysInMemory) {
     // A file where the folder should be makes every write fail.

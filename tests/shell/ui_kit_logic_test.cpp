@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "shell/kit/workspace_icon.h"
 #include "shell/kit/workspace_motion.h"
+
+#include <QSet>
 
 namespace {
 
@@ -135,3 +138,15 @@ TEST(WorkspaceMotion, DurationsFollowEitherFlag) {
 }
 
 }  // namespace
+
+// Icons named for different meanings draw different glyphs: a completed task, a checklist
+// and a verified mark are not one tick; the download icon exists.
+TEST(WorkspaceIcon, MeaningsThatDifferLookDifferent) {
+    const QStringList names = {"task", "checklist", "verified", "warning", "download"};
+    QSet<QString> glyphs;
+    for (const QString& name : names) {
+        EXPECT_TRUE(WorkspaceIcon::knows(name)) << name.toStdString();
+        glyphs.insert(WorkspaceIcon::glyphFor(name));
+    }
+    EXPECT_EQ(glyphs.size(), names.size());
+}

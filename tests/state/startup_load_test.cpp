@@ -2,6 +2,11 @@
 
 #include <QSignalSpy>
 
+#include <csignal>
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+
 #include <functional>
 #include <memory>
 
@@ -407,3 +412,155 @@ TEST(StartupLoad, AFailingKeyKeepsWhatWasReadBeforeItInTheReadOrder) {
 }
 
 }  // namespace
+
+#ifndef Q_OS_WIN
+namespace {
+
+// Every file write that would grow a file past `bytes` fails, as on a nearly full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
+constexpr rlim_t kSmallDisk = 96 * 1024;
+const std::string kPadding(300 * 1024, 'x');
+
+struct UnkeptCase {
+    const char* name;
+    const char* key;
+    std::string stored;  // too large to copy on the small disk
+    const char* copyLabel;
+    bool protectedCopy;
+};
+
+std::vector<UnkeptCase> unkeptCases() {
+    return {
+        {"snapshot", "pellivane.state", "{\"jobs\": [\"" + kPadding, "unreadable-workspace", true},
+        {"profile", "pellivane.profile", R"({"name":5,"bio":")" + kPadding + "\"}", "unreadable-profile",
+         false},
+    };
+}
+
+void storeUnreadable(const UnkeptCase& c) {
+    QDir(brelt::test::appDataDir() + "/data").removeRecursively();
+    json::object prefs;
+    prefs[c.key] = c.stored;
+    writePrefs(prefs);
+}
+
+QString keptCopy(const UnkeptCase& c) {
+    const QStringList copies = QDir(prefsFolder()).entryList({QString("*%1*").arg(c.copyLabel)}, QDir::Files);
+    return copies.size() == 1 ? prefsFolder() + "/" + copies.first() : QString();
+}
+
+std::string storedValue(const char* key) {
+    const auto prefs = readPrefs();
+    return prefs.contains(key) ? std::string(prefs.at(key).as_string()) : std::string();
+}
+
+// Stored data that cannot be read is never written over while no copy of it could be kept:
+// not by start-up's first write, not by later changes. Once a copy can be kept, it is, and
+// the writes go on.
+TEST(StartupLoad, UnreadableDataWithoutACopyHoldsBackEveryWriteUntilOneIsKept) {
+    for (const UnkeptCase& c : unkeptCases()) {
+        SCOPED_TRACE(c.name);
+        storeUnreadable(c);
+        std::unique_ptr<PellivaneState> state;
+        {
+            FileSizeLimit disk(kSmallDisk);
+            state = started();
+            EXPECT_TRUE(state->initialised());
+            EXPECT_TRUE(state->storageNoticeText().contains("could not keep a copy"))
+                << state->storageNoticeText().toStdString();
+            EXPECT_TRUE(
+                state->storageNoticeText().contains("will not save changes until a copy can be kept"));
+            EXPECT_EQ(storedValue(c.key), c.stored);
+            state->markNotificationRead("job:held-back");
+            await(A::persist(*state));
+            EXPECT_EQ(storedValue(c.key), c.stored);
+            EXPECT_TRUE(keptCopy(c).isEmpty());
+        }
+        // Room again: the next write keeps the copy first, then stores the workspace.
+        await(A::persist(*state));
+        const QString copy = keptCopy(c);
+        ASSERT_FALSE(copy.isEmpty());
+        QByteArray kept;
+        ASSERT_TRUE(readWholeFile(copy, kept));
+        if (c.protectedCopy) kept = workspaceDataProtection(*A::store(*state)).unprotect(kept);
+        EXPECT_EQ(kept.toStdString(), c.stored);
+        EXPECT_NE(storedValue(c.key), c.stored);
+        EXPECT_TRUE(state->storageNoticeText().contains(copy)) << state->storageNoticeText().toStdString();
+        EXPECT_FALSE(state->storageNoticeText().contains("could not keep a copy"));
+        EXPECT_EQ(state->profile().name, QString("Local Workspace"));
+    }
+}
+
+// What one start-up step reports stays when a later step reports too: the prune of the
+// recovery vault runs last and has a notice of its own (none, when the vault is fine).
+TEST(StartupLoad, StartupNoticesSurviveTheRecoveryVaultPrune) {
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        rlim_t disk;
+        QString expected;  // a part of the notice; "%copy" stands for the copy's path
+    };
+    const std::vector<Case> cases = {
+        {"copy kept", [] { writePlainSnapshot("{\"jobs\": ["); }, RLIM_INFINITY, "%copy"},
+        {"no copy", [] { writePlainSnapshot("{\"jobs\": [\"" + kPadding); }, kSmallDisk,
+         "could not keep a copy"},
+        {"settings file without a copy",
+         [] {
+             QDir().mkpath(prefsFolder());
+             QFile file(prefsPath());
+             file.open(QIODevice::WriteOnly);
+             file.write(QByteArray::fromStdString("{\"pellivane.state\": \"" + kPadding));
+         },
+         kSmallDisk, "will not save changes until a copy can be kept"},
+        {"profile copy kept",
+         [] {
+             writePrefs(json::object{{"pellivane.profile", R"({"email":[]})"}});
+         },
+         RLIM_INFINITY, "your saved profile"},
+        {"first write failed",
+         [] {
+             // The preference file's place is taken by a folder, so no write can land.
+             QDir().mkpath(prefsPath());
+         },
+         RLIM_INFINITY, saveFailureMessage()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(brelt::test::appDataDir() + "/data").removeRecursively();
+        c.store();
+        auto state = std::make_unique<PellivaneState>();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(state->libraryRoot()).path() + "/Recovery"));
+        {
+            std::optional<FileSizeLimit> disk;
+            if (c.disk != RLIM_INFINITY) disk.emplace(c.disk);
+            await(state->initialise());
+        }
+        QString expected = c.expected;
+        const QStringList copies = unreadableCopies();
+        if (expected == "%copy") {
+            ASSERT_EQ(copies.size(), 1);
+            expected = prefsFolder() + "/" + copies.first();
+        }
+        EXPECT_TRUE(state->storageNoticeText().contains(expected))
+            << state->storageNoticeText().toStdString();
+    }
+}
+
+}  // namespace
+#endif

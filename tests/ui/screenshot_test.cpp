@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QQuickItem>
 
+#include "documents/save_file_dialog.h"
 #include "shell/auth_screen_state.h"
 #include "shell/pellivane_app_model.h"
 #include "state/undo_controller.h"
@@ -233,5 +234,116 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         SignedInWorkspace::setReset(*model->state());
         QTRY_VERIFY(!view.find("pellivaneShell"));
         save(view, prefix + "reset-screen");
+    }
+}
+
+namespace {
+
+// A text of any item under `from` that shows exactly `text`.
+QQuickItem* itemWithText(QQuickItem* from, const QString& text) {
+    if (from->property("text").toString() == text && from->isVisible()) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = itemWithText(child, text)) return hit;
+    return nullptr;
+}
+
+}  // namespace
+
+// The screens of the looks-and-feel fixes, in light and dark, at the common 1280 x 720.
+TEST(Screenshots, LooksAndFeelScreens) {
+    for (const char* themeName : {"light", "dark"}) {
+        const QString prefix = QStringLiteral("looks-%1-").arg(QLatin1String(themeName));
+        SCOPED_TRACE(prefix.toStdString());
+        QmlHarness qml;
+        auto* model = new PellivaneAppModel(new PellivaneState);
+        model->state()->setParent(model);
+        QCoro::waitFor(model->state()->initialise());
+        SignedInWorkspace::signIn(*model->state(), QString::fromLatin1(themeName), 1.0);
+        auto* root = qobject_cast<QQuickItem*>(
+            qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
+        ASSERT_NE(root, nullptr);
+        model->setParent(root);
+        ViewWindow view(root, 1280, 720);
+        QTRY_VERIFY(view.find("pellivaneShell"));
+        save(view, prefix + "rail");
+
+        view.key(Qt::Key_Comma, Qt::ControlModifier);
+        save(view, prefix + "settings-shortcut");
+
+        model->shellState()->navigateTo(WorkspacePage::Reports);
+        save(view, prefix + "reports");
+        view.click(view.find("exportReport"));
+        QTRY_VERIFY(view.find("wordExportPreview"));
+        save(view, prefix + "word-export-options");
+        view.key(Qt::Key_Escape);
+        QTRY_VERIFY(!view.find("wordExportPreview"));
+
+        // The save dialog the export goes on to, as the toolkit draws it here.
+        SaveFileDialog::Request request;
+        request.title = QStringLiteral("Save report");
+        request.suggestedName = QStringLiteral("Brelt progress report.doc");
+        request.extensions = {QStringLiteral("doc")};
+        request.context = root;
+        request.chooseOnly = true;
+        auto saving = SaveFileDialog::platform().save(request);
+        QTest::qWait(400);
+        save(view, prefix + "save-dialog");
+        EXPECT_NE(itemWithText(view.window()->contentItem(), QStringLiteral("Save")), nullptr);
+        EXPECT_EQ(itemWithText(view.window()->contentItem(), QStringLiteral("Open")), nullptr);
+        view.key(Qt::Key_Escape);
+        EXPECT_EQ(QCoro::waitFor(saving), std::nullopt);
+
+        model->shellState()->navigateTo(WorkspacePage::Dashboard);
+        view.key(Qt::Key_K, Qt::ControlModifier);
+        save(view, prefix + "search");
+        view.key(Qt::Key_Escape);
+        QTest::qWait(350);
+        view.click(view.find("headerBell"));
+        save(view, prefix + "notifications");
+        view.key(Qt::Key_Escape);
+        QTest::qWait(350);
+    }
+}
+
+TEST(Screenshots, LooksAndFeelDialogsAndSignIn) {
+    for (const bool dark : {false, true}) {
+        const QString prefix = QStringLiteral("looks-%1-").arg(dark ? "dark" : "light");
+        SCOPED_TRACE(prefix.toStdString());
+        AccountOperations answers;
+        answers.signIn = [](QString, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("That email and password do not match an account.");
+        };
+        AuthScreenState auth(answers);  // outlives the view that binds to it
+        QmlHarness qml;
+        {
+            auto* screen = qobject_cast<QQuickItem*>(
+                qml.create(QStringLiteral("AuthScreen"), {{"authState", QVariant::fromValue(&auth)}}));
+            ASSERT_NE(screen, nullptr);
+            auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+            ASSERT_NE(theme, nullptr);
+            theme->setThemeName(QStringLiteral("system"));
+            theme->setPlatformDark(dark);
+            ViewWindow view(screen, 1280, 720);
+            save(view, prefix + "sign-in");
+            QCoro::waitFor(auth.submitAndWait());
+            save(view, prefix + "sign-in-error");
+        }
+        auto* host = qobject_cast<QQuickItem*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+Rectangle {
+    id: host
+    color: Theme.canvas
+    function openIt() { WorkspaceDialogs.showWorkspaceDialog(dialog, host) }
+    Component { id: dialog; ResetLocalDataDialog {} }
+}
+)"));
+        ASSERT_NE(host, nullptr);
+        ViewWindow view(host, 1280, 720);
+        QMetaObject::invokeMethod(host, "openIt");
+        QTRY_VERIFY(view.find("storage-reset-confirmation"));
+        view.find("storage-reset-confirmation")->forceActiveFocus();
+        view.type(QStringLiteral("RES"));
+        save(view, prefix + "reset-dialog-typing");
     }
 }

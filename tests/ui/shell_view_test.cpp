@@ -10,8 +10,11 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <memory>
+
 #include "records/errors.h"
 #include "shell/app_entry.h"
+#include "shell/auth_screen_state.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
 #include "shell/theme.h"
@@ -61,6 +64,101 @@ TEST(ShellView, RailFromEightHundredSixtyDrawerBelow) {
         EXPECT_EQ(shown(view, "headerMenuButton"), !wide);
         QQuickItem* railCollapse = view.find("workspace-navigation-collapse");
         EXPECT_EQ(railCollapse && railCollapse->isVisible(), wide);
+    }
+}
+
+// The breakpoints compare raw widths: enlarged text does not take the rail, the header's
+// arrows or the sign-in screen's second panel away from a window that is wide enough.
+TEST(ShellView, BreakpointsCompareRawWidthsAtAnyTextScale) {
+    struct Case {
+        int width;
+        double scale;
+        bool wide;
+        bool forward;
+    };
+    for (const Case& c :
+         {Case{1280, 1.5, true, true}, Case{860, 2.0, true, false}, Case{859, 1.5, false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " at " << c.scale);
+        ShellFixture f;
+        auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+        ASSERT_NE(theme, nullptr);
+        theme->setProperty("userTextScale", c.scale);
+        ViewWindow view(f.shell, c.width, 720);
+        EXPECT_EQ(f.shell->property("wide").toBool(), c.wide);
+        QQuickItem* header = view.find("appHeader");
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->property("showForward").toBool(), c.forward) << header->width();
+        theme->setProperty("userTextScale", 1.0);
+    }
+    AuthScreenState auth({});  // outlives the view that binds to it
+    QmlHarness qml;
+    auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    theme->setProperty("userTextScale", 1.5);
+    auto* screen = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("AuthScreen"), {{"authState", QVariant::fromValue(&auth)}}));
+    ASSERT_NE(screen, nullptr);
+    {
+        ViewWindow view(screen, 800, 720);
+        EXPECT_TRUE(screen->property("twoPanels").toBool());
+    }
+    theme->setProperty("userTextScale", 1.0);
+}
+
+// An error box opens below the fields and the form does not move: the fields a user is
+// looking at stay where they were.
+TEST(SignInView, AnErrorBoxLeavesTheFieldsInPlace) {
+    AccountOperations answers;
+    answers.signIn = [](QString, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("That email and password do not match an account.");
+    };
+    AuthScreenState auth(answers);  // outlives the view that binds to it
+    QmlHarness qml;
+    auto* screen = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("AuthScreen"), {{"authState", QVariant::fromValue(&auth)}}));
+    ASSERT_NE(screen, nullptr);
+    ViewWindow view(screen, 1280, 760);
+    QQuickItem* email = view.find("authEmail");
+    QQuickItem* submit = view.find("authSubmit");
+    ASSERT_TRUE(email && submit);
+    const double emailY = email->mapToScene({0, 0}).y();
+    const double submitY = submit->mapToScene({0, 0}).y();
+    QCoro::waitFor(auth.submitAndWait());
+    ASSERT_TRUE(auth.hasError());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(email->mapToScene({0, 0}).y(), emailY);
+    EXPECT_GT(submit->mapToScene({0, 0}).y(), submitY);  // the box opens above the button
+}
+
+// A short window scrolls the rail; a page chosen by its shortcut scrolls into view, and the
+// pop-ups over the shell open and close with the kit's dialog motion.
+TEST(ShellView, ShortcutsRevealTheirRailItemAndPanelsUseTheDialogMotion) {
+    ShellFixture f;
+    ASSERT_NE(f.shell, nullptr);
+    ViewWindow view(f.shell, 1280, 720);
+    auto* list = qobject_cast<QQuickItem*>(view.find("workspace-nav-8")->parentItem());
+    while (list && !list->inherits("QQuickFlickable")) list = list->parentItem();
+    ASSERT_NE(list, nullptr);
+    const auto inView = [&](const char* name) {
+        QQuickItem* row = view.find(QString::fromLatin1(name));
+        const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+        return box.top() >= 0 && box.bottom() <= list->height();
+    };
+    ASSERT_FALSE(inView("workspace-nav-8")) << "the window is short enough to scroll the rail";
+    view.key(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(f.state.navigation()->selectedPage(), WorkspacePage::Settings);
+    EXPECT_TRUE(inView("workspace-nav-8"));
+    f.state.navigateTo(WorkspacePage::Dashboard);
+    EXPECT_TRUE(inView("workspace-nav-0"));
+
+    for (const char* source : {"GlobalSearchDialog", "NotificationCentre"}) {
+        SCOPED_TRACE(source);
+        QQmlComponent component(&f.qml.engine());
+        component.setData(QByteArray("import Brelt\n") + source + " { autoDestroy: false }", QUrl());
+        std::unique_ptr<QObject> panel(component.create());
+        ASSERT_NE(panel, nullptr) << component.errorString().toStdString();
+        EXPECT_NE(panel->property("enter").value<QObject*>(), nullptr);
+        EXPECT_NE(panel->property("exit").value<QObject*>(), nullptr);
     }
 }
 
@@ -274,6 +372,11 @@ Item {
     }
     field->setProperty("text", "RESET");
     EXPECT_TRUE(confirm->isEnabled());
+    // The instruction is a label, still there once something is typed.
+    QQuickItem* label = view.find("storage-reset-confirmation-label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Type RESET to continue"));
     view.key(Qt::Key_Escape);
     QTRY_COMPARE(host->property("answer").toString(), QStringLiteral("undefined"));
 }

@@ -42,14 +42,8 @@ Popup {
     T.Overlay.modal: Rectangle { color: dialog.barrierColor }
     // qmllint enable unqualified
 
-    enter: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: dialog.motion; easing.type: Easing.OutCubic }
-        NumberAnimation { property: "scale"; from: 0.985; to: 1; duration: dialog.motion; easing.type: Easing.OutCubic }
-    }
-    exit: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: dialog.motion; easing.type: Easing.OutCubic }
-        NumberAnimation { property: "scale"; from: 1; to: 0.985; duration: dialog.motion; easing.type: Easing.OutCubic }
-    }
+    enter: WorkspaceDialogEnter { duration: dialog.motion }
+    exit: WorkspaceDialogExit { duration: dialog.motion }
 
     background: Rectangle {
         color: dialog.theme.surface

@@ -272,6 +272,25 @@ const std::map<QString, Drawing>& drawings() {
              c.cut(8, 12.3, 11, 15.2);
              c.cut(11, 15.2, 16.2, 9.5);
          }},
+        {"checklist",
+         [](const Canvas& c) {
+             c.poly({{3.5, 7}, {5.3, 8.8}, {8.5, 5.2}});
+             c.line(11.5, 7, 20.5, 7);
+             c.poly({{3.5, 15.5}, {5.3, 17.3}, {8.5, 13.7}});
+             c.line(11.5, 15.5, 20.5, 15.5);
+         }},
+        {"verified",
+         [](const Canvas& c) {
+             c.poly({{12, 3}, {19.5, 6}, {19.5, 11.5}, {12, 21}, {4.5, 11.5}, {4.5, 6}}, true);
+             c.cut(8.6, 11.6, 11, 14);
+             c.cut(11, 14, 15.6, 9.2);
+         }},
+        {"download",
+         [](const Canvas& c) {
+             c.line(12, 4, 12, 15);
+             c.poly({{7.5, 10.5}, {12, 15}, {16.5, 10.5}});
+             c.poly({{4.5, 15.5}, {4.5, 19.5}, {19.5, 19.5}, {19.5, 15.5}});
+         }},
         {"close",
          [](const Canvas& c) {
              c.line(6, 6, 18, 18);
@@ -403,7 +422,6 @@ QString WorkspaceIcon::glyphFor(const QString& name) {
     static const std::map<QString, QString> meanings = {
         {"alarm-add", "calendar"},
         {"briefcase", "jobs"},
-        {"checklist", "check"},
         {"dashboard-custom", "dashboard"},
         {"event-available", "calendar"},
         {"forum", "inbox"},
@@ -413,8 +431,7 @@ QString WorkspaceIcon::glyphFor(const QString& name) {
         {"priority-high", "error"},
         {"rate-review", "description"},
         {"sparkle", "sparkles"},
-        {"task", "check"},
-        {"verified", "check"},
+        {"task", "check_circle"},
     };
     const auto it = meanings.find(name);
     return it == meanings.end() ? name : it->second;

@@ -39,6 +39,8 @@ Popup {
     onClosed: if (autoDestroy) destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
+    enter: WorkspaceDialogEnter {}
+    exit: WorkspaceDialogExit {}
     background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }
 
     contentItem: ColumnLayout {

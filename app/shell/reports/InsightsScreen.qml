@@ -48,16 +48,13 @@ Item {
             Item {
                 width: parent.width
                 height: exportButton.implicitHeight
-                Button {
+                WorkspaceButton {
                     id: exportButton
                     objectName: "exportReport"
                     anchors.right: parent.right
+                    variant: "outlined"
+                    iconName: "download"
                     text: "Export report"
-                    contentItem: Row {
-                        spacing: 8
-                        WorkspaceLabel { text: "\u2913"; anchors.verticalCenter: parent.verticalCenter }
-                        WorkspaceLabel { text: exportButton.text; anchors.verticalCenter: parent.verticalCenter }
-                    }
                     onClicked: WordDocumentExport.exportWordDocument(screen, "Brelt progress report", figures.report(),
                                                                      screen.state)
                 }

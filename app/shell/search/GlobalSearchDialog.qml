@@ -40,10 +40,14 @@ Popup {
     width: Math.min(690, (parent ? parent.width : 738) - 48)
     height: Math.min(590, (parent ? parent.height : 695) - 105)
     closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
-    onOpened: field.forceActiveFocus()
+    // Focused as the dialog starts to open, not once its motion ends, so that what is typed
+    // straight after the shortcut lands in the field.
+    onAboutToShow: field.forceActiveFocus()
     onClosed: if (autoDestroy) destroy()
 
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.48) }
+    enter: WorkspaceDialogEnter {}
+    exit: WorkspaceDialogExit {}
     background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant }
 
     contentItem: ColumnLayout {
@@ -61,9 +65,13 @@ Popup {
                 placeholderText: "Search Jobs, schedule, templates, teams, people and files\u2026"
                 background: null
                 font.pixelSize: Theme.emphasis.pixelSize
-                Keys.onReturnPressed: if (results.count > 0) dialog.activate(0)
-                Keys.onEnterPressed: if (results.count > 0) dialog.activate(0)
-                Keys.onDownPressed: if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
+                // The search runs once typing pauses; these keys act on what was typed last.
+                Keys.onReturnPressed: { results.flush(); if (results.count > 0) dialog.activate(0) }
+                Keys.onEnterPressed: { results.flush(); if (results.count > 0) dialog.activate(0) }
+                Keys.onDownPressed: {
+                    results.flush()
+                    if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
+                }
             }
             Rectangle {
                 implicitWidth: escLabel.implicitWidth + 10

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "state/app_state.h"
+#include "state_fixtures.h"
+#include "support/coro.h"
+#include "support/state_seed.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+using brelt::test::await;
+using namespace state_test;
+using A = StateSeed;
+namespace json = boost::json;
+
+namespace {
+
+// The snapshot text as the last write stored it, opened.
+std::string writtenSnapshotText() {
+    const auto prefs = readPrefs();
+    const auto& stored = prefs.at("pellivane.state").as_string();
+    return DataProtection(prefsFolder() + "/workspace_preferences.key")
+        .unprotect(QByteArray(stored.data(), qsizetype(stored.size())))
+        .toStdString();
+}
+
+JobTemplateField field(const QString& id, const QString& label, JobTemplateField::FollowUps followUps = {}) {
+    JobTemplateField f;
+    f.id = id;
+    f.label = label;
+    f.type = QStringLiteral("select");
+    f.options = {QStringLiteral("Yes"), QStringLiteral("No")};
+    f.followUps = std::move(followUps);
+    return f;
+}
+
+JobItem richJob(int i) {
+    JobItem j = job(QStringLiteral("job-%1").arg(i), QStringLiteral("Fire door check %1").arg(i));
+    j.description = QStringLiteral("Closers, seals and signage on every floor.");
+    j.price = 10.5 * i;
+    j.values["template-risk"] = json::object{{"scope", "Levels 1 to 4"}, {"count", i}};
+    JobTemplate snapshot;
+    snapshot.id = QStringLiteral("template-risk");
+    snapshot.name = QStringLiteral("Risk");
+    JobTemplateSection section;
+    section.id = QStringLiteral("section-1");
+    section.fields = {
+        field("f1", "Ladder used?", {{"Yes", {field("f2", "Tagged?", {{"No", {field("f3", "Why")}}})}}})};
+    snapshot.sections = {section};
+    j.templateSnapshots = {snapshot};
+    return j;
+}
+
+}  // namespace
+
+// Every write after the first reuses the text of each unchanged record. Whatever an edit
+// does to the lists (a changed field deep inside a record, records removed, added, moved,
+// two records with one id), the stored text equals a full encode of the workspace.
+TEST(WorkspaceEncodeCache, EachWriteAfterEditsEqualsAFullEncode) {
+    PellivaneState state;
+    await(state.initialise());
+    QList<JobItem> jobs;
+    for (int i = 0; i < 300; ++i) jobs << richJob(i);
+    QList<ScheduleBlock> sessions;
+    for (int i = 0; i < 40; ++i) {
+        ScheduleBlock block;
+        block.id = QStringLiteral("session-%1").arg(i);
+        block.title = QStringLiteral("Visit %1").arg(i);
+        block.date = RecordTime::fromUtc(2026, 3, 1 + i % 20);
+        sessions << block;
+    }
+    A::load(state, {{"jobs", seedRecords(jobs)}, {"sessions", seedRecords(sessions)}});
+    await(A::persist(state));
+    ASSERT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
+
+    const auto editJobs = [&state](const std::function<void(QList<JobItem>&)>& edit) {
+        return [&state, edit] {
+            QList<JobItem> next = state.jobs();
+            edit(next);
+            state.jobsState().setJobs(std::move(next));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"nothing changed", [] {}},
+        {"a title", editJobs([](QList<JobItem>& j) { j[5].title = QStringLiteral("Renamed"); })},
+        {"a follow-up three levels deep", editJobs([](QList<JobItem>& j) {
+             j[6].templateSnapshots[0]
+                 .sections[0]
+                 .fields[0]
+                 .followUps[0]
+                 .second[0]
+                 .followUps[0]
+                 .second[0]
+                 .label = QStringLiteral("Why not?");
+         })},
+        {"an answer value",
+         editJobs([](QList<JobItem>& j) { j[7].values["template-risk"].as_object()["count"] = 999; })},
+        {"a price to none", editJobs([](QList<JobItem>& j) { j[8].price.reset(); })},
+        {"records removed", editJobs([](QList<JobItem>& j) { j.remove(10, 20); })},
+        {"a record added first", editJobs([](QList<JobItem>& j) { j.prepend(richJob(1000)); })},
+        {"the order reversed", editJobs([](QList<JobItem>& j) { std::reverse(j.begin(), j.end()); })},
+        {"two records with one id", editJobs([](QList<JobItem>& j) {
+             JobItem twin = j[3];
+             twin.title = QStringLiteral("Twin");
+             j.insert(4, twin);
+         })},
+        {"the same records decoded again",
+         [&state] {
+             A::load(state, {{"jobs", seedRecords(QList<JobItem>(state.jobs()))}});
+         }},
+        {"a session",
+         [&state] {
+             QList<ScheduleBlock> next = state.sessions();
+             next[2].location = QStringLiteral("Annex");
+             state.scheduleState().setSessions(std::move(next));
+         }},
+    };
+    for (const auto& c : cases) {
+        c.edit();
+        await(A::persist(state));
+        EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state))) << c.what;
+    }
+}
+
+// The stored workspace is read, opened and parsed on a worker thread: the start returns to
+// the event loop (the loading screen draws) before any record is in the state, and a write
+// asked for meanwhile does not replace the stored workspace with an empty one.
+TEST(WorkspaceEncodeCache, TheStartReadsTheStoredWorkspaceOffTheUiThread) {
+    {
+        PellivaneState first;
+        await(first.initialise());
+        QList<JobItem> jobs;
+        for (int i = 0; i < 2000; ++i) jobs << richJob(i);
+        A::load(first, {{"jobs", seedRecords(jobs)}});
+        await(A::persist(first));
+    }
+
+    PellivaneState state;
+    bool loaded = false;
+    auto start = [](PellivaneState& s, bool& done) -> QCoro::Task<void> {
+        co_await s.initialise();
+        done = true;
+    }(state, loaded);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(state.initialised());
+    EXPECT_TRUE(state.jobs().isEmpty());
+    auto early = A::persist(state);
+
+    await(std::move(start));
+    await(std::move(early));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(state.jobs().size(), 2000);
+    EXPECT_EQ(storedSnapshot().at("jobs").as_array().size(), 2000u);
+
+    PellivaneState again;
+    await(again.initialise());
+    EXPECT_EQ(again.jobs().size(), 2000);
+    EXPECT_EQ(again.jobs()[6].templateSnapshots, state.jobs()[6].templateSnapshots);
+}
