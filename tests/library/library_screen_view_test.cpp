@@ -342,9 +342,9 @@ TEST_F(LibraryScreenView, ScreenshotsLightAndDark) {
         const QString suffix = QStringLiteral("-") + QString::fromLatin1(themeName);
         window.resize(1280, 800);
         lib->selectOnly(survey.id);
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] { return item("libraryThumbnailPicture") && item("libraryThumbnailPicture")->isVisible(); },
-            20000);
+            20000));
         snapshot("library-wide" + suffix);
         for (const LibraryItem& shown : {survey, notes, gone}) {
             QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(shown.id)));
