@@ -36,6 +36,8 @@ struct Canvas {
     void line(double x1, double y1, double x2, double y2) const {
         p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
     }
+    // A sheet of paper with its top right corner cut, shared by the document-like icons.
+    void sheet() const { poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true); }
     void poly(std::initializer_list<QPointF> points, bool closed = false) const {
         QPainterPath path;
         bool first = true;
@@ -97,7 +99,7 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"description",
          [](const Canvas& c) {
-             c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
+             c.sheet();
              c.cut(9, 12.5, 16, 12.5);
              c.cut(9, 16, 16, 16);
              c.cut(9, 9, 12, 9);
@@ -344,13 +346,13 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"pdf",
          [](const Canvas& c) {
-             c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
+             c.sheet();
              c.cut(9, 14, 16, 14);
              c.cut(9, 17, 13, 17);
          }},
         {"document",
          [](const Canvas& c) {
-             c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
+             c.sheet();
              c.cut(9, 11, 16, 11);
              c.cut(9, 14, 16, 14);
              c.cut(9, 17, 16, 17);
@@ -366,7 +368,7 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"file",
          [](const Canvas& c) {
-             c.poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true);
+             c.sheet();
              c.poly({{14, 3.5}, {14, 8.5}, {19, 8.5}});
          }},
         {"keyboard",
