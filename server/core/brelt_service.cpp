@@ -9,6 +9,7 @@
 #include "core/http_server.h"
 #include "core/identity_module.h"
 #include "core/secrets.h"
+#include "core/team_workspace_module.h"
 #include "core/test_routes.h"
 
 namespace service {
@@ -22,11 +23,13 @@ BreltService::BreltService(ServiceConfig config) {
     context_ = std::make_unique<ServiceContext>(std::move(config));
     identity_ = std::make_unique<IdentityModule>(*context_);
     auth_ = std::make_unique<AuthModule>(*context_);
+    teamWorkspaces_ = std::make_unique<TeamWorkspaceModule>(*context_);
     router_ = std::make_unique<ApiRouter>(
         [this](const httplib::Request& req) { return identity_->authenticate(req); },
         [this](const std::string& line) { context_->log(line); });
     auth_->registerRoutes(*router_);
     identity_->registerRoutes(*router_);
+    teamWorkspaces_->registerRoutes(*router_);
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 
     const auto& settings = context_->config();

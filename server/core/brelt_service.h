@@ -21,6 +21,7 @@ class ApiRouter;
 class AuthModule;
 class HttpServer;
 class IdentityModule;
+class TeamWorkspaceModule;
 
 class BreltService {
 public:
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<ServiceContext> context_;
     std::unique_ptr<IdentityModule> identity_;
     std::unique_ptr<AuthModule> auth_;
+    std::unique_ptr<TeamWorkspaceModule> teamWorkspaces_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;
     std::thread thread_;
