@@ -146,12 +146,15 @@ std::vector<std::string> eraseWorkspaceContents(SqlConnection& db, const std::st
     for (const auto& row : db.query(
              "SELECT blob_id FROM team_files WHERE workspace_id = ? AND blob_id IS NOT NULL", {workspaceId}))
         blobs.push_back(row.text(0));
+    // Join-request items are filed under the request, so they go before the requests do.
     for (const char* sql :
-         {"DELETE FROM members WHERE workspace_id = ?", "DELETE FROM team_messages WHERE workspace_id = ?",
+         {"DELETE FROM inbox_items WHERE kind = 'team_join_request' AND entity_id IN "
+          "(SELECT id FROM network_requests WHERE team_id = ?)",
+          "DELETE FROM inbox_items WHERE kind = 'team_invite' AND entity_id = ?",
+          "DELETE FROM members WHERE workspace_id = ?", "DELETE FROM team_messages WHERE workspace_id = ?",
           "DELETE FROM team_jobs WHERE workspace_id = ?", "DELETE FROM team_sessions WHERE workspace_id = ?",
-          "DELETE FROM team_files WHERE workspace_id = ?", "DELETE FROM network_requests WHERE team_id = ?",
-          "DELETE FROM inbox_items WHERE entity_id = ? AND kind IN ('team_invite', "
-          "'team_join_request')"}) {
+          "DELETE FROM team_files WHERE workspace_id = ?",
+          "DELETE FROM network_requests WHERE team_id = ?"}) {
         db.exec(sql, {workspaceId});
     }
     return blobs;
