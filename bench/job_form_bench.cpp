@@ -165,6 +165,11 @@ int main(int argc, char** argv) {
         sink += static_cast<std::size_t>(e.visible.size() + e.issues.size() + e.progress + e.markdown.size());
     });
 
+    const double layout = timed([&] {
+        const JobFormPlan laidOut(templates);
+        sink += laidOut.templates().size();
+    });
+
     // Each answer through the free functions, which lay the form out on every call.
     const bool editorOnly = argc > 2 && std::string_view(argv[2]) == "editor";
     const double fromScratch = editorOnly ? 0.0 : timed([&] {
@@ -191,6 +196,7 @@ int main(int argc, char** argv) {
     std::printf("form: 3 templates x %d questions, %zu answers\n", questions, answers.size());
     std::printf("one answer change (editor)   %9.1f us   plain pass %9.1f us   ratio %.2f (goal <= 3)\n",
                 change, floor, change / floor);
+    std::printf("laying the form out once      %9.1f us\n", layout);
     std::printf("one answer change (scratch)  %9.1f us   plain pass %9.1f us   ratio %.2f\n", fromScratch,
                 floor, fromScratch / floor);
     return sink == 0 ? 1 : 0;

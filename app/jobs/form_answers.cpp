@@ -300,6 +300,12 @@ JobFormPlan::JobFormPlan(QList<JobTemplate> templates) : templates_(std::move(te
                 addNode(ti, si, f, 0, sectionNodes[static_cast<std::size_t>(si)]);
     }
     for (std::size_t i = 0; i < nodes_.size(); ++i) keyIndex_.emplace(nodes_[i].key, static_cast<int>(i));
+}
+
+void JobFormPlan::buildLegacyKeys() const {
+    if (legacyBuilt_) return;
+    legacyBuilt_ = true;
+    const QList<JobTemplate>& all = templates_;
     // The legacy keys, walking every question (follow-ups included) in form order.
     auto& index = legacyIndex_;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -343,13 +349,8 @@ void JobFormPlan::addNode(int templateIndex, int sectionIndex, const JobTemplate
             };
             n.markdownHead = utf8(row(escaped) + row(QStringList(escaped.size(), QStringLiteral("---"))));
             n.markdownEmptyRow = utf8(row(QStringList(escaped.size(), QString())));
-            const int columns = static_cast<int>(n.headings.size());
-            for (qint64 row = 0; row < field.rowCount; ++row)
-                for (int column = 0; column < columns; ++column) {
-                    n.cellIndex.emplace(utf8(tableCellId(field, row, column)),
-                                        static_cast<int>(n.cellKeys.size()));
-                    n.cellKeys.push_back(utf8(tableCellId(field, row, column)));
-                }
+            n.cellPrefix = utf8(field.id + QStringLiteral(":cell:"));
+            n.rows = std::max<qint64>(0, field.rowCount);
         }
         nodes_.push_back(std::move(n));
     }
@@ -367,6 +368,15 @@ void JobFormPlan::addNode(int templateIndex, int sectionIndex, const JobTemplate
 }
 
 bool JobFormPlan::needsMigration(const json::object& answers) const {
+    // Most maps hold full keys only, and then nothing can be carried over.
+    bool onlyFullKeys = true;
+    for (const auto& entry : answers)
+        if (!keyIndex_.contains(std::string_view(entry.key()))) {
+            onlyFullKeys = false;
+            break;
+        }
+    if (onlyFullKeys) return false;
+    buildLegacyKeys();
     if (legacy_.empty()) return false;
     // Walk the answers rather than the legacy keys: a form has several legacy keys per
     // question, and most answers sit under full keys.
@@ -380,6 +390,7 @@ bool JobFormPlan::needsMigration(const json::object& answers) const {
 }
 
 void JobFormPlan::migrate(json::object& answers) const {
+    buildLegacyKeys();
     for (const auto& [legacyKey, targets] : legacy_) {
         const json::value* value = answers.if_contains(legacyKey);
         if (!value) continue;
@@ -449,20 +460,44 @@ struct JobFormPlan::Walk {
     // Each cell of the table's rows: from a cell map by its key, from an older list of rows
     // by its position.
     void gatherCells(const Node& n, const json::value* answer) {
-        cells.assign(n.cellKeys.size(), nullptr);
+        const auto columns = static_cast<std::size_t>(n.headings.size());
+        cells.assign(static_cast<std::size_t>(n.rows) * columns, nullptr);
         if (!answer) return;
         if (answer->is_object()) {
             for (const auto& entry : answer->get_object()) {
-                const auto found = n.cellIndex.find(std::string_view(entry.key()));
-                if (found != n.cellIndex.end())
-                    cells[static_cast<std::size_t>(found->second)] = &entry.value();
+                const auto [row, column] = parseCellKey(entry.key(), n.cellPrefix);
+                if (row >= 0 && row < n.rows && column >= 0 && static_cast<std::size_t>(column) < columns)
+                    cells[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)] =
+                        &entry.value();
             }
         } else if (answer->is_array()) {
-            const auto columns = static_cast<std::size_t>(n.headings.size());
             for (std::size_t i = 0; columns > 0 && i < cells.size(); ++i)
-                cells[i] = cellOf(answer, n.cellKeys[i], static_cast<qint64>(i / columns),
-                                  static_cast<int>(i % columns));
+                cells[i] =
+                    cellOf(answer, {}, static_cast<qint64>(i / columns), static_cast<int>(i % columns));
         }
+    }
+
+    // The row and column of a cell key written as tableCellId writes it (prefix, row, ":",
+    // column, both in plain decimal); (-1, -1) for any other key.
+    static std::pair<qint64, qint64> parseCellKey(std::string_view key, std::string_view prefix) {
+        constexpr std::pair<qint64, qint64> none{-1, -1};
+        if (key.substr(0, prefix.size()) != prefix) return none;
+        key.remove_prefix(prefix.size());
+        const auto number = [&](std::string_view digits) -> qint64 {
+            if (digits.empty() || digits.size() > 12 || (digits.size() > 1 && digits[0] == '0')) return -1;
+            qint64 value = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9') return -1;
+                value = value * 10 + (c - '0');
+            }
+            return value;
+        };
+        const auto colon = key.find(':');
+        if (colon == std::string_view::npos) return none;
+        const qint64 row = number(key.substr(0, colon));
+        const qint64 column = number(key.substr(colon + 1));
+        if (row < 0 || column < 0) return none;
+        return {row, column};
     }
 
     void tableChecks(const Node& n, const json::value* answer) {

@@ -187,9 +187,9 @@ public:
         std::string markdownLabel;
         std::string markdownHead;
         std::string markdownEmptyRow;
-        std::vector<std::string> cellKeys;
-        // Where each cell key sits in cellKeys.
-        std::unordered_map<std::string, int, TextHash, std::equal_to<>> cellIndex;
+        // A table's cell keys begin with this (its field id and ":cell:"); it has `rows` rows.
+        std::string cellPrefix;
+        qint64 rows = 0;
     };
 
 private:
@@ -201,10 +201,14 @@ private:
     std::vector<Node> nodes_;
     // Per template, per section: the indices of the section's own questions.
     std::vector<std::vector<std::vector<int>>> sections_;
+    // Fills legacy_ and legacyIndex_ the first time they are needed: most answer maps hold
+    // full keys only. (The plan is used on one thread at a time.)
+    void buildLegacyKeys() const;
+    mutable bool legacyBuilt_ = false;
     // Legacy keys in the order first met, each with the nodes it may fill in that order.
-    std::vector<std::pair<std::string, std::vector<int>>> legacy_;
+    mutable std::vector<std::pair<std::string, std::vector<int>>> legacy_;
     // Each question's index by its full key.
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> keyIndex_;
     // Where each legacy key sits in legacy_.
-    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> legacyIndex_;
+    mutable std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> legacyIndex_;
 };
