@@ -153,7 +153,7 @@ QCoro::Task<void> TeamLifeCycle::inviteMember(QString teamId, QString name, QStr
         std::optional<TeamMember> dropped;
         QList<TeamMember> members;
         for (const TeamMember& m : team.members) {
-            if (m.email.toLower() == normalEmail) {
+            if (accountKey(m.email) == normalEmail) {
                 if (!dropped) dropped = m;
             } else {
                 members.append(m);
@@ -297,7 +297,7 @@ QCoro::Task<void> TeamLifeCycle::answerTeamRequest(boost::json::object request, 
     const QString teamId = jsonTextField(request, "teamId").value_or(QString());
     const TeamSpace* found = teams_.findTeam(teamId);
     if (!found || !found->token || found->token->isEmpty() ||
-        found->ownerEmail.toLower() != core_.state().profile().email.toLower())
+        accountKey(found->ownerEmail) != accountKey(core_.state().profile().email))
         throw StateError(QStringLiteral("Only the team owner can answer this request."));
     const TeamSpace team = *found;
     // The code is made before anything is sent, so a team without a token to invite with

@@ -386,7 +386,7 @@ void TeamMirror::updateTeam(const TeamSpace& team) {
     teams_.setTeams(list);
     team_tasks::detach(core_.context(), core_.persist());
     core_.notifyChanged(Change::Teams);
-    if (team.ownerEmail.toLower() != core_.state().profile().email.toLower() || !team.token ||
+    if (accountKey(team.ownerEmail) != accountKey(core_.state().profile().email) || !team.token ||
         team.token->isEmpty() || (team.name == previous.name && team.description == previous.description))
         return;
     boost::json::object body;
