@@ -354,6 +354,8 @@ public:
     QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
+    // The team mirror: every connected team refreshed from the service.
+    QCoro::Task<void> syncTeamWorkspaces();
     QCoro::Task<void> uploadTeamFile(QString teamId, QString name, QString sourcePath);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
