@@ -29,11 +29,6 @@ qint64 dayNumber(const RecordTime& t) {
 
 const QString kSaved = QStringLiteral(" · changes stay saved on this device");
 
-bool isKnown(const QList<JobViewChoice>& choices, const QString& key) {
-    return std::any_of(choices.cbegin(), choices.cend(),
-                       [&](const JobViewChoice& c) { return c.key == key; });
-}
-
 const TeamSpace* teamOf(const PellivaneState& s, const JobItem& job) {
     if (!job.teamId) return nullptr;
     for (const TeamSpace& team : s.teams())
@@ -92,12 +87,42 @@ JobsScreenState::JobsScreenState(QObject* parent)
       rows_({"title", "detail", "statusTone", "badgeText", "badgeTone"}) {}
 
 bool JobsScreenState::Entry::madeFrom(const JobItem& o) const {
-    const JobItem& j = job;
-    return j.title == o.title && j.description == o.description && j.status == o.status &&
-           j.dueDate == o.dueDate && j.origin == o.origin && j.price == o.price &&
-           j.createdAt == o.createdAt && j.teamName == o.teamName &&
-           j.counterpartyName == o.counterpartyName && j.assigneeNames == o.assigneeNames &&
-           j.approvalStatus == o.approvalStatus && j.claimedByEmail == o.claimedByEmail;
+    return id == o.id && title == o.title && description == o.description && status == o.status &&
+           dueDate == o.dueDate && origin == o.origin && price == o.price && createdAt == o.createdAt &&
+           teamName == o.teamName && counterpartyName == o.counterpartyName &&
+           assigneeNames == o.assigneeNames && approvalStatus == o.approvalStatus &&
+           claimedByEmail == o.claimedByEmail;
+}
+
+JobsScreenState::Entry JobsScreenState::makeEntry(const JobItem& job, const RecordTime& now,
+                                                  const QString& email) const {
+    Entry e;
+    e.id = job.id;
+    e.title = job.title;
+    e.description = job.description;
+    e.status = job.status;
+    e.origin = job.origin;
+    e.approvalStatus = job.approvalStatus;
+    e.dueDate = job.dueDate;
+    e.createdAt = job.createdAt;
+    e.price = job.price;
+    e.teamName = job.teamName;
+    e.counterpartyName = job.counterpartyName;
+    e.claimedByEmail = job.claimedByEmail;
+    e.assigneeNames = job.assigneeNames;
+    e.search = jobSearchText(job);
+    e.key = jobSortKey(job);
+    e.overdue = isJobOverdue(job, now);
+    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
+        if (jobInWorkspace(job, jobWorkspaceTabs()[t].key, email)) e.tabs |= quint8(1u << t);
+    e.statusCode = job.status == QLatin1String("ready")      ? 1
+                   : job.status == QLatin1String("active")   ? 2
+                   : job.status == QLatin1String("archived") ? 3
+                                                             : 0;
+    const auto badge = jobApprovalBadge(job);
+    e.values = {job.title, jobRowDetail(job, now), jobStatusTone(job), badge ? badge->text : QString(),
+                badge ? badge->tone : QString()};
+    return e;
 }
 
 void JobsScreenState::recompute(Change::Areas changed) {
@@ -113,58 +138,76 @@ void JobsScreenState::rebuildEntries() {
     const QString email = s ? s->profile().email : QString();
     const RecordTime now = jobsNow();
     const qint64 today = dayNumber(now);
-    const bool sameDay = today == entriesDay_;
+    // The overdue marks follow the day, the tabs the account: either change makes every entry again.
+    const bool keep = today == entriesDay_ && email == entriesEmail_;
     entriesDay_ = today;
+    entriesEmail_ = email;
 
-    QList<Entry> next;
-    next.reserve(jobs.size());
-    QHash<QString, qsizetype> at;
-    at.reserve(jobs.size());
-    for (const JobItem& job : jobs) {
-        if (at.contains(job.id)) continue;
-        const auto held = entryAt_.constFind(job.id);
-        if (sameDay && held != entryAt_.cend() && entries_[*held].madeFrom(job)) {
-            next.append(entries_[*held]);
-            next.last().job = job;
-        } else {
-            Entry e;
-            e.job = job;
-            e.search = jobSearchText(job);
-            e.key = jobSortKey(job);
-            e.overdue = isJobOverdue(job, now);
-            const auto badge = jobApprovalBadge(job);
-            e.values = {job.title, jobRowDetail(job, now), jobStatusTone(job),
-                        badge ? badge->text : QString(), badge ? badge->tone : QString()};
-            next.append(std::move(e));
+    // The usual change edits jobs in place: the same ids in the same order, each compared
+    // with its own entry.
+    bool sameIds = keep && jobs.size() == entries_.size();
+    for (qsizetype i = 0; sameIds && i < jobs.size(); ++i) sameIds = jobs[i].id == entries_[i].id;
+    if (sameIds) {
+        for (qsizetype i = 0; i < jobs.size(); ++i)
+            if (!entries_[i].madeFrom(jobs[i])) {
+                entries_[i] = makeEntry(jobs[i], now, email);
+                entries_[i].source = i;
+            }
+    } else {
+        QList<Entry> next;
+        next.reserve(jobs.size());
+        QHash<QString, qsizetype> at;
+        at.reserve(jobs.size());
+        for (qsizetype i = 0; i < jobs.size(); ++i) {
+            const JobItem& job = jobs[i];
+            if (at.contains(job.id)) continue;
+            const auto held = entryAt_.constFind(job.id);
+            if (keep && held != entryAt_.cend() && entries_[*held].madeFrom(job))
+                next.append(entries_[*held]);
+            else
+                next.append(makeEntry(job, now, email));
+            next.last().source = i;
+            at.insert(job.id, next.size() - 1);
         }
-        at.insert(job.id, next.size() - 1);
+        entries_ = std::move(next);
+        entryAt_ = std::move(at);
     }
-    entries_ = std::move(next);
-    entryAt_ = std::move(at);
 
     counts_.clear();
-    for (const JobViewChoice& tab : jobWorkspaceTabs()) {
+    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t) {
         int n = 0;
-        for (const JobItem& job : jobs)
-            if (jobInWorkspace(job, tab.key, email)) ++n;
-        counts_.insert(tab.key, n);
+        for (const Entry& e : std::as_const(entries_))
+            if (e.tabs & (1u << t)) ++n;
+        counts_.insert(jobWorkspaceTabs()[t].key, n);
     }
 }
 
-void JobsScreenState::relist() {
+const JobItem* JobsScreenState::jobById(const QString& id) const {
     const PellivaneState* s = state();
-    const QString email = s ? s->profile().email : QString();
+    const auto at = entryAt_.constFind(id);
+    if (!s || at == entryAt_.cend()) return nullptr;
+    const qsizetype source = entries_[*at].source;
+    if (source >= s->jobs().size() || s->jobs()[source].id != id) return nullptr;
+    return &s->jobs()[source];
+}
+
+void JobsScreenState::relist() {
     const QString needle = jobSearchNeedle(searchText_);
-    const QString tab =
-        isKnown(jobWorkspaceTabs(), workspaceTab_) ? workspaceTab_ : QStringLiteral("personal");
+    qsizetype tab = 0;
+    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
+        if (jobWorkspaceTabs()[t].key == workspaceTab_) tab = t;
+    const quint8 tabBit = quint8(1u << tab);
     const JobSortOrder order = jobSortOrder(sortKey_);
+    int wanted = -1;  // any status
+    if (statusFilter_ == QLatin1String("ready")) wanted = 1;
+    if (statusFilter_ == QLatin1String("active")) wanted = 2;
+    if (statusFilter_ == QLatin1String("archived")) wanted = 3;
+    const bool overdueOnly = statusFilter_ == QLatin1String("overdue");
 
     listed_.clear();
     for (const Entry& e : std::as_const(entries_)) {
-        if (!jobInWorkspace(e.job, tab, email)) continue;
-        if (statusFilter_ == QLatin1String("overdue") ? !e.overdue
-                                                      : !matchesJobView(e.job, statusFilter_, RecordTime()))
-            continue;
+        if (!(e.tabs & tabBit)) continue;
+        if (overdueOnly ? !e.overdue : (wanted >= 0 && e.statusCode != wanted)) continue;
         if (!needle.isEmpty() && !e.search.contains(needle)) continue;
         listed_.append(&e);
     }
@@ -174,31 +217,35 @@ void JobsScreenState::relist() {
 
     QList<RowModel::Row> rows;
     rows.reserve(listed_.size());
-    for (const Entry* e : std::as_const(listed_)) rows.append(RowModel::Row{e->job.id, e->values});
+    for (const Entry* e : std::as_const(listed_)) rows.append(RowModel::Row{e->id, e->values});
     rows_.setRows(std::move(rows));
 
     shownJobId_.clear();
     if (!listed_.isEmpty()) {
-        shownJobId_ = listed_.first()->job.id;
+        shownJobId_ = listed_.first()->id;
         if (selectedJobId_)
             for (const Entry* e : std::as_const(listed_))
-                if (e->job.id == *selectedJobId_) {
-                    shownJobId_ = e->job.id;
+                if (e->id == *selectedJobId_) {
+                    shownJobId_ = e->id;
                     break;
                 }
     }
 
     tabs_.clear();
-    for (const JobViewChoice& t : jobWorkspaceTabs())
-        tabs_ << QVariantMap{
-            {"key", t.key}, {"label", t.label}, {"count", counts_.value(t.key)}, {"selected", t.key == tab}};
+    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t) {
+        const JobViewChoice& choice = jobWorkspaceTabs()[t];
+        tabs_ << QVariantMap{{"key", choice.key},
+                             {"label", choice.label},
+                             {"count", counts_.value(choice.key)},
+                             {"selected", t == tab}};
+    }
     buildInspector();
     emit changed();
 }
 
 QStringList JobsScreenState::listedIds() const {
     QStringList ids;
-    for (const Entry* e : listed_) ids << e->job.id;
+    for (const Entry* e : listed_) ids << e->id;
     return ids;
 }
 
@@ -230,6 +277,7 @@ void JobsScreenState::setSearchText(const QString& text) {
 }
 
 void JobsScreenState::selectTab(const QString& key) {
+    if (key != workspaceTab_) rows_.setRows({});
     workspaceTab_ = key;
     searchText_.clear();
     selectedJobId_.reset();
@@ -238,11 +286,18 @@ void JobsScreenState::selectTab(const QString& key) {
 }
 
 void JobsScreenState::chooseStatus(const QString& key) {
+    // Another filter keeps few of the shown rows in place; the list is laid out afresh.
+    if (key != statusFilter_) rows_.setRows({});
     statusFilter_ = key;
     relist();
 }
 
 void JobsScreenState::chooseSort(const QString& key) {
+    if (jobSortOrder(key) != jobSortOrder(sortKey_)) {
+        // A new order moves nearly every row; the list is laid out afresh rather than moved
+        // row by row. The selection is the page's and stays.
+        rows_.setRows({});
+    }
     sortKey_ = key;
     relist();
 }
@@ -321,11 +376,11 @@ QCoro::Task<void> JobsScreenState::refresh() {
 void JobsScreenState::startJob(const QString& id) {
     PellivaneState* s = state();
     if (!s) return;
-    const auto at = entryAt_.constFind(id);
-    if (at == entryAt_.cend()) return;
+    const JobItem* job = jobById(id);
+    if (!job) return;
     JobItem::Changes changes;
     changes.status = QStringLiteral("active");
-    s->saveJob(entries_[*at].job.copyWith(changes));
+    s->saveJob(job->copyWith(changes));
 }
 
 QString JobsScreenState::createDocumentFromForm(const QString& id) {
@@ -346,17 +401,17 @@ QString JobsScreenState::createDocumentFromForm(const QString& id) {
 }
 
 QString JobsScreenState::documentText(const QString& id) const {
-    const auto at = entryAt_.constFind(id);
-    return at == entryAt_.cend() ? QString() : entries_[*at].job.documentBody;
+    const JobItem* job = jobById(id);
+    return job ? job->documentBody : QString();
 }
 
 void JobsScreenState::buildInspector() {
     inspector_.clear();
     const PellivaneState* s = state();
     if (!s || shownJobId_.isEmpty()) return;
-    const auto at = entryAt_.constFind(shownJobId_);
-    if (at == entryAt_.cend()) return;
-    const JobItem& job = entries_[*at].job;
+    const JobItem* shown = jobById(shownJobId_);
+    if (!shown) return;
+    const JobItem& job = *shown;
 
     const QList<JobTemplate> forms = jobTemplatesFor(*s, job);
     const TeamSpace* team = teamOf(*s, job);

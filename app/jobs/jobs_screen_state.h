@@ -115,15 +115,28 @@ protected:
     void recompute(Change::Areas changed) override;
 
 private:
-    // A job as the list needs it, made again only when one of the fields it reads changed.
+    // A job as the list needs it: the fields its row, search, sort and filters read, and
+    // what is made of them, made again only when one of those fields changed.
     struct Entry {
-        JobItem job;
+        QString id;
+        QString title, description, status, origin, approvalStatus;
+        std::optional<RecordTime> dueDate, createdAt;
+        std::optional<double> price;
+        std::optional<QString> teamName, counterpartyName, claimedByEmail;
+        QList<QString> assigneeNames;
+
+        qsizetype source = 0;  // position in the state's job list
         QString search;
         JobSortKey key;
         bool overdue = false;
+        quint8 tabs = 0;        // one bit per workspace tab, in tab order
+        quint8 statusCode = 0;  // 1 "ready", 2 "active", 3 "archived", 0 any other text
         QVariantList values;
-        bool madeFrom(const JobItem& other) const;
+        bool madeFrom(const JobItem& job) const;
     };
+    Entry makeEntry(const JobItem& job, const RecordTime& now, const QString& email) const;
+    // The shown job as the state holds it now.
+    const JobItem* jobById(const QString& id) const;
     void rebuildEntries();
     void relist();
     void buildInspector();
@@ -142,6 +155,7 @@ private:
     QList<Entry> entries_;  // in stored order
     QHash<QString, qsizetype> entryAt_;
     qint64 entriesDay_ = -1;
+    QString entriesEmail_;
     QList<const Entry*> listed_;
     QHash<QString, int> counts_;
     QVariantList tabs_;
