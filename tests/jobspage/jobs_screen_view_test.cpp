@@ -250,6 +250,53 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     EXPECT_EQ(text("jobFormRow-0Detail"), "1 fields · 0% completed");
 }
 
+TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
+    seed({job("a", "Asbestos survey")});
+    auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    theme->setUserTextScale(1.4);  // 14-point text at 19.6 points
+    open(1249);
+    EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
+    window->resize(1250, 900);
+    EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
+    theme->setUserTextScale(1.0);
+}
+
+TEST_F(JobsScreenView, DocumentFromFormWritesOnlyWhenTheNewestCopyHasNone) {
+    const JobTemplate tpl = formTemplate();
+    JobItem filled = job("filled", "Hazard walk");
+    filled.templateIds = {tpl.id};
+    filled.values[jobFieldKey(tpl, tpl.sections[0].fields[0], tpl.sections[0]).toStdString()] =
+        "Falling objects";
+    JobItem empty = job("empty", "Empty walk");
+    empty.templateIds = {tpl.id};
+    seed({filled, empty}, {tpl});
+    open(1400, 1000);
+    page->selectJob("filled");
+    QTest::qWait(30);
+    EXPECT_TRUE(need("jobDocumentFromForm")->isVisible());
+    EXPECT_EQ(text("jobPrimaryAction"), "Submit for sign-off");
+
+    // Missing answers send the user to the form instead.
+    EXPECT_EQ(page->createDocumentFromForm("empty"), "form");
+    EXPECT_EQ(page->createDocumentFromForm("gone"), "");
+
+    EXPECT_EQ(page->createDocumentFromForm("filled"), "document");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.jobs()[0].hasDocument(); }));
+    const JobItem written = state.jobs()[0];
+    EXPECT_EQ(written.id, "filled");
+    EXPECT_TRUE(written.documentBody.contains("Falling objects"));
+    EXPECT_EQ(written.status, "active");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find("jobDocumentFromForm")->isVisible(); }));
+
+    // A document written meanwhile (elsewhere) is opened, never written over.
+    QList<JobItem> jobs = state.jobs();
+    jobs[0].documentBody = "Edited elsewhere";
+    StateSeed::load(state, {{"jobs", seedRecords(jobs)}}, Change::Jobs);
+    EXPECT_EQ(page->createDocumentFromForm("filled"), "document");
+    QTest::qWait(50);
+    EXPECT_EQ(state.jobs()[0].documentBody, "Edited elsewhere");
+}
+
 TEST_F(JobsScreenView, ChangesRequestedOffersResubmitInTheErrorColour) {
     JobItem back = job("back", "Guard rail repair", "received", "active");
     back.approvalStatus = "changes_requested";
