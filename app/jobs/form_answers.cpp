@@ -263,8 +263,11 @@ std::optional<JobItem> currentJobForEditor(const PellivaneState& state, const QS
 std::optional<double> readJobPrice(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
+    // "12,5" is not twelve and a half, and must not read as 125 either.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = QLocale::c().toDouble(trimmed, &ok);
+    const double value = c.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Brelt
 
 // The main window while an account is signed in: the navigation rail (a drawer on narrow
@@ -49,6 +50,10 @@ FocusScope {
         function onOpenSession(sessionId) {
             ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
         }
+        // The job dialogs, over whichever page asked.
+        function onCreateJob() { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, "", "") }
+        function onEditJob(jobId) { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, jobId, "") }
+        function onOpenJob(jobId) { JobDialogs.showJobDetails(shell, shell.shellState.workspaceState, jobId) }
     }
     Connections {
         target: ScheduleDialogs
@@ -58,6 +63,12 @@ FocusScope {
             messageBar.show(text, 4000)
         }
     }
+    // Job dialogs may still be open over the window: their notices show above them.
+    Connections {
+        target: JobDialogs
+        function onNotice(text) { jobNoticeBar.show(text, 4000) }
+    }
+    MessageBar { id: jobNoticeBar; objectName: "jobNoticeBar"; parent: T.Overlay.overlay }
     Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
     function openSearch() {
         searchRequested()
