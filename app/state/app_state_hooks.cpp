@@ -17,6 +17,8 @@ QCoro::Task<void> PellivaneState::syncSharedJobs() {
     co_return;
 }
 
+QCoro::Task<void> PellivaneState::syncTeamWorkspaces() { co_return; }
+
 QCoro::Task<void> PellivaneState::uploadTeamFile(QString, QString, QString) {
     throw StateError(QStringLiteral("Team documents can't be added in this version of Brelt yet."));
     co_return;
