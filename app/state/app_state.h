@@ -446,6 +446,15 @@ private:
     // Says in the storage notice whether the unreadable preference file was copied aside.
     void notePreferenceFileCopy();
     struct StoredWorkspaceText;
+    // Parses the stored workspace's plain text and decodes the keys that may be decoded away
+    // from the UI thread (any thread; a text that cannot be parsed throws).
+    static void decodeStoredWorkspace(StoredWorkspaceText& stored, std::string_view plain,
+                                      const SnapshotDecoders& decoders);
+    // Hands the decoded workspace to the groups (UI thread); an unreadable one throws the
+    // reader's FormatError, leaving the keys read before the failing one as read.
+    void adoptStoredWorkspace(StoredWorkspaceText& stored);
+    // Both steps on this thread, as start-up reads a stored workspace (tests, fuzzing).
+    void readStoredWorkspaceNow(std::string_view plain);
 
     // ---- Fields ----------------------------------------------------------------------------
 
