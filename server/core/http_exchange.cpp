@@ -35,8 +35,14 @@ bool fromHeader(const Parser& parser, httplib::Request& req) {
     if (req.target.empty() || req.target.front() != '/') return false;
     const auto query = req.target.find('?');
     req.path = httplib::detail::decode_url(req.target.substr(0, query), false);
-    if (query != std::string::npos)
-        httplib::detail::parse_query_text(req.target.substr(query + 1), req.params);
+    if (query != std::string::npos) {
+        // Clients encode query values either as forms do (a space as "+") or as URI components
+        // (a space as "%20"); both escape a real "+", so every bare one stands for a space.
+        std::string text = req.target.substr(query + 1);
+        for (auto at = text.find('+'); at != std::string::npos; at = text.find('+', at + 3))
+            text.replace(at, 1, "%20");
+        httplib::detail::parse_query_text(text, req.params);
+    }
     for (const auto& field : header) {
         req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
     }
