@@ -44,6 +44,15 @@ PellivaneState::PellivaneState(const QString& serviceBaseUrl) : PellivaneState()
     serviceClient_->setServiceBaseUrl(serviceBaseUrl);
 }
 
+PellivaneState::PellivaneState(const QString& serviceBaseUrl, const QString& dataFolder)
+    : PellivaneState(serviceBaseUrl) {
+    dataFolder_ = dataFolder;
+}
+
+QString PellivaneState::applicationData() const {
+    return dataFolder_.isEmpty() ? applicationDataFolder() : dataFolder_;
+}
+
 PellivaneState::~PellivaneState() = default;
 
 void PellivaneState::notifyChanged(Change::Areas areas) {
@@ -58,7 +67,7 @@ void PellivaneState::checkEditorStorage() const {
 }
 
 QString PellivaneState::libraryRoot() const {
-    return QDir::cleanPath(applicationDataFolder() + QStringLiteral("/Haldrum Assurance/Trusko/Library"));
+    return QDir::cleanPath(applicationData() + QStringLiteral("/Haldrum Assurance/Trusko/Library"));
 }
 
 void PellivaneState::clearLocalData() {

@@ -127,6 +127,9 @@ public:
     // A state whose online requests go to `serviceBaseUrl` (trailing slashes dropped); the
     // address is fixed for the state's life. Plain http is used only for this computer.
     explicit PellivaneState(const QString& serviceBaseUrl);
+    // The same, keeping its files under `dataFolder` instead of the user's application-data
+    // folder; also fixed for the state's life (two accounts side by side in one process).
+    PellivaneState(const QString& serviceBaseUrl, const QString& dataFolder);
     ~PellivaneState() override;
 
     // ---- Start-up and life cycle -----------------------------------------------------------
@@ -144,6 +147,8 @@ public:
     // The managed Library folder: the application-data folder followed by
     // "Haldrum Assurance/Trusko/Library". Not created here.
     QString libraryRoot() const;
+    // The application-data folder this state keeps its files under.
+    QString applicationData() const;
     // The generation of the workspace: raised by a local reset and by disposal.
     qint64 workspaceGeneration() const override { return workspaceGeneration_; }
     bool initialised() const { return initialised_; }
@@ -317,6 +322,7 @@ public:
     // stand-in for each until its subsystem defines it.
     // Selects the team at a position, clamped to the list (0 without teams); nothing is stored.
     Q_INVOKABLE void selectTeam(int position);
+    std::optional<TeamSpace> selectedTeam() const;
     // One assistant turn for a question; the caller does not wait for it.
     Q_INVOKABLE void sendAssistant(const QString& question);
     // The schedule's writes, which the session editor, the team core and the assistant call.
@@ -324,11 +330,41 @@ public:
     void saveSession(const ScheduleBlock& entry) { schedule_->saveSession(entry); }
     void deleteSession(const QString& id) { schedule_->deleteSession(id); }
     QList<ScheduleBlock> personalSessions() const { return schedule_->personalSessions(); }
-    // Whether the user may change the team's shared records: its owner or an administrator.
+
+    // ---- Teams (app/teams/) ----------------------------------------------------------------
+    // The owner only: name and description, deleting, inviting administrators.
+    bool canEditTeamDetails(const TeamSpace& team) const;
+    // Whether the user may change the team's shared records: its owner or an active administrator.
     bool canManageTeam(const TeamSpace& team) const;
+    QString teamRole(const TeamSpace& team) const;
+    // The user holds the job's claim and is the owner or an active member of its team.
+    bool canControlTeamJob(const JobItem& job) const;
+    // The central save of a team job, and the claim and release that build on it.
+    QCoro::Task<void> saveTeamJobAndWait(QString teamId, JobItem job, bool reviewAction = false);
+    QCoro::Task<void> claimTeamJobAndWait(QString teamId, JobItem job);
+    QCoro::Task<void> releaseTeamJobAndWait(QString teamId, JobItem job);
+    // Sends a job of a connected team to the service in the background (the push of a saved
+    // job); a failure shows under the team in `teamSyncErrors`.
+    void pushTeamJob(const TeamSpace& team, const JobItem& job);
+    QCoro::Task<void> syncTeamWorkspaces();
     // The team schedule's writes; each fails with a sentence when it cannot run.
     QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
     QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
+    // The assistant's save of a team job; its failure is ignored.
+    void saveTeamJob(const QString& teamId, const JobItem& job);
+    QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);
+    QCoro::Task<void> addTeamMessage(QString teamId, QString body);
+    void updateTeam(const TeamSpace& team);
+    QString createTeam(const QString& name, const QString& description);
+    QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
+                                   QString message = {});
+    std::optional<QString> joinTeam(const QString& code);
+    QCoro::Task<QString> requestJoinTeam(QString code, QString message = {});
+    QCoro::Task<void> answerTeamRequest(boost::json::object request, bool accept);
+    QCoro::Task<void> removeTeamMember(TeamSpace team, TeamMember member);
+    // Never fail: a failure stays under the team in `teamSyncErrors`.
+    QCoro::Task<void> leaveTeam(QString teamId);
+    QCoro::Task<void> deleteTeam(QString teamId);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 
@@ -390,6 +426,7 @@ private:
     // ---- Fields ----------------------------------------------------------------------------
 
     UndoController* undoController_;
+    QString dataFolder_;
     std::optional<PreferenceStore> store_;
     qint64 workspaceGeneration_ = 0;
     CoalescingRunner<PersistTicket> persistQueue_;

@@ -41,7 +41,7 @@ struct PellivaneState::StoredWorkspaceText {
 };
 
 QCoro::Task<void> PellivaneState::initialise() {
-    PreferenceStore store = createWorkspacePreferences();
+    PreferenceStore store = createWorkspacePreferences(applicationData());
     if (store_ || loading_) throw StateError(QStringLiteral("The workspace has already been loaded."));
     // The file is read, opened and parsed off the UI thread, so the first frame (the loading
     // screen) never waits for a large workspace. Nothing on the UI thread uses the store until
