@@ -58,6 +58,14 @@ FocusScope {
             messageBar.show(text, 4000)
         }
     }
+    Connections {
+        target: TeamDialogs
+        function onNotice(text, milliseconds) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, milliseconds)
+        }
+    }
     Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
     function openSearch() {
         searchRequested()
