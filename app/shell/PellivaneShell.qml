@@ -74,6 +74,14 @@ FocusScope {
         function onNotice(text) { jobNoticeBar.show(text, 4000) }
     }
     MessageBar { id: jobNoticeBar; objectName: "jobNoticeBar"; parent: T.Overlay.overlay }
+    Connections {
+        target: TeamDialogs
+        function onNotice(text, milliseconds) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, milliseconds)
+        }
+    }
     Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
     function openSearch() {
         searchRequested()

@@ -42,6 +42,7 @@
 #include "state/storage_state.h"
 #include "state/undo_controller.h"
 #include "state/workspace_record_recovery_state.h"
+#include "teams/team_document_state.h"
 #include "teams/teams_state.h"
 
 #include <QCoro/QCoroTask>
@@ -186,6 +187,8 @@ public:
     const VimraInboxState& inboxState() const { return *inbox_; }
     AssistantState& assistantState() { return *assistant_; }
     const AssistantState& assistantState() const { return *assistant_; }
+    TeamDocumentState& teamDocuments() { return *teamDocuments_; }
+    const TeamDocumentState& teamDocuments() const { return *teamDocuments_; }
 
     // ---- Reading the workspace (forwarders to the groups) ----------------------------------
 
@@ -314,6 +317,10 @@ public:
     QCoro::Task<LibraryItem> importLibraryFile(QString sourcePath, QString name,
                                                std::optional<QString> parentId = std::nullopt) {
         return library_->importLibraryFile(std::move(sourcePath), std::move(name), std::move(parentId));
+    }
+    // A file for a team's documents, at the top of its tree (a job's evidence for a team job).
+    QCoro::Task<void> uploadTeamFile(QString teamId, QString name, QString sourcePath) {
+        return teamDocuments_->uploadTeamFile(std::move(teamId), std::move(name), std::move(sourcePath));
     }
     QCoro::Task<void> recordStorageDownload(QString path, QString name) {
         return storage_->recordStorageDownload(std::move(path), std::move(name));
@@ -486,6 +493,7 @@ private:
     std::unique_ptr<ContactsState> contacts_;
     std::unique_ptr<VimraInboxState> inbox_;
     std::unique_ptr<AssistantState> assistant_;
+    std::unique_ptr<TeamDocumentState> teamDocuments_;
     QList<StateGroup*> groups_;
     SnapshotKeys snapshotKeys_;
 };
