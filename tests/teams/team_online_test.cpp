@@ -14,6 +14,7 @@
 #include "support/coro.h"
 #include "support/two_accounts.h"
 #include "schedule/schedule_rules.h"
+#include "shell/pellivane_app_model.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
@@ -237,8 +238,10 @@ TEST_F(TeamOnline, AMirrorOverlappingAWriteCommitsNothing) {
     await(std::move(running));
     EXPECT_EQ(onlyTeam(olivia()).name, heldName);
     EXPECT_EQ(onlyTeam(olivia()).description, QStringLiteral("Changed here meanwhile"));
-    // The next run, with nothing in its way, commits.
-    await(olivia().syncTeamWorkspaces());
+    // The next run, with nothing in its way, commits: here the shell's periodic refresh.
+    const ShellServices shell = shellServicesFor(olivia());
+    ASSERT_TRUE(shell.syncTeamWorkspaces);
+    await(shell.syncTeamWorkspaces());
     EXPECT_EQ(onlyTeam(olivia()).name, QStringLiteral("Renamed on the service"));
 }
 
@@ -257,6 +260,14 @@ TEST_F(TeamOnline, FailedPushShowsInTeamSyncErrors) {
     olivia().teamsState().setTeams({forged});
     EXPECT_THROW(await(olivia().saveTeamJobAndWait(id, job)), BreltError);
     EXPECT_TRUE(onlyTeam(olivia()).jobs.isEmpty());
+    EXPECT_TRUE(olivia().teamSyncErrors().value(id).startsWith(QStringLiteral("Changes could not sync. ")));
+    // So does a rename whose request fails: the local name stays as typed, the failure shows.
+    olivia().teamsState().clearTeamSyncError(id);
+    TeamSpace renamed = onlyTeam(olivia());
+    renamed.name = QStringLiteral("Renamed here");
+    olivia().updateTeam(renamed);
+    EXPECT_EQ(onlyTeam(olivia()).name, QStringLiteral("Renamed here"));
+    ASSERT_TRUE(settled(olivia()));
     EXPECT_TRUE(olivia().teamSyncErrors().value(id).startsWith(QStringLiteral("Changes could not sync. ")));
 }
 
