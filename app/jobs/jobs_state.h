@@ -3,20 +3,29 @@
 // The jobs' part of the central state: the jobs, the form templates with their categories
 // and favourites, and the queues that keep the editors' saves in order.
 
+#include "jobs/job_operations.h"
 #include "records/job_records.h"
 #include "records/template_records.h"
 #include "state/serial_queue.h"
 #include "state/state_core.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
+
+#include <memory>
 
 // The two form templates that a fresh workspace starts with.
 QList<JobTemplate> builtInJobTemplates();
 
 class JobsState : public StateGroup {
 public:
-    using StateGroup::StateGroup;
+    explicit JobsState(StateCore& core)
+        : StateGroup(core), operations_(std::make_unique<JobOperations>(core)) {}
+
+    // Every change of a job goes through these.
+    JobOperations& operations() { return *operations_; }
+    const JobOperations& operations() const { return *operations_; }
 
     const QList<JobItem>& jobs() const { return jobs_; }
     const QList<JobTemplate>& templates() const { return templates_; }
@@ -32,17 +41,31 @@ public:
     // stored ones trimmed, then every template's, without repeats).
     void completeLoad();
 
+    // ---- Template operations (app/templates/template_operations.cpp) ----------------------
+    // Stores a template (ids repaired, a blank category as "General", a new category added
+    // to the list) and starts the write without waiting; a rename offers "Template renamed".
+    void saveTemplate(const JobTemplate& given);
+    // As saveTemplate, then waits for this save's write; refuses before any change while
+    // storage is not ready.
+    QCoro::Task<void> saveTemplateAndWait(JobTemplate given);
+    // False for a blank name, one over 60 units, or one already listed in any letter case.
+    bool addTemplateCategory(const QString& name);
+    // Marks or unmarks a template as a favourite; an unknown id changes nothing.
+    QCoro::Task<void> toggleTemplateFavourite(QString id);
+
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override;
     void clearLocalData() override;
 
 private:
-    SerialQueue jobSaveQueue_;
+    std::unique_ptr<JobOperations> operations_;
     SerialQueue templateSaveQueue_;
     QList<JobItem> jobs_;
     QList<JobTemplate> templates_;
     QStringList templateCategories_ = {QStringLiteral("General")};
     QStringList templateFavouriteIds_;
+    // The write started by the latest saveTemplate; fails when that write failed.
+    std::shared_ptr<PendingResult<void>> templateSaveResult_;
     // Whether the snapshot's `templates` was a list, even an empty one.
     bool templatesWasList_ = false;
 };

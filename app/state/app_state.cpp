@@ -32,7 +32,8 @@ PellivaneState::PellivaneState()
       library_(std::make_unique<LibraryState>(core())),
       contacts_(std::make_unique<ContactsState>(core())),
       inbox_(std::make_unique<VimraInboxState>(core())),
-      assistant_(std::make_unique<AssistantState>(core())) {
+      assistant_(std::make_unique<AssistantState>(core())),
+      teamDocuments_(std::make_unique<TeamDocumentState>(core())) {
     groups_ = {storage_.get(),  recordRecovery_.get(), account_.get(),  identity_.get(), serviceClient_.get(),
                settings_.get(), readMarks_.get(),      schedule_.get(), jobs_.get(),     teams_.get(),
                library_.get(),  contacts_.get(),       inbox_.get(),    assistant_.get()};

@@ -42,6 +42,7 @@
 #include "state/storage_state.h"
 #include "state/undo_controller.h"
 #include "state/workspace_record_recovery_state.h"
+#include "teams/team_document_state.h"
 #include "teams/teams_state.h"
 
 #include <QCoro/QCoroTask>
@@ -186,6 +187,8 @@ public:
     const VimraInboxState& inboxState() const { return *inbox_; }
     AssistantState& assistantState() { return *assistant_; }
     const AssistantState& assistantState() const { return *assistant_; }
+    TeamDocumentState& teamDocuments() { return *teamDocuments_; }
+    const TeamDocumentState& teamDocuments() const { return *teamDocuments_; }
 
     // ---- Reading the workspace (forwarders to the groups) ----------------------------------
 
@@ -315,6 +318,10 @@ public:
                                                std::optional<QString> parentId = std::nullopt) {
         return library_->importLibraryFile(std::move(sourcePath), std::move(name), std::move(parentId));
     }
+    // A file for a team's documents, at the top of its tree (a job's evidence for a team job).
+    QCoro::Task<void> uploadTeamFile(QString teamId, QString name, QString sourcePath) {
+        return teamDocuments_->uploadTeamFile(std::move(teamId), std::move(name), std::move(sourcePath));
+    }
     QCoro::Task<void> recordStorageDownload(QString path, QString name) {
         return storage_->recordStorageDownload(std::move(path), std::move(name));
     }
@@ -346,10 +353,33 @@ public:
     // Sends a job of a connected team to the service in the background (the push of a saved
     // job); a failure shows under the team in `teamSyncErrors`.
     void pushTeamJob(const TeamSpace& team, const JobItem& job);
+    // Sends a team job to the service and waits (the push of a saved job, the owner's release).
+    QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
     QCoro::Task<void> syncTeamWorkspaces();
     // The team schedule's writes; each fails with a sentence when it cannot run.
     QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
     QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
+    // The job operations that dialogs, screens and the assistant call on the state.
+    void saveJob(JobItem job) { jobs_->operations().saveJob(std::move(job)); }
+    QCoro::Task<void> saveJobAndWait(JobItem job) {
+        return jobs_->operations().saveJobAndWait(std::move(job));
+    }
+    QCoro::Task<void> completeJob(JobItem job, QString note) {
+        return jobs_->operations().completeJob(std::move(job), std::move(note));
+    }
+    QCoro::Task<void> reviewJob(JobItem job, bool approve, QString note = {}) {
+        return jobs_->operations().reviewJob(std::move(job), approve, std::move(note));
+    }
+    QCoro::Task<void> deleteJob(QString id) { return jobs_->operations().deleteJob(std::move(id)); }
+    QCoro::Task<JobEvidenceResult> attachJobEvidence(JobItem job, QString fieldKey, QString fileName,
+                                                     QString path) {
+        return jobs_->operations().attachJobEvidence(std::move(job), std::move(fieldKey), std::move(fileName),
+                                                     std::move(path));
+    }
+    void setJobs(QList<JobItem> jobs) { jobs_->operations().setJobs(std::move(jobs)); }
+    // Shared-job paths of the job operations, defined by the contacts core.
+    QCoro::Task<void> saveSharedJobRemote(JobItem job);
+    QCoro::Task<void> syncSharedJobs();
     // The assistant's save of a team job; its failure is ignored.
     void saveTeamJob(const QString& teamId, const JobItem& job);
     QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);
@@ -422,6 +452,15 @@ private:
     // Says in the storage notice whether the unreadable preference file was copied aside.
     void notePreferenceFileCopy();
     struct StoredWorkspaceText;
+    // Parses the stored workspace's plain text and decodes the keys that may be decoded away
+    // from the UI thread (any thread; a text that cannot be parsed throws).
+    static void decodeStoredWorkspace(StoredWorkspaceText& stored, std::string_view plain,
+                                      const SnapshotDecoders& decoders);
+    // Hands the decoded workspace to the groups (UI thread); an unreadable one throws the
+    // reader's FormatError, leaving the keys read before the failing one as read.
+    void adoptStoredWorkspace(StoredWorkspaceText& stored);
+    // Both steps on this thread, as start-up reads a stored workspace (tests, fuzzing).
+    void readStoredWorkspaceNow(std::string_view plain);
 
     // ---- Fields ----------------------------------------------------------------------------
 
@@ -453,6 +492,7 @@ private:
     std::unique_ptr<ContactsState> contacts_;
     std::unique_ptr<VimraInboxState> inbox_;
     std::unique_ptr<AssistantState> assistant_;
+    std::unique_ptr<TeamDocumentState> teamDocuments_;
     QList<StateGroup*> groups_;
     SnapshotKeys snapshotKeys_;
 };

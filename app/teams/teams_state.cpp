@@ -47,10 +47,4 @@ const TeamSpace* TeamsState::findTeam(const QString& teamId) const {
     return index < 0 ? nullptr : &teams_[index];
 }
 
-void TeamsState::registerKeys(SnapshotKeys& keys) {
-    keys.add(
-        "teams", [this] { return SnapshotValue::records(teams_, 1); },
-        [this](const boost::json::object& s) {
-            teams_ = snapshot_read::recordListInParallel<TeamSpace>(s, "teams", 1);
-        });
-}
+void TeamsState::registerKeys(SnapshotKeys& keys) { keys.addRecordList("teams", teams_, 1); }
