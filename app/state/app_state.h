@@ -353,6 +353,8 @@ public:
     // Sends a job of a connected team to the service in the background (the push of a saved
     // job); a failure shows under the team in `teamSyncErrors`.
     void pushTeamJob(const TeamSpace& team, const JobItem& job);
+    // Sends a team job to the service and waits (the push of a saved job, the owner's release).
+    QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
     QCoro::Task<void> syncTeamWorkspaces();
     // The team schedule's writes; each fails with a sentence when it cannot run.
     QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);

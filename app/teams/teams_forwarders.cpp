@@ -31,6 +31,9 @@ QCoro::Task<void> PellivaneState::releaseTeamJobAndWait(QString teamId, JobItem 
 void PellivaneState::pushTeamJob(const TeamSpace& team, const JobItem& job) {
     teams_->mirror().pushTeamJob(team, job);
 }
+QCoro::Task<void> PellivaneState::saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim) {
+    return teams_->mirror().saveTeamJobRemote(std::move(team), std::move(job), forceUnclaim);
+}
 QCoro::Task<void> PellivaneState::syncTeamWorkspaces() { return teams_->mirror().syncTeamWorkspaces(); }
 QCoro::Task<void> PellivaneState::saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries) {
     return teams_->mirror().saveTeamSessions(std::move(team), std::move(entries));

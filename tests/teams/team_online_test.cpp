@@ -352,7 +352,7 @@ TEST_F(TeamOnline, TheProfilePhotoReachesTheOtherMemberOnce) {
     EXPECT_EQ(sent.size(), QSize(96, 96));
 }
 
-TEST_F(TeamOnline, AManagersSessionShowsOnTheMembersWeek) {
+TEST_F(TeamOnline, MirroredRecordsShowOnTheMembersPages) {
     const QString id = createTeam();
     joinMarek(id);
     ScheduleBlock session;
@@ -363,9 +363,17 @@ TEST_F(TeamOnline, AManagersSessionShowsOnTheMembersWeek) {
     session.durationMinutes = 60;
     session.personalAudience = QStringLiteral("all");
     await(olivia().saveTeamSessions(onlyTeam(olivia()), {session}));
+    JobItem assigned;
+    assigned.id = QStringLiteral("job-assigned");
+    assigned.title = QStringLiteral("Scaffold tag check");
+    assigned.status = QStringLiteral("ready");
+    assigned.origin = QStringLiteral("team");
+    assigned.assigneeEmails = {TwoAccounts::kSecond.email};
+    await(olivia().saveTeamJobAndWait(id, assigned));
     await(marek().syncTeamWorkspaces());
     ASSERT_EQ(marek().personalSessions().size(), 1);
 
+    // The manager's session on the member's week.
     setScheduleClock([] { return RecordTime::fromLocal(2026, 3, 10, 9, 0); });
     {
         brelt::test::QmlHarness qml;
@@ -378,6 +386,22 @@ TEST_F(TeamOnline, AManagersSessionShowsOnTheMembersWeek) {
         screen->setParentItem(nullptr);
     }
     setScheduleClock({});
+
+    // The mirrored team job he holds, under Team Jobs.
+    {
+        brelt::test::QmlHarness qml;
+        auto* screen =
+            qobject_cast<QQuickItem*>(qml.create("JobsScreen", {{"state", QVariant::fromValue(&marek())}}));
+        ASSERT_NE(screen, nullptr);
+        brelt::test::ViewWindow view(screen, 1280, 900);
+        QQuickItem* tab = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (tab = view.find(QStringLiteral("jobsTab-team"))) != nullptr; }));
+        view.click(tab);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return view.find(QStringLiteral("jobsRow-job-assigned")) != nullptr; }));
+        screen->setParentItem(nullptr);
+    }
 }
 
 }  // namespace
