@@ -59,18 +59,7 @@ QString view(const TeamSpace& team) {
 
 class TeamOnline : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(people.start()) << people.error().toStdString();
-        // A service without the team endpoints answers their paths as unknown ones.
-        try {
-            await(olivia().serviceClient().collaborationRequest(
-                QStringLiteral("/api/team-workspaces?workspaceId=probe&token=probe")));
-        } catch (const BreltError& e) {
-            if (e.message().startsWith(QStringLiteral("This Brelt service is being updated")) ||
-                e.message() == QStringLiteral("This Brelt service address does not exist."))
-                GTEST_SKIP() << "this brelt-service has no team endpoints";
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
 
     // Olivia's new connected team, registered; its id.
     QString createTeam() {
