@@ -378,9 +378,6 @@ public:
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
-    // The team mirror: every connected team refreshed from the service.
-    QCoro::Task<void> syncTeamWorkspaces();
-    QCoro::Task<void> uploadTeamFile(QString teamId, QString name, QString sourcePath);
     // The assistant's save of a team job; its failure is ignored.
     void saveTeamJob(const QString& teamId, const JobItem& job);
     QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);

@@ -16,11 +16,3 @@ QCoro::Task<void> PellivaneState::syncSharedJobs() {
     throw StateError(QStringLiteral("Shared Jobs can't be synced in this version of Brelt yet."));
     co_return;
 }
-
-QCoro::Task<void> PellivaneState::syncTeamWorkspaces() { co_return; }
-
-QCoro::Task<void> PellivaneState::uploadTeamFile(QString, QString, QString) {
-    throw StateError(QStringLiteral("Team documents can't be added in this version of Brelt yet."));
-    co_return;
-}
-

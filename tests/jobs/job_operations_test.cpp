@@ -131,8 +131,13 @@ TEST_F(JobOperationsTest, AJobThatNamesATeamIsCopiedIntoThatTeamsList) {
 
     // A team job (origin "team") goes to the team's own save, whose failure reaches the caller.
     JobItem teamJob = makeJob("tj", "Team job", "team");
-    teamJob.teamId = "t1";
-    EXPECT_THROW(await(state.saveJobAndWait(teamJob)), StateError);
+    teamJob.teamId = "gone";
+    try {
+        await(state.saveJobAndWait(teamJob));
+        FAIL() << "a team job of a team that is gone must be refused";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(), "This team is no longer available.");
+    }
     EXPECT_EQ(ids(state.jobs()), "k j");
 }
 
