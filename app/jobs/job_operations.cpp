@@ -138,6 +138,7 @@ void JobOperations::pushInBackground(const JobItem& saved) {
         QCoro::connect(quietly(state().saveSharedJobRemote(saved)), core_.context(), [] {});
         return;
     }
+    // The team's push records its own failure among the team's sync errors.
     if (const TeamSpace* team = teamOf(state(), saved.teamId); team && hasText(team->token))
         state().pushTeamJob(*team, saved);
 }
