@@ -9,6 +9,11 @@
 // schedule, conversations) holding 50 messages, 20 jobs and 20 sessions. Reports requests per
 // second and the 99th-percentile latency over all seven.
 //
+// TeamFileTransfer: the `brelt-service` program beside this one takes a 50 MB team file upload
+// and gives it back as a download, each timed against streaming the same bytes over one plain
+// loopback HTTP request in the same run (ratio = service / plain); reports how much the
+// service's peak resident memory grew.
+//
 // HostileLoad: the `brelt-service` program beside this one, under attack for
 // BRELT_HOSTILE_SECONDS (10) per phase: 300 slow clients with normal load beside them (p99 of
 // the normal requests), a 256-connection log-in flood with GET /api/auth/me beside it (p99 of
@@ -35,6 +40,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -655,6 +661,214 @@ void HostileLoad(benchmark::State& state) {
 }
 
 BENCHMARK(HostileLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// An HTTP reply read from `fd`: its status and the number of body bytes (kept when small).
+struct RawReply {
+    int status = 0;
+    std::size_t bodyBytes = 0;
+    std::string smallBody;
+};
+
+RawReply readReply(int fd) {
+    RawReply reply;
+    std::string head;
+    char buffer[1 << 16];
+    std::size_t headEnd = std::string::npos;
+    while (headEnd == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return reply;
+        head.append(buffer, static_cast<std::size_t>(n));
+        headEnd = head.find("\r\n\r\n");
+    }
+    if (head.size() > 12) reply.status = std::atoi(head.c_str() + 9);
+    std::size_t length = 0;
+    for (const char* key : {"Content-Length: ", "content-length: "}) {
+        if (const auto at = head.find(key); at != std::string::npos && at < headEnd)
+            length = static_cast<std::size_t>(std::atoll(head.c_str() + at + std::strlen(key)));
+    }
+    std::string rest = head.substr(headEnd + 4);
+    reply.bodyBytes = rest.size();
+    if (rest.size() < 65536) reply.smallBody = rest;
+    while (reply.bodyBytes < length) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        reply.bodyBytes += static_cast<std::size_t>(n);
+        if (reply.smallBody.size() < 65536) reply.smallBody.append(buffer, static_cast<std::size_t>(n));
+    }
+    return reply;
+}
+
+// Sends `total` bytes of `block` repeated.
+bool sendRepeated(int fd, const std::string& block, std::size_t total) {
+    for (std::size_t sent = 0; sent < total; sent += block.size()) {
+        if (!sendAll(fd, block.substr(0, std::min(block.size(), total - sent)))) return false;
+    }
+    return true;
+}
+
+// One plain loopback HTTP exchange that carries `total` bytes up (upload) or down: the floor.
+double plainTransferSeconds(std::size_t total, bool upload) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    const int port = ntohs(address.sin_port);
+    const std::string block(1 << 20, 'q');
+    std::thread server([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        char buffer[1 << 16];
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            head.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (upload) {
+            std::size_t got = head.size() - head.find("\r\n\r\n") - 4;
+            while (got < total) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+        } else {
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n");
+            sendRepeated(fd, block, total);
+        }
+        ::close(fd);
+    });
+    const auto started = Clock::now();
+    const int fd = connectFrom(port, "127.0.0.1");
+    if (upload) {
+        sendAll(fd,
+                "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n");
+        sendRepeated(fd, block, total);
+    } else {
+        sendAll(fd, "GET /download HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    readReply(fd);
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    ::close(fd);
+    server.join();
+    ::close(listener);
+    return seconds;
+}
+
+void TeamFileTransfer(benchmark::State& state) {
+    constexpr std::size_t kFileBytes = 52428800;
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-files-" + std::to_string(::getpid()));
+    for (auto _ : state) {
+        ServiceProgram service(dataDir);
+        const int port = service.port();
+        if (port == 0) {
+            state.SkipWithError("brelt-service did not start.");
+            break;
+        }
+        httplib::Client setup("127.0.0.1", port);
+        const std::string email = "owner@example.com";
+        const std::string token = loadAccount(setup, dataDir, email, "correct horse battery");
+        const std::string teamId = "team-1700000000000000";
+        const std::string teamToken(48, 'a');
+        const httplib::Headers headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        auto registered =
+            setup.Post("/api/team-workspaces", headers,
+                       boost::json::serialize(boost::json::object{{"id", teamId},
+                                                                  {"ownerToken", teamToken},
+                                                                  {"memberToken", std::string(48, 'b')},
+                                                                  {"name", "Site safety"},
+                                                                  {"description", ""},
+                                                                  {"ownerName", "Load Test"},
+                                                                  {"ownerEmail", email}}),
+                       "application/json");
+        if (token.empty() || !registered || registered->status != 200) {
+            state.SkipWithError("The load team could not be set up.");
+            break;
+        }
+        // Resident memory sampled while the file goes up and comes back.
+        const double rssBefore = service.memoryMb("VmRSS");
+        std::atomic<bool> sampling{true};
+        std::atomic<double> rssPeak{rssBefore};
+        std::thread sampler([&] {
+            while (sampling) {
+                rssPeak = std::max(rssPeak.load(), service.memoryMb("VmRSS"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+
+        const std::string boundary = "pellivane-" + std::string(48, '5');
+        std::string fields;
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"workspaceId", teamId},
+                                                              {"token", teamToken},
+                                                              {"uploadedByName", "Load Test"},
+                                                              {"uploadedByEmail", email},
+                                                              {"actorEmail", email},
+                                                              {"actorToken", token}}) {
+            fields += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + key + "\"\r\n\r\n" +
+                      value + "\r\n";
+        }
+        fields += "--" + boundary +
+                  "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big.bin\"\r\n"
+                  "Content-Type: application/octet-stream\r\n\r\n";
+        const std::string closing = "\r\n--" + boundary + "--\r\n";
+        const std::string block(1 << 20, 'q');
+
+        auto started = Clock::now();
+        int fd = connectFrom(port, "127.0.0.1");
+        sendAll(fd, "POST /api/team-files HTTP/1.1\r\nHost: x\r\nX-Brelt-Email: " + email +
+                        "\r\nX-Brelt-Token: " + token +
+                        "\r\nContent-Type: multipart/form-data; boundary=" + boundary +
+                        "\r\nContent-Length: " + std::to_string(fields.size() + kFileBytes + closing.size()) +
+                        "\r\n\r\n" + fields);
+        sendRepeated(fd, block, kFileBytes);
+        sendAll(fd, closing);
+        const RawReply uploaded = readReply(fd);
+        const double uploadSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+        ::close(fd);
+        if (uploaded.status != 200) {
+            sampling = false;
+            sampler.join();
+            state.SkipWithError("The upload was refused.");
+            break;
+        }
+        const std::string fileId =
+            std::string(boost::json::parse(uploaded.smallBody).at("file").at("id").as_string());
+
+        started = Clock::now();
+        fd = connectFrom(port, "127.0.0.1");
+        sendAll(fd, "GET /api/team-files/" + fileId + "/content?workspaceId=" + teamId +
+                        "&token=" + teamToken + " HTTP/1.1\r\nHost: x\r\nX-Brelt-Email: " + email +
+                        "\r\nX-Brelt-Token: " + token + "\r\n\r\n");
+        const RawReply downloaded = readReply(fd);
+        const double downloadSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+        ::close(fd);
+        sampling = false;
+        sampler.join();
+        if (downloaded.status != 200 || downloaded.bodyBytes != kFileBytes) {
+            state.SkipWithError("The download did not give the file back.");
+            break;
+        }
+
+        const double uploadFloor = plainTransferSeconds(kFileBytes, true);
+        const double downloadFloor = plainTransferSeconds(kFileBytes, false);
+        state.counters["upload_s"] = uploadSeconds;
+        state.counters["upload_floor_s"] = uploadFloor;
+        state.counters["upload_ratio"] = uploadSeconds / uploadFloor;
+        state.counters["download_s"] = downloadSeconds;
+        state.counters["download_floor_s"] = downloadFloor;
+        state.counters["download_ratio"] = downloadSeconds / downloadFloor;
+        state.counters["service_rss_growth_mb"] = rssPeak - rssBefore;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+
+BENCHMARK(TeamFileTransfer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -68,6 +68,8 @@ constexpr std::size_t kIoThreads = 2;
 constexpr std::size_t kBufferLimit = http_exchange::kHeaderLimit + 128 * 1024;
 constexpr std::size_t kBufferKeep = 16 * 1024;
 constexpr std::size_t kChunkSize = 64 * 1024;
+// A streamed body is taken in larger pieces: fewer hand-offs per megabyte, one piece per upload.
+constexpr std::size_t kStreamPiece = 512 * 1024;
 
 std::size_t connectionCap() {
     rlimit files{};
@@ -362,15 +364,17 @@ private:
             streamParser_.emplace(std::move(*parser_));
             parser_.reset();
             streamParser_->body_limit(http_exchange::kMaxStreamedBody);
-            piece_.resize(kChunkSize);
+            piece_.resize(kStreamPiece);
         }
         if (streamParser_->is_done()) return finishStream();
         tcp().expires_at(requestStart_ + kStreamDeadline);
         auto& body = streamParser_->get().body();
         body.data = piece_.data();
         body.size = piece_.size();
-        http::async_read(stream_, buffer_, *streamParser_,
-                         [self = self()](beast::error_code ec, std::size_t) { self->onStreamPiece(ec); });
+        // Whatever has arrived is handed on, so a refusal never waits for a piece to fill.
+        http::async_read_some(
+            stream_, buffer_, *streamParser_,
+            [self = self()](beast::error_code ec, std::size_t) { self->onStreamPiece(ec); });
     }
 
     void onStreamPiece(beast::error_code ec) {

@@ -389,7 +389,7 @@ void TeamFilesModule::download(const httplib::Request& req, httplib::Response& r
     res.set_header("Content-Disposition", "attachment");
     res.set_content_provider(static_cast<std::size_t>(record.size), "application/octet-stream",
                              [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 std::string piece(std::min<std::size_t>(length, 64 * 1024), '\0');
+                                 std::string piece(std::min<std::size_t>(length, 256 * 1024), '\0');
                                  file->seekg(static_cast<std::streamoff>(offset));
                                  file->read(piece.data(), static_cast<std::streamsize>(piece.size()));
                                  const auto got = static_cast<std::size_t>(file->gcount());

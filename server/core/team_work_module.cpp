@@ -168,6 +168,9 @@ void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res
         write.teamName = access.workspace.name;
         write.activeMember = [&](const std::string& email) -> std::optional<team_jobs::ActiveMember> {
             const auto member = team::loadMember(db, access.workspace.id, email);
+            // The owner takes part whether or not its own entry was registered.
+            if (!member && email == access.workspace.ownerEmail)
+                return team_jobs::ActiveMember{"Team owner", access.workspace.ownerEmail};
             if (!member || team_text::lowered(member->status) == "invited") return std::nullopt;
             return team_jobs::ActiveMember{member->name, member->email};
         };
