@@ -68,6 +68,9 @@ TEST(PlainText, AJobTitledWithMarkupShowsItsCharactersAndFetchesNothing) {
             },
             2000));
         QTest::qWait(200);  // time for any image request to reach the socket
+        // The lists may have rebuilt their rows meanwhile: look at the items shown now.
+        shown.clear();
+        collect(view.window()->contentItem(), title, shown);
         for (QQuickItem* item : shown) EXPECT_EQ(item->property("textFormat").toInt(), int(Qt::PlainText));
         EXPECT_EQ(connections, 0);
     };
