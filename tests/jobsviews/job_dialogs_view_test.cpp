@@ -92,6 +92,21 @@ TEST_F(JobsView, DeletingAPersonalJobMovesItToRecoveryWithUndo) {
     EXPECT_EQ(text("shellMessageBar"), "Job moved to Recovery");
 }
 
+TEST_F(JobsView, AJobThatCannotBeDeletedStaysAndTheBarSaysWhy) {
+    JobItem sent = personalJob("j-sent", "Handed over");
+    sent.origin = QStringLiteral("sent");
+    seedJobs({sent});
+    openShell();
+    dialogs()->confirmDeleteJob(shell, &state, "j-sent");
+    needDialog("confirmDeleteJob");
+    settle();
+    click("confirmDeleteJobYes");
+    ASSERT_TRUE(gone("confirmDeleteJob"));
+    EXPECT_TRUE(this->job("j-sent").has_value());
+    EXPECT_TRUE(text("shellMessageBar").startsWith("Job was not deleted: "))
+        << text("shellMessageBar").toStdString();
+}
+
 TEST_F(JobsView, TheEditorLeavesTeamJobsAloneAndShowsSentJobsAsViewOnly) {
     JobItem team = personalJob("j-team", "Team job");
     team.origin = QStringLiteral("team");
