@@ -35,7 +35,11 @@ WorkspaceDialog {
     function askToLeave() {
         const ask = JobDialogs.leaveUnsavedEditor(dialog.contentItem)
         // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
-        if (ask) ask.finished.connect((yes) => dialog.form.leaveAnswered(yes === true)) // qmllint disable
+        if (ask) ask.finished.connect((yes) => { // qmllint disable
+            dialog.form.leaveAnswered(yes === true)
+            // Escape and Ctrl+S reach the form again.
+            if (dialog.opened) frame.forceActiveFocus()
+        })
         else dialog.form.leaveAnswered(false)
     }
 

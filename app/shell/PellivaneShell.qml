@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Brelt
 
 // The main window while an account is signed in: the navigation rail (a drawer on narrow
@@ -68,12 +67,14 @@ FocusScope {
             messageBar.show(text, 4000)
         }
     }
-    // Job dialogs may still be open over the window: their notices show above them.
     Connections {
         target: JobDialogs
-        function onNotice(text) { jobNoticeBar.show(text, 4000) }
+        function onNotice(text) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, 4000)
+        }
     }
-    MessageBar { id: jobNoticeBar; objectName: "jobNoticeBar"; parent: T.Overlay.overlay }
     Connections {
         target: TeamDialogs
         function onNotice(text, milliseconds) {

@@ -5,6 +5,10 @@
 #include "jobs_views_fixture.h"
 
 #include "documents/word_editor.h"
+#include "support/open_file_dialog_double.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 
@@ -86,6 +90,21 @@ TEST_F(JobsView, DeletingAPersonalJobMovesItToRecoveryWithUndo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return undo.count() > 0; }, 3000));
     EXPECT_EQ(undo.first().first().toString(), "Job moved to Recovery");
     EXPECT_EQ(text("shellMessageBar"), "Job moved to Recovery");
+}
+
+TEST_F(JobsView, AJobThatCannotBeDeletedStaysAndTheBarSaysWhy) {
+    JobItem sent = personalJob("j-sent", "Handed over");
+    sent.origin = QStringLiteral("sent");
+    seedJobs({sent});
+    openShell();
+    dialogs()->confirmDeleteJob(shell, &state, "j-sent");
+    needDialog("confirmDeleteJob");
+    settle();
+    click("confirmDeleteJobYes");
+    ASSERT_TRUE(gone("confirmDeleteJob"));
+    EXPECT_TRUE(this->job("j-sent").has_value());
+    EXPECT_TRUE(text("shellMessageBar").startsWith("Job was not deleted: "))
+        << text("shellMessageBar").toStdString();
 }
 
 TEST_F(JobsView, TheEditorLeavesTeamJobsAloneAndShowsSentJobsAsViewOnly) {
@@ -201,6 +220,88 @@ TEST_F(JobsView, CompletingWithMissingAnswersOpensTheFormWithItsProblems) {
     ASSERT_TRUE(gone("jobFormDialog"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 3000));
     EXPECT_EQ(this->job("j-missing")->status, "ready");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobsView, ClosingAfterAFailedSaveAsksBeforeLeaving) {
+    JobItem job = personalJob("j-leave", "Fire exits");
+    job.templateIds = {QStringLiteral("tpl-door")};
+    seedJobs({job});
+    openShell();
+    ASSERT_NE(dialogs()->showJobTemplateForm(shell, &state, "j-leave"), nullptr);
+    needDialog("jobFormDialog");
+    settle();
+
+    // While a local reset is pending nothing can be stored.
+    StateSeed::setResetFlags(state, true, false);
+    click("jobFieldYes-" + key("sec-a", "f-guard"));
+    click("jobFormClose");
+    needDialog("leaveUnsavedEditor");
+    settle();
+    click("leaveUnsavedKeep");
+    ASSERT_TRUE(gone("leaveUnsavedEditor"));
+    EXPECT_NE(find("jobFormDialog"), nullptr);
+    EXPECT_TRUE(need("jobFieldYes-" + key("sec-a", "f-guard"))->property("selected").toBool());
+
+    view->key(Qt::Key_Escape);
+    needDialog("leaveUnsavedEditor");
+    settle();
+    click("leaveUnsavedClose");
+    ASSERT_TRUE(gone("jobFormDialog"));
+    EXPECT_TRUE(this->job("j-leave")->values.empty());
+}
+
+TEST_F(JobsView, AnEvidenceFileIsKeptInTheLibraryAndAnOversizedOneIsRefused) {
+    JobTemplateField evidence = field("f-photo", "Photo of the door", "file", true);
+    JobTemplateSection section;
+    section.id = QStringLiteral("sec-e");
+    section.title = QStringLiteral("Evidence");
+    section.fields = {evidence};
+    JobTemplate tpl;
+    tpl.id = QStringLiteral("tpl-ev");
+    tpl.name = QStringLiteral("Evidence");
+    tpl.sections = {section};
+    JobItem job = personalJob("j-ev", "Door photos");
+    job.templateSnapshots = {tpl};
+    job.templateIds = {QStringLiteral("tpl-ev")};
+    seedJobs({job});
+
+    QTemporaryDir files;
+    const QString small = files.filePath("door.jpg");
+    const QString large = files.filePath("huge.mov");
+    {
+        QFile f(small);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("jpeg bytes");
+        QFile g(large);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(g.resize(52'428'801));
+    }
+    brelt::test::OpenFileDialogDouble chooser({{large}, {small}});
+    openShell();
+    ASSERT_NE(dialogs()->showJobTemplateForm(shell, &state, "j-ev"), nullptr);
+    needDialog("jobFormDialog");
+    settle();
+    const QString answerKey = QStringLiteral("tpl-ev:sec-e:f-photo");
+    EXPECT_EQ(text("jobFieldFileName-" + answerKey), "No evidence selected");
+    EXPECT_EQ(text("jobFieldChooseFile-" + answerKey), "Choose file");
+
+    click("jobFieldChooseFile-" + answerKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return need("jobFormMessage")->isVisible(); }, 3000));
+    EXPECT_EQ(text("jobFormMessage"), "Evidence files are limited to 50 MB.");
+    EXPECT_EQ(text("jobFieldFileName-" + answerKey), "No evidence selected");
+
+    click("jobFieldChooseFile-" + answerKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("jobFieldFileName-" + answerKey) == "door.jpg"; }, 3000));
+    EXPECT_EQ(text("jobFieldChooseFile-" + answerKey), "Replace");
+    ASSERT_EQ(state.libraryItems().size(), 1);
+    EXPECT_EQ(state.libraryItems().first().name, "door.jpg");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return this->job("j-ev")->values.contains(answerKey.toStdString()); }, 3000));
+    EXPECT_EQ(boost::json::serialize(this->job("j-ev")->values), R"({"tpl-ev:sec-e:f-photo":"door.jpg"})");
 }
 
 }  // namespace
