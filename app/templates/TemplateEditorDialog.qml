@@ -184,6 +184,7 @@ WorkspaceDialog {
                     Accessible.name: "Description"
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
+                    font: Theme.bodyMedium
                     color: Theme.onSurface
                     placeholderTextColor: Theme.onSurfaceVariant
                     background: Rectangle { radius: 6; color: Theme.surface; border.width: descriptionField.activeFocus ? 2 : 1; border.color: descriptionField.activeFocus ? Theme.primary : Theme.outlineVariant }
