@@ -132,7 +132,13 @@ TEST_F(TemplatesView, TheTemplateRoadFromNewTemplateToDelete) {
     TemplateEditorState* editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = designer()) != nullptr; }, 5000));
     ASSERT_TRUE(editor->isNew());
+    // Typing starts once the dialog has finished opening.
+    QObject* dialog = editor->parent();
+    while (dialog && dialog->metaObject()->indexOfProperty("opened") < 0) dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
     type(waitItem("templateEditorName"), "Site audit");
+    ASSERT_EQ(editor->name(), "Site audit");
     press(waitItem("templateEditorAddSection"));
     ASSERT_EQ(editor->workingSections().size(), 2);
 
