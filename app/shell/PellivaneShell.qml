@@ -46,6 +46,11 @@ FocusScope {
         }
         // The session editor, over whichever page asked: a new session today, or one session.
         function onAddSession() { ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, "", new Date()) }
+        // The template designer over whichever page asked: a new template, or one template.
+        function onCreateTemplate() { TemplateDialogs.showTemplateEditor(shell, shell.shellState.workspaceState, "") }
+        function onOpenTemplate(templateId) {
+            TemplateDialogs.showTemplateEditor(shell, shell.shellState.workspaceState, templateId)
+        }
         function onOpenSession(sessionId) {
             ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
         }
@@ -68,6 +73,14 @@ FocusScope {
             messageBar.undoBar = false
             messageBar.fixedWidth = 0
             messageBar.show(text, 4000)
+        }
+    }
+    Connections {
+        target: TeamDialogs
+        function onNotice(text, milliseconds) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, milliseconds)
         }
     }
     Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
