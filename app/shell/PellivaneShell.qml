@@ -54,6 +54,10 @@ FocusScope {
         function onOpenSession(sessionId) {
             ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
         }
+        // The job dialogs, over whichever page asked.
+        function onCreateJob() { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, "", "") }
+        function onEditJob(jobId) { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, jobId, "") }
+        function onOpenJob(jobId) { JobDialogs.showJobDetails(shell, shell.shellState.workspaceState, jobId) }
     }
     Connections {
         target: ScheduleDialogs
@@ -61,6 +65,22 @@ FocusScope {
             messageBar.undoBar = false
             messageBar.fixedWidth = 0
             messageBar.show(text, 4000)
+        }
+    }
+    Connections {
+        target: JobDialogs
+        function onNotice(text) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, 4000)
+        }
+    }
+    Connections {
+        target: TeamDialogs
+        function onNotice(text, milliseconds) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, milliseconds)
         }
     }
     Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
