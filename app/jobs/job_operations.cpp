@@ -139,7 +139,7 @@ void JobOperations::pushInBackground(const JobItem& saved) {
         return;
     }
     if (const TeamSpace* team = teamOf(state(), saved.teamId); team && hasText(team->token))
-        QCoro::connect(quietly(state().saveTeamJobRemote(*team, saved)), core_.context(), [] {});
+        state().pushTeamJob(*team, saved);
 }
 
 void JobOperations::offerRenameUndo(const QString& id, const QString& oldTitle) {

@@ -17,10 +17,5 @@ QCoro::Task<void> PellivaneState::syncSharedJobs() {
     co_return;
 }
 
-QCoro::Task<void> PellivaneState::syncTeamWorkspaces() { co_return; }
 
-QCoro::Task<void> PellivaneState::uploadTeamFile(QString, QString, QString) {
-    throw StateError(QStringLiteral("Team documents can't be added in this version of Brelt yet."));
-    co_return;
-}
 

@@ -47,7 +47,7 @@ WorkspaceDialog {
     Shortcut { sequence: "Escape"; enabled: dialog.opened; onActivated: editor.requestClose() }
     Shortcut { sequence: "Ctrl+S"; enabled: dialog.opened; onActivated: editor.saveNow() }
 
-    Component { id: leaveDialog; TemplateLeaveUnsavedDialog {} }
+    Component { id: leaveDialog; LeaveUnsavedEditorDialog {} }
 
     // ---- Title -------------------------------------------------------------------------------
     RowLayout {
