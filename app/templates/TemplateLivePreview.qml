@@ -116,7 +116,8 @@ Item {
                     width: sectionList.width - 10
                     height: cardColumn.implicitHeight + 28
                     radius: 12
-                    color: preview.theme.surfaceContainerLow
+                    // The job form's inputs are filled with the low container colour.
+                    color: preview.theme.surface
                     border.width: 1
                     border.color: preview.theme.outlineVariant
                     Column {

@@ -58,6 +58,7 @@ protected:
     void TearDown() override {
         if (screen) screen->setParentItem(nullptr);
     }
+    // The workspace a test starts from, read through the decoder before the page is made.
     virtual void seed() {}
 
     QQuickItem* item(const QString& name) { return find(window.contentItem(), name); }
@@ -221,6 +222,52 @@ TEST_F(TemplatesView, TheTemplateRoadFromNewTemplateToDelete) {
         5000));
     EXPECT_EQ(page->selectedId(), state.templates().first().id);
     EXPECT_EQ(state.templates().first().name, "Site audit copy");
+}
+
+}  // namespace
+
+namespace {
+
+class TemplatePreviewView : public TemplatesView {
+protected:
+    void seed() override {
+        JobTemplateField guard = field("g", "checkbox", "Guards fitted");
+        guard.followUps = {{"Yes", {field("gy", "text", "Who checked them")}},
+                           {"No", {field("gn", "paragraph", "Why not")}}};
+        JobTemplateField level = field("l", "dropdown", "Risk level");
+        level.options = {"Low", "High"};
+        level.followUps = {{"High", {field("lh", "text", "Escalated to")}}};
+        JobTemplate t = tpl("t-preview", "Guard check", "General", {section("s", {guard, level}, "Checks")});
+        StateSeed::load(state, {{"templates", seedRecords(QList{t, tpl("t-empty", "  ", "General")})}});
+    }
+    QString key(const QString& fieldId) { return "preview:s:" + fieldId; }
+};
+
+TEST_F(TemplatePreviewView, AnswersShowTheirFollowUpsAndAreNeverStored) {
+    const std::string before = StateSeed::snapshotText(state);
+    click(waitItem("templates-tab-Preview"));
+    ASSERT_NE(waitItem("jobField-" + key("g")), nullptr);
+    EXPECT_EQ(item("templatePreviewName")->property("text").toString(), "Guard check");
+    EXPECT_EQ(item("jobField-" + key("gy")), nullptr);
+
+    click(waitItem("jobFieldYes-" + key("g")));
+    ASSERT_NE(waitItem("jobField-" + key("gy")), nullptr);
+    type(waitItem("jobFieldText-" + key("gy")), "Sam");
+    click(waitItem("jobFieldNo-" + key("g")));
+    ASSERT_NE(waitItem("jobField-" + key("gn")), nullptr);
+    EXPECT_EQ(item("jobField-" + key("gy")), nullptr);
+    // The hidden answer comes back with its branch.
+    click(waitItem("jobFieldYes-" + key("g")));
+    EXPECT_EQ(waitItem("jobFieldText-" + key("gy"))->property("text").toString(), "Sam");
+
+    EXPECT_EQ(item("jobField-" + key("lh")), nullptr);
+    EXPECT_EQ(StateSeed::snapshotText(state), before);
+
+    // A template with a blank name and no sections.
+    page->selectTemplate("t-empty");
+    page->setInspectorTab(2);
+    ASSERT_NE(waitItem("templatePreviewEmpty"), nullptr);
+    EXPECT_EQ(item("templatePreviewName")->property("text").toString(), "Untitled template");
 }
 
 }  // namespace
