@@ -143,6 +143,13 @@ TEST_F(TemplatesView, TheTemplateRoadFromNewTemplateToDelete) {
     press(waitItem("templateEditorAddSection"));
     ASSERT_EQ(editor->workingSections().size(), 2);
 
+    // The "Add field" menu lists the seven types.
+    QQuickItem* addButton = waitItem("templateSectionAddField-1");
+    ASSERT_NE(addButton, nullptr);
+    QObject* addMenu = addButton->findChild<QObject*>("templateSectionAddMenu-1");
+    ASSERT_NE(addMenu, nullptr);
+    EXPECT_EQ(addMenu->property("count").toInt(), 7);
+
     // A dropdown in the new section with the options "A,,B, A" gives A and B.
     pickMenu("templateSectionAddField-1", "templateAddField-dropdown");
     const JobTemplateSection added = editor->workingSections()[1];
