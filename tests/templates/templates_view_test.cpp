@@ -278,3 +278,23 @@ TEST_F(TemplatePreviewView, AnswersShowTheirFollowUpsAndAreNeverStored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TemplatesView, EscapeClosesTheDesignerAfterSavingWhatWasTyped) {
+    click(waitItem("templates-edit"));
+    TemplateEditorState* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = designer()) != nullptr; }, 5000));
+    QObject* dialog = editor->parent();
+    while (dialog && dialog->metaObject()->indexOfProperty("opened") < 0) dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
+    type(waitItem("templateEditorName"), " v2");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Escape);  // a second request while closing changes nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer() == nullptr; }, 5000));
+    EXPECT_EQ(state.templates().first().name, "Site risk assessment v2");
+    EXPECT_EQ(state.undoController()->pendingLabel(), "Template renamed");
+}
+
+}  // namespace
