@@ -7,6 +7,7 @@
 //   PersistAfterOneEdit / PlainSerializeAndWrite at most 3 (on one core and on all);
 //   PersistAfterOneEdit's ui_block_max_ms at most 16;
 //   PeakMemoryOfStartAndEdit's peak_per_snapshot at most 4.
+// InitialiseLargeWorkspace's ui_block_max_ms shows what start-up still does on the UI thread.
 
 #include "bench_jobs.h"
 
@@ -216,14 +217,18 @@ void BM_PlainSerializeAndWrite(benchmark::State& bench) {
     bench.counters["snapshot_bytes"] = double(bytes);
 }
 
+// The whole start on a stored workspace, and the longest stretch of it that held the UI
+// thread (reading, opening, parsing and decoding run on worker threads).
 void BM_InitialiseLargeWorkspace(benchmark::State& bench) {
     const int jobs = jobsOf(bench);
     sharedState(jobs);
+    double longest = 0;
     for (auto _ : bench) {
         PellivaneState state;
-        runTask(state.initialise());
+        longest = std::max(longest, runWatched([&] { return state.initialise(); }).longestMs);
         if (state.jobs().size() != jobs) bench.SkipWithError("the workspace did not load");
     }
+    bench.counters["ui_block_max_ms"] = longest;
 }
 
 void BM_PlainParse(benchmark::State& bench) {
@@ -273,7 +278,14 @@ void BM_PeakMemoryOfStartAndEdit(benchmark::State& bench) {
     bench.counters["peak_per_snapshot"] = peak / snapshotBytes;
 }
 
+// The process's own peak. On Linux the rusage peak of a started process still counts the
+// memory of the (large) bench process it was forked from, so the mapping's high-water mark
+// is read instead.
 long peakBytesSoFar() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return long(usage.ru_maxrss) * 1024;

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -248,6 +249,32 @@ QByteArray DataProtection::protect(QByteArrayView plain) const {
     text.reserve(ownMarker().size() + (sealed.size() + 2) / 3 * 4);
     text.append(ownMarker());
     appendBase64(text, reinterpret_cast<const unsigned char*>(sealed.constData()), sealed.size());
+    return text;
+#endif
+}
+
+QByteArray DataProtection::protectInPlace(std::string&& buffer) const {
+    if (buffer.size() < kInPlaceHeadroom) throw std::invalid_argument("no room in front of the text to seal");
+    std::string held = std::move(buffer);
+    const qsizetype size = qsizetype(held.size() - kInPlaceHeadroom);
+#ifdef Q_OS_WIN
+    QByteArray text = protect(QByteArrayView(held.data() + kInPlaceHeadroom, size));
+    std::string().swap(held);
+    return text;
+#else
+    static_assert(kInPlaceHeadroom == crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+    const Key key = loadKey(keyFilePath_, true);
+    // The same layout as `protect`: nonce, tag, then the sealed text, which libsodium writes
+    // over the text itself.
+    auto* sealed = reinterpret_cast<unsigned char*>(held.data());
+    randombytes_buf(sealed, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(sealed + crypto_secretbox_NONCEBYTES, sealed + kInPlaceHeadroom,
+                          static_cast<unsigned long long>(size), sealed, key.data());
+    QByteArray text;
+    text.reserve(ownMarker().size() + (qsizetype(held.size()) + 2) / 3 * 4);
+    text.append(ownMarker());
+    appendBase64(text, sealed, qsizetype(held.size()));
+    std::string().swap(held);
     return text;
 #endif
 }

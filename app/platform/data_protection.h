@@ -12,6 +12,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <string>
+
 class DataProtection {
 public:
     // `keyFilePath` is where the key is kept (created on first use); unused on Windows.
@@ -20,6 +23,12 @@ public:
     // The protected form of `plain` (ASCII text). Throws FileSystemError when the key cannot
     // be created or read, or sealing fails; nothing is ever returned unprotected.
     QByteArray protect(QByteArrayView plain) const;
+    // The bytes `protectInPlace` needs free in front of the text.
+    static constexpr std::size_t kInPlaceHeadroom = 40;
+    // As `protect`, for the text that follows `kInPlaceHeadroom` spare bytes in `buffer`: it is
+    // sealed where it stands instead of in a copy (the snapshot is large), and the buffer is
+    // released once the protected form is made.
+    QByteArray protectInPlace(std::string&& buffer) const;
 
     // The plain bytes of a stored value (UTF-8 text): unsealed when it carries a marker, else
     // the value unchanged. Throws FormatError when a marked value cannot be opened (damaged,

@@ -353,6 +353,7 @@ public:
     // Sends a job of a connected team to the service in the background (the push of a saved
     // job); a failure shows under the team in `teamSyncErrors`.
     void pushTeamJob(const TeamSpace& team, const JobItem& job);
+    QCoro::Task<void> syncTeamWorkspaces();
     // The team schedule's writes; each fails with a sentence when it cannot run.
     QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
     QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
@@ -377,8 +378,6 @@ public:
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
-    // The team mirror: every connected team refreshed from the service.
-    QCoro::Task<void> syncTeamWorkspaces();
     // The assistant's save of a team job; its failure is ignored.
     void saveTeamJob(const QString& teamId, const JobItem& job);
     QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);

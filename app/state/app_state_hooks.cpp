@@ -16,6 +16,3 @@ QCoro::Task<void> PellivaneState::syncSharedJobs() {
     throw StateError(QStringLiteral("Shared Jobs can't be synced in this version of Brelt yet."));
     co_return;
 }
-
-
-

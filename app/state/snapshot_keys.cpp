@@ -126,7 +126,7 @@ void SnapshotKeys::add(std::string_view key, Write write, Read read) {
     const bool inTable =
         std::any_of(kTable.begin(), kTable.end(), [&](const SnapshotKeyRow& row) { return row.key == key; });
     if (!inTable || find(key)) throw std::logic_error("snapshot key not in the table, or registered twice");
-    entries_.emplace_back(key, Entry{std::move(write), std::move(read)});
+    entries_.emplace_back(key, Entry{std::move(write), std::move(read), {}});
 }
 
 void SnapshotKeys::addDecoded(std::string_view key, Write write, Decode decode) {
@@ -163,7 +163,7 @@ SnapshotCapture SnapshotKeys::capture() const {
     return capture;
 }
 
-std::string SnapshotKeys::encode(const SnapshotCapture& capture) {
+std::string SnapshotKeys::encode(const SnapshotCapture& capture, std::size_t headroom) {
     const std::vector<SnapshotValue>& values = capture.values;
     RecordTextCaches& caches = *capture.caches;
     std::lock_guard cacheGuard(caches.lock);
@@ -203,7 +203,8 @@ std::string SnapshotKeys::encode(const SnapshotCapture& capture) {
         size += head.size();
     }
     std::string text;
-    text.reserve(size);
+    text.reserve(headroom + size);
+    text.append(headroom, '\0');
     text += '{';
     for (std::size_t i = 0; i < values.size(); ++i) {
         text += heads[i];

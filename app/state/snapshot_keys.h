@@ -214,9 +214,10 @@ public:
     std::string text() const { return encode(capture()); }
     // The values of every key, in table order (UI thread).
     SnapshotCapture capture() const;
-    // The compact JSON text of a capture (any thread). Records unchanged since the last
-    // encode reuse their text, so the bytes equal a full encode's.
-    static std::string encode(const SnapshotCapture& capture);
+    // The compact JSON text of a capture (any thread), after `headroom` zero bytes left for
+    // the caller. Records unchanged since the last encode reuse their text, so the bytes equal
+    // a full encode's.
+    static std::string encode(const SnapshotCapture& capture, std::size_t headroom = 0);
     // Reads every key in the table's read order; the first failure propagates and leaves the
     // keys read before it as read.
     void read(const boost::json::object& snapshot) const;

@@ -44,10 +44,10 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     const QPointer<PellivaneState> self(this);
     auto encoded = runInBackground(
         [capture, protection, filePath]() -> QByteArray {
-            const std::string snapshotText = SnapshotKeys::encode(*capture);
+            // Sealed where it was written, so the snapshot is not held twice.
+            std::string snapshotText = SnapshotKeys::encode(*capture, DataProtection::kInPlaceHeadroom);
             try {
-                return protection.protect(
-                    QByteArrayView(snapshotText.data(), qsizetype(snapshotText.size())));
+                return protection.protectInPlace(std::move(snapshotText));
             } catch (const BreltError&) {
                 throw FileSystemError(saveFailureMessage(), filePath);
             }

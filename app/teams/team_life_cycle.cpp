@@ -72,12 +72,11 @@ QString TeamLifeCycle::createTeam(const QString& name, const QString& descriptio
     core_.notifyChanged(Change::Teams);
     if (signedIn) {
         const QString id = team.id;
-        team_tasks::detach(
-            core_.context(), registerNativeTeam(team), [this, id](const std::exception& error) {
-                teams_.setTeamSyncError(
-                    id, QStringLiteral("Team could not connect. ") + team_tasks::sentenceOf(error));
-                core_.notifyChanged(Change::Teams);
-            });
+        teams_.runInBackground(registerNativeTeam(team), [this, id](const std::exception& error) {
+            teams_.setTeamSyncError(
+                id, QStringLiteral("Team could not connect. ") + team_tasks::sentenceOf(error));
+            core_.notifyChanged(Change::Teams);
+        });
     }
     return team.id;
 }
@@ -222,7 +221,7 @@ std::optional<QString> TeamLifeCycle::joinTeam(const QString& code) {
         auto mirroring = self->teams_.mirror().syncTeamWorkspaces();
         co_await mirroring;
     }(this, team);
-    team_tasks::detach(core_.context(), std::move(finishing), [this, id](const std::exception& error) {
+    teams_.runInBackground(std::move(finishing), [this, id](const std::exception& error) {
         teams_.setTeamSyncError(
             id, QStringLiteral("Invitation could not be accepted. ") + team_tasks::sentenceOf(error));
         core_.notifyChanged(Change::Teams);

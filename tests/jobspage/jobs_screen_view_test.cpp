@@ -252,9 +252,12 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
 
 TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     seed({job("a", "Asbestos survey")});
-    auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
-    theme->setUserTextScale(1.4);  // 14-point text at 19.6 points
     open(1249);
+    // The theme exists once the screen's module is loaded.
+    auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    theme->setUserTextScale(1.4);  // 14-point text at 19.6 points
+    QTest::qWait(30);
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
     window->resize(1250, 900);
     EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/data_protection.h"
 #include "records/errors.h"
 #include "support/temp_app_data.h"
@@ -22,6 +25,25 @@ TEST(DataProtection, RoundTripsAndNeverStoresThePlainText) {
     EXPECT_EQ(protection.unprotect(sealed), secret);
     // A fresh nonce each time: the same text never seals to the same bytes.
     EXPECT_NE(protection.protect(secret), sealed);
+}
+
+// Sealing in place gives the same form as sealing a copy: it opens to the text and has the
+// same length, for empty, short and multi-megabyte texts (those go through the parallel
+// encoding).
+TEST(DataProtection, SealingInPlaceGivesTheSameForm) {
+    DataProtection protection(keyPath());
+    for (const qsizetype size : {0, 1, 2, 3, 40, 3 * 1024 * 1024 + 1}) {
+        QByteArray plain(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) plain[i] = char('a' + i % 26);
+        std::string buffer(DataProtection::kInPlaceHeadroom, '\0');
+        buffer.append(plain.constData(), std::size_t(size));
+        const QByteArray sealed = protection.protectInPlace(std::move(buffer));
+        EXPECT_TRUE(DataProtection::isProtected(sealed)) << size;
+        EXPECT_EQ(sealed.size(), protection.protect(plain).size()) << size;
+        EXPECT_EQ(protection.unprotect(sealed), plain) << size;
+    }
+    EXPECT_THROW(protection.protectInPlace(std::string(DataProtection::kInPlaceHeadroom - 1, '\0')),
+                 std::invalid_argument);
 }
 
 TEST(DataProtection, KeyIsCreatedOnFirstUseBesideTheStoreAndPrivate) {
