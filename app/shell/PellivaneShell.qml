@@ -55,7 +55,9 @@ FocusScope {
             ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
         }
         // The job dialogs, over whichever page asked.
-        function onCreateJob() { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, "", "") }
+        function onCreateJob(templateId) {
+            JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, "", templateId)
+        }
         function onEditJob(jobId) { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, jobId, "") }
         function onOpenJob(jobId) { JobDialogs.showJobDetails(shell, shell.shellState.workspaceState, jobId) }
     }

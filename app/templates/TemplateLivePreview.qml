@@ -15,6 +15,22 @@ Item {
     property string sectionsJson: "[]"
     property ThemeData theme: Theme
 
+    // The job form's own question input; a build without it lists the questions by label.
+    readonly property string inputSource: WorkspaceNavigation.viewSource("JobTemplateFieldInput")
+
+    Component {
+        id: plainQuestion
+        Text {
+            // The Loader that shows it, untyped: it carries the question's field map.
+            readonly property var holder: parent
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            text: holder && holder.field ? holder.field.label : ""
+            font: preview.theme.bodyMedium
+            color: preview.theme.onSurface
+        }
+    }
+
     TemplateLivePreviewState {
         id: answers
         sectionsJson: preview.sectionsJson
@@ -100,7 +116,8 @@ Item {
                     width: sectionList.width - 10
                     height: cardColumn.implicitHeight + 28
                     radius: 12
-                    color: preview.theme.surfaceContainerLow
+                    // The job form's inputs are filled with the low container colour.
+                    color: preview.theme.surface
                     border.width: 1
                     border.color: preview.theme.outlineVariant
                     Column {
@@ -133,9 +150,11 @@ Item {
                                 required property string answerKey
                                 required property var value
                                 width: cardColumn.width
-                                Component.onCompleted: setSource("qrc:/qt/qml/Brelt/JobTemplateFieldInput.qml",
-                                                                 { field: question.field, answerKey: question.answerKey,
-                                                                   value: question.value, readOnly: false })
+                                Component.onCompleted: {
+                                    if (preview.inputSource === "") sourceComponent = plainQuestion
+                                    else setSource(preview.inputSource, { field: question.field, answerKey: question.answerKey,
+                                                                          value: question.value, readOnly: false })
+                                }
                                 onValueChanged: if (item) item.value = question.value
                                 onFieldChanged: if (item) item.field = question.field
                                 Connections {

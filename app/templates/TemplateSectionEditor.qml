@@ -117,6 +117,7 @@ Rectangle {
             onClicked: addMenu.popup(addField, 0, addField.height)
             Menu {
                 id: addMenu
+                objectName: "templateSectionAddMenu-" + section.position
                 Repeater {
                     model: TemplateTypes.sectionMenu()
                     delegate: MenuItem {

@@ -1,6 +1,7 @@
 #include "templates/templates_screen_state.h"
 
 #include "library/reference_workspace_screens.h"
+#include "platform/launcher.h"
 #include "platform/open_file_dialog.h"
 #include "records/json_read.h"
 #include "records/record_ids.h"
@@ -8,9 +9,7 @@
 #include "state/app_state.h"
 #include "templates/template_rules.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <boost/json.hpp>
 
@@ -325,5 +324,5 @@ void TemplatesScreenState::openAttachment(const QString& itemId) {
         emit notice(QStringLiteral("This attachment is no longer available."));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(*file).absoluteFilePath()));
+    if (const std::optional<QString> failure = openLocalFile(*file)) emit notice(*failure);
 }

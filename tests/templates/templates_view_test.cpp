@@ -58,6 +58,7 @@ protected:
     void TearDown() override {
         if (screen) screen->setParentItem(nullptr);
     }
+    // The workspace a test starts from, read through the decoder before the page is made.
     virtual void seed() {}
 
     QQuickItem* item(const QString& name) { return find(window.contentItem(), name); }
@@ -132,9 +133,22 @@ TEST_F(TemplatesView, TheTemplateRoadFromNewTemplateToDelete) {
     TemplateEditorState* editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = designer()) != nullptr; }, 5000));
     ASSERT_TRUE(editor->isNew());
+    // Typing starts once the dialog has finished opening.
+    QObject* dialog = editor->parent();
+    while (dialog && dialog->metaObject()->indexOfProperty("opened") < 0) dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
     type(waitItem("templateEditorName"), "Site audit");
+    ASSERT_EQ(editor->name(), "Site audit");
     press(waitItem("templateEditorAddSection"));
     ASSERT_EQ(editor->workingSections().size(), 2);
+
+    // The "Add field" menu lists the seven types.
+    QQuickItem* addButton = waitItem("templateSectionAddField-1");
+    ASSERT_NE(addButton, nullptr);
+    QObject* addMenu = addButton->findChild<QObject*>("templateSectionAddMenu-1");
+    ASSERT_NE(addMenu, nullptr);
+    EXPECT_EQ(addMenu->property("count").toInt(), 7);
 
     // A dropdown in the new section with the options "A,,B, A" gives A and B.
     pickMenu("templateSectionAddField-1", "templateAddField-dropdown");
@@ -215,6 +229,72 @@ TEST_F(TemplatesView, TheTemplateRoadFromNewTemplateToDelete) {
         5000));
     EXPECT_EQ(page->selectedId(), state.templates().first().id);
     EXPECT_EQ(state.templates().first().name, "Site audit copy");
+}
+
+}  // namespace
+
+namespace {
+
+class TemplatePreviewView : public TemplatesView {
+protected:
+    void seed() override {
+        JobTemplateField guard = field("g", "checkbox", "Guards fitted");
+        guard.followUps = {{"Yes", {field("gy", "text", "Who checked them")}},
+                           {"No", {field("gn", "paragraph", "Why not")}}};
+        JobTemplateField level = field("l", "dropdown", "Risk level");
+        level.options = {"Low", "High"};
+        level.followUps = {{"High", {field("lh", "text", "Escalated to")}}};
+        JobTemplate t = tpl("t-preview", "Guard check", "General", {section("s", {guard, level}, "Checks")});
+        StateSeed::load(state, {{"templates", seedRecords(QList{t, tpl("t-empty", "  ", "General")})}});
+    }
+    QString key(const QString& fieldId) { return "preview:s:" + fieldId; }
+};
+
+TEST_F(TemplatePreviewView, AnswersShowTheirFollowUpsAndAreNeverStored) {
+    const std::string before = StateSeed::snapshotText(state);
+    click(waitItem("templates-tab-Preview"));
+    ASSERT_NE(waitItem("jobField-" + key("g")), nullptr);
+    EXPECT_EQ(item("templatePreviewName")->property("text").toString(), "Guard check");
+    EXPECT_EQ(item("jobField-" + key("gy")), nullptr);
+
+    click(waitItem("jobFieldYes-" + key("g")));
+    ASSERT_NE(waitItem("jobField-" + key("gy")), nullptr);
+    type(waitItem("jobFieldText-" + key("gy")), "Sam");
+    click(waitItem("jobFieldNo-" + key("g")));
+    ASSERT_NE(waitItem("jobField-" + key("gn")), nullptr);
+    EXPECT_EQ(item("jobField-" + key("gy")), nullptr);
+    // The hidden answer comes back with its branch.
+    click(waitItem("jobFieldYes-" + key("g")));
+    EXPECT_EQ(waitItem("jobFieldText-" + key("gy"))->property("text").toString(), "Sam");
+
+    EXPECT_EQ(item("jobField-" + key("lh")), nullptr);
+    EXPECT_EQ(StateSeed::snapshotText(state), before);
+
+    // A template with a blank name and no sections.
+    page->selectTemplate("t-empty");
+    page->setInspectorTab(2);
+    ASSERT_NE(waitItem("templatePreviewEmpty"), nullptr);
+    EXPECT_EQ(item("templatePreviewName")->property("text").toString(), "Untitled template");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplatesView, EscapeClosesTheDesignerAfterSavingWhatWasTyped) {
+    click(waitItem("templates-edit"));
+    TemplateEditorState* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = designer()) != nullptr; }, 5000));
+    QObject* dialog = editor->parent();
+    while (dialog && dialog->metaObject()->indexOfProperty("opened") < 0) dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
+    type(waitItem("templateEditorName"), " v2");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Escape);  // a second request while closing changes nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return designer() == nullptr; }, 5000));
+    EXPECT_EQ(state.templates().first().name, "Site risk assessment v2");
+    EXPECT_EQ(state.undoController()->pendingLabel(), "Template renamed");
 }
 
 }  // namespace
