@@ -100,10 +100,8 @@ protected:
     }
     // The label of a workspace tab: its name and count.
     QString tabText(const QString& key) { return text("jobsTabLabel-" + key); }
-    WorkspaceIntents* intents() {
-        return qml.engine().singletonInstance<WorkspaceIntents*>(
-            qmlTypeId("Brelt", 1, 0, "WorkspaceIntents"));
-    }
+    // Waits for every dialog's closing to finish.
+    void settle() { QTest::qWait(350); }
 
     brelt::test::QmlHarness qml;
     PellivaneState state;
@@ -189,16 +187,18 @@ TEST_F(JobsScreenView, SortMenuAndTheOverdueChip) {
 TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
     seed({job("a", "Asbestos survey"), job("b", "Boiler service")});
     open(999);
-    QSignalSpy opened(intents(), &WorkspaceIntents::openJob);
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
     click("jobsRow-b");
-    ASSERT_EQ(opened.count(), 1);
-    EXPECT_EQ(opened[0][0].toString(), "b");
+    EXPECT_EQ(text("jobRecordTitle"), "Boiler service");
+    QTest::keyClick(window->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(find("jobRecord"), nullptr);
 
     window->resize(1000, 900);
     EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
     click("jobsRow-b");
-    EXPECT_EQ(opened.count(), 1);
+    settle();
+    EXPECT_EQ(find("jobRecord"), nullptr);
     EXPECT_EQ(page->shownJobId(), "b");
     EXPECT_EQ(text("jobInspectorTitle"), "Boiler service");
 
@@ -216,11 +216,13 @@ TEST_F(JobsScreenView, EmptyWorkspaceOffersToCreateAJobInOnePane) {
     open(1400);
     EXPECT_EQ(text("jobsEmptyAction"), "Create a job");
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
-    QSignalSpy created(intents(), &WorkspaceIntents::createJob);
     click("jobsEmptyAction");
-    EXPECT_EQ(created.count(), 1);
+    EXPECT_NE(need("jobEditorName"), nullptr);
+    QTest::keyClick(window->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(find("jobEditor"), nullptr);
     click("jobsNewJob");
-    EXPECT_EQ(created.count(), 2);
+    EXPECT_NE(need("jobEditorName"), nullptr);
 }
 
 TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
@@ -240,6 +242,22 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("jobPrimaryAction") == "Complete Job"; }));
     EXPECT_EQ(text("jobStep-workTitle"), "Work in progress");
 
+    // Completing a personal job signs it off at once.
+    click("jobPrimaryAction");
+    need("completeJobNote")->forceActiveFocus();
+    window->type("Rungs and feet checked");
+    click("completeJobConfirm");
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.jobs()[0].status == "archived"; }));
+    EXPECT_EQ(state.jobs()[0].approvalStatus, "approved");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return need("jobWorkflowComplete")->isVisible(); }));
+    EXPECT_FALSE(need("jobPrimaryAction")->isVisible());
+    EXPECT_EQ(text("jobStep-signoffTitle"), "Signed off");
+    EXPECT_TRUE(need("jobOpenFinalRecord")->isVisible());
+    EXPECT_FALSE(need("jobExportWord")->isVisible());
+    click("jobInspectorTab-activity");
+    EXPECT_TRUE(need("jobAuditRow-0")->isVisible());
+
     page->selectJob("form");
     QTest::qWait(30);
     EXPECT_EQ(text("jobPrimaryAction"), "Complete form");
@@ -248,17 +266,33 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     EXPECT_EQ(find("jobDocumentFromForm")->isVisible(), false);
     click("jobInspectorTab-form");
     EXPECT_EQ(text("jobFormRow-0Detail"), "1 fields · 0% completed");
+
+    // "Complete form" opens the job's form; once answered the job moves on to its sign-off.
+    click("jobPrimaryAction");
+    const JobTemplate tpl = formTemplate();
+    const QString key = jobFieldKey(tpl, tpl.sections[0].fields[0], tpl.sections[0]);
+    need("jobFieldText-" + key)->forceActiveFocus();
+    window->type("Falling objects");
+    click("jobFormDone");
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("jobFormDialog") == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("jobPrimaryAction") == "Submit for sign-off"; }, 3000));
+    EXPECT_EQ(text("jobStep-formTitle"), "Form completed");
+    EXPECT_EQ(text("jobStep-formDetail"), "All responses completed");
+    EXPECT_EQ(page->inspectorTab(), "form");
 }
 
 TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     seed({job("a", "Asbestos survey")});
-    auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
-    theme->setUserTextScale(1.4);  // 14-point text at 19.6 points
     open(1249);
+    EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
+    auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    theme->setUserTextScale(1.4);  // 14-point text at 19.6 points
+    QTest::qWait(30);
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
     window->resize(1250, 900);
     EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
-    theme->setUserTextScale(1.0);
 }
 
 TEST_F(JobsScreenView, DocumentFromFormWritesOnlyWhenTheNewestCopyHasNone) {
