@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTcpServer>
+#include <QPointer>
 
 #include <QCoro/QCoroTimer>
 
@@ -223,6 +225,16 @@ TEST_F(JobsScreenView, EmptyWorkspaceOffersToCreateAJobInOnePane) {
     EXPECT_EQ(find("jobEditor"), nullptr);
     click("jobsNewJob");
     EXPECT_NE(need("jobEditorName"), nullptr);
+    QTest::keyClick(window->window(), Qt::Key_Escape);
+    settle();
+
+    // Without a connected contact "Send Job" says so, and leaves the page as it was.
+    click("jobsSendJob");
+    EXPECT_NE(need("jobsConnectContact"), nullptr);
+    click("jobsConnectCancel");
+    settle();
+    EXPECT_EQ(find("jobsConnectContact"), nullptr);
+    EXPECT_EQ(page->workspaceTab(), "personal");
 }
 
 TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
@@ -421,6 +433,35 @@ TEST(JobsRefresh, StatusLineNamesOfflineOnlyForNetworkFailures) {
         {[]() -> QCoro::Task<void> { co_return; }, []() -> QCoro::Task<void> { co_return; }});
     brelt::test::await(page.refresh());
     EXPECT_TRUE(page.statusLine().startsWith("0 jobs · refreshed "));
+}
+
+// The real transport: a service address where nothing listens reads as offline; the same
+// request while signed out shows the guard's own sentence.
+TEST(JobsRefresh, ARealRequestToAnAbsentServiceReadsOfflineAndSignedOutShowsItsSentence) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    PellivaneState state(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    brelt::test::await(state.initialise());
+    StateSeed::setProfile(state, "Morgan Reyes", kEmail);
+    StateSeed::setAuthenticated(state, true);
+    JobsScreenState page;
+    page.setState(&state);
+    QPointer<PellivaneState> alive(&state);
+    const auto ask = [alive]() -> QCoro::Task<void> {
+        auto request =
+            alive->serviceClient().collaborationRequest(QStringLiteral("/api/shared-jobs?box=all"));
+        co_await request;
+    };
+    page.setRefreshServices({ask, []() -> QCoro::Task<void> { co_return; }});
+    brelt::test::await(page.refresh());
+    EXPECT_EQ(page.statusLine(), "Offline · changes stay saved on this device");
+
+    StateSeed::setAuthenticated(state, false);
+    brelt::test::await(page.refresh());
+    EXPECT_EQ(page.statusLine(),
+              "Sign in and finish any workspace reset before connecting · changes stay saved on this device");
 }
 
 }  // namespace
