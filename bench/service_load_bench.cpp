@@ -4,6 +4,11 @@
 // BRELT_LOAD_CONNECTIONS to change), half of them asking GET /api/auth/me and half registering
 // the network profile. Reports requests per second and the 99th-percentile latency of each.
 //
+// TeamReadLoad: the same 32 connections for the same 20 seconds, each cycling through the seven
+// reads a team member's refresh makes of one team (workspace, members, messages, jobs, files,
+// schedule, conversations) holding 50 messages, 20 jobs and 20 sessions. Reports requests per
+// second and the 99th-percentile latency over all seven.
+//
 // HostileLoad: the `brelt-service` program beside this one, under attack for
 // BRELT_HOSTILE_SECONDS (10) per phase: 300 slow clients with normal load beside them (p99 of
 // the normal requests), a 256-connection log-in flood with GET /api/auth/me beside it (p99 of
@@ -167,6 +172,150 @@ void ServiceLoad(benchmark::State& state) {
 }
 
 BENCHMARK(ServiceLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Signs up, verifies and logs in `email`; gives the personal token, empty on failure.
+std::string loadAccount(httplib::Client& setup, const std::filesystem::path& dataDir,
+                        const std::string& email, const std::string& password) {
+    setup.Post("/api/auth/signup",
+               boost::json::serialize(
+                   boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
+               "application/json");
+    setup.Post(
+        "/api/auth/verify-email",
+        boost::json::serialize(boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
+        "application/json");
+    auto login =
+        setup.Post("/api/auth/login",
+                   boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
+                   "application/json");
+    if (!login || login->status != 200) return {};
+    return identity_kdf::derivePersonalToken(email, password);
+}
+
+void TeamReadLoad(benchmark::State& state) {
+    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
+    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-team-load-" + std::to_string(::getpid()));
+
+    for (auto _ : state) {
+        service::ServiceConfig config;
+        config.host = "127.0.0.1";
+        config.port = 0;
+        config.dataDir = dataDir;
+        service::BreltService server(config);
+        server.start();
+
+        const std::string email = "owner@example.com";
+        httplib::Client setup("127.0.0.1", server.port());
+        const std::string token = loadAccount(setup, dataDir, email, "correct horse battery");
+        if (token.empty()) {
+            state.SkipWithError("The load account could not log in.");
+            break;
+        }
+        const httplib::Headers headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const std::string teamId = "team-1700000000000000";
+        const std::string teamToken(48, 'a');
+        const auto post = [&](const char* path, const boost::json::object& body) {
+            auto result = setup.Post(path, headers, boost::json::serialize(body), "application/json");
+            return result && result->status == 200;
+        };
+        bool ready =
+            post("/api/team-workspaces", {{"id", teamId},
+                                          {"ownerToken", teamToken},
+                                          {"memberToken", std::string(48, 'b')},
+                                          {"name", "Site safety"},
+                                          {"description", "Weekly inspections"},
+                                          {"ownerName", "Load Test"},
+                                          {"ownerEmail", email}}) &&
+            post("/api/team-members",
+                 {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
+        for (int i = 0; ready && i < 50; ++i) {
+            ready =
+                post("/api/team-messages", {{"workspaceId", teamId},
+                                            {"token", teamToken},
+                                            {"authorName", "Load Test"},
+                                            {"authorEmail", email},
+                                            {"body", "Message " + std::to_string(i) + " about the site"}});
+        }
+        for (int i = 0; ready && i < 20; ++i) {
+            ready = post("/api/team-jobs",
+                         {{"workspaceId", teamId},
+                          {"token", teamToken},
+                          {"actorEmail", email},
+                          {"actorToken", token},
+                          {"job",
+                           {{"id", "job-" + std::to_string(i)},
+                            {"title", "Inspection " + std::to_string(i)},
+                            {"description", std::string(400, 'd')},
+                            {"status", "ready"},
+                            {"values", boost::json::object{{"q1", "yes"}, {"q2", "Ladder checked"}}},
+                            {"documentBody", std::string(2000, 'b')},
+                            {"createdAt", "2026-01-05T09:00:00.000"},
+                            {"updatedAt", "2026-01-05T09:00:00.000"}}}});
+        }
+        for (int i = 0; ready && i < 20; ++i) {
+            ready = post("/api/team-schedule", {{"workspaceId", teamId},
+                                                {"token", teamToken},
+                                                {"actorEmail", email},
+                                                {"actorToken", token},
+                                                {"session",
+                                                 {{"id", "session-" + std::to_string(i)},
+                                                  {"title", "Toolbox talk"},
+                                                  {"date", "2026-01-06"},
+                                                  {"start", 540 + i},
+                                                  {"duration", 30}}}});
+        }
+        if (!ready) {
+            state.SkipWithError("The load team could not be set up.");
+            break;
+        }
+        const std::string pair = "?workspaceId=" + teamId + "&token=" + teamToken;
+        const std::vector<std::string> reads = {
+            "/api/team-workspaces", "/api/team-members",  "/api/team-messages", "/api/team-jobs",
+            "/api/team-files",      "/api/team-schedule", "/api/team-channels"};
+
+        std::mutex merge;
+        std::vector<double> latencies;
+        std::atomic<long> failures{0};
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        std::vector<std::thread> workers;
+        for (int i = 0; i < connections; ++i) {
+            workers.emplace_back([&, i] {
+                httplib::Client client("127.0.0.1", server.port());
+                client.set_interface("127.0.31." + std::to_string(1 + i / 16));
+                client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
+                std::vector<double> local;
+                for (std::size_t n = static_cast<std::size_t>(i); Clock::now() < end; ++n) {
+                    const auto started = Clock::now();
+                    auto result = client.Get(reads[n % reads.size()] + pair, headers);
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+                    if (!result || result->status != 200) {
+                        ++failures;
+                        continue;
+                    }
+                    local.push_back(ms);
+                }
+                std::lock_guard lock(merge);
+                latencies.insert(latencies.end(), local.begin(), local.end());
+            });
+        }
+        for (auto& worker : workers) worker.join();
+        server.stop();
+
+        const double count = static_cast<double>(latencies.size());
+        state.counters["team_read_rps"] = count / seconds;
+        state.counters["team_read_p99_ms"] = percentile(latencies, 0.99);
+        state.counters["failures"] = static_cast<double>(failures.load());
+        state.counters["connections"] = connections;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+
+BENCHMARK(TeamReadLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

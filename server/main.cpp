@@ -3,6 +3,7 @@
 //   brelt-service [--listen HOST:PORT] [--data DIR] [--tls-cert FILE --tls-key FILE]
 //                 [--beta manual] [--test-routes]
 //   brelt-service [--data DIR] grant-beta EMAIL
+//   brelt-service [--data DIR] team-code WORKSPACE_ID
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -18,17 +19,21 @@
 
 #include "core/auth_module.h"
 #include "core/brelt_service.h"
+#include "core/team_access.h"
+#include "core/team_codes.h"
 
 namespace {
 
 const char* const kUsage =
     "Usage: brelt-service [--listen HOST:PORT] [--data DIR] [--tls-cert FILE --tls-key FILE]\n"
     "                     [--beta auto|manual] [--test-routes]\n"
-    "       brelt-service [--data DIR] grant-beta EMAIL\n";
+    "       brelt-service [--data DIR] grant-beta EMAIL\n"
+    "       brelt-service [--data DIR] team-code WORKSPACE_ID\n";
 
 struct Arguments {
     service::ServiceConfig config;
     std::optional<std::string> grantBetaEmail;
+    std::optional<std::string> teamCodeWorkspace;
 };
 
 int parsePort(const std::string& text) {
@@ -93,6 +98,8 @@ Arguments parseArguments(int argc, char** argv) {
             arguments.config.testRoutes = true;
         } else if (arg == "grant-beta") {
             arguments.grantBetaEmail = value();
+        } else if (arg == "team-code") {
+            arguments.teamCodeWorkspace = value();
         } else {
             fail("The argument " + arg + " is not known.");
         }
@@ -115,6 +122,21 @@ int main(int argc, char** argv) {
                 return 1;
             }
             std::cout << "Beta access granted to " << *arguments.grantBetaEmail << ".\n";
+            return 0;
+        }
+
+        if (arguments.teamCodeWorkspace) {
+            // The code names the team only; whoever uses it still waits for the owner's answer,
+            // so it can be handed out as often as the owner likes.
+            service::Store store(service::prepareDataDir(arguments.config.dataDir));
+            const auto workspace = store.read([&](service::SqlConnection& db) {
+                return service::team::loadWorkspace(db, *arguments.teamCodeWorkspace);
+            });
+            if (!workspace || workspace->deleted || workspace->kind != "team") {
+                std::cerr << "brelt-service: No team uses the id " << *arguments.teamCodeWorkspace << ".\n";
+                return 1;
+            }
+            std::cout << service::team_codes::reusableTeamCode(workspace->id, workspace->name) << "\n";
             return 0;
         }
 

@@ -32,6 +32,11 @@ public:
     const std::optional<QString>& inboxError() const { return inboxError_; }
     const std::optional<QString>& networkRequestsNotice() const { return networkRequestsNotice_; }
     const std::optional<RecordTime>& inboxRefreshedAt() const { return inboxRefreshedAt_; }
+    // Replace the lists; the caller writes and announces the change.
+    void setIncomingTeamRequests(QList<IncomingTeamRequest> requests) {
+        incomingTeamRequests_ = std::move(requests);
+    }
+    void setNetworkRequestOutbox(QList<NetworkRequest> outbox) { networkRequestOutbox_ = std::move(outbox); }
 
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override {

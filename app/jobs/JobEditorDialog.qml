@@ -171,9 +171,9 @@ WorkspaceDialog {
                             Layout.fillWidth: true
                             checked: modelData.ticked
                             onToggled: dialog.editor.toggleTemplate(modelData.id) // qmllint disable unqualified
-                            Accessible.name: modelData.name
+                            text: modelData.name
                             contentItem: Column {
-                                leftPadding: 30
+                                leftPadding: tick.indicator.width + tick.spacing
                                 Text { textFormat: Text.PlainText; text: tick.modelData.name; color: Theme.onSurface; font: Theme.bodyMedium }
                                 Text { textFormat: Text.PlainText; text: tick.modelData.detail; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
                             }

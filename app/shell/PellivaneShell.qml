@@ -47,6 +47,11 @@ FocusScope {
         }
         // The session editor, over whichever page asked: a new session today, or one session.
         function onAddSession() { ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, "", new Date()) }
+        // The template designer over whichever page asked: a new template, or one template.
+        function onCreateTemplate() { TemplateDialogs.showTemplateEditor(shell, shell.shellState.workspaceState, "") }
+        function onOpenTemplate(templateId) {
+            TemplateDialogs.showTemplateEditor(shell, shell.shellState.workspaceState, templateId)
+        }
         function onOpenSession(sessionId) {
             ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
         }
@@ -69,6 +74,14 @@ FocusScope {
         function onNotice(text) { jobNoticeBar.show(text, 4000) }
     }
     MessageBar { id: jobNoticeBar; objectName: "jobNoticeBar"; parent: T.Overlay.overlay }
+    Connections {
+        target: TeamDialogs
+        function onNotice(text, milliseconds) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, milliseconds)
+        }
+    }
     Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
     function openSearch() {
         searchRequested()

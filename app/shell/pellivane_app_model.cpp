@@ -8,6 +8,17 @@
 #include "shell/notifications/notification_centre.h"
 #include "state/app_state.h"
 
+namespace {
+
+// Step 5 of the collaboration refresh: the team mirror, while the state lives.
+QCoro::Task<void> syncTeams(QPointer<PellivaneState> state) {
+    if (!state) co_return;
+    auto syncing = state->syncTeamWorkspaces();
+    co_await syncing;
+}
+
+}  // namespace
+
 ShellServices shellServicesFor(PellivaneState& state) {
     QPointer<PellivaneState> s(&state);
     ShellServices services;
@@ -15,6 +26,7 @@ ShellServices shellServicesFor(PellivaneState& state) {
         return s && s->authenticated() && !s->workspaceSyncPaused() && !s->localResetPending() &&
                !s->localResetInProgress();
     };
+    services.syncTeamWorkspaces = [s] { return syncTeams(s); };
     services.selectTeam = [s](const QString& teamId) {
         if (!s) return;
         int position = -1;

@@ -32,7 +32,8 @@ PellivaneState::PellivaneState()
       library_(std::make_unique<LibraryState>(core())),
       contacts_(std::make_unique<ContactsState>(core())),
       inbox_(std::make_unique<VimraInboxState>(core())),
-      assistant_(std::make_unique<AssistantState>(core())) {
+      assistant_(std::make_unique<AssistantState>(core())),
+      teamDocuments_(std::make_unique<TeamDocumentState>(core())) {
     groups_ = {storage_.get(),  recordRecovery_.get(), account_.get(),  identity_.get(), serviceClient_.get(),
                settings_.get(), readMarks_.get(),      schedule_.get(), jobs_.get(),     teams_.get(),
                library_.get(),  contacts_.get(),       inbox_.get(),    assistant_.get()};
@@ -42,6 +43,15 @@ PellivaneState::PellivaneState()
 
 PellivaneState::PellivaneState(const QString& serviceBaseUrl) : PellivaneState() {
     serviceClient_->setServiceBaseUrl(serviceBaseUrl);
+}
+
+PellivaneState::PellivaneState(const QString& serviceBaseUrl, const QString& dataFolder)
+    : PellivaneState(serviceBaseUrl) {
+    dataFolder_ = dataFolder;
+}
+
+QString PellivaneState::applicationData() const {
+    return dataFolder_.isEmpty() ? applicationDataFolder() : dataFolder_;
 }
 
 PellivaneState::~PellivaneState() = default;
@@ -58,7 +68,7 @@ void PellivaneState::checkEditorStorage() const {
 }
 
 QString PellivaneState::libraryRoot() const {
-    return QDir::cleanPath(applicationDataFolder() + QStringLiteral("/Haldrum Assurance/Trusko/Library"));
+    return QDir::cleanPath(applicationData() + QStringLiteral("/Haldrum Assurance/Trusko/Library"));
 }
 
 void PellivaneState::clearLocalData() {

@@ -42,6 +42,7 @@
 #include "state/storage_state.h"
 #include "state/undo_controller.h"
 #include "state/workspace_record_recovery_state.h"
+#include "teams/team_document_state.h"
 #include "teams/teams_state.h"
 
 #include <QCoro/QCoroTask>
@@ -127,6 +128,9 @@ public:
     // A state whose online requests go to `serviceBaseUrl` (trailing slashes dropped); the
     // address is fixed for the state's life. Plain http is used only for this computer.
     explicit PellivaneState(const QString& serviceBaseUrl);
+    // The same, keeping its files under `dataFolder` instead of the user's application-data
+    // folder; also fixed for the state's life (two accounts side by side in one process).
+    PellivaneState(const QString& serviceBaseUrl, const QString& dataFolder);
     ~PellivaneState() override;
 
     // ---- Start-up and life cycle -----------------------------------------------------------
@@ -144,6 +148,8 @@ public:
     // The managed Library folder: the application-data folder followed by
     // "Haldrum Assurance/Trusko/Library". Not created here.
     QString libraryRoot() const;
+    // The application-data folder this state keeps its files under.
+    QString applicationData() const;
     // The generation of the workspace: raised by a local reset and by disposal.
     qint64 workspaceGeneration() const override { return workspaceGeneration_; }
     bool initialised() const { return initialised_; }
@@ -181,6 +187,8 @@ public:
     const VimraInboxState& inboxState() const { return *inbox_; }
     AssistantState& assistantState() { return *assistant_; }
     const AssistantState& assistantState() const { return *assistant_; }
+    TeamDocumentState& teamDocuments() { return *teamDocuments_; }
+    const TeamDocumentState& teamDocuments() const { return *teamDocuments_; }
 
     // ---- Reading the workspace (forwarders to the groups) ----------------------------------
 
@@ -310,6 +318,10 @@ public:
                                                std::optional<QString> parentId = std::nullopt) {
         return library_->importLibraryFile(std::move(sourcePath), std::move(name), std::move(parentId));
     }
+    // A file for a team's documents, at the top of its tree (a job's evidence for a team job).
+    QCoro::Task<void> uploadTeamFile(QString teamId, QString name, QString sourcePath) {
+        return teamDocuments_->uploadTeamFile(std::move(teamId), std::move(name), std::move(sourcePath));
+    }
     QCoro::Task<void> recordStorageDownload(QString path, QString name) {
         return storage_->recordStorageDownload(std::move(path), std::move(name));
     }
@@ -317,6 +329,7 @@ public:
     // stand-in for each until its subsystem defines it.
     // Selects the team at a position, clamped to the list (0 without teams); nothing is stored.
     Q_INVOKABLE void selectTeam(int position);
+    std::optional<TeamSpace> selectedTeam() const;
     // One assistant turn for a question; the caller does not wait for it.
     Q_INVOKABLE void sendAssistant(const QString& question);
     // The schedule's writes, which the session editor, the team core and the assistant call.
@@ -324,8 +337,23 @@ public:
     void saveSession(const ScheduleBlock& entry) { schedule_->saveSession(entry); }
     void deleteSession(const QString& id) { schedule_->deleteSession(id); }
     QList<ScheduleBlock> personalSessions() const { return schedule_->personalSessions(); }
-    // Whether the user may change the team's shared records: its owner or an administrator.
+
+    // ---- Teams (app/teams/) ----------------------------------------------------------------
+    // The owner only: name and description, deleting, inviting administrators.
+    bool canEditTeamDetails(const TeamSpace& team) const;
+    // Whether the user may change the team's shared records: its owner or an active administrator.
     bool canManageTeam(const TeamSpace& team) const;
+    QString teamRole(const TeamSpace& team) const;
+    // The user holds the job's claim and is the owner or an active member of its team.
+    bool canControlTeamJob(const JobItem& job) const;
+    // The central save of a team job, and the claim and release that build on it.
+    QCoro::Task<void> saveTeamJobAndWait(QString teamId, JobItem job, bool reviewAction = false);
+    QCoro::Task<void> claimTeamJobAndWait(QString teamId, JobItem job);
+    QCoro::Task<void> releaseTeamJobAndWait(QString teamId, JobItem job);
+    // Sends a job of a connected team to the service in the background (the push of a saved
+    // job); a failure shows under the team in `teamSyncErrors`.
+    void pushTeamJob(const TeamSpace& team, const JobItem& job);
+    QCoro::Task<void> syncTeamWorkspaces();
     // The team schedule's writes; each fails with a sentence when it cannot run.
     QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
     QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
@@ -347,16 +375,24 @@ public:
                                                      std::move(path));
     }
     void setJobs(QList<JobItem> jobs) { jobs_->operations().setJobs(std::move(jobs)); }
-    // Team and shared-job paths of the job operations, defined by the team and contact cores.
-    // Whether the user holds the team job's claim and is still in its team.
-    bool canControlTeamJob(const JobItem& job) const;
-    QCoro::Task<void> saveTeamJobAndWait(QString teamId, JobItem job, bool reviewAction = false);
-    QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
+    // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
-    // The team mirror: every connected team refreshed from the service.
-    QCoro::Task<void> syncTeamWorkspaces();
-    QCoro::Task<void> uploadTeamFile(QString teamId, QString name, QString sourcePath);
+    // The assistant's save of a team job; its failure is ignored.
+    void saveTeamJob(const QString& teamId, const JobItem& job);
+    QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);
+    QCoro::Task<void> addTeamMessage(QString teamId, QString body);
+    void updateTeam(const TeamSpace& team);
+    QString createTeam(const QString& name, const QString& description);
+    QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
+                                   QString message = {});
+    std::optional<QString> joinTeam(const QString& code);
+    QCoro::Task<QString> requestJoinTeam(QString code, QString message = {});
+    QCoro::Task<void> answerTeamRequest(boost::json::object request, bool accept);
+    QCoro::Task<void> removeTeamMember(TeamSpace team, TeamMember member);
+    // Never fail: a failure stays under the team in `teamSyncErrors`.
+    QCoro::Task<void> leaveTeam(QString teamId);
+    QCoro::Task<void> deleteTeam(QString teamId);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 
@@ -414,10 +450,20 @@ private:
     // Says in the storage notice whether the unreadable preference file was copied aside.
     void notePreferenceFileCopy();
     struct StoredWorkspaceText;
+    // Parses the stored workspace's plain text and decodes the keys that may be decoded away
+    // from the UI thread (any thread; a text that cannot be parsed throws).
+    static void decodeStoredWorkspace(StoredWorkspaceText& stored, std::string_view plain,
+                                      const SnapshotDecoders& decoders);
+    // Hands the decoded workspace to the groups (UI thread); an unreadable one throws the
+    // reader's FormatError, leaving the keys read before the failing one as read.
+    void adoptStoredWorkspace(StoredWorkspaceText& stored);
+    // Both steps on this thread, as start-up reads a stored workspace (tests, fuzzing).
+    void readStoredWorkspaceNow(std::string_view plain);
 
     // ---- Fields ----------------------------------------------------------------------------
 
     UndoController* undoController_;
+    QString dataFolder_;
     std::optional<PreferenceStore> store_;
     qint64 workspaceGeneration_ = 0;
     CoalescingRunner<PersistTicket> persistQueue_;
@@ -444,6 +490,7 @@ private:
     std::unique_ptr<ContactsState> contacts_;
     std::unique_ptr<VimraInboxState> inbox_;
     std::unique_ptr<AssistantState> assistant_;
+    std::unique_ptr<TeamDocumentState> teamDocuments_;
     QList<StateGroup*> groups_;
     SnapshotKeys snapshotKeys_;
 };

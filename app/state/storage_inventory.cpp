@@ -1,6 +1,7 @@
 #include "state/storage_inventory.h"
 
 #include "state/storage_files.h"
+#include "teams/team_document_rules.h"
 
 #include <QDirIterator>
 #include <QHash>
@@ -102,8 +103,8 @@ StorageFileScan scanStorageFiles(const QList<StorageReference>& references, cons
             try {
                 info.exists = isRegularFile(*acc.path);
                 if (info.exists) info.sizeBytes = fileSize(*acc.path);
-                info.managed =
-                    isManagedPath(*acc.path, libraryRoot) || isManagedPath(*acc.path, teamDocumentRoot);
+                info.managed = isManagedPath(*acc.path, libraryRoot) ||
+                               team_documents::isManagedTeamDocumentPathUnder(acc.path, teamDocumentRoot);
             } catch (const std::exception&) {
                 scan.notices << kInspectNotice;
                 info.managed = false;

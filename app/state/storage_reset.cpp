@@ -6,6 +6,7 @@
 #include "records/team_records.h"
 #include "state/storage_files.h"
 #include "state/storage_repository.h"
+#include "teams/team_document_rules.h"
 
 #include <boost/json.hpp>
 
@@ -45,8 +46,7 @@ LocalResetManifest LocalResetManifest::fromJsonText(const QByteArray& text) {
 QString storageOwnerKey(const QString& email) { return accountKey(email); }
 
 QString storageTeamDocumentRoot(const QString& libraryRoot, const QString& email) {
-    return join(join(parentOf(libraryRoot), QStringLiteral("TeamDocuments")),
-                StorageRecoveryRepository::accountKey(email));
+    return team_documents::teamDocumentsOwnerRoot(libraryRoot, email);
 }
 
 void deleteManagedResetFiles(const QStringList& paths, const std::function<bool(const QString&)>& isManaged) {
@@ -62,13 +62,17 @@ void deleteManagedResetFiles(const QStringList& paths, const std::function<bool(
 QStringList collectResetPaths(const QList<LibraryItem>& libraryItems, const QList<TeamSpace>& teams,
                               const QString& libraryRoot, const QString& teamDocumentRoot) {
     QStringList paths;
-    const auto add = [&](const std::optional<QString>& path, bool folder, const QString& root) {
+    const auto add = [&](const std::optional<QString>& path, bool folder, const auto& managed) {
         if (folder || !path || path->isEmpty() || paths.contains(*path)) return;
-        if (isManagedPath(*path, root)) paths << *path;
+        if (managed(*path)) paths << *path;
     };
-    for (const LibraryItem& item : libraryItems) add(item.path, item.isFolder(), libraryRoot);
+    const auto inLibrary = [&](const QString& path) { return isManagedPath(path, libraryRoot); };
+    const auto inTeamVault = [&](const QString& path) {
+        return team_documents::isManagedTeamDocumentPathUnder(path, teamDocumentRoot);
+    };
+    for (const LibraryItem& item : libraryItems) add(item.path, item.isFolder(), inLibrary);
     for (const TeamSpace& team : teams) {
-        for (const TeamFile& file : team.files) add(file.path, file.isFolder(), teamDocumentRoot);
+        for (const TeamFile& file : team.files) add(file.path, file.isFolder(), inTeamVault);
     }
     return paths;
 }

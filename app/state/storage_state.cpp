@@ -71,7 +71,7 @@ QString VimraStorageState::recoveryFolder() const {
 }
 
 QString VimraStorageState::teamDocumentRoot() const {
-    return storageTeamDocumentRoot(core_.state().libraryRoot(), core_.accountEmail());
+    return core_.state().teamDocuments().teamDocumentsOwnerRoot();
 }
 
 std::shared_ptr<StorageRecoveryRepository> VimraStorageState::recoveryRepository() {
@@ -87,7 +87,7 @@ bool VimraStorageState::isManagedLibraryPath(const QString& path) const {
 }
 
 bool VimraStorageState::isManagedTeamDocumentPath(const QString& path) const {
-    return isManagedPath(path, teamDocumentRoot());
+    return core_.state().teamDocuments().isManagedTeamDocumentPath(path);
 }
 
 std::optional<QString> VimraStorageState::storageNotice() const {

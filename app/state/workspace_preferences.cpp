@@ -27,9 +27,10 @@ QString windowsWorkspacePreferencesFile(const QString& appData) {
     return candidates.first();
 }
 
-PreferenceStore createWorkspacePreferences() {
-    return PreferenceStore(windowsWorkspacePreferencesFile(applicationDataFolder()) +
-                           QStringLiteral(".json"));
+PreferenceStore createWorkspacePreferences() { return createWorkspacePreferences(applicationDataFolder()); }
+
+PreferenceStore createWorkspacePreferences(const QString& appData) {
+    return PreferenceStore(windowsWorkspacePreferencesFile(appData) + QStringLiteral(".json"));
 }
 
 DataProtection workspaceDataProtection(const PreferenceStore& store) {

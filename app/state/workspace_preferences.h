@@ -21,6 +21,8 @@ QString windowsWorkspacePreferencesFile(const QString& appData);
 
 // A handle on the workspace's preference file under the application-data folder.
 PreferenceStore createWorkspacePreferences();
+// The same under another application-data folder.
+PreferenceStore createWorkspacePreferences(const QString& appData);
 
 #include "platform/data_protection.h"
 

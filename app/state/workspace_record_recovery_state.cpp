@@ -37,27 +37,6 @@ const T* findById(const QList<T>& list, const QString& id) {
     return nullptr;
 }
 
-QString normalised(const QString& text) { return text.trimmed().toLower(); }
-
-// The team access rule: the owner, or an administrator who is present in the team.
-bool mayManageTeam(const TeamSpace& team, const QString& email) {
-    static const QStringList presence = {QStringLiteral("available"), QStringLiteral("active"),
-                                         QStringLiteral("accepted"),  QStringLiteral("online"),
-                                         QStringLiteral("offline"),   QStringLiteral("away"),
-                                         QStringLiteral("busy"),      QStringLiteral("do not disturb"),
-                                         QStringLiteral("in focus"),  QStringLiteral("in a session")};
-    const QString me = accountKey(email);
-    if (me.isEmpty()) return false;
-    if (accountKey(team.ownerEmail) == me) return true;
-    for (const TeamMember& member : team.members) {
-        const QString role = normalised(member.role);
-        if (accountKey(member.email) == me && presence.contains(normalised(member.status)) &&
-            (role == u"admin" || role == u"administrator"))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 QCoro::Task<RecoveryEntry> VimraWorkspaceRecordRecovery::captureDeletedJobSnapshot(JobItem job) {
@@ -168,7 +147,7 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteTeamJobWithRecovery(QStrin
         const JobItem* jobFound = findById(team.jobs, job.id);
         if (!jobFound) throw StateError(kTeamJobGone);
         const JobItem teamJob = *jobFound;
-        if (!mayManageTeam(team, core_.accountEmail())) throw StateError(kNotManager);
+        if (!core_.state().canManageTeam(team)) throw StateError(kNotManager);
         const QString email = core_.accountEmail();
         const qint64 generation = core_.workspaceGeneration();
         const QString before = recordJsonText(teamJob.toJson());

@@ -21,6 +21,10 @@ class ApiRouter;
 class AuthModule;
 class HttpServer;
 class IdentityModule;
+class TeamWorkspaceModule;
+class TeamWorkModule;
+class NetworkRequestModule;
+class TeamFilesModule;
 
 class BreltService {
 public:
@@ -54,6 +58,10 @@ private:
     std::unique_ptr<ServiceContext> context_;
     std::unique_ptr<IdentityModule> identity_;
     std::unique_ptr<AuthModule> auth_;
+    std::unique_ptr<TeamWorkspaceModule> teamWorkspaces_;
+    std::unique_ptr<TeamWorkModule> teamWork_;
+    std::unique_ptr<NetworkRequestModule> networkRequests_;
+    std::unique_ptr<TeamFilesModule> teamFiles_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;
     std::thread thread_;

@@ -35,15 +35,21 @@ bool fromHeader(const Parser& parser, httplib::Request& req) {
     if (req.target.empty() || req.target.front() != '/') return false;
     const auto query = req.target.find('?');
     req.path = httplib::detail::decode_url(req.target.substr(0, query), false);
-    if (query != std::string::npos)
-        httplib::detail::parse_query_text(req.target.substr(query + 1), req.params);
+    if (query != std::string::npos) {
+        // Clients encode query values either as forms do (a space as "+") or as URI components
+        // (a space as "%20"); both escape a real "+", so every bare one stands for a space.
+        std::string text = req.target.substr(query + 1);
+        for (auto at = text.find('+'); at != std::string::npos; at = text.find('+', at + 3))
+            text.replace(at, 1, "%20");
+        httplib::detail::parse_query_text(text, req.params);
+    }
     for (const auto& field : header) {
         req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
     }
     return true;
 }
 
-int refusalFromHeader(const Parser& parser) {
+int refusalFromHeader(const Parser& parser, std::uint64_t maxBody) {
     const auto& header = parser.get();
     if (header.version() != 10 && header.version() != 11) return 505;
     if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) > kMaxHeaderFields) return 431;
@@ -59,7 +65,7 @@ int refusalFromHeader(const Parser& parser) {
             lowered(header[http::field::transfer_encoding]) != "chunked")
             return 501;
     }
-    if (const auto length = parser.content_length(); length && *length > kMaxBody) return 413;
+    if (const auto length = parser.content_length(); length && *length > maxBody) return 413;
     if (header.count(http::field::expect) > 0 && !expectsContinue(parser)) return 417;
     return 0;
 }

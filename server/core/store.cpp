@@ -51,6 +51,100 @@ const char* const kMigrations[] = {
     ALTER TABLE accounts ADD COLUMN signup_expires_at INTEGER;
     ALTER TABLE email_codes ADD COLUMN attempt TEXT;
     )sql",
+    // Teams: the workspace and everything it holds, join requests and the activity items
+    // that carry invitations and requests to people. A deleted workspace keeps only its row,
+    // emptied, so its owner's repeated delete still succeeds and others learn it is gone.
+    R"sql(
+    CREATE TABLE workspaces(
+        id TEXT PRIMARY KEY,
+        kind TEXT NOT NULL,
+        owner_email TEXT NOT NULL,
+        owner_token_hash TEXT NOT NULL,
+        member_token_hash TEXT NOT NULL,
+        name TEXT NOT NULL,
+        description TEXT NOT NULL,
+        member_email TEXT,
+        created_at INTEGER NOT NULL,
+        updated_at INTEGER NOT NULL,
+        deleted_at INTEGER);
+    CREATE TABLE members(
+        workspace_id TEXT NOT NULL,
+        email_norm TEXT NOT NULL,
+        member_id TEXT NOT NULL UNIQUE,
+        name TEXT NOT NULL,
+        role TEXT NOT NULL,
+        status TEXT NOT NULL,
+        permissions_json TEXT NOT NULL DEFAULT '{}',
+        avatar_data TEXT NOT NULL DEFAULT '',
+        created_at INTEGER NOT NULL,
+        updated_at INTEGER NOT NULL,
+        PRIMARY KEY(workspace_id, email_norm));
+    CREATE TABLE team_messages(
+        seq INTEGER PRIMARY KEY,
+        workspace_id TEXT NOT NULL,
+        id TEXT NOT NULL UNIQUE,
+        author_name TEXT NOT NULL,
+        author_email TEXT NOT NULL,
+        channel_id TEXT NOT NULL,
+        reply_to TEXT NOT NULL,
+        body TEXT NOT NULL,
+        created_at INTEGER NOT NULL);
+    CREATE INDEX team_messages_workspace ON team_messages(workspace_id, seq);
+    CREATE TABLE team_jobs(
+        workspace_id TEXT NOT NULL,
+        job_id TEXT NOT NULL,
+        job_json TEXT NOT NULL,
+        updated_at INTEGER NOT NULL,
+        PRIMARY KEY(workspace_id, job_id));
+    CREATE TABLE team_sessions(
+        workspace_id TEXT NOT NULL,
+        session_id TEXT NOT NULL,
+        session_json TEXT NOT NULL,
+        updated_at INTEGER NOT NULL,
+        PRIMARY KEY(workspace_id, session_id));
+    CREATE TABLE team_files(
+        workspace_id TEXT NOT NULL,
+        id TEXT NOT NULL,
+        name TEXT NOT NULL,
+        kind TEXT NOT NULL,
+        parent_id TEXT,
+        size INTEGER NOT NULL DEFAULT 0,
+        content_type TEXT NOT NULL DEFAULT '',
+        uploaded_by_name TEXT NOT NULL DEFAULT '',
+        uploaded_by_email TEXT NOT NULL DEFAULT '',
+        owner_locked INTEGER NOT NULL DEFAULT 0,
+        blob_id TEXT,
+        created_at INTEGER NOT NULL,
+        updated_at INTEGER NOT NULL,
+        PRIMARY KEY(workspace_id, id));
+    CREATE TABLE network_requests(
+        id TEXT PRIMARY KEY,
+        kind TEXT NOT NULL,
+        team_id TEXT NOT NULL,
+        sender_email TEXT NOT NULL,
+        sender_name TEXT NOT NULL,
+        sender_token_hash TEXT NOT NULL,
+        message TEXT NOT NULL,
+        status TEXT NOT NULL,
+        response_payload TEXT NOT NULL DEFAULT '',
+        created_at INTEGER NOT NULL,
+        answered_at INTEGER);
+    CREATE INDEX network_requests_team ON network_requests(team_id, status);
+    CREATE TABLE inbox_items(
+        seq INTEGER PRIMARY KEY,
+        id TEXT NOT NULL UNIQUE,
+        recipient_email TEXT NOT NULL,
+        kind TEXT NOT NULL,
+        title TEXT NOT NULL,
+        body TEXT NOT NULL,
+        status TEXT NOT NULL,
+        entity_id TEXT NOT NULL,
+        sender_name TEXT NOT NULL,
+        sender_email TEXT NOT NULL,
+        payload_json TEXT NOT NULL,
+        created_at INTEGER NOT NULL);
+    CREATE INDEX inbox_items_recipient ON inbox_items(recipient_email, seq);
+    )sql",
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/activity_items.h"
+#include "service/identity_kdf.h"
+
 namespace service {
 
 namespace {
@@ -43,7 +46,7 @@ std::string base64(const std::string& bytes) {
 
 }  // namespace
 
-void registerTestRoutes(ApiRouter& router, ServiceContext&) {
+void registerTestRoutes(ApiRouter& router, ServiceContext& context) {
     router.addPublicPrefix("/api/test/");
     for (const char* method : {"GET", "POST", "PATCH", "DELETE"}) {
         // Answers an empty object after `ms` milliseconds (at most two minutes, at once when the
@@ -94,6 +97,15 @@ void registerTestRoutes(ApiRouter& router, ServiceContext&) {
                                                     {"bodyBytes", req.body.size()}});
                    });
     }
+    // The activity items stored for an e-mail ({items: [...]}), as the inbox will read them: for
+    // tests that need an invitation's code or a join request as it was delivered.
+    router.add("GET", "/api/test/activity", Access::Public,
+               [&context](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
+                   const std::string email = identity_kdf::normaliseEmail(req.get_param_value("email"));
+                   auto items =
+                       context.store().read([&](SqlConnection& db) { return activityItemsFor(db, email); });
+                   sendJson(res, 200, boost::json::object{{"items", std::move(items)}});
+               });
     router.add("GET", "/api/test/html404", Access::Public,
                [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
                    res.status = 404;

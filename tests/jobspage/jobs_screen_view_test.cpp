@@ -298,6 +298,7 @@ TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     seed({job("a", "Asbestos survey")});
     open(1249);
     EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
+    // The theme exists once the screen's module is loaded.
     auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     theme->setUserTextScale(1.4);  // 14-point text at 19.6 points

@@ -132,6 +132,8 @@ protected:
         team.id = "team-a";
         team.name = "Alpha";
         team.ownerEmail = "owner@example.com";
+        // A connected team: its writes go through the service, which a signed-out state cannot reach.
+        team.token = "team-token";
         StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{team})},
                                 {"sessions", seedRecords(QList<ScheduleBlock>{
                                                  entry("plan", "Plan", day(2026, 3, 10), 840),
@@ -193,7 +195,7 @@ TEST_F(SchedulePage, TeamEntriesAreChangedOnlyThroughTheTeamByItsManagers) {
     page->deleteSession("team");
     EXPECT_EQ(state.sessions().size(), before);
 
-    // The owner may; the team write refuses until team sync is available, and says so.
+    // The owner may; signed out, the team write refuses and says so.
     StateSeed::setProfile(state, "Owner", "owner@example.com");
     page->rebuild();
     page->chooseSession("team");

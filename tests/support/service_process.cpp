@@ -121,4 +121,14 @@ bool ServiceProcess::grantBeta(const QString& email) const {
            grant.exitCode() == 0;
 }
 
+QString ServiceProcess::teamCode(const QString& workspaceId) const {
+    if (!dir_) return {};
+    QProcess mint;
+    mint.start(programPath(),
+               {QStringLiteral("--data"), dataDir(), QStringLiteral("team-code"), workspaceId});
+    if (!mint.waitForFinished(15000) || mint.exitStatus() != QProcess::NormalExit || mint.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(mint.readAllStandardOutput()).trimmed();
+}
+
 }  // namespace brelt::test

@@ -54,6 +54,9 @@ public:
 
     // Runs `brelt-service --data DIR grant-beta EMAIL`; true when the account was admitted.
     bool grantBeta(const QString& email) const;
+    // Runs `brelt-service --data DIR team-code WORKSPACE_ID`: the team's reusable "QDT1-" code,
+    // empty when no live team has that id.
+    QString teamCode(const QString& workspaceId) const;
 
     static QString programPath();
 

@@ -1,0 +1,104 @@
+#include "teams/team_dialogs.h"
+
+#include "shell/kit/workspace_motion.h"
+#include "state/app_state.h"
+#include "teams/team_access_policy.h"
+#include "teams/team_access_state.h"
+#include "teams/teams_state.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlError>
+
+#include <functional>
+
+namespace {
+
+// Hears a dialog's `finished(result)`; it lives as a child of the dialog.
+class DialogResult : public QObject {
+    Q_OBJECT
+public:
+    DialogResult(QObject* dialog, std::function<void(const QVariant&)> handle)
+        : QObject(dialog), handle_(std::move(handle)) {
+        connect(dialog, SIGNAL(finished(QVariant)), this, SLOT(finished(QVariant)));
+    }
+
+public slots:
+    void finished(const QVariant& result) { handle_(result); }
+
+private:
+    std::function<void(const QVariant&)> handle_;
+};
+
+QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& properties) {
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + QLatin1String(file)));
+    if (component.isError()) {
+        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
+        return nullptr;
+    }
+    WorkspaceDialogs dialogs;
+    return dialogs.showWorkspaceDialog(&component, context, properties);
+}
+
+QString normalEmail(const PellivaneState* state) {
+    return state ? TeamAccessPolicy::email(state->profile().email) : QString();
+}
+
+}  // namespace
+
+QObject* TeamDialogs::showCreateTeam(QQuickItem* context, PellivaneState* state) {
+    return openDialog("CreateTeamDialog.qml", context,
+                      {{QStringLiteral("state"), QVariant::fromValue(state)}});
+}
+
+void TeamDialogs::createTeam(PellivaneState* state, const QString& name, const QString& description) {
+    if (!state || name.trimmed().isEmpty()) return;
+    state->createTeam(name, description);
+}
+
+QObject* TeamDialogs::showJoinTeam(QQuickItem* context, PellivaneState* state) {
+    const QString noted = normalEmail(state);
+    QObject* dialog = openDialog("TeamJoinRequestDialog.qml", context,
+                                 {{QStringLiteral("state"), QVariant::fromValue(state)}});
+    if (!dialog) return nullptr;
+    QPointer<TeamDialogs> self(this);
+    QPointer<QQuickItem> view(context);
+    QPointer<PellivaneState> guarded(state);
+    new DialogResult(dialog, [self, view, guarded, noted](const QVariant& result) {
+        const QVariantMap outcome = result.toMap();
+        if (!self || !view || !view->isVisible() || outcome.isEmpty() || normalEmail(guarded) != noted)
+            return;
+        if (outcome.value(QStringLiteral("joined")).toBool())
+            emit self->notice(QStringLiteral("Team joined."), 4000);
+        else
+            emit self->notice(QStringLiteral("Join request sent to ") +
+                                  outcome.value(QStringLiteral("name")).toString() + u'.',
+                              4000);
+    });
+    return dialog;
+}
+
+QObject* TeamDialogs::showInviteMember(QQuickItem* context, PellivaneState* state, const QString& teamId) {
+    if (!state) return nullptr;
+    const TeamSpace* team = state->teamsState().findTeam(teamId);
+    if (!team || !state->teamsState().access().canInviteTeamPeople(*team)) return nullptr;
+    const QString noted = normalEmail(state);
+    QObject* dialog = openDialog(
+        "TeamMemberInviteDialog.qml", context,
+        {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("teamId"), teamId}});
+    if (!dialog) return nullptr;
+    QPointer<TeamDialogs> self(this);
+    QPointer<QQuickItem> view(context);
+    QPointer<PellivaneState> guarded(state);
+    new DialogResult(dialog, [self, view, guarded, noted](const QVariant& result) {
+        if (!self || !view || !view->isVisible() || result.toBool() != true || normalEmail(guarded) != noted)
+            return;
+        emit self->notice(QStringLiteral("Team invitation sent."), 4000);
+    });
+    return dialog;
+}
+
+#include "team_dialogs.moc"

@@ -1,0 +1,445 @@
+#include "teams/team_mirror.h"
+
+#include "records/errors.h"
+#include "records/json_read.h"
+#include "records/record_ids.h"
+#include "service/collaboration_protocol.h"
+#include "state/app_state.h"
+#include "teams/team_access_policy.h"
+#include "teams/team_access_state.h"
+#include "teams/team_protocol.h"
+#include "teams/team_tasks.h"
+#include "teams/teams_state.h"
+#include "teams/teams_workbench_state.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <exception>
+
+namespace {
+
+const QString kTeamGone = QStringLiteral("This team is no longer available.");
+const QString kJobGone = QStringLiteral("This Job is no longer available.");
+const QString kNotManager = QStringLiteral("Only an owner or admin can change the team schedule.");
+
+// A read whose failure is kept until all reads of the team have ended.
+struct Settled {
+    boost::json::object reply;
+    std::exception_ptr error;
+};
+
+QCoro::Task<Settled> settle(QCoro::Task<boost::json::object> request) {
+    Settled settled;
+    try {
+        settled.reply = co_await std::move(request);
+    } catch (...) {
+        settled.error = std::current_exception();
+    }
+    co_return settled;
+}
+
+// The objects of a reply's list; a missing list is empty, anything else that is not a list
+// of objects fails the team.
+const boost::json::array* listOf(const boost::json::object& reply, std::string_view key) {
+    const boost::json::value* v = reply.if_contains(key);
+    if (!v || v->is_null()) return nullptr;
+    if (!v->is_array()) throw FormatError(invalidServerResponseSentence());
+    for (const boost::json::value& element : v->get_array())
+        if (!element.is_object()) throw FormatError(invalidServerResponseSentence());
+    return &v->get_array();
+}
+
+template <typename Read>
+auto readList(const boost::json::object& reply, std::string_view key, Read read) {
+    QList<std::invoke_result_t<Read, const boost::json::object&>> out;
+    if (const boost::json::array* list = listOf(reply, key)) {
+        out.reserve(qsizetype(list->size()));
+        for (const boost::json::value& element : *list) out.append(read(element.get_object()));
+    }
+    return out;
+}
+
+QString messageNotificationId(const TeamSpace& team, const TeamMessage& message) {
+    return QStringLiteral("team-message:") + team.id + QLatin1Char(':') + message.id;
+}
+
+}  // namespace
+
+QCoro::Task<TeamMirror::TeamRefresh> TeamMirror::refreshTeam(TeamSpace held) {
+    auto avatar = teams_.workbench().syncTeamAvatar(held);
+    co_await avatar;
+    ServiceClient& client = core_.state().serviceClient();
+    const auto read = [&](const char* path) {
+        return settle(client.collaborationRequest(teamQueryPath(QString::fromLatin1(path), held)));
+    };
+    // The seven reads run at the same time; the team waits for all of them.
+    auto members = read("/api/team-members");
+    auto messages = read("/api/team-messages");
+    auto jobs = read("/api/team-jobs");
+    auto files = read("/api/team-files");
+    auto schedule = read("/api/team-schedule");
+    auto channels = read("/api/team-channels");
+    auto workspace = read("/api/team-workspaces");
+    std::array<Settled, 7> settled;
+    settled[0] = co_await members;
+    settled[1] = co_await messages;
+    settled[2] = co_await jobs;
+    settled[3] = co_await files;
+    settled[4] = co_await schedule;
+    settled[5] = co_await channels;
+    settled[6] = co_await workspace;
+    TeamReplies replies;
+    for (std::size_t i = 0; i < settled.size(); ++i) {
+        if (settled[i].error) std::rethrow_exception(settled[i].error);
+        replies[i] = std::move(settled[i].reply);
+    }
+    co_return readTeamReplies(held, replies);
+}
+
+TeamMirror::TeamRefresh TeamMirror::readTeamReplies(const TeamSpace& held, const TeamReplies& replies) {
+    TeamRefresh refreshed;
+    TeamSpace& team = refreshed.team;
+    team.id = held.id;
+    team.ownerEmail = held.ownerEmail;
+    team.token = held.token;
+    team.memberToken = held.memberToken;
+    team.members = readList(replies[0], "members", readServiceMember);
+    team.messages = readList(replies[1], "messages", readServiceMessage);
+    team.jobs = readList(replies[2], "jobs", [&](const boost::json::object& job) {
+        return readServiceJob(job, held.id, held.name);
+    });
+    team.files = readList(replies[3], "files", readServiceFile);
+    refreshed.sessions = readList(replies[4], "sessions",
+                                  [](const boost::json::object& s) { return ScheduleBlock::fromJson(s); });
+    team.name = json_read::textForm(replies[6], "name", held.name);
+    team.description = json_read::textForm(replies[6], "description", held.description);
+    team.channels = readList(replies[5], "channels",
+                             [](const boost::json::object& c) { return TeamChannel::fromJson(c); });
+    const boost::json::value* version = replies[0].if_contains("permissionsVersion");
+    if (!version || version->is_null()) {
+        team.memberPermissionsVersion = 0;
+    } else if (version->is_number()) {
+        team.memberPermissionsVersion = safeEpoch(*version, 0);
+    } else {
+        throw FormatError(invalidServerResponseSentence());
+    }
+    return refreshed;
+}
+
+void TeamMirror::mergeMirror(const QList<TeamSpace>& rebuilt,
+                             const QList<QPair<QString, QList<ScheduleBlock>>>& recorded,
+                             const QString& userEmail, QList<ScheduleBlock>& sessions, QList<JobItem>& jobs) {
+    QSet<QString> refreshed;
+    for (const auto& [teamId, entries] : recorded) refreshed.insert(teamId);
+    QList<ScheduleBlock> nextSessions;
+    nextSessions.reserve(sessions.size());
+    for (const ScheduleBlock& entry : sessions)
+        if (!entry.teamId || !refreshed.contains(*entry.teamId)) nextSessions.append(entry);
+    for (const auto& [teamId, entries] : recorded) nextSessions.append(entries);
+    sessions = std::move(nextSessions);
+
+    QSet<QString> rebuiltIds;
+    for (const TeamSpace& team : rebuilt) rebuiltIds.insert(team.id);
+    QList<JobItem> nextJobs;
+    for (const JobItem& job : jobs)
+        if (job.origin != u"team" || !job.teamId || !rebuiltIds.contains(*job.teamId)) nextJobs.append(job);
+    const QString me = accountKey(userEmail);
+    for (const TeamSpace& team : rebuilt)
+        for (const JobItem& job : team.jobs)
+            if (job.claimedByEmail && !me.isEmpty() && accountKey(*job.claimedByEmail) == me)
+                nextJobs.append(job);
+    jobs = std::move(nextJobs);
+}
+
+QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
+    if (teams_.teamSyncRunning() || teams_.teamWritesInFlight() > 0) co_return;
+    teams_.setTeamSyncRunning(true);
+    QPointer<QObject> self(core_.context());
+    const auto stopped = qScopeGuard([&] {
+        if (self) teams_.setTeamSyncRunning(false);
+    });
+    const int revision = teams_.teamChangeRevision();
+    const qint64 generation = core_.workspaceGeneration();
+    const QString email = core_.state().profile().email;
+    QList<TeamSpace> rebuilt;
+    QList<QPair<QString, QList<ScheduleBlock>>> recorded;
+    const QList<TeamSpace> held = teams_.teams();
+    for (const TeamSpace& team : held) {
+        if (!team.token || team.token->isEmpty()) {
+            rebuilt.append(team);
+            continue;
+        }
+        try {
+            auto refreshing = refreshTeam(team);
+            TeamRefresh refreshed = co_await refreshing;
+            if (!self) co_return;
+            recorded.append({team.id, refreshed.sessions});
+            rebuilt.append(refreshed.team);
+            teams_.clearTeamSyncError(team.id);
+        } catch (const std::exception& error) {
+            if (!self) co_return;
+            rebuilt.append(team);
+            teams_.setTeamSyncError(team.id, QStringLiteral("Could not refresh the shared workspace. ") +
+                                                 team_tasks::sentenceOf(error));
+        }
+    }
+    if (!self || teams_.teamChangeRevision() != revision || core_.workspaceGeneration() != generation ||
+        core_.state().profile().email != email || teams_.teamWritesInFlight() != 0)
+        co_return;
+
+    QList<ScheduleBlock> sessions = core_.state().sessions();
+    QList<JobItem> jobs = core_.state().jobs();
+    mergeMirror(rebuilt, recorded, email, sessions, jobs);
+    core_.state().scheduleState().setSessions(sessions);
+    teams_.setTeams(rebuilt);
+    core_.state().jobsState().setJobs(jobs);
+    auto written = core_.persist();
+    co_await written;
+    if (self) core_.notifyChanged(Change::Teams | Change::Jobs | Change::Sessions);
+}
+
+QCoro::Task<void> TeamMirror::saveTeamSessions(TeamSpace given, QList<ScheduleBlock> entries) {
+    const TeamSpace* found = teams_.findTeam(given.id);
+    if (!found) throw StateError(kTeamGone);
+    const TeamSpace team = *found;
+    if (!teams_.access().canManageTeam(team)) throw StateError(kNotManager);
+    for (ScheduleBlock& entry : entries) {
+        entry.teamId = team.id;
+        entry.teamName = team.name;
+        entry.visibility = QStringLiteral("team");
+    }
+    if (TeamAccessState::isLocalTeam(team)) {
+        core_.state().saveSessions(entries);
+        auto written = core_.persist();
+        co_await written;
+        co_return;
+    }
+    for (const ScheduleBlock& entry : entries) {
+        boost::json::object body;
+        body["workspaceId"] = json_write::text(team.id);
+        body["token"] = json_write::text(*team.token);
+        body["actorEmail"] = json_write::text(core_.state().profile().email);
+        body["actorToken"] = json_write::text(core_.state().personalCodeToken());
+        body["session"] = entry.toJson();
+        auto sending = core_.state().serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-schedule"), QStringLiteral("POST"),
+            boost::json::value(std::move(body)));
+        co_await sending;
+    }
+    auto mirroring = syncTeamWorkspaces();
+    co_await mirroring;
+}
+
+QCoro::Task<void> TeamMirror::deleteTeamSession(TeamSpace given, QString id) {
+    const TeamSpace* found = teams_.findTeam(given.id);
+    if (!found) throw StateError(kTeamGone);
+    const TeamSpace team = *found;
+    if (!teams_.access().canManageTeam(team)) throw StateError(kNotManager);
+    QPointer<QObject> self(core_.context());
+    if (!TeamAccessState::isLocalTeam(team)) {
+        auto deleting = core_.state().serviceClient().collaborationRequest(
+            teamQueryPath(QStringLiteral("/api/team-schedule"), team,
+                          {{"actorEmail", core_.state().profile().email},
+                           {"actorToken", core_.state().personalCodeToken()},
+                           {"id", id}}),
+            QStringLiteral("DELETE"));
+        co_await deleting;
+        if (!self) co_return;
+    }
+    core_.state().deleteSession(id);
+    auto written = core_.persist();
+    co_await written;
+}
+
+void TeamMirror::saveTeamJob(const QString& teamId, const JobItem& job) {
+    teams_.runInBackground(teams_.workbench().saveTeamJobAndWait(teamId, job, false));
+}
+
+QCoro::Task<void> TeamMirror::forceUnclaimTeamJob(QString teamId, JobItem job) {
+    const TeamSpace* found = teams_.findTeam(teamId);
+    if (!found) throw StateError(kTeamGone);
+    const TeamSpace team = *found;
+    if (accountKey(team.ownerEmail) != accountKey(core_.state().profile().email))
+        throw StateError(QStringLiteral("Only the team owner can release another person’s claim."));
+    const JobItem* stored = nullptr;
+    for (const JobItem& j : team.jobs)
+        if (j.id == job.id) {
+            stored = &j;
+            break;
+        }
+    if (!stored) throw StateError(kJobGone);
+    if (!stored->claimedByEmail) throw StateError(QStringLiteral("This Job is not currently claimed."));
+    JobItem released = *stored;
+    released.status = QStringLiteral("ready");
+    released.claimedBy.reset();
+    released.claimedByEmail.reset();
+    released.assigneeNames.clear();
+    released.assigneeEmails.clear();
+    QPointer<QObject> self(core_.context());
+    if (!TeamAccessState::isLocalTeam(team)) {
+        auto sending = saveTeamJobRemote(team, released, true);
+        co_await sending;
+        if (!self) co_return;
+    }
+    const qsizetype index = teams_.indexOfTeam(teamId);
+    if (index < 0) throw StateError(kTeamGone);
+    TeamSpace next = teams_.teams()[index];
+    bool replaced = false;
+    for (JobItem& j : next.jobs)
+        if (j.id == released.id) {
+            j = released;
+            replaced = true;
+            break;
+        }
+    if (!replaced) throw StateError(kJobGone);
+    QList<TeamSpace> list = teams_.teams();
+    list[index] = next;
+    teams_.setTeams(list);
+    teams_.raiseTeamChangeRevision();
+    QList<JobItem> jobs = core_.state().jobs();
+    jobs.removeIf([&](const JobItem& j) { return j.id == released.id; });
+    core_.state().jobsState().setJobs(jobs);
+    auto written = core_.persist();
+    co_await written;
+    if (self) core_.notifyChanged(Change::Teams | Change::Jobs);
+}
+
+QCoro::Task<void> TeamMirror::addTeamMessage(QString teamId, QString body) {
+    const TeamSpace* found = teams_.findTeam(teamId);
+    if (!found) throw StateError(kTeamGone);
+    const TeamSpace team = *found;
+    if (!teams_.workbench().isTeamMember(team))
+        throw StateError(QStringLiteral("Your team membership is not active. Refresh the workspace."));
+    body = body.trimmed();
+    if (body.isEmpty()) co_return;
+    const AccountProfile profile = core_.state().profile();
+    TeamMessage message;
+    message.sender = profile.displayLabel();
+    message.senderEmail = profile.email;
+    message.channelId = QStringLiteral("general");
+    message.body = body;
+    message.sentAt = RecordTime::now();
+    if (TeamAccessState::isLocalTeam(team)) {
+        message.id = makeId(u"message");
+        TeamSpace next = team;
+        next.messages.append(message);
+        updateTeam(next);
+        co_return;
+    }
+    message.id = makeId(u"message-local");
+    QPointer<QObject> self(core_.context());
+    const auto withLocal = [&](bool add) {
+        const qsizetype index = teams_.indexOfTeam(teamId);
+        if (index < 0) return false;
+        QList<TeamSpace> list = teams_.teams();
+        if (add)
+            list[index].messages.append(message);
+        else
+            list[index].messages.removeIf([&](const TeamMessage& m) { return m.id == message.id; });
+        teams_.setTeams(list);
+        teams_.raiseTeamChangeRevision();
+        return true;
+    };
+    withLocal(true);
+    {
+        auto written = core_.persist();
+        co_await written;
+    }
+    if (!self) co_return;
+    core_.notifyChanged(Change::Teams);
+    std::exception_ptr failure;
+    try {
+        boost::json::object request;
+        request["workspaceId"] = json_write::text(team.id);
+        request["token"] = json_write::text(*team.token);
+        request["authorName"] = json_write::text(profile.displayLabel());
+        request["authorEmail"] = json_write::text(profile.email);
+        request["body"] = json_write::text(body);
+        auto sending = core_.state().serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-messages"), QStringLiteral("POST"),
+            boost::json::value(std::move(request)));
+        co_await sending;
+        auto mirroring = syncTeamWorkspaces();
+        co_await mirroring;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    if (!self) std::rethrow_exception(failure);
+    if (withLocal(false)) {
+        auto written = core_.persist();
+        co_await written;
+        if (self) core_.notifyChanged(Change::Teams);
+    }
+    std::rethrow_exception(failure);
+}
+
+void TeamMirror::updateTeam(const TeamSpace& team) {
+    teams_.raiseTeamChangeRevision();
+    const qsizetype index = teams_.indexOfTeam(team.id);
+    if (index < 0) return;
+    const TeamSpace previous = teams_.teams()[index];
+    QList<TeamSpace> list = teams_.teams();
+    list[index] = team;
+    teams_.setTeams(list);
+    team_tasks::detach(core_.context(), core_.persist());
+    core_.notifyChanged(Change::Teams);
+    if (accountKey(team.ownerEmail) != accountKey(core_.state().profile().email) || !team.token ||
+        team.token->isEmpty() || (team.name == previous.name && team.description == previous.description))
+        return;
+    boost::json::object body;
+    body["workspaceId"] = json_write::text(team.id);
+    body["token"] = json_write::text(*team.token);
+    body["name"] = json_write::text(team.name);
+    body["description"] = json_write::text(team.description);
+    const QString id = team.id;
+    teams_.runInBackground(team_tasks::ignoringReply(core_.state().serviceClient().collaborationRequest(
+                               QStringLiteral("/api/team-workspaces"), QStringLiteral("PATCH"),
+                               boost::json::value(std::move(body)))),
+                           [this, id](const std::exception& error) {
+                               teams_.setTeamSyncError(id, QStringLiteral("Changes could not sync. ") +
+                                                               team_tasks::sentenceOf(error));
+                               core_.notifyChanged(Change::Teams);
+                           });
+}
+
+QList<TeamMessage> TeamMirror::unreadTeamMessages(const TeamSpace& team) const {
+    const AccountProfile& profile = core_.state().profile();
+    const QStringList& read = core_.state().readNotificationIds();
+    const QSet<QString> readIds(read.cbegin(), read.cend());
+    QList<TeamMessage> unread;
+    for (const TeamMessage& message : team.messages)
+        if (!message.isFrom(profile) && !readIds.contains(messageNotificationId(team, message)))
+            unread.append(message);
+    return unread;
+}
+
+void TeamMirror::markTeamMessagesRead(const TeamSpace& team) {
+    QStringList ids;
+    for (const TeamMessage& message : unreadTeamMessages(team))
+        ids.append(messageNotificationId(team, message));
+    if (!ids.isEmpty()) core_.state().markNotificationsRead(ids);
+}
+
+QCoro::Task<void> TeamMirror::saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim) {
+    boost::json::object body;
+    body["workspaceId"] = json_write::text(team.id);
+    body["token"] = json_write::text(team.token.value_or(QString()));
+    body["actorEmail"] = json_write::text(core_.state().profile().email);
+    if (forceUnclaim) body["forceUnclaim"] = true;
+    body["job"] = job.toJson();
+    auto sending = core_.state().serviceClient().collaborationRequest(
+        QStringLiteral("/api/team-jobs"), QStringLiteral("POST"), boost::json::value(std::move(body)));
+    co_await sending;
+}
+
+void TeamMirror::pushTeamJob(const TeamSpace& team, const JobItem& job) {
+    const QString id = team.id;
+    teams_.runInBackground(saveTeamJobRemote(team, job), [this, id](const std::exception& error) {
+        teams_.setTeamSyncError(id,
+                                QStringLiteral("Changes could not sync. ") + team_tasks::sentenceOf(error));
+        core_.notifyChanged(Change::Teams);
+    });
+}

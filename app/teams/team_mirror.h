@@ -1,0 +1,67 @@
+#pragma once
+
+// The device's copy of the connected teams, rebuilt from the online service (the mirror),
+// and the team writes that the rest of the workspace calls outside the Teams screen.
+
+#include "records/schedule_records.h"
+#include "records/team_records.h"
+#include "state/state_core.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <boost/json/object.hpp>
+
+#include <array>
+
+class TeamsState;
+
+class TeamMirror {
+public:
+    // The seven replies of one team, in the order the mirror reads them: members, messages,
+    // jobs, files, schedule, channels, workspace.
+    using TeamReplies = std::array<boost::json::object, 7>;
+    struct TeamRefresh {
+        TeamSpace team;
+        QList<ScheduleBlock> sessions;
+    };
+    // The team rebuilt from its replies: the held id, owner e-mail and tokens, everything else
+    // from the service. A reply key of the wrong kind throws.
+    static TeamRefresh readTeamReplies(const TeamSpace& held, const TeamReplies& replies);
+    // The lists a committed run writes, from the rebuilt teams and their schedule entries
+    // (by team id, in team order), over the current sessions and personal jobs.
+    static void mergeMirror(const QList<TeamSpace>& rebuilt,
+                            const QList<QPair<QString, QList<ScheduleBlock>>>& recorded,
+                            const QString& userEmail, QList<ScheduleBlock>& sessions, QList<JobItem>& jobs);
+
+    TeamMirror(StateCore& core, TeamsState& teams) : core_(core), teams_(teams) {}
+
+    // Refreshes every connected team, one after another; completes at once while a run or a
+    // team write is under way. The result is committed only when no team change, team write,
+    // reset or account switch happened meanwhile.
+    QCoro::Task<void> syncTeamWorkspaces();
+
+    QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
+    QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
+    // The assistant's save: the central save, its failure ignored.
+    void saveTeamJob(const QString& teamId, const JobItem& job);
+    QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);
+    QCoro::Task<void> addTeamMessage(QString teamId, QString body);
+    // Replaces the team record; the owner's new name or description goes to the service in
+    // the background (a failure shows under the team in the sync errors).
+    void updateTeam(const TeamSpace& team);
+    QList<TeamMessage> unreadTeamMessages(const TeamSpace& team) const;
+    void markTeamMessagesRead(const TeamSpace& team);
+
+    // Sends a team job to the service (the push of a saved job, the owner's release).
+    QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
+    // The same in the background; a failure shows under the team in the sync errors.
+    void pushTeamJob(const TeamSpace& team, const JobItem& job);
+
+private:
+    QCoro::Task<TeamRefresh> refreshTeam(TeamSpace team);
+
+    StateCore& core_;
+    TeamsState& teams_;
+};

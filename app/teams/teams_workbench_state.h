@@ -1,0 +1,41 @@
+#pragma once
+
+// The team writes that every screen shares: the membership checks, the one save of a team
+// job (with its claim and review rules) and the two that build on it, and the upload of the
+// user's photo to a team.
+
+#include "records/team_records.h"
+#include "state/state_core.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class TeamsState;
+
+class TeamsWorkbenchState {
+public:
+    TeamsWorkbenchState(StateCore& core, TeamsState& teams) : core_(core), teams_(teams) {}
+
+    // The owner or an active listed member.
+    bool isTeamMember(const TeamSpace& team) const;
+    // Throws "Your team membership is not active. Refresh the workspace." otherwise.
+    void requireTeamMember(const TeamSpace& team) const;
+
+    // Every save of a team job: checks who may change what, sends it for a connected team,
+    // then puts it first in the team's jobs (and in the personal list while the user holds its
+    // claim), persists and announces.
+    QCoro::Task<void> saveTeamJobAndWait(QString teamId, JobItem job, bool reviewAction = false);
+    QCoro::Task<void> claimTeamJobAndWait(QString teamId, JobItem job);
+    QCoro::Task<void> releaseTeamJobAndWait(QString teamId, JobItem job);
+
+    // Sends the profile photo to a connected team once per photo version.
+    QCoro::Task<void> syncTeamAvatar(TeamSpace team);
+
+    // The owner's delete from the Teams page: the team, its jobs in the personal list and its
+    // schedule entries; its jobs are kept in the recovery vault first.
+    QCoro::Task<void> deleteTeamAndWait(TeamSpace team);
+
+private:
+    StateCore& core_;
+    TeamsState& teams_;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+// Small text rules the team endpoints share: lengths as the client counts them (UTF-16 code
+// units), ids without control characters, picture data URLs.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace service::team_text {
+
+inline constexpr std::size_t kMaxNameUnits = 200;
+inline constexpr std::size_t kMaxIdBytes = 200;
+
+// The number of UTF-16 code units of valid UTF-8 text.
+std::size_t utf16Length(std::string_view text);
+// Trimmed, ASCII letters lower-cased.
+std::string lowered(std::string_view text);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool validUtf8(std::string_view text);
+// No control characters (C0 or DEL).
+bool plainText(std::string_view text);
+// "data:image/png;base64," (or jpeg, webp, gif) and base64 that decodes.
+bool imageDataUrl(std::string_view text);
+
+}  // namespace service::team_text

@@ -1,0 +1,264 @@
+#include "core/team_work_module.h"
+
+#include "core/secrets.h"
+#include "core/team_access.h"
+#include "core/team_files.h"
+#include "core/team_job_rules.h"
+#include "core/team_text.h"
+#include "core/team_wire.h"
+
+namespace service {
+
+namespace {
+
+using Access = ApiRouter::Access;
+using team::TeamAccess;
+
+constexpr std::size_t kMaxMessageUnits = 20000;
+
+void sendEmpty(httplib::Response& res) { sendJson(res, 200, boost::json::object{}); }
+
+boost::json::value parsedRecord(const std::string& json) {
+    boost::system::error_code ec;
+    auto value = boost::json::parse(json, ec);
+    return ec ? boost::json::value(boost::json::object{}) : value;
+}
+
+boost::json::object messageJson(const SqlRow& row) {
+    return {{"id", row.text(0)},          {"authorName", row.text(1)}, {"authorEmail", row.text(2)},
+            {"body", row.text(3)},        {"channelId", row.text(4)},  {"replyTo", row.text(5)},
+            {"createdAt", row.integer(6)}};
+}
+
+std::string recordProblem(const char* what, const std::string& key) {
+    return std::string("The ") + what + "'s \"" + key + "\" value is not in a form Brelt can read.";
+}
+
+}  // namespace
+
+void TeamWorkModule::registerRoutes(ApiRouter& router) {
+    const auto route = [this](auto method) {
+        return [this, method](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
+            (this->*method)(req, res, ctx.requireCaller());
+        };
+    };
+    router.add("GET", "/api/team-messages", Access::Collaboration, route(&TeamWorkModule::listMessages));
+    router.add("POST", "/api/team-messages", Access::Collaboration, route(&TeamWorkModule::postMessage));
+    router.add("GET", "/api/team-channels", Access::Collaboration, route(&TeamWorkModule::listChannels));
+    router.add("GET", "/api/team-jobs", Access::Collaboration, route(&TeamWorkModule::listJobs));
+    router.add("POST", "/api/team-jobs", Access::Collaboration, route(&TeamWorkModule::saveJob));
+    router.add("DELETE", "/api/team-jobs/([^/]+)", Access::Collaboration,
+               [this](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
+                   deleteJob(req, res, ctx.requireCaller(), ctx.match[1].str());
+               });
+    router.add("GET", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::listSessions));
+    router.add("POST", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::saveSession));
+    router.add("DELETE", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::deleteSession));
+    router.add("GET", "/api/team-files", Access::Collaboration, route(&TeamWorkModule::listFiles));
+}
+
+void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    boost::json::array messages;
+    context_.store().read([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        for (const auto& row : db.query("SELECT id, author_name, author_email, body, channel_id, reply_to, "
+                                        "created_at FROM team_messages "
+                                        "WHERE workspace_id = ? ORDER BY seq",
+                                        {access.workspace.id}))
+            messages.push_back(messageJson(row));
+    });
+    sendJson(res, 200, boost::json::object{{"messages", std::move(messages)}});
+}
+
+void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    const auto body = readJsonObject(req);
+    team::requireActor(caller, textField(body, "authorEmail"), nullptr);
+    const std::string text = trimmed(textField(body, "body"));
+    if (text.empty()) throw ApiError(400, "Write a message before sending it.");
+    if (team_text::utf16Length(text) > kMaxMessageUnits)
+        throw ApiError(400, "Keep the message to 20,000 characters or fewer.");
+    std::string author = trimmed(textField(body, "authorName"));
+    if (team_text::utf16Length(author) > team_text::kMaxNameUnits)
+        throw ApiError(400, "Use a display name of at most 200 characters.");
+    if (author.empty()) author = caller.name;
+    const std::string channel =
+        textField(body, "channelId").empty() ? "general" : textField(body, "channelId");
+    const std::string replyTo = textField(body, "replyTo");
+
+    const auto message = context_.store().write([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+        // Only the general conversation is kept here.
+        if (channel != "general") throw ApiError(404, "That conversation could not be found.");
+        if (!replyTo.empty() && !db.queryOne("SELECT 1 FROM team_messages WHERE workspace_id = ? AND id = ?",
+                                             {access.workspace.id, replyTo}))
+            throw ApiError(400, "The message being answered is no longer there.");
+        const std::string id = "message-" + randomHex(12);
+        db.exec(
+            "INSERT INTO team_messages(workspace_id, id, author_name, author_email, channel_id, reply_to, "
+            "body, "
+            "created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+            {access.workspace.id, id, author, caller.email, channel, replyTo, text, nowMs()});
+        return messageJson(
+            *db.queryOne("SELECT id, author_name, author_email, body, channel_id, reply_to, created_at FROM "
+                         "team_messages WHERE "
+                         "id = ?",
+                         {id}));
+    });
+    sendJson(res, 200, boost::json::object{{"message", message}});
+}
+
+void TeamWorkModule::listChannels(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    context_.store().read([&](SqlConnection& db) {
+        team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+    });
+    // No conversation besides the general one is kept yet, and that one is never listed.
+    sendJson(res, 200, boost::json::object{{"channels", boost::json::array{}}});
+}
+
+void TeamWorkModule::listJobs(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    boost::json::array jobs;
+    context_.store().read([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        for (const auto& row : db.query(
+                 "SELECT job_json FROM team_jobs WHERE workspace_id = ? ORDER BY updated_at DESC, rowid DESC",
+                 {access.workspace.id}))
+            jobs.push_back(parsedRecord(row.text(0)));
+    });
+    sendJson(res, 200, boost::json::object{{"jobs", std::move(jobs)}});
+}
+
+void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    const auto body = readJsonObject(req);
+    // The background push sends no actor token; the identity headers stand for it.
+    const std::string actorToken = textField(body, "actorToken");
+    team::requireActor(caller, textField(body, "actorEmail"),
+                       body.contains("actorToken") ? &actorToken : nullptr);
+    const auto* job = body.if_contains("job");
+    if (!job) throw ApiError(400, "The request carries no job.");
+    if (const auto problem = team_wire::jobProblem(*job)) throw ApiError(400, recordProblem("job", *problem));
+    const std::string jobId = job->as_object().at("id").as_string().c_str();
+    if (jobId.empty() || jobId.size() > team_text::kMaxIdBytes || !team_text::plainText(jobId))
+        throw ApiError(400, recordProblem("job", "id"));
+    const auto flag = [&](const char* key) {
+        const auto* value = body.if_contains(key);
+        return value && value->is_bool() && value->as_bool();
+    };
+
+    const auto stored = context_.store().write([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+        std::optional<boost::json::object> before;
+        if (const auto row =
+                db.queryOne("SELECT job_json FROM team_jobs WHERE workspace_id = ? AND job_id = ?",
+                            {access.workspace.id, jobId})) {
+            auto parsed = parsedRecord(row->text(0));
+            if (parsed.is_object()) before = std::move(parsed.as_object());
+        }
+        team_jobs::JobWrite write;
+        write.callerEmail = caller.email;
+        write.callerName = access.member && !access.member->name.empty() ? access.member->name : caller.name;
+        write.manager = access.manager();
+        write.owner = access.owner && access.ownerToken;
+        write.reviewAction = flag("reviewAction");
+        write.forceUnclaim = flag("forceUnclaim");
+        write.teamId = access.workspace.id;
+        write.teamName = access.workspace.name;
+        write.activeMember = [&](const std::string& email) -> std::optional<team_jobs::ActiveMember> {
+            const auto member = team::loadMember(db, access.workspace.id, email);
+            if (!member || team_text::lowered(member->status) == "invited") return std::nullopt;
+            return team_jobs::ActiveMember{member->name, member->email};
+        };
+        auto result = team_jobs::applyWrite(before, job->as_object(), write);
+        db.exec(
+            "INSERT INTO team_jobs(workspace_id, job_id, job_json, updated_at) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(workspace_id, job_id) DO UPDATE SET job_json = excluded.job_json, "
+            "updated_at = excluded.updated_at",
+            {access.workspace.id, jobId, boost::json::serialize(result), nowMs()});
+        return result;
+    });
+    sendJson(res, 200, boost::json::object{{"job", stored}});
+}
+
+void TeamWorkModule::deleteJob(const httplib::Request& req, httplib::Response& res, const Caller& caller,
+                               const std::string& jobId) {
+    const std::string actorToken = team::param(req, "actorToken");
+    team::requireActor(caller, team::param(req, "actorEmail"),
+                       req.has_param("actorToken") ? &actorToken : nullptr);
+    context_.store().write([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        team::requireManager(access, "Only an administrator or the owner can delete this Team Job.");
+        db.exec("DELETE FROM team_jobs WHERE workspace_id = ? AND job_id = ?", {access.workspace.id, jobId});
+    });
+    sendEmpty(res);
+}
+
+void TeamWorkModule::listSessions(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    boost::json::array sessions;
+    context_.store().read([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        for (const auto& row :
+             db.query("SELECT session_json FROM team_sessions WHERE workspace_id = ? ORDER BY rowid",
+                      {access.workspace.id}))
+            sessions.push_back(parsedRecord(row.text(0)));
+    });
+    sendJson(res, 200, boost::json::object{{"sessions", std::move(sessions)}});
+}
+
+void TeamWorkModule::saveSession(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    const auto body = readJsonObject(req);
+    const std::string actorToken = textField(body, "actorToken");
+    team::requireActor(caller, textField(body, "actorEmail"), &actorToken);
+    const auto* session = body.if_contains("session");
+    if (!session) throw ApiError(400, "The request carries no session.");
+    if (const auto problem = team_wire::sessionProblem(*session))
+        throw ApiError(400, recordProblem("session", *problem));
+    boost::json::object entry = session->as_object();
+    const std::string id = entry.at("id").as_string().c_str();
+    if (id.empty() || id.size() > team_text::kMaxIdBytes || !team_text::plainText(id))
+        throw ApiError(400, recordProblem("session", "id"));
+
+    context_.store().write([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+        team::requireManager(access, "Only an owner or admin can change the team schedule.");
+        entry["teamId"] = access.workspace.id;
+        entry["visibility"] = "team";
+        db.exec(
+            "INSERT INTO team_sessions(workspace_id, session_id, session_json, updated_at) VALUES(?, ?, ?, "
+            "?) "
+            "ON CONFLICT(workspace_id, session_id) DO UPDATE SET session_json = excluded.session_json, "
+            "updated_at = excluded.updated_at",
+            {access.workspace.id, id, boost::json::serialize(entry), nowMs()});
+    });
+    sendEmpty(res);
+}
+
+void TeamWorkModule::deleteSession(const httplib::Request& req, httplib::Response& res,
+                                   const Caller& caller) {
+    const std::string actorToken = team::param(req, "actorToken");
+    team::requireActor(caller, team::param(req, "actorEmail"), &actorToken);
+    context_.store().write([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        team::requireManager(access, "Only an owner or admin can change the team schedule.");
+        db.exec("DELETE FROM team_sessions WHERE workspace_id = ? AND session_id = ?",
+                {access.workspace.id, team::param(req, "id")});
+    });
+    sendEmpty(res);
+}
+
+void TeamWorkModule::listFiles(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    const auto files = context_.store().read([&](SqlConnection& db) {
+        const TeamAccess access =
+            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        return team_files::listJson(db, access.workspace.id);
+    });
+    sendJson(res, 200, boost::json::object{{"files", files}});
+}
+
+}  // namespace service

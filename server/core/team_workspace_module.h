@@ -1,0 +1,36 @@
+#pragma once
+
+// Team workspaces and their members: registering a team, its owner and the people it invites,
+// joining by invitation, access changes, leaving and removal, the member avatar, and deleting
+// a team with everything it holds.
+
+#include "core/http_core.h"
+#include "core/service_context.h"
+
+namespace service {
+
+class TeamWorkspaceModule {
+public:
+    explicit TeamWorkspaceModule(ServiceContext& context) : context_(context) {}
+    void registerRoutes(ApiRouter& router);
+
+private:
+    void registerWorkspace(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void updateWorkspace(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void deleteWorkspace(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void readWorkspace(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void addMember(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void inviteMember(const boost::json::object& body, httplib::Response& res, const Caller& caller);
+    void updateMember(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void listMembers(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void removeMember(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void setAvatar(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+
+    ServiceContext& context_;
+};
+
+// Removes a workspace's records and stored files, keeping its emptied row; inside the caller's
+// transaction. Gives the stored file ids to remove once the transaction has committed.
+std::vector<std::string> eraseWorkspaceContents(SqlConnection& db, const std::string& workspaceId);
+
+}  // namespace service
