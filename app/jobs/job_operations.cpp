@@ -138,8 +138,9 @@ void JobOperations::pushInBackground(const JobItem& saved) {
         QCoro::connect(quietly(state().saveSharedJobRemote(saved)), core_.context(), [] {});
         return;
     }
+    // The team's push records its own failure among the team's sync errors.
     if (const TeamSpace* team = teamOf(state(), saved.teamId); team && hasText(team->token))
-        QCoro::connect(quietly(state().saveTeamJobRemote(*team, saved)), core_.context(), [] {});
+        state().pushTeamJob(*team, saved);
 }
 
 void JobOperations::offerRenameUndo(const QString& id, const QString& oldTitle) {

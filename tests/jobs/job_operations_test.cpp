@@ -118,11 +118,27 @@ TEST_F(JobOperationsTest, AJobThatNamesATeamIsCopiedIntoThatTeamsList) {
     ASSERT_EQ(state.teams()[0].jobs.size(), 1);
     EXPECT_EQ(state.teams()[0].jobs[0].id, "j");
 
+    // For a connected team the job is also pushed in the background; a failed push leaves the
+    // saved job as it is and is not the save's failure.
+    JobItem connected = makeJob("k", "Connected");
+    connected.teamId = "t2";
+    StateSeed::load(state,
+                    {{"teams", seedRecords(QList<TeamSpace>{makeTeam("t1", "ana@example.com"),
+                                                            makeTeam("t2", "ana@example.com", "token")})}});
+    await(state.saveJobAndWait(connected));
+    EXPECT_EQ(ids(state.jobs()), "k j");
+    EXPECT_EQ(state.teams()[1].jobs.size(), 1);
+
     // A team job (origin "team") goes to the team's own save, whose failure reaches the caller.
     JobItem teamJob = makeJob("tj", "Team job", "team");
-    teamJob.teamId = "t1";
-    EXPECT_THROW(await(state.saveJobAndWait(teamJob)), StateError);
-    EXPECT_EQ(ids(state.jobs()), "j");
+    teamJob.teamId = "gone";
+    try {
+        await(state.saveJobAndWait(teamJob));
+        FAIL() << "a team job of a team that is gone must be refused";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(), "This team is no longer available.");
+    }
+    EXPECT_EQ(ids(state.jobs()), "k j");
 }
 
 TEST_F(JobOperationsTest, CompletionApprovalRules) {
