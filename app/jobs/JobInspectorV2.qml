@@ -22,19 +22,12 @@ Item {
     readonly property real textScale: Theme.textScale > 0 ? Theme.textScale : 1
     readonly property bool wide: width >= 820 && 14 * textScale <= 22
     readonly property bool reduceMotion: state ? state.reduceMotion : false
-    readonly property color completionGreen: "#4C9368"
+    readonly property color completionGreen: JobLooks.completionGreen(theme.dark)
     readonly property string shownTab: job.shownTab !== undefined ? job.shownTab : "overview"
 
     // "edit", "form", "document", "review", "signoff", "start", "documentFromForm",
     // "finalRecord", "exportWord", "reassign", "more".
     signal action(string kind)
-
-    function toneColour(tone) {
-        if (tone === "primary") return theme.primary
-        if (tone === "green") return completionGreen
-        if (tone === "error") return theme.error
-        return theme.onSurfaceVariant
-    }
 
     Loader {
         anchors.fill: parent
@@ -162,21 +155,10 @@ Item {
                 visible: inspector.job.approved === true
                 label: "Approved"
             }
-            Rectangle {
+            StatusPill {
                 objectName: "jobInspectorStatus"
                 visible: inspector.job.approved !== true
-                readonly property color tone: inspector.toneColour(inspector.job.statusTone)
-                implicitWidth: pill.implicitWidth + 18
-                implicitHeight: pill.implicitHeight + 8
-                radius: height / 2
-                color: Qt.rgba(tone.r, tone.g, tone.b, 0.12)
-                WorkspaceLabel {
-                    id: pill
-                    anchors.centerIn: parent
-                    text: inspector.job.statusWord || ""
-                    font: inspector.theme.labelMedium
-                    color: parent.tone
-                }
+                status: inspector.job.status || ""
             }
             WorkspaceButton {
                 objectName: "jobInspectorEdit"
@@ -336,27 +318,9 @@ Item {
             Layout.fillWidth: true
             spacing: 10
             Heading { text: "Activity" }
-            WorkspaceLabel {
-                visible: (inspector.job.audit || []).length === 0
-                text: "No activity recorded yet."
-                font: inspector.theme.bodyMedium
-                color: inspector.theme.onSurfaceVariant
-            }
-            Repeater {
-                model: inspector.job.audit || []
-                delegate: RowLayout {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    spacing: 10
-                    Rectangle { width: 8; height: 8; radius: 4; color: inspector.theme.primary; Layout.alignment: Qt.AlignTop; Layout.topMargin: 6 }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        WorkspaceLabel { Layout.fillWidth: true; text: modelData.action + (modelData.actor !== "" ? " · " + modelData.actor : ""); font: inspector.theme.titleSmall; color: inspector.theme.onSurface; wrapMode: Text.Wrap }
-                        WorkspaceLabel { Layout.fillWidth: true; visible: modelData.details !== ""; text: modelData.details; font: inspector.theme.bodySmall; color: inspector.theme.onSurfaceVariant; wrapMode: Text.Wrap }
-                        WorkspaceLabel { text: modelData.when; font: inspector.theme.caption; color: inspector.theme.onSurfaceVariant }
-                    }
-                }
+            JobAuditTimeline {
+                Layout.fillWidth: true
+                rows: inspector.shownTab === "activity" && inspector.state ? JobLooks.auditRows(inspector.state, inspector.job.id || "") : []
             }
         }
     }
@@ -583,7 +547,8 @@ Item {
             y: marker.height + 2
             width: 2
             height: step.height - marker.height - 4
-            color: step.done ? Qt.rgba(0.298, 0.576, 0.408, 0.55) : inspector.theme.outline
+            color: step.done ? Qt.rgba(inspector.completionGreen.r, inspector.completionGreen.g, inspector.completionGreen.b, 0.55)
+                             : inspector.theme.outline
         }
         ColumnLayout {
             id: texts
@@ -617,7 +582,7 @@ Item {
         implicitWidth: badgeRow.implicitWidth + 16
         implicitHeight: badgeRow.implicitHeight + 8
         radius: 8
-        color: Qt.rgba(0.298, 0.576, 0.408, 0.11)
+        color: Qt.rgba(inspector.completionGreen.r, inspector.completionGreen.g, inspector.completionGreen.b, 0.11)
         Row {
             id: badgeRow
             anchors.centerIn: parent

@@ -21,11 +21,12 @@ Item {
     // Two panes from 1000 pixels, 1250 when 14-point text grows past 19 points.
     readonly property bool twoPane: page.rows.count > 0 && width >= (14 * textScale > 19 ? 1250 : 1000)
     readonly property real listWidth: width >= 1220 ? 370 : 330
-    readonly property color completionGreen: "#4C9368"
+    // The status dot's green is the same in both themes; badges use the completion green.
+    readonly property color statusGreen: "#4C9368"
 
-    function toneColour(tone) {
+    function toneColour(tone, badge) {
         if (tone === "primary") return theme.primary
-        if (tone === "green") return completionGreen
+        if (tone === "green") return badge === true ? JobLooks.completionGreen(theme.dark) : statusGreen
         if (tone === "error") return theme.error
         return theme.onSurfaceVariant
     }
@@ -39,27 +40,50 @@ Item {
 
     // ---- Actions -----------------------------------------------------------------------------
 
-    function newJob() { WorkspaceIntents.createJob() }
-    function openRecord(jobId) { WorkspaceIntents.openJob(jobId) }
+    // The dialogs come back typed as QObject, whose own `finished` the linter of Qt 6.4
+    // cannot see; it is looked up by name.
+    function afterwards(dialog, step) {
+        if (dialog) dialog["finished"].connect(step)
+    }
+    function newJob() { JobDialogs.showJobEditor(screen, screen.state, "", "") }
+    function openRecord(jobId) { afterwards(JobDialogs.showJobDetails(screen, screen.state, jobId), () => page.rebuild()) }
     function sendJob() {
         // Jobs are handed to connected contacts; until the People page can connect one, the
         // page says so.
         WorkspaceDialogs.showWorkspaceDialog(connectContactDialog, screen, {})
     }
-    // The inspector's actions on the shown job.
+    // The inspector's actions on the shown job; the page follows the state, and rebuilds once
+    // more when a dialog closes.
     function inspectorAction(kind) {
         const id = page.shownJobId
         if (id === "") return
+        // A plain object: the linter reads the map as a type without these keys.
+        const info = Object.assign({}, page.inspector)
+        const readOnly = info.readOnly === true
+        const rebuild = () => page.rebuild()
         if (kind === "start") page.startJob(id)
-        else if (kind === "edit") WorkspaceIntents.editJob(id)
+        else if (kind === "edit") afterwards(JobDialogs.showJobEditor(screen, screen.state, id, ""), rebuild)
+        else if (kind === "form") afterwards(JobDialogs.showJobTemplateForm(screen, screen.state, id, readOnly, false), rebuild)
+        else if (kind === "document") afterwards(JobDialogs.showJobDocumentEditor(screen, screen.state, id, readOnly), rebuild)
+        else if (kind === "review") afterwards(JobDialogs.showReviewJobDialog(screen, screen.state, id), rebuild)
+        else if (kind === "signoff") afterwards(JobDialogs.showCompleteJobDialog(screen, screen.state, id), rebuild)
+        else if (kind === "reassign") afterwards(JobDialogs.showJobReassignDialog(screen, screen.state, id), rebuild)
         else if (kind === "documentFromForm") {
             const next = page.createDocumentFromForm(id)
-            if (next !== "") inspectorAction(next)
+            if (next === "form") afterwards(JobDialogs.showJobTemplateForm(screen, screen.state, id, false, true), rebuild)
+            else if (next === "document" && page.shownJobId === id)
+                afterwards(JobDialogs.showJobDocumentEditor(screen, screen.state, id, false), rebuild)
+        }
+        else if (kind === "finalRecord") {
+            const target = info.finalTarget
+            if (target === "document") inspectorAction("document")
+            else if (target === "form") inspectorAction("form")
+            else JobDialogs.showJobDetails(screen, screen.state, id)
         }
         else if (kind === "exportWord")
-            WordDocumentExport.exportWordDocument(screen, page.inspector.title, page.documentText(id), screen.state)
-        else if (kind === "more") WorkspaceDialogs.showWorkspaceDialog(jobOptionsDialog, screen, { jobId: id, canDelete: page.inspector.canDelete === true })
-        else WorkspaceIntents.openJob(id)
+            WordDocumentExport.exportWordDocument(screen, info.title, page.documentText(id), screen.state)
+        else if (kind === "more")
+            WorkspaceDialogs.showWorkspaceDialog(jobOptionsDialog, screen, { jobId: id, canDelete: info.canDelete === true })
     }
     function tapRow(jobId) {
         if (screen.twoPane) page.selectJob(jobId)
@@ -383,7 +407,7 @@ Item {
                     implicitWidth: badge.implicitWidth + 14
                     implicitHeight: badge.implicitHeight + 6
                     radius: height / 2
-                    readonly property color tone: screen.toneColour(row.badgeTone)
+                    readonly property color tone: screen.toneColour(row.badgeTone, true)
                     color: Qt.rgba(tone.r, tone.g, tone.b, 0.10)
                     WorkspaceLabel {
                         id: badge
@@ -490,7 +514,7 @@ Item {
                 objectName: "jobOptionsRecord"
                 icon: "description"
                 label: "Open full Job record"
-                onTapped: { options.done(undefined); screen.openRecord(options.jobId) }
+                onTapped: { options.done(undefined); JobDialogs.showJobDetails(screen, screen.state, options.jobId) }
             }
             OptionEntry {
                 objectName: "jobOptionsDelete"
@@ -498,7 +522,10 @@ Item {
                 icon: "close"
                 label: "Delete Job"
                 tone: screen.theme.error
-                onTapped: { options.done(undefined); WorkspaceIntents.openJob(options.jobId) }
+                onTapped: {
+                    options.done(undefined)
+                    screen.afterwards(JobDialogs.confirmDeleteJob(screen, screen.state, options.jobId), () => page.rebuild())
+                }
             }
             actions: [
                 WorkspaceButton { objectName: "jobOptionsClose"; variant: "text"; text: "Close"; onClicked: options.done(undefined) }

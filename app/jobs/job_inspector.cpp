@@ -1,6 +1,8 @@
 #include "jobs/job_inspector.h"
 
+#include "jobs/job_record_state.h"
 #include "shell/kit/label_helpers.h"
+#include "state/app_state.h"
 
 namespace {
 
@@ -15,17 +17,6 @@ QString dateAndTime(const RecordTime& t) {
 
 }  // namespace
 
-int jobWordCount(const QString& text) {
-    int words = 0;
-    bool inWord = false;
-    for (const QChar c : text) {
-        const bool blank = c.isSpace();
-        if (!blank && !inWord) ++words;
-        inWord = !blank;
-    }
-    return words;
-}
-
 JobInspectorTerms jobInspectorTerms(const JobItem& job, const JobInspectorFacts& facts) {
     JobInspectorTerms t;
     t.formCount = static_cast<int>(facts.formNames.size());
@@ -35,7 +26,7 @@ JobInspectorTerms jobInspectorTerms(const JobItem& job, const JobInspectorFacts&
     t.formComplete = t.hasForms && facts.openIssues == 0;
     t.hasDocument = job.hasDocument();
     t.documentWritten = t.hasDocument && !job.documentBody.trimmed().isEmpty();
-    t.wordCount = jobWordCount(job.documentBody);
+    t.wordCount = jobDocumentWordCount(job.documentBody);
     t.plainJob = !t.hasForms && !t.hasDocument;
     t.started = job.status != QLatin1String("ready");
     t.signedOff =

@@ -44,8 +44,6 @@ struct JobInspectorTerms {
 };
 JobInspectorTerms jobInspectorTerms(const JobItem& job, const JobInspectorFacts& facts);
 
-// Runs of non-blank characters.
-int jobWordCount(const QString& text);
 // "form" without forms and "documents" without a document show "overview"; so does an
 // unknown key.
 QString jobShownInspectorTab(const QString& key, const JobInspectorTerms& terms);

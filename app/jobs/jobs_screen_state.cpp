@@ -446,20 +446,11 @@ void JobsScreenState::buildInspector() {
     QVariantList stepRows;
     for (int i = 0; i < steps.size(); ++i) stepRows << stepMap(steps[i], i + 1, i == steps.size() - 1);
     const auto primary = jobPrimaryAction(job, t);
-    QVariantList audit;
-    for (const JobAuditEntry& a : job.auditTrail)
-        audit << QVariantMap{{"action", a.action},
-                             {"actor", a.actorName.isEmpty() ? a.actorEmail : a.actorName},
-                             {"details", a.details},
-                             {"when", dateLabel(a.createdAt.toQDateTime()) + QStringLiteral(" · ") +
-                                          timeLabel(a.createdAt.toQDateTime())}};
-
     inspector_ = {
         {"id", job.id},
         {"title", job.title},
         {"approved", job.approvalStatus == QLatin1String("approved")},
-        {"statusWord", jobStatusLabel(jobStatusOf(job))},
-        {"statusTone", jobStatusTone(job)},
+        {"status", job.status},
         {"canEdit", t.canControl && job.origin != QLatin1String("team")},
         {"tabs", tabs},
         {"shownTab", jobShownInspectorTab(inspectorTab_, t)},
@@ -476,7 +467,6 @@ void JobsScreenState::buildInspector() {
         {"completedBy", job.completedByName.value_or(QString())},
         {"formRows", formRows},
         {"hasDocument", t.hasDocument},
-        {"audit", audit},
         {"lead", jobWorkflowLead(t)},
         {"steps", stepRows},
         {"primaryLabel", primary ? primary->label : QString()},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "jobs/job_inspector.h"
+#include "jobs/job_record_state.h"
+#include "state/app_state.h"
 #include "jobs/job_view.h"
 
 #include <QStringList>
@@ -379,8 +381,8 @@ TEST(JobInspector, OverviewFactsResourcesAndTabs) {
     claimed.assigneeNames = {"Ana", "Sam"};
     EXPECT_EQ(jobAssigneeLabel(claimed), "Ana, Sam");
 
-    EXPECT_EQ(jobWordCount("  two \n\t  words  "), 2);
-    EXPECT_EQ(jobWordCount(" \n "), 0);
+    EXPECT_EQ(jobDocumentWordCount("  two \n\t  words  "), 2);
+    EXPECT_EQ(jobDocumentWordCount(" \n "), 0);
 
     // Tabs fall back to the Overview when what they show is gone.
     const JobInspectorTerms none = jobInspectorTerms(plain, facts(0, 0, 0));

@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTcpServer>
+#include <QPointer>
 
 #include <QCoro/QCoroTimer>
 
@@ -100,10 +102,8 @@ protected:
     }
     // The label of a workspace tab: its name and count.
     QString tabText(const QString& key) { return text("jobsTabLabel-" + key); }
-    WorkspaceIntents* intents() {
-        return qml.engine().singletonInstance<WorkspaceIntents*>(
-            qmlTypeId("Brelt", 1, 0, "WorkspaceIntents"));
-    }
+    // Waits for every dialog's closing to finish.
+    void settle() { QTest::qWait(350); }
 
     brelt::test::QmlHarness qml;
     PellivaneState state;
@@ -189,16 +189,18 @@ TEST_F(JobsScreenView, SortMenuAndTheOverdueChip) {
 TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
     seed({job("a", "Asbestos survey"), job("b", "Boiler service")});
     open(999);
-    QSignalSpy opened(intents(), &WorkspaceIntents::openJob);
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
     click("jobsRow-b");
-    ASSERT_EQ(opened.count(), 1);
-    EXPECT_EQ(opened[0][0].toString(), "b");
+    EXPECT_EQ(text("jobRecordTitle"), "Boiler service");
+    QTest::keyClick(window->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(find("jobRecordTitle"), nullptr);
 
     window->resize(1000, 900);
     EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
     click("jobsRow-b");
-    EXPECT_EQ(opened.count(), 1);
+    settle();
+    EXPECT_EQ(find("jobRecordTitle"), nullptr);
     EXPECT_EQ(page->shownJobId(), "b");
     EXPECT_EQ(text("jobInspectorTitle"), "Boiler service");
 
@@ -215,12 +217,20 @@ TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
 TEST_F(JobsScreenView, EmptyWorkspaceOffersToCreateAJobInOnePane) {
     open(1400);
     EXPECT_EQ(text("jobsEmptyAction"), "Create a job");
+    // Without a connected contact "Send Job" says so, and leaves the page as it was.
+    click("jobsSendJob");
+    click("jobsConnectCancel");
+    settle();
+    EXPECT_EQ(find("jobsConnectCancel"), nullptr);
+    EXPECT_EQ(page->workspaceTab(), "personal");
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
-    QSignalSpy created(intents(), &WorkspaceIntents::createJob);
     click("jobsEmptyAction");
-    EXPECT_EQ(created.count(), 1);
+    EXPECT_NE(need("jobEditorName"), nullptr);
+    QTest::keyClick(window->window(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(find("jobEditorName"), nullptr);
     click("jobsNewJob");
-    EXPECT_EQ(created.count(), 2);
+    EXPECT_NE(need("jobEditorName"), nullptr);
 }
 
 TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
@@ -240,6 +250,22 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return text("jobPrimaryAction") == "Complete Job"; }));
     EXPECT_EQ(text("jobStep-workTitle"), "Work in progress");
 
+    // Completing a personal job signs it off at once.
+    click("jobPrimaryAction");
+    need("completeJobNote")->forceActiveFocus();
+    window->type("Rungs and feet checked");
+    click("completeJobConfirm");
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.jobs()[0].status == "archived"; }));
+    EXPECT_EQ(state.jobs()[0].approvalStatus, "approved");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return need("jobWorkflowComplete")->isVisible(); }));
+    EXPECT_FALSE(need("jobPrimaryAction")->isVisible());
+    EXPECT_EQ(text("jobStep-signoffTitle"), "Signed off");
+    EXPECT_TRUE(need("jobOpenFinalRecord")->isVisible());
+    EXPECT_FALSE(need("jobExportWord")->isVisible());
+    click("jobInspectorTab-activity");
+    EXPECT_TRUE(need("jobAuditRow-0")->isVisible());
+
     page->selectJob("form");
     QTest::qWait(30);
     EXPECT_EQ(text("jobPrimaryAction"), "Complete form");
@@ -248,11 +274,26 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     EXPECT_EQ(find("jobDocumentFromForm")->isVisible(), false);
     click("jobInspectorTab-form");
     EXPECT_EQ(text("jobFormRow-0Detail"), "1 fields · 0% completed");
+
+    // "Complete form" opens the job's form; once answered the job moves on to its sign-off.
+    click("jobPrimaryAction");
+    const JobTemplate tpl = formTemplate();
+    const QString key = jobFieldKey(tpl, tpl.sections[0].fields[0], tpl.sections[0]);
+    need("jobFieldText-" + key)->forceActiveFocus();
+    window->type("Falling objects");
+    click("jobFormDone");
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("jobFormDone") == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("jobPrimaryAction") == "Submit for sign-off"; }, 3000));
+    EXPECT_EQ(text("jobStep-formTitle"), "Form completed");
+    EXPECT_EQ(text("jobStep-formDetail"), "All responses completed");
+    EXPECT_EQ(page->inspectorTab(), "form");
 }
 
 TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     seed({job("a", "Asbestos survey")});
     open(1249);
+    EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
     // The theme exists once the screen's module is loaded.
     auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
@@ -261,7 +302,6 @@ TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
     window->resize(1250, 900);
     EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
-    theme->setUserTextScale(1.0);
 }
 
 TEST_F(JobsScreenView, DocumentFromFormWritesOnlyWhenTheNewestCopyHasNone) {
@@ -390,6 +430,35 @@ TEST(JobsRefresh, StatusLineNamesOfflineOnlyForNetworkFailures) {
         {[]() -> QCoro::Task<void> { co_return; }, []() -> QCoro::Task<void> { co_return; }});
     brelt::test::await(page.refresh());
     EXPECT_TRUE(page.statusLine().startsWith("0 jobs · refreshed "));
+}
+
+// The real transport: a service address where nothing listens reads as offline; the same
+// request while signed out shows the guard's own sentence.
+TEST(JobsRefresh, ARealRequestToAnAbsentServiceReadsOfflineAndSignedOutShowsItsSentence) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    PellivaneState state(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    brelt::test::await(state.initialise());
+    StateSeed::setProfile(state, "Morgan Reyes", kEmail);
+    StateSeed::setAuthenticated(state, true);
+    JobsScreenState page;
+    page.setState(&state);
+    QPointer<PellivaneState> alive(&state);
+    const auto ask = [alive]() -> QCoro::Task<void> {
+        auto request =
+            alive->serviceClient().collaborationRequest(QStringLiteral("/api/shared-jobs?box=all"));
+        co_await request;
+    };
+    page.setRefreshServices({ask, []() -> QCoro::Task<void> { co_return; }});
+    brelt::test::await(page.refresh());
+    EXPECT_EQ(page.statusLine(), "Offline · changes stay saved on this device");
+
+    StateSeed::setAuthenticated(state, false);
+    brelt::test::await(page.refresh());
+    EXPECT_EQ(page.statusLine(),
+              "Sign in and finish any workspace reset before connecting · changes stay saved on this device");
 }
 
 }  // namespace
