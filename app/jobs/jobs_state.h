@@ -3,6 +3,7 @@
 // The jobs' part of the central state: the jobs, the form templates with their categories
 // and favourites, and the queues that keep the editors' saves in order.
 
+#include "jobs/job_operations.h"
 #include "records/job_records.h"
 #include "records/template_records.h"
 #include "state/serial_queue.h"
@@ -11,12 +12,19 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+
 // The two form templates that a fresh workspace starts with.
 QList<JobTemplate> builtInJobTemplates();
 
 class JobsState : public StateGroup {
 public:
-    using StateGroup::StateGroup;
+    explicit JobsState(StateCore& core)
+        : StateGroup(core), operations_(std::make_unique<JobOperations>(core)) {}
+
+    // Every change of a job goes through these.
+    JobOperations& operations() { return *operations_; }
+    const JobOperations& operations() const { return *operations_; }
 
     const QList<JobItem>& jobs() const { return jobs_; }
     const QList<JobTemplate>& templates() const { return templates_; }
@@ -37,7 +45,7 @@ public:
     void clearLocalData() override;
 
 private:
-    SerialQueue jobSaveQueue_;
+    std::unique_ptr<JobOperations> operations_;
     SerialQueue templateSaveQueue_;
     QList<JobItem> jobs_;
     QList<JobTemplate> templates_;

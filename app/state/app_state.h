@@ -372,6 +372,28 @@ public:
     // Never fail: a failure stays under the team in `teamSyncErrors`.
     QCoro::Task<void> leaveTeam(QString teamId);
     QCoro::Task<void> deleteTeam(QString teamId);
+    // The job operations that dialogs, screens and the assistant call on the state.
+    void saveJob(JobItem job) { jobs_->operations().saveJob(std::move(job)); }
+    QCoro::Task<void> saveJobAndWait(JobItem job) {
+        return jobs_->operations().saveJobAndWait(std::move(job));
+    }
+    QCoro::Task<void> completeJob(JobItem job, QString note) {
+        return jobs_->operations().completeJob(std::move(job), std::move(note));
+    }
+    QCoro::Task<void> reviewJob(JobItem job, bool approve, QString note = {}) {
+        return jobs_->operations().reviewJob(std::move(job), approve, std::move(note));
+    }
+    QCoro::Task<void> deleteJob(QString id) { return jobs_->operations().deleteJob(std::move(id)); }
+    QCoro::Task<JobEvidenceResult> attachJobEvidence(JobItem job, QString fieldKey, QString fileName,
+                                                     QString path) {
+        return jobs_->operations().attachJobEvidence(std::move(job), std::move(fieldKey), std::move(fileName),
+                                                     std::move(path));
+    }
+    void setJobs(QList<JobItem> jobs) { jobs_->operations().setJobs(std::move(jobs)); }
+    // Team and shared-job paths of the job operations, defined by the team and contact cores.
+    QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
+    QCoro::Task<void> saveSharedJobRemote(JobItem job);
+    QCoro::Task<void> syncSharedJobs();
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 

@@ -3,4 +3,21 @@
 
 #include "state/app_state.h"
 
+#include "records/errors.h"
+
 void PellivaneState::sendAssistant(const QString&) {}
+
+QCoro::Task<void> PellivaneState::saveTeamJobRemote(TeamSpace, JobItem, bool) {
+    throw StateError(QStringLiteral("Team Jobs can't be sent in this version of Brelt yet."));
+    co_return;
+}
+
+QCoro::Task<void> PellivaneState::saveSharedJobRemote(JobItem) {
+    throw StateError(QStringLiteral("Shared Jobs can't be sent in this version of Brelt yet."));
+    co_return;
+}
+
+QCoro::Task<void> PellivaneState::syncSharedJobs() {
+    throw StateError(QStringLiteral("Shared Jobs can't be synced in this version of Brelt yet."));
+    co_return;
+}

@@ -24,6 +24,7 @@ class IdentityModule;
 class TeamWorkspaceModule;
 class TeamWorkModule;
 class NetworkRequestModule;
+class TeamFilesModule;
 
 class BreltService {
 public:
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<TeamWorkspaceModule> teamWorkspaces_;
     std::unique_ptr<TeamWorkModule> teamWork_;
     std::unique_ptr<NetworkRequestModule> networkRequests_;
+    std::unique_ptr<TeamFilesModule> teamFiles_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;
     std::thread thread_;

@@ -49,7 +49,7 @@ bool fromHeader(const Parser& parser, httplib::Request& req) {
     return true;
 }
 
-int refusalFromHeader(const Parser& parser) {
+int refusalFromHeader(const Parser& parser, std::uint64_t maxBody) {
     const auto& header = parser.get();
     if (header.version() != 10 && header.version() != 11) return 505;
     if (static_cast<std::size_t>(std::distance(header.begin(), header.end())) > kMaxHeaderFields) return 431;
@@ -65,7 +65,7 @@ int refusalFromHeader(const Parser& parser) {
             lowered(header[http::field::transfer_encoding]) != "chunked")
             return 501;
     }
-    if (const auto length = parser.content_length(); length && *length > kMaxBody) return 413;
+    if (const auto length = parser.content_length(); length && *length > maxBody) return 413;
     if (header.count(http::field::expect) > 0 && !expectsContinue(parser)) return 417;
     return 0;
 }

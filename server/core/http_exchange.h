@@ -17,6 +17,8 @@ inline constexpr std::uint32_t kHeaderLimit = 32 * 1024;
 inline constexpr std::size_t kMaxHeaderFields = 100;
 // Every body, whatever its framing: a declared length, chunks, or neither (then it is empty).
 inline constexpr std::uint64_t kMaxBody = 8 * 1024 * 1024;
+// A body streamed to disk (a file upload): the largest file and room for its form fields.
+inline constexpr std::uint64_t kMaxStreamedBody = 52428800 + 1024 * 1024;
 
 using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
@@ -29,8 +31,8 @@ bool fromHeader(const Parser& parser, httplib::Request& req);
 
 // The status a request must be refused with from its headers alone, or 0: an HTTP version
 // other than 1.0/1.1, too many header fields, a compressed body, a transfer coding other than
-// chunked, a declared body over the cap, an expectation other than 100-continue.
-int refusalFromHeader(const Parser& parser);
+// chunked, a declared body over `maxBody`, an expectation other than 100-continue.
+int refusalFromHeader(const Parser& parser, std::uint64_t maxBody = kMaxBody);
 
 // Whether the client waits for "100 Continue" before it sends its body.
 bool expectsContinue(const Parser& parser);

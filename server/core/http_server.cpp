@@ -37,6 +37,8 @@ constexpr auto kIdleDeadline = 5s;
 // From the first byte of a request to the end of its header, and to the end of its body.
 constexpr auto kHeaderDeadline = 10s;
 constexpr auto kRequestDeadline = 30s;
+// A streamed upload of up to 50 MB gets longer for its body.
+constexpr auto kStreamDeadline = 120s;
 // For each piece of a reply the client must take in.
 constexpr auto kWriteDeadline = 30s;
 constexpr auto kHandshakeDeadline = 10s;
@@ -127,6 +129,7 @@ public:
     void refund(const std::string& address, std::int64_t bytes);
 
     const Handler& handler() const { return handler_; }
+    const StreamOpener& openStream() const { return options_.openStream; }
     const Precheck& precheck() const { return precheck_; }
     void log(const std::string& line) const {
         if (log_) log_(line);
@@ -252,6 +255,8 @@ private:
         requestStart_ = Clock::now();
         parser_.emplace();
         http_exchange::limit(*parser_);
+        // A declared length is judged once the route is known: a file upload may be larger.
+        parser_->body_limit(http_exchange::kMaxStreamedBody);
         tcp().expires_at(requestStart_ + kHeaderDeadline);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = self()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
@@ -275,7 +280,12 @@ private:
         request_.remote_addr = address_;
         request_.remote_port = port_;
         head_ = request_.method == "HEAD";
-        if (const int status = http_exchange::refusalFromHeader(*parser_)) return refuse(status);
+        if (core_.openStream()) sink_ = core_.openStream()(request_);
+        const auto cap = sink_ ? http_exchange::kMaxStreamedBody : http_exchange::kMaxBody;
+        if (const int status = http_exchange::refusalFromHeader(*parser_, cap)) return refuse(status);
+        parser_->body_limit(cap);
+        // A streamed body goes to disk only for a caller the checks without a body accept.
+        if (sink_) return precheckThenRead(http_exchange::expectsContinue(*parser_));
 
         const std::int64_t need = parser_->chunked()
                                       ? static_cast<std::int64_t>(http_exchange::kMaxBody)
@@ -291,10 +301,12 @@ private:
 
     // The client waits for a go-ahead before it sends the body: the checks that need no body
     // (address, method, identity) come first, so a refused body is never sent at all.
-    void askToContinue() {
+    void askToContinue() { precheckThenRead(true); }
+
+    void precheckThenRead(bool sendContinue) {
         busy_ = true;
         tcp().expires_never();
-        asio::post(core_.workers(), [self = self()] {
+        asio::post(core_.workers(), [self = self(), sendContinue] {
             auto res = std::make_shared<httplib::Response>();
             bool accepted = false;
             try {
@@ -302,7 +314,7 @@ private:
             } catch (const std::exception&) {
                 http_exchange::serverRefusal(*res, 500);
             }
-            asio::post(self->stream_.get_executor(), [self, res, accepted] {
+            asio::post(self->stream_.get_executor(), [self, res, accepted, sendContinue] {
                 self->busy_ = false;
                 if (self->closed_) return;
                 if (!accepted) {
@@ -310,9 +322,11 @@ private:
                     self->closeAfter_ = true;
                     self->busy_ = true;
                     self->parser_.reset();
+                    self->sink_.reset();
                     return self->reply();
                 }
                 if (self->closeAfter_ || self->core_.stopping()) return self->close();
+                if (!sendContinue) return self->readBody();
                 self->out_ = "HTTP/1.1 100 Continue\r\n\r\n";
                 self->tcp().expires_after(kWriteDeadline);
                 asio::async_write(self->stream_, asio::buffer(self->out_),
@@ -325,6 +339,7 @@ private:
     }
 
     void readBody() {
+        if (sink_) return readStream();
         tcp().expires_at(requestStart_ + kRequestDeadline);
         http::async_read(stream_, buffer_, *parser_,
                          [self = self()](beast::error_code ec, std::size_t) { self->onBody(ec); });
@@ -338,6 +353,81 @@ private:
         }
         request_.body = std::move(parser_->get().body());
         runHandler();
+    }
+
+    // A streamed body: each piece read into a fixed buffer goes to the sink before the next
+    // is read, so the connection never holds more than one piece.
+    void readStream() {
+        if (!streamParser_) {
+            streamParser_.emplace(std::move(*parser_));
+            parser_.reset();
+            streamParser_->body_limit(http_exchange::kMaxStreamedBody);
+            piece_.resize(kChunkSize);
+        }
+        if (streamParser_->is_done()) return finishStream();
+        tcp().expires_at(requestStart_ + kStreamDeadline);
+        auto& body = streamParser_->get().body();
+        body.data = piece_.data();
+        body.size = piece_.size();
+        http::async_read(stream_, buffer_, *streamParser_,
+                         [self = self()](beast::error_code ec, std::size_t) { self->onStreamPiece(ec); });
+    }
+
+    void onStreamPiece(beast::error_code ec) {
+        if (ec == http::error::need_buffer) ec = {};
+        if (ec) {
+            streamParser_.reset();
+            sink_.reset();
+            if (ec == http::error::body_limit) return refuse(413);
+            if (isHttpError(ec)) return refuse(400);
+            return close();
+        }
+        const std::size_t got = piece_.size() - streamParser_->get().body().size;
+        if (got > 0) {
+            httplib::Response refusal;
+            bool accepted = false;
+            try {
+                accepted = sink_->write(piece_.data(), got, refusal);
+            } catch (const std::exception& error) {
+                core_.log(request_.method + " " + request_.path + " failed: " + error.what());
+                http_exchange::serverRefusal(refusal, 500);
+            }
+            if (!accepted) {
+                // The rest of the body is not read: the refusal goes at once and the connection
+                // closes after it.
+                streamParser_.reset();
+                sink_.reset();
+                response_ = std::move(refusal);
+                closeAfter_ = true;
+                head_ = false;
+                busy_ = true;
+                return reply();
+            }
+        }
+        readStream();
+    }
+
+    void finishStream() {
+        tcp().expires_never();
+        closeAfter_ = closeAfter_ || !streamParser_->keep_alive() || core_.stopping();
+        streamParser_.reset();
+        busy_ = true;
+        asio::post(core_.workers(), [self = self()] {
+            auto res = std::make_shared<httplib::Response>();
+            try {
+                self->sink_->finish(self->request_, *res);
+            } catch (const std::exception& error) {
+                self->core_.log(self->request_.method + " " + self->request_.path +
+                                " failed: " + error.what());
+                http_exchange::serverRefusal(*res, 500);
+            }
+            self->sink_.reset();
+            self->request_ = httplib::Request{};
+            asio::post(self->stream_.get_executor(), [self, res] {
+                self->response_ = std::move(*res);
+                self->reply();
+            });
+        });
     }
 
     void runHandler() {
@@ -465,6 +555,8 @@ private:
 
     void refuse(int status) {
         parser_.reset();
+        streamParser_.reset();
+        sink_.reset();
         http_exchange::serverRefusal(response_, status);
         closeAfter_ = true;
         head_ = false;
@@ -505,6 +597,9 @@ private:
     Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http_exchange::Parser> parser_;
+    std::optional<http::request_parser<http::buffer_body>> streamParser_;
+    std::unique_ptr<HttpServer::BodySink> sink_;
+    std::vector<char> piece_;
     std::string address_;
     int port_;
     asio::steady_timer hold_;

@@ -17,11 +17,26 @@ namespace service {
 
 class HttpServer {
 public:
+    // Takes a request body piece by piece instead of the whole body in memory, for the few
+    // routes that receive files. Its pieces arrive on the connection's thread, in order.
+    class BodySink {
+    public:
+        virtual ~BodySink() = default;
+        // The next piece; false to stop reading, with the refusal in `res`.
+        virtual bool write(const char* data, std::size_t size, httplib::Response& res) = 0;
+        // The whole body has arrived: answers the request (on a worker).
+        virtual void finish(const httplib::Request& req, httplib::Response& res) = 0;
+    };
+    // A sink for a request whose body is to be streamed, judged from its header; null for every
+    // other request (whose body is read whole, within the usual cap).
+    using StreamOpener = std::function<std::unique_ptr<BodySink>(const httplib::Request&)>;
+
     struct Options {
         std::string host = "127.0.0.1";
         int port = 0;  // 0 picks a free port
         std::string tlsCert;
         std::string tlsKey;
+        StreamOpener openStream;
     };
     // Answers a request whose body has been read whole; runs on a worker thread.
     using Handler = std::function<void(httplib::Request&, httplib::Response&)>;

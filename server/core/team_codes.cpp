@@ -20,7 +20,8 @@ int sextet(char c) {
     return -1;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+}  // namespace
+
 bool validUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -54,8 +55,6 @@ bool validUtf8(std::string_view text) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string base64UrlEncode(std::string_view bytes) {
     std::string out;

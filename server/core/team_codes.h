@@ -20,6 +20,9 @@ std::optional<std::string> base64Decode(std::string_view text);
 // none when the prefix is missing or the rest is not base64 of a UTF-8 JSON object.
 std::optional<boost::json::object> decode(std::string_view code, std::string_view prefix);
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool validUtf8(std::string_view text);
+
 inline constexpr std::string_view kInvitationPrefix = "QD1-";
 inline constexpr std::string_view kTeamCodePrefix = "QDT1-";
 

@@ -1,5 +1,12 @@
 #include "core/team_files.h"
 
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "core/http_core.h"
+#include "core/team_text.h"
+
 namespace service::team_files {
 
 namespace {
@@ -26,6 +33,25 @@ FileRecord read(const SqlRow& row) {
 
 }  // namespace
 
+std::string sanitiseName(std::string_view raw) {
+    if (!team_text::validUtf8(raw)) throw ApiError(400, "Enter a file or folder name.");
+    std::string name = trimmed(raw);
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
+    }
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    if (name.empty()) throw ApiError(400, "Enter a file or folder name.");
+    static constexpr std::array<std::string_view, 22> kDevices{
+        "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+        "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+    std::string stem = name.substr(0, name.find('.'));
+    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) name = "_" + name;
+    if (team_text::utf16Length(name) > 180) throw ApiError(400, "Use a name of 180 characters or fewer.");
+    return name;
+}
+
 std::optional<FileRecord> load(SqlConnection& db, const std::string& workspaceId, const std::string& id) {
     static const std::string sql = std::string(kColumns) + "WHERE workspace_id = ? AND id = ?";
     const auto row = db.queryOne(sql, {workspaceId, id});
@@ -45,11 +71,44 @@ boost::json::object toJson(const FileRecord& file) {
             {"updatedAt", file.updatedAt}};
 }
 
-boost::json::array listJson(SqlConnection& db, const std::string& workspaceId) {
+std::vector<FileRecord> list(SqlConnection& db, const std::string& workspaceId) {
     static const std::string sql = std::string(kColumns) + "WHERE workspace_id = ? ORDER BY rowid";
-    boost::json::array files;
-    for (const auto& row : db.query(sql, {workspaceId})) files.push_back(toJson(read(row)));
+    std::vector<FileRecord> files;
+    for (const auto& row : db.query(sql, {workspaceId})) files.push_back(read(row));
     return files;
+}
+
+boost::json::array listJson(SqlConnection& db, const std::string& workspaceId) {
+    boost::json::array files;
+    for (const auto& file : list(db, workspaceId)) files.push_back(toJson(file));
+    return files;
+}
+
+bool isProtected(const std::vector<FileRecord>& files, const std::string& id) {
+    std::set<std::string> visited;
+    std::optional<std::string> current = id;
+    while (current && visited.insert(*current).second) {
+        const auto found = std::find_if(files.begin(), files.end(),
+                                        [&](const FileRecord& file) { return file.id == *current; });
+        if (found == files.end()) return false;
+        if (found->ownerLocked) return true;
+        current = found->parentId;
+    }
+    return false;
+}
+
+std::vector<FileRecord> branch(const std::vector<FileRecord>& files, const std::string& id) {
+    std::set<std::string> ids{id};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& file : files) {
+            if (file.parentId && ids.count(*file.parentId) && ids.insert(file.id).second) grew = true;
+        }
+    }
+    std::vector<FileRecord> records;
+    for (const auto& file : files)
+        if (ids.count(file.id)) records.push_back(file);
+    return records;
 }
 
 }  // namespace service::team_files

@@ -23,6 +23,8 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
+bool validUtf8(std::string_view text) { return team_codes::validUtf8(text); }
+
 bool plainText(std::string_view text) {
     return std::none_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

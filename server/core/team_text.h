@@ -16,6 +16,8 @@ inline constexpr std::size_t kMaxIdBytes = 200;
 std::size_t utf16Length(std::string_view text);
 // Trimmed, ASCII letters lower-cased.
 std::string lowered(std::string_view text);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool validUtf8(std::string_view text);
 // No control characters (C0 or DEL).
 bool plainText(std::string_view text);
 // "data:image/png;base64," (or jpeg, webp, gif) and base64 that decodes.
