@@ -2,6 +2,7 @@
 
 #include "state/app_state.h"
 #include "support/coro.h"
+#include "support/state_seed.h"
 #include "support/temp_app_data.h"
 #include "support/two_accounts.h"
 #include "teams/team_document_rules.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +145,38 @@ TEST_F(OnlineTeamDocuments, FiftyMegabytesTravelBothWaysAndOneByteMoreIsRefused)
     EXPECT_EQ(errorOf([&] { await(docs.importTeamDocument(teamId, "over.bin", exact)); }),
               "Team files are limited to 50 MB each.");
     EXPECT_EQ(files(olivia()).size(), 1);
+}
+
+TEST_F(OnlineTeamDocuments, AWriteWhoseListCannotBeReadBackSaysSoAndIsNotRepeated) {
+    TeamDocumentState& docs = olivia().teamDocuments();
+    const TeamFile uploaded = await(docs.importTeamDocument(teamId, "a.txt", source("a.txt", "a")));
+
+    // Sync is paused while the rename is on its way, so its read-back is refused.
+    QTimer pause;
+    QObject::connect(&pause, &QTimer::timeout, [&] {
+        if (olivia().teamWritesInFlight() > 0) {
+            StateSeed::setSyncPaused(olivia(), true);
+            pause.stop();
+        }
+    });
+    pause.start(0);
+    const QString sentence = QStringLiteral(
+        "The server accepted the change, but the document list could not be refreshed. Refresh Documents "
+        "before "
+        "repeating the action.");
+    try {
+        await(docs.renameTeamDocument(teamId, uploaded.id, "b.txt"));
+        ADD_FAILURE() << "the rename reported success";
+    } catch (const TeamDocumentRefreshPending& pending) {
+        EXPECT_EQ(pending.message(), QStringLiteral("Document renamed. ") + sentence);
+    }
+    EXPECT_EQ(olivia().teamSyncErrors().value(teamId), sentence);
+    EXPECT_EQ(file(olivia(), uploaded.id)->name, "a.txt");
+    EXPECT_EQ(olivia().teamWritesInFlight(), 0);
+
+    // The service holds the change; the next read-back clears the sentence.
+    StateSeed::setSyncPaused(olivia(), false);
+    await(docs.createTeamDocumentFolder(teamId, "Later", std::nullopt));
+    EXPECT_EQ(file(olivia(), uploaded.id)->name, "b.txt");
+    EXPECT_FALSE(olivia().teamSyncErrors().contains(teamId));
 }
