@@ -10,6 +10,7 @@
 
 #include "shell/search/global_search.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <map>
@@ -114,6 +115,28 @@ void searchKeystroke(benchmark::State& state) {
     state.SetLabel(std::string(kQueries[state.range(0)]) + ", " + std::to_string(found) + " results");
 }
 
+// Typing "fire d" a letter at a time, each keystroke narrowing what the last one found, as
+// the search view does; the counter is the slowest keystroke (the first, which scans all).
+void searchTyping(benchmark::State& state) {
+    const Workspace& w = workspace(static_cast<int>(state.range(0)));
+    const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
+    double slowest = 0;
+    for (auto _ : state) {
+        GlobalSearchMemo memo;
+        for (const char* typed : {"f", "fi", "fir", "fire", "fire ", "fire d"}) {
+            QElapsedTimer clock;
+            clock.start();
+            auto results = globalSearchMatches(QString::fromLatin1(typed), sources, &memo);
+            for (qsizetype i = 0; i < std::min<qsizetype>(20, results.size()); ++i)
+                describeGlobalSearchItem(results[i], sources);
+            benchmark::DoNotOptimize(results.data());
+            slowest = std::max(slowest, double(clock.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["slowest_keystroke_ms"] = slowest;
+}
+
 // The full result list with every subtitle written, for comparison.
 void searchAllSubtitles(benchmark::State& state) {
     const Workspace& w = workspace(static_cast<int>(state.range(1)));
@@ -150,6 +173,7 @@ void queriesAndSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(searchKeystroke)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchTyping)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchAllSubtitles)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(linearPass)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
 

@@ -252,6 +252,7 @@ void BM_PeakMemoryOfStartAndEdit(benchmark::State& bench) {
     PellivaneState& state = *sharedState(jobs);
     const double snapshotBytes = double(A::snapshotText(state).size());
     double peak = 0;
+    double startPeak = 0;
     for (auto _ : bench) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -262,22 +263,31 @@ void BM_PeakMemoryOfStartAndEdit(benchmark::State& bench) {
             bench.SkipWithError("the measuring process failed");
             return;
         }
-        peak = child.readAllStandardOutput().trimmed().toDouble();
+        const QList<QByteArray> peaks = child.readAllStandardOutput().trimmed().split(' ');
+        startPeak = peaks.value(0).toDouble();
+        peak = peaks.value(1).toDouble();
     }
     bench.counters["snapshot_bytes"] = snapshotBytes;
+    bench.counters["start_peak_per_snapshot"] = startPeak / snapshotBytes;
     bench.counters["peak_bytes"] = peak;
     bench.counters["peak_per_snapshot"] = peak / snapshotBytes;
 }
 
+long peakBytesSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return long(usage.ru_maxrss) * 1024;
+}
+
+// Prints the peak after the start, then the peak after the edit's write.
 int childMeasure(int jobs) {
     PellivaneState state;
     runTask(state.initialise());
     if (state.jobs().size() != jobs) return 1;
+    const long started = peakBytesSoFar();
     BenchWorkspace::retitle(state, 7, QStringLiteral("Ladder register review"));
     runTask(A::persist(state));
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", long(usage.ru_maxrss) * 1024);
+    std::printf("%ld %ld\n", started, peakBytesSoFar());
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include "state/app_state.h"
 #include "support/coro.h"
 #include "support/two_accounts.h"
+#include "teams/team_life_cycle.h"
 #include "teams/team_mirror.h"
 #include "teams/team_protocol.h"
 
@@ -58,7 +59,8 @@ QCoro::Task<void> fill(PellivaneState& state, TeamSpace team) {
         o["role"] = "member";
         o["actorEmail"] = actor;
         o["actorToken"] = actorToken;
-        o["invitationCode"] = "QD1-e30";
+        o["invitationCode"] =
+            json_write::text(state.teamsState().lifeCycle().privateTeamInvitationCode(team));
         pending.push_back(post(state, "/api/team-members", o));
     }
     for (int i = 0; i < kJobs; ++i) {

@@ -26,11 +26,27 @@ QString filledTemplateValueText(const JobTemplateField& field, const json::value
 }
 
 QString markdownTableCell(const QString& text) {
-    QString cell = text;
-    cell.replace(u'|', QStringLiteral("\\|"));
-    // A carriage return would end the table row as surely as a line feed.
-    cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    cell.replace(u'\n', u' ');
-    cell.replace(u'\r', u' ');
+    // One pass: long forms write hundreds of cells on every change.
+    QString cell;
+    cell.reserve(text.size() + 4);
+    const QChar* c = text.constData();
+    const QChar* end = c + text.size();
+    for (; c != end; ++c) {
+        switch (c->unicode()) {
+            case u'|':
+                cell += QStringLiteral("\\|");
+                break;
+            case u'\r':
+                // A carriage return would end the table row as surely as a line feed.
+                cell += u' ';
+                if (c + 1 != end && c[1] == u'\n') ++c;
+                break;
+            case u'\n':
+                cell += u' ';
+                break;
+            default:
+                cell += *c;
+        }
+    }
     return cell.trimmed();
 }

@@ -8,6 +8,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -71,22 +72,23 @@ const json::value* cellOf(const json::value* answer, const std::string& cellKey,
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-using LegacyIndex = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
-
-QString trimmedEnd(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace()) --end;
-    return text.left(end);
-}
-
-void appendMarkdownRow(QString& out, const QStringList& cells) {
-    out += QStringLiteral("| ");
-    out += cells.join(QStringLiteral(" | "));
-    out += QStringLiteral(" |\n");
+// Drops the white space at the end of the chunk that starts at `start`, as QString trims it
+// (an answer that ends in a Unicode space is decoded to check).
+void trimChunkEnd(std::string& md, std::size_t start) {
+    while (md.size() > start) {
+        const auto last = static_cast<unsigned char>(md.back());
+        if (last < 0x80) {
+            if (!isAsciiSpace(last)) return;
+            md.pop_back();
+            continue;
+        }
+        std::size_t lead = md.size() - 1;
+        while (lead > start && (static_cast<unsigned char>(md[lead]) & 0xC0) == 0x80) --lead;
+        const QString character =
+            QString::fromUtf8(md.data() + lead, static_cast<qsizetype>(md.size() - lead));
+        if (character.isEmpty() || !character.at(0).isSpace()) return;
+        md.resize(lead);
+    }
 }
 
 }  // namespace
@@ -297,8 +299,15 @@ JobFormPlan::JobFormPlan(QList<JobTemplate> templates) : templates_(std::move(te
             for (const JobTemplateField& f : t.sections[si].fields)
                 addNode(ti, si, f, 0, sectionNodes[static_cast<std::size_t>(si)]);
     }
+    for (std::size_t i = 0; i < nodes_.size(); ++i) keyIndex_.emplace(nodes_[i].key, static_cast<int>(i));
+}
+
+void JobFormPlan::buildLegacyKeys() const {
+    if (legacyBuilt_) return;
+    legacyBuilt_ = true;
+    const QList<JobTemplate>& all = templates_;
     // The legacy keys, walking every question (follow-ups included) in form order.
-    LegacyIndex index;
+    auto& index = legacyIndex_;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         const Node& n = nodes_[i];
         const JobTemplate& t = all[n.templateIndex];
@@ -329,12 +338,19 @@ void JobFormPlan::addNode(int templateIndex, int sectionIndex, const JobTemplate
         n.qkey = jobFieldKey(t, field, s);
         n.key = utf8(n.qkey);
         n.depth = depth;
+        n.markdownLabel = utf8((depth > 0 ? QStringLiteral("↳ **") : QStringLiteral("**")) + field.label +
+                               QStringLiteral("**\n\n"));
         if (field.type == u"table") {
             n.headings = tableHeadings(field);
-            const int columns = static_cast<int>(n.headings.size());
-            for (qint64 row = 0; row < field.rowCount; ++row)
-                for (int column = 0; column < columns; ++column)
-                    n.cellKeys.push_back(utf8(tableCellId(field, row, column)));
+            QStringList escaped;
+            for (const QString& h : n.headings) escaped.append(markdownTableCell(h));
+            const auto row = [](const QStringList& cells) {
+                return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+            };
+            n.markdownHead = utf8(row(escaped) + row(QStringList(escaped.size(), QStringLiteral("---"))));
+            n.markdownEmptyRow = utf8(row(QStringList(escaped.size(), QString())));
+            n.cellPrefix = utf8(field.id + QStringLiteral(":cell:"));
+            n.rows = std::max<qint64>(0, field.rowCount);
         }
         nodes_.push_back(std::move(n));
     }
@@ -344,23 +360,37 @@ void JobFormPlan::addNode(int templateIndex, int sectionIndex, const JobTemplate
             std::vector<int> children;
             for (const JobTemplateField& f : followUps)
                 addNode(templateIndex, sectionIndex, f, depth + 1, children);
-            nodes_[static_cast<std::size_t>(at)].branches.emplace_back(answer, std::move(children));
+            nodes_[static_cast<std::size_t>(at)].branches.push_back(
+                {answer, utf8(answer), std::move(children)});
             break;
         }
     }
 }
 
 bool JobFormPlan::needsMigration(const json::object& answers) const {
+    // Most maps hold full keys only, and then nothing can be carried over.
+    bool onlyFullKeys = true;
+    for (const auto& entry : answers)
+        if (!keyIndex_.contains(std::string_view(entry.key()))) {
+            onlyFullKeys = false;
+            break;
+        }
+    if (onlyFullKeys) return false;
+    buildLegacyKeys();
     if (legacy_.empty()) return false;
-    for (const auto& [legacyKey, targets] : legacy_) {
-        if (!answers.contains(legacyKey)) continue;
-        for (int target : targets)
+    // Walk the answers rather than the legacy keys: a form has several legacy keys per
+    // question, and most answers sit under full keys.
+    for (const auto& entry : answers) {
+        const auto found = legacyIndex_.find(std::string_view(entry.key()));
+        if (found == legacyIndex_.end()) continue;
+        for (int target : legacy_[found->second].second)
             if (!answers.contains(nodes_[static_cast<std::size_t>(target)].key)) return true;
     }
     return false;
 }
 
 void JobFormPlan::migrate(json::object& answers) const {
+    buildLegacyKeys();
     for (const auto& [legacyKey, targets] : legacy_) {
         const json::value* value = answers.if_contains(legacyKey);
         if (!value) continue;
@@ -381,17 +411,24 @@ struct JobFormPlan::Walk {
     Evaluation& out;
     int visible = 0;
     int answered = 0;
-    QString* chunk = nullptr;
+    std::string* md = nullptr;
+    // Each question's answer, found in one pass over the answers.
+    std::vector<const json::value*> byNode;
+    // The current table's cells, row by row; reused from table to table.
+    std::vector<const json::value*> cells;
 
     void visit(int index) {
         const Node& n = plan.nodes_[static_cast<std::size_t>(index)];
         const JobTemplateField& f = *n.field;
-        const json::value* answer = answers.if_contains(n.key);
+        const json::value* answer = byNode[static_cast<std::size_t>(index)];
         const bool table = f.type == u"table";
         const bool checkbox = f.type == u"checkbox";
 
         if (parts & Visible) out.visible.append({n.templateIndex, n.sectionIndex, &f, n.qkey, n.depth});
-        if (table && (parts & (Progress | Issues))) tableChecks(n, answer);
+        if (table && (parts & (Progress | Issues | Markdown))) {
+            gatherCells(n, answer);
+            if (parts & (Progress | Issues)) tableChecks(n, answer);
+        }
         if (!table && (parts & Progress)) {
             ++visible;
             if (checkbox ? answer != nullptr : filledText(answer)) ++answered;
@@ -405,29 +442,73 @@ struct JobFormPlan::Walk {
                 out.issues.append({n.qkey, f.label + QStringLiteral(": choose a valid option.")});
             }
         }
-        if (chunk) markdown(n, answer);
+        if (md) markdown(n, answer);
 
-        if (n.branches.empty()) return;
-        const std::optional<QString> branch = selectedTemplateBranch(f, answer);
-        if (!branch) return;
-        for (const auto& [name, children] : n.branches) {
-            if (name != *branch) continue;
-            for (int child : children) visit(child);
+        if (n.branches.empty() || !answer) return;
+        for (const Node::Branch& b : n.branches) {
+            bool chosen = false;
+            if (checkbox)
+                chosen = answer->is_bool() && b.answer == (answer->get_bool() ? kYes : kNo);
+            else if (f.type == u"dropdown")
+                chosen = answer->is_string() && std::string_view(answer->get_string()) == b.answerUtf8;
+            if (!chosen) continue;
+            for (int child : b.followUps) visit(child);
             return;
         }
+    }
+
+    // Each cell of the table's rows: from a cell map by its key, from an older list of rows
+    // by its position.
+    void gatherCells(const Node& n, const json::value* answer) {
+        const auto columns = static_cast<std::size_t>(n.headings.size());
+        cells.assign(static_cast<std::size_t>(n.rows) * columns, nullptr);
+        if (!answer) return;
+        if (answer->is_object()) {
+            for (const auto& entry : answer->get_object()) {
+                const auto [row, column] = parseCellKey(entry.key(), n.cellPrefix);
+                if (row >= 0 && row < n.rows && column >= 0 && static_cast<std::size_t>(column) < columns)
+                    cells[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column)] =
+                        &entry.value();
+            }
+        } else if (answer->is_array()) {
+            for (std::size_t i = 0; columns > 0 && i < cells.size(); ++i)
+                cells[i] =
+                    cellOf(answer, {}, static_cast<qint64>(i / columns), static_cast<int>(i % columns));
+        }
+    }
+
+    // The row and column of a cell key written as tableCellId writes it (prefix, row, ":",
+    // column, both in plain decimal); (-1, -1) for any other key.
+    static std::pair<qint64, qint64> parseCellKey(std::string_view key, std::string_view prefix) {
+        constexpr std::pair<qint64, qint64> none{-1, -1};
+        if (key.substr(0, prefix.size()) != prefix) return none;
+        key.remove_prefix(prefix.size());
+        const auto number = [&](std::string_view digits) -> qint64 {
+            if (digits.empty() || digits.size() > 12 || (digits.size() > 1 && digits[0] == '0')) return -1;
+            qint64 value = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9') return -1;
+                value = value * 10 + (c - '0');
+            }
+            return value;
+        };
+        const auto colon = key.find(':');
+        if (colon == std::string_view::npos) return none;
+        const qint64 row = number(key.substr(0, colon));
+        const qint64 column = number(key.substr(colon + 1));
+        if (row < 0 || column < 0) return none;
+        return {row, column};
     }
 
     void tableChecks(const Node& n, const json::value* answer) {
         const auto columns = static_cast<std::size_t>(n.headings.size());
         bool anyFilledRow = false;
         bool partial = false;
-        bool anyCell = false;
-        for (std::size_t row = 0; columns > 0 && row * columns < n.cellKeys.size(); ++row) {
+        for (std::size_t row = 0; columns > 0 && row * columns < cells.size(); ++row) {
             bool rowFilled = false;
             bool rowHasEmpty = false;
             for (std::size_t column = 0; column < columns; ++column) {
-                const bool filled = cellFilled(cellOf(answer, n.cellKeys[row * columns + column],
-                                                      static_cast<qint64>(row), static_cast<int>(column)));
+                const bool filled = cellFilled(cells[row * columns + column]);
                 rowFilled = rowFilled || filled;
                 rowHasEmpty = rowHasEmpty || !filled;
             }
@@ -437,8 +518,10 @@ struct JobFormPlan::Walk {
         if (parts & Progress) {
             ++visible;
             // Any text in the answer counts, also in a cell outside the table's rows.
+            bool anyCell = false;
             if (answer && answer->is_object()) {
-                for (const auto& cell : answer->get_object()) anyCell = anyCell || cellFilled(&cell.value());
+                for (const auto& cell : answer->get_object())
+                    if ((anyCell = cellFilled(&cell.value()))) break;
             } else if (answer && answer->is_array()) {
                 for (const auto& row : answer->get_array())
                     if (row.is_array())
@@ -457,82 +540,126 @@ struct JobFormPlan::Walk {
     }
 
     void markdown(const Node& n, const json::value* answer) {
-        QString& md = *chunk;
+        std::string& out = *md;
         const JobTemplateField& f = *n.field;
-        if (n.depth > 0) md += QStringLiteral("↳ ");
-        md += QStringLiteral("**");
-        md += f.label;
-        md += QStringLiteral("**\n\n");
+        out += n.markdownLabel;
         if (f.type == u"table") {
-            QStringList headings;
-            for (const QString& h : n.headings) headings.append(markdownTableCell(h));
-            appendMarkdownRow(md, headings);
-            appendMarkdownRow(md, QStringList(headings.size(), QStringLiteral("---")));
+            out += n.markdownHead;
             const auto columns = static_cast<std::size_t>(n.headings.size());
             bool any = false;
-            for (std::size_t row = 0; columns > 0 && row * columns < n.cellKeys.size(); ++row) {
-                QStringList cells;
-                bool filled = false;
-                for (std::size_t column = 0; column < columns; ++column) {
-                    const QString text = cellText(cellOf(answer, n.cellKeys[row * columns + column],
-                                                         static_cast<qint64>(row), static_cast<int>(column)));
-                    filled = filled || !text.trimmed().isEmpty();
-                    cells.append(markdownTableCell(text));
-                }
-                if (!filled) continue;
+            for (std::size_t row = 0; columns > 0 && row * columns < cells.size(); ++row) {
+                const auto first = cells.begin() + static_cast<std::ptrdiff_t>(row * columns);
+                if (std::none_of(first, first + static_cast<std::ptrdiff_t>(columns), cellFilled)) continue;
                 any = true;
-                appendMarkdownRow(md, cells);
+                out += "| ";
+                for (std::size_t column = 0; column < columns; ++column) {
+                    if (column > 0) out += " | ";
+                    appendCell(out, cells[row * columns + column]);
+                }
+                out += " |\n";
             }
-            if (!any) appendMarkdownRow(md, QStringList(headings.size(), QString()));
-            md += u'\n';
+            if (!any) out += n.markdownEmptyRow;
+            out += '\n';
         } else if (f.type == u"checkbox") {
             if (!answer || !answer->is_bool())
-                md += QStringLiteral("☐ Yes    ☐ No");
+                out += "☐ Yes    ☐ No";
             else if (answer->get_bool())
-                md += QStringLiteral("☒ Yes    ☐ No");
+                out += "☒ Yes    ☐ No";
             else
-                md += QStringLiteral("☐ Yes    ☒ No");
-            md += QStringLiteral("\n\n");
+                out += "☐ Yes    ☒ No";
+            out += "\n\n";
         } else {
-            md += filledTemplateValueText(f, answer);
-            md += QStringLiteral("\n\n");
+            if (!appendPlainTrimmed(out, textAnswer(answer), false))
+                out += utf8(filledTemplateValueText(f, answer));
+            out += "\n\n";
         }
+    }
+
+    // Appends trimmed text as it stands, a table cell escaped on the way; false when it needs
+    // the general path: absent, blank, or starting or ending beyond ASCII, where a Unicode
+    // space may need trimming. The bytes escaped never occur inside a multi-byte character.
+    static bool appendPlainTrimmed(std::string& out, const json::string* text, bool cell) {
+        if (!text) return false;
+        const char* begin = text->data();
+        const char* end = begin + text->size();
+        while (begin != end && isAsciiSpace(static_cast<unsigned char>(*begin))) ++begin;
+        while (end != begin && isAsciiSpace(static_cast<unsigned char>(end[-1]))) --end;
+        if (begin == end || static_cast<unsigned char>(*begin) >= 0x80 ||
+            static_cast<unsigned char>(end[-1]) >= 0x80)
+            return false;
+        if (!cell) {
+            out.append(begin, end);
+            return true;
+        }
+        const char* from = begin;
+        for (const char* c = begin; c != end; ++c) {
+            if (*c != '|' && *c != '\n' && *c != '\r') continue;
+            out.append(from, c);
+            if (*c == '|') {
+                out += "\\|";
+            } else {
+                out += ' ';
+                if (*c == '\r' && c + 1 != end && c[1] == '\n') ++c;
+            }
+            from = c + 1;
+        }
+        out.append(from, end);
+        return true;
+    }
+
+    static void appendCell(std::string& out, const json::value* cell) {
+        if (cell && cell->is_string() && appendPlainTrimmed(out, &cell->get_string(), true)) return;
+        out += utf8(markdownTableCell(cellText(cell)));
     }
 };
 
-JobFormPlan::Evaluation JobFormPlan::evaluate(const json::object& given, int parts,
-                                              const JobItem* job) const {
+JobFormPlan::Evaluation JobFormPlan::evaluate(const json::object& given, int parts, const JobItem* job,
+                                              bool carryOver) const {
     Evaluation out;
     std::optional<json::object> migrated;
-    if (needsMigration(given)) {
+    if (carryOver && needsMigration(given)) {
         migrated.emplace(given);
         migrate(*migrated);
     }
     const json::object& answers = migrated ? *migrated : given;
-    Walk walk{*this, answers, parts, out};
+    Walk walk{*this, answers, parts, out, 0, 0, nullptr, {}, {}};
+    walk.byNode.assign(nodes_.size(), nullptr);
+    for (const auto& entry : answers) {
+        const auto found = keyIndex_.find(std::string_view(entry.key()));
+        if (found != keyIndex_.end()) walk.byNode[static_cast<std::size_t>(found->second)] = &entry.value();
+    }
+    if (parts & Visible) out.visible.reserve(static_cast<qsizetype>(nodes_.size()));
+    std::string md;
+    if (parts & Markdown) {
+        md.reserve(nodes_.size() * 200 + 256);
+        walk.md = &md;
+    }
     const QList<JobTemplate>& all = templates_;
-    QStringList chunks;
-    QString chunk;
+    bool firstChunk = true;
     for (std::size_t ti = 0; ti < sections_.size(); ++ti) {
         const JobTemplate& t = all[static_cast<qsizetype>(ti)];
         for (std::size_t si = 0; si < sections_[ti].size(); ++si) {
+            std::size_t chunkStart = 0;
             if (parts & Markdown) {
-                chunk.clear();
-                walk.chunk = &chunk;
-                if (chunks.isEmpty() && job && !job->description.trimmed().isEmpty())
-                    chunk += job->description.trimmed() + QStringLiteral("\n\n");
-                chunk += QStringLiteral("## ") + t.name + QStringLiteral("\n\n");
+                if (!firstChunk) md += "\n\f\n";
+                chunkStart = md.size();
+                QString head;
+                if (firstChunk && job && !job->description.trimmed().isEmpty())
+                    head += job->description.trimmed() + QStringLiteral("\n\n");
+                head += QStringLiteral("## ") + t.name + QStringLiteral("\n\n");
                 if (!t.description.trimmed().isEmpty())
-                    chunk += t.description.trimmed() + QStringLiteral("\n\n");
-                chunk += QStringLiteral("### ") + t.sections[static_cast<qsizetype>(si)].title +
-                         QStringLiteral("\n\n");
+                    head += t.description.trimmed() + QStringLiteral("\n\n");
+                head += QStringLiteral("### ") + t.sections[static_cast<qsizetype>(si)].title +
+                        QStringLiteral("\n\n");
+                md += utf8(head);
             }
+            firstChunk = false;
             for (int index : sections_[ti][si]) walk.visit(index);
-            if (parts & Markdown) chunks.append(trimmedEnd(chunk));
+            if (parts & Markdown) trimChunkEnd(md, chunkStart);
         }
     }
+    if (parts & Markdown) out.markdown = QString::fromUtf8(md.data(), static_cast<qsizetype>(md.size()));
     if (parts & Progress)
         out.progress = walk.visible == 0 ? 0 : (walk.answered * 200 + walk.visible) / (walk.visible * 2);
-    if (parts & Markdown) out.markdown = chunks.join(QStringLiteral("\n\f\n"));
     return out;
 }

@@ -21,6 +21,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -146,16 +148,21 @@ public:
         QString markdown;                // filled only when asked for
     };
     enum Part { Visible = 1, Issues = 2, Progress = 4, Markdown = 8, All = 15 };
-    // The answers are read through legacy keys (the map itself is not changed). `job` gives
-    // the description at the top of the Markdown.
-    Evaluation evaluate(const boost::json::object& answers, int parts = All,
-                        const JobItem* job = nullptr) const;
+    // The answers are read through legacy keys (the map itself is not changed) unless
+    // `carryOver` is false: a form editor carries them over once when it opens, and then
+    // checks exactly what it shows. `job` gives the description at the top of the Markdown.
+    Evaluation evaluate(const boost::json::object& answers, int parts = All, const JobItem* job = nullptr,
+                        bool carryOver = true) const;
 
     // Whether some answer sits under a legacy key while a question it would fill is empty.
     bool needsMigration(const boost::json::object& answers) const;
     // Carries legacy answers over in place (see migrateJobTemplateValues).
     void migrate(boost::json::object& answers) const;
 
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
     // One question of the layout.
     struct Node {
         int templateIndex = 0;
@@ -164,11 +171,25 @@ public:
         std::string key;
         QString qkey;
         int depth = 0;
-        // The follow-ups of each branch answer that has some, in branch order.
-        std::vector<std::pair<QString, std::vector<int>>> branches;
-        // A table's headings and its cell keys, row by row.
+        // The follow-ups of each branch answer that has some, in branch order, with the
+        // answer in the answer map's encoding.
+        struct Branch {
+            QString answer;
+            std::string answerUtf8;
+            std::vector<int> followUps;
+        };
+        std::vector<Branch> branches;
+        // A table's headings, its Markdown heading rows and empty row, and its cell keys,
+        // row by row.
         QStringList headings;
-        std::vector<std::string> cellKeys;
+        // The Markdown written for the question whatever its answer, in UTF-8: its label line,
+        // and for a table its heading rows and its row of empty cells.
+        std::string markdownLabel;
+        std::string markdownHead;
+        std::string markdownEmptyRow;
+        // A table's cell keys begin with this (its field id and ":cell:"); it has `rows` rows.
+        std::string cellPrefix;
+        qint64 rows = 0;
     };
 
 private:
@@ -180,6 +201,14 @@ private:
     std::vector<Node> nodes_;
     // Per template, per section: the indices of the section's own questions.
     std::vector<std::vector<std::vector<int>>> sections_;
+    // Fills legacy_ and legacyIndex_ the first time they are needed: most answer maps hold
+    // full keys only. (The plan is used on one thread at a time.)
+    void buildLegacyKeys() const;
+    mutable bool legacyBuilt_ = false;
     // Legacy keys in the order first met, each with the nodes it may fill in that order.
-    std::vector<std::pair<std::string, std::vector<int>>> legacy_;
+    mutable std::vector<std::pair<std::string, std::vector<int>>> legacy_;
+    // Each question's index by its full key.
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> keyIndex_;
+    // Where each legacy key sits in legacy_.
+    mutable std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> legacyIndex_;
 };

@@ -78,9 +78,7 @@ QList<JobTemplate> builtInJobTemplates() {
 }
 
 void JobsState::registerKeys(SnapshotKeys& keys) {
-    keys.add(
-        "jobs", [this] { return SnapshotValue::records(jobs_, 128); },
-        [this](const json::object& s) { jobs_ = recordListInParallel<JobItem>(s, "jobs", 128); });
+    keys.addRecordList("jobs", jobs_, 128);
     keys.add(
         "templates", [this] { return SnapshotValue::records(templates_, 16); },
         [this](const json::object& s) {

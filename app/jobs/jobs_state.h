@@ -9,6 +9,7 @@
 #include "state/serial_queue.h"
 #include "state/state_core.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
 
@@ -40,6 +41,18 @@ public:
     // stored ones trimmed, then every template's, without repeats).
     void completeLoad();
 
+    // ---- Template operations (app/templates/template_operations.cpp) ----------------------
+    // Stores a template (ids repaired, a blank category as "General", a new category added
+    // to the list) and starts the write without waiting; a rename offers "Template renamed".
+    void saveTemplate(const JobTemplate& given);
+    // As saveTemplate, then waits for this save's write; refuses before any change while
+    // storage is not ready.
+    QCoro::Task<void> saveTemplateAndWait(JobTemplate given);
+    // False for a blank name, one over 60 units, or one already listed in any letter case.
+    bool addTemplateCategory(const QString& name);
+    // Marks or unmarks a template as a favourite; an unknown id changes nothing.
+    QCoro::Task<void> toggleTemplateFavourite(QString id);
+
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override;
     void clearLocalData() override;
@@ -51,6 +64,8 @@ private:
     QList<JobTemplate> templates_;
     QStringList templateCategories_ = {QStringLiteral("General")};
     QStringList templateFavouriteIds_;
+    // The write started by the latest saveTemplate; fails when that write failed.
+    std::shared_ptr<PendingResult<void>> templateSaveResult_;
     // Whether the snapshot's `templates` was a list, even an empty one.
     bool templatesWasList_ = false;
 };

@@ -28,13 +28,7 @@ bool sessionBefore(const ScheduleBlock& a, const ScheduleBlock& b) {
 
 }  // namespace
 
-void ScheduleState::registerKeys(SnapshotKeys& keys) {
-    keys.add(
-        "sessions", [this] { return SnapshotValue::records(sessions_, 512); },
-        [this](const boost::json::object& s) {
-            sessions_ = snapshot_read::recordListInParallel<ScheduleBlock>(s, "sessions", 512);
-        });
-}
+void ScheduleState::registerKeys(SnapshotKeys& keys) { keys.addRecordList("sessions", sessions_, 512); }
 
 void ScheduleState::writeAndAnnounce() {
     QCoro::connect(writeQuietly(core_.persist()), core_.context(), [] {});

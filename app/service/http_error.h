@@ -8,3 +8,10 @@ class HttpError : public BreltError {
 public:
     using BreltError::BreltError;
 };
+
+// The service could not be reached: no connection, or no answer in time. Screens that tell
+// "offline" apart from a refusal of the service catch this one.
+class ServiceUnreachableError : public HttpError {
+public:
+    using HttpError::HttpError;
+};

@@ -39,9 +39,9 @@ QList<QPair<QByteArray, QByteArray>> identityHeaders(const ServiceIdentity& iden
                                 const std::optional<QString>& unreadable = std::nullopt) {
     switch (error.kind()) {
         case ServiceTransportError::Kind::Socket:
-            throw HttpError(offline);
+            throw ServiceUnreachableError(offline);
         case ServiceTransportError::Kind::Timeout:
-            if (tooSlow) throw HttpError(*tooSlow);
+            if (tooSlow) throw ServiceUnreachableError(*tooSlow);
             throw error;
         case ServiceTransportError::Kind::Unreadable:
             if (unreadable) throw HttpError(*unreadable);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Brelt
 
 // The main window while an account is signed in: the navigation rail (a drawer on narrow
@@ -46,9 +47,18 @@ FocusScope {
         }
         // The session editor, over whichever page asked: a new session today, or one session.
         function onAddSession() { ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, "", new Date()) }
+        // The template designer over whichever page asked: a new template, or one template.
+        function onCreateTemplate() { TemplateDialogs.showTemplateEditor(shell, shell.shellState.workspaceState, "") }
+        function onOpenTemplate(templateId) {
+            TemplateDialogs.showTemplateEditor(shell, shell.shellState.workspaceState, templateId)
+        }
         function onOpenSession(sessionId) {
             ScheduleDialogs.showSessionEditor(shell, shell.shellState.workspaceState, sessionId, new Date(NaN))
         }
+        // The job dialogs, over whichever page asked.
+        function onCreateJob() { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, "", "") }
+        function onEditJob(jobId) { JobDialogs.showJobEditor(shell, shell.shellState.workspaceState, jobId, "") }
+        function onOpenJob(jobId) { JobDialogs.showJobDetails(shell, shell.shellState.workspaceState, jobId) }
     }
     Connections {
         target: ScheduleDialogs
@@ -58,6 +68,12 @@ FocusScope {
             messageBar.show(text, 4000)
         }
     }
+    // Job dialogs may still be open over the window: their notices show above them.
+    Connections {
+        target: JobDialogs
+        function onNotice(text) { jobNoticeBar.show(text, 4000) }
+    }
+    MessageBar { id: jobNoticeBar; objectName: "jobNoticeBar"; parent: T.Overlay.overlay }
     Connections {
         target: TeamDialogs
         function onNotice(text, milliseconds) {

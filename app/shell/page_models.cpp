@@ -298,7 +298,13 @@ void GlobalSearchModel::setState(PellivaneState* state) {
     if (state_ == state) return;
     disconnect(connection_);
     state_ = state;
-    if (state_) connection_ = connect(state_, &PellivaneState::changed, this, [this] { rerunAfterPause(); });
+    memo_.clear();
+    if (state_)
+        connection_ = connect(state_, &PellivaneState::changed, this, [this] {
+            // What the last keystroke matched says nothing about a changed workspace.
+            memo_.clear();
+            rerunAfterPause();
+        });
     emit stateChanged();
     rerun();
 }
@@ -333,10 +339,15 @@ void GlobalSearchModel::rerun() {
     if (pause_) pause_->stop();
     shownQuery_ = query_;
     beginResetModel();
-    items_ = state_ ? globalSearchMatches(query_, sources()) : globalSearchQuickActions();
+    items_ = state_ ? globalSearchMatches(query_, sources(), &memo_) : globalSearchQuickActions();
     described_ = QList<bool>(items_.size(), false);
     groupCounts_.clear();
-    for (const GlobalSearchItem& item : items_) ++groupCounts_[item.group];
+    // Rows come grouped, so each group is counted as one run.
+    for (qsizetype i = 0, run = 0; i < items_.size(); i += run) {
+        run = 1;
+        while (i + run < items_.size() && items_[i + run].group == items_[i].group) ++run;
+        groupCounts_[items_[i].group] += int(run);
+    }
     endResetModel();
     emit resultsChanged();
 }

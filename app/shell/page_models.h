@@ -261,6 +261,7 @@ private:
     QString query_;
     QString shownQuery_;  // the query the rows were found for
     QTimer* pause_ = nullptr;
+    GlobalSearchMemo memo_;
     mutable QList<GlobalSearchItem> items_;
     mutable QList<bool> described_;
     QHash<QString, int> groupCounts_;

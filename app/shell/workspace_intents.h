@@ -32,7 +32,8 @@ signals:
     void openPage(WorkspacePage::Page page);
     void openJob(const QString& jobId);
     void editJob(const QString& jobId);
-    void createJob();
+    // A new job, with the template `templateId` ticked when one is given.
+    void createJob(const QString& templateId = QString());
     void openSession(const QString& sessionId);
     // A new session on today's date.
     void addSession();

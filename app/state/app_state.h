@@ -357,21 +357,6 @@ public:
     // The team schedule's writes; each fails with a sentence when it cannot run.
     QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
     QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
-    // The assistant's save of a team job; its failure is ignored.
-    void saveTeamJob(const QString& teamId, const JobItem& job);
-    QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);
-    QCoro::Task<void> addTeamMessage(QString teamId, QString body);
-    void updateTeam(const TeamSpace& team);
-    QString createTeam(const QString& name, const QString& description);
-    QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
-                                   QString message = {});
-    std::optional<QString> joinTeam(const QString& code);
-    QCoro::Task<QString> requestJoinTeam(QString code, QString message = {});
-    QCoro::Task<void> answerTeamRequest(boost::json::object request, bool accept);
-    QCoro::Task<void> removeTeamMember(TeamSpace team, TeamMember member);
-    // Never fail: a failure stays under the team in `teamSyncErrors`.
-    QCoro::Task<void> leaveTeam(QString teamId);
-    QCoro::Task<void> deleteTeam(QString teamId);
     // The job operations that dialogs, screens and the assistant call on the state.
     void saveJob(JobItem job) { jobs_->operations().saveJob(std::move(job)); }
     QCoro::Task<void> saveJobAndWait(JobItem job) {
@@ -390,10 +375,26 @@ public:
                                                      std::move(path));
     }
     void setJobs(QList<JobItem> jobs) { jobs_->operations().setJobs(std::move(jobs)); }
-    // Team and shared-job paths of the job operations, defined by the team and contact cores.
+    // A team job's push to the service, for the job operations (the team mirror sends it).
     QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
+    // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
+    // The assistant's save of a team job; its failure is ignored.
+    void saveTeamJob(const QString& teamId, const JobItem& job);
+    QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);
+    QCoro::Task<void> addTeamMessage(QString teamId, QString body);
+    void updateTeam(const TeamSpace& team);
+    QString createTeam(const QString& name, const QString& description);
+    QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
+                                   QString message = {});
+    std::optional<QString> joinTeam(const QString& code);
+    QCoro::Task<QString> requestJoinTeam(QString code, QString message = {});
+    QCoro::Task<void> answerTeamRequest(boost::json::object request, bool accept);
+    QCoro::Task<void> removeTeamMember(TeamSpace team, TeamMember member);
+    // Never fail: a failure stays under the team in `teamSyncErrors`.
+    QCoro::Task<void> leaveTeam(QString teamId);
+    QCoro::Task<void> deleteTeam(QString teamId);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 
@@ -451,6 +452,15 @@ private:
     // Says in the storage notice whether the unreadable preference file was copied aside.
     void notePreferenceFileCopy();
     struct StoredWorkspaceText;
+    // Parses the stored workspace's plain text and decodes the keys that may be decoded away
+    // from the UI thread (any thread; a text that cannot be parsed throws).
+    static void decodeStoredWorkspace(StoredWorkspaceText& stored, std::string_view plain,
+                                      const SnapshotDecoders& decoders);
+    // Hands the decoded workspace to the groups (UI thread); an unreadable one throws the
+    // reader's FormatError, leaving the keys read before the failing one as read.
+    void adoptStoredWorkspace(StoredWorkspaceText& stored);
+    // Both steps on this thread, as start-up reads a stored workspace (tests, fuzzing).
+    void readStoredWorkspaceNow(std::string_view plain);
 
     // ---- Fields ----------------------------------------------------------------------------
 

@@ -77,33 +77,21 @@ struct ListEncoding {
     qsizetype count = 0;
     qsizetype slice = 1;
     std::function<std::string(qsizetype)> record;
-    std::vector<RecordText> reused;  // per record: its text from the last write, if unchanged
-    std::vector<RecordText> texts;   // per record
+    // Fills in the texts of the records unchanged since the last write, if it can.
+    std::function<void(qsizetype, qsizetype, RecordText*)> reuse;
+    std::vector<RecordText> texts;  // per record
 };
 
 // Encodes every slice of every list in one parallel pass, so a list of a few heavy records
-// (teams with their messages) runs beside the long lists instead of after them.
+// (teams with their messages) runs beside the long lists instead of after them. Each slice
+// first takes the texts of its unchanged records from the last write.
 void encodeInParallel(std::vector<ListEncoding*>& lists) {
     std::vector<std::pair<std::size_t, qsizetype>> work;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         ListEncoding& list = *lists[l];
         list.texts.resize(static_cast<std::size_t>(list.count));
         const qsizetype slices = (list.count + list.slice - 1) / list.slice;
-        for (qsizetype i = 0; i < slices; ++i) {
-            // A slice whose records are all unchanged costs no more than a copy; leave it out
-            // of the parallel pass.
-            const qsizetype begin = i * list.slice;
-            const qsizetype end = std::min(list.count, begin + list.slice);
-            bool allReused = !list.reused.empty();
-            for (qsizetype r = begin; allReused && r < end; ++r)
-                allReused = bool(list.reused[std::size_t(r)]);
-            if (allReused) {
-                for (qsizetype r = begin; r < end; ++r)
-                    list.texts[std::size_t(r)] = list.reused[std::size_t(r)];
-                continue;
-            }
-            work.emplace_back(l, i);
-        }
+        for (qsizetype i = 0; i < slices; ++i) work.emplace_back(l, i);
     }
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -112,10 +100,10 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
         const qsizetype begin = item.second * list.slice;
         const qsizetype end = std::min(list.count, begin + list.slice);
         try {
+            if (list.reuse) list.reuse(begin, end, list.texts.data() + begin);
             for (qsizetype i = begin; i < end; ++i) {
-                RecordText kept = list.reused.empty() ? nullptr : list.reused[std::size_t(i)];
-                list.texts[std::size_t(i)] =
-                    kept ? std::move(kept) : std::make_shared<const std::string>(list.record(i));
+                RecordText& text = list.texts[std::size_t(i)];
+                if (!text) text = std::make_shared<const std::string>(list.record(i));
             }
         } catch (...) {
             // A record that cannot be stored fails the whole write with its own sentence.
@@ -141,6 +129,12 @@ void SnapshotKeys::add(std::string_view key, Write write, Read read) {
     entries_.emplace_back(key, Entry{std::move(write), std::move(read)});
 }
 
+void SnapshotKeys::addDecoded(std::string_view key, Write write, Decode decode) {
+    add(key, std::move(write));
+    for (auto& [name, entry] : entries_)
+        if (name == key) entry.decode = std::move(decode);
+}
+
 const SnapshotKeys::Entry* SnapshotKeys::find(std::string_view key) const {
     for (const auto& [name, entry] : entries_)
         if (name == key) return &entry;
@@ -150,7 +144,7 @@ const SnapshotKeys::Entry* SnapshotKeys::find(std::string_view key) const {
 bool SnapshotKeys::complete() const {
     return std::all_of(kTable.begin(), kTable.end(), [this](const SnapshotKeyRow& row) {
         const Entry* entry = find(row.key);
-        return entry && entry->write && (entry->read || row.readRank == 0);
+        return entry && entry->write && (entry->read || entry->decode || row.readRank == 0);
     });
 }
 
@@ -179,9 +173,13 @@ std::string SnapshotKeys::encode(const SnapshotCapture& capture) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!values[i].isRecordList()) continue;
         encodings[i] = {values[i].count_, values[i].slice_, values[i].recordText_, {}, {}};
-        if (values[i].reuse_) {
-            const auto kept = caches.byKey.find(kTable[i].key);
-            encodings[i].reused = values[i].reuse_(kept == caches.byKey.end() ? nullptr : kept->second.get());
+        const auto kept = caches.byKey.find(kTable[i].key);
+        if (values[i].reuse_ && kept != caches.byKey.end() && kept->second) {
+            const RecordTextCache* previous = kept->second.get();
+            encodings[i].reuse = [&value = values[i], previous](qsizetype begin, qsizetype end,
+                                                                RecordText* out) {
+                value.reuse_(previous, begin, end, out);
+            };
         }
         lists.push_back(&encodings[i]);
     }
@@ -230,11 +228,64 @@ void SnapshotKeys::read(const json::object& snapshot) const { readRows(snapshot,
 
 void SnapshotKeys::readPresent(const json::object& snapshot) const { readRows(snapshot, true); }
 
-void SnapshotKeys::readRows(const json::object& snapshot, bool presentOnly) const {
+std::vector<const SnapshotKeyRow*> SnapshotKeys::readOrder() const {
     std::vector<const SnapshotKeyRow*> order;
     for (const SnapshotKeyRow& row : kTable)
-        if (row.readRank > 0 && (!presentOnly || snapshot.contains(row.key))) order.push_back(&row);
+        if (row.readRank > 0) order.push_back(&row);
     std::sort(order.begin(), order.end(),
               [](const SnapshotKeyRow* a, const SnapshotKeyRow* b) { return a->readRank < b->readRank; });
-    for (const SnapshotKeyRow* row : order) find(row->key)->read(snapshot);
+    return order;
+}
+
+void SnapshotKeys::readRows(const json::object& snapshot, bool presentOnly) const {
+    for (const SnapshotKeyRow* row : readOrder()) {
+        if (presentOnly && !snapshot.contains(row->key)) continue;
+        const Entry& entry = *find(row->key);
+        if (entry.decode)
+            entry.decode(snapshot, false)();
+        else
+            entry.read(snapshot);
+    }
+}
+
+SnapshotDecoders SnapshotKeys::decoders() const {
+    SnapshotDecoders out;
+    for (const SnapshotKeyRow* row : readOrder()) {
+        const Entry& entry = *find(row->key);
+        if (entry.decode) out.decoders_.emplace_back(row->key, entry.decode);
+    }
+    return out;
+}
+
+DecodedSnapshotKeys SnapshotDecoders::decode(json::object& snapshot) const {
+    DecodedSnapshotKeys out;
+    out.keys.reserve(decoders_.size());
+    for (const auto& [key, decode] : decoders_) {
+        DecodedSnapshotKeys::Key& decoded = out.keys.emplace_back();
+        decoded.key = key;
+        try {
+            decoded.apply = decode(snapshot, true);
+        } catch (...) {
+            decoded.failure = std::current_exception();
+        }
+        snapshot.erase(key);
+    }
+    return out;
+}
+
+void SnapshotKeys::apply(DecodedSnapshotKeys decoded, const json::object& rest) const {
+    for (const SnapshotKeyRow* row : readOrder()) {
+        const Entry& entry = *find(row->key);
+        if (!entry.decode) {
+            entry.read(rest);
+            continue;
+        }
+        const auto found =
+            std::find_if(decoded.keys.begin(), decoded.keys.end(),
+                         [row](const DecodedSnapshotKeys::Key& k) { return k.key == row->key; });
+        // Decoders taken from another state's keys cannot be handed over here.
+        if (found == decoded.keys.end()) throw std::logic_error("a snapshot key was not decoded");
+        if (found->failure) std::rethrow_exception(found->failure);
+        found->apply();
+    }
 }

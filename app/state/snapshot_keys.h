@@ -8,6 +8,7 @@
 
 #include "records/json_read.h"
 #include "records/stored_json.h"
+#include "state/snapshot_read.h"
 
 #include <QHash>
 #include <QList>
@@ -17,7 +18,9 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include <algorithm>
 #include <concepts>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,7 +53,19 @@ template <class T>
 class TypedRecordTextCache : public RecordTextCache {
 public:
     QList<T> records;
-    QHash<QString, qsizetype> byId;
+    // Where each id was last seen in `records`; built by the first write that needs it (one
+    // whose records moved), by whichever worker thread gets there first.
+    const QHash<QString, qsizetype>& byId() const {
+        std::call_once(byIdBuilt_, [this] {
+            byId_.reserve(records.size());
+            for (qsizetype i = 0; i < records.size(); ++i) byId_.insert(records[i].id, i);
+        });
+        return byId_;
+    }
+
+private:
+    mutable std::once_flag byIdBuilt_;
+    mutable QHash<QString, qsizetype> byId_;
 };
 
 // Records that can say whether they are unchanged; only these reuse a stored text.
@@ -74,30 +89,31 @@ public:
         v.recordText_ = [list](qsizetype i) { return stored_json::encode(list[i].toJson(), 2); };
         v.asValue_ = [list] { return boost::json::value(json_write::recordList(list)); };
         if constexpr (CacheableRecord<T>) {
-            v.reuse_ = [list](const RecordTextCache* previous) {
-                std::vector<RecordText> reused(static_cast<std::size_t>(list.size()));
+            // Runs in slices on the worker threads: a record still at its place is compared
+            // there, one that moved is looked up by id.
+            v.reuse_ = [list](const RecordTextCache* previous, qsizetype begin, qsizetype end,
+                              RecordText* out) {
                 const auto* typed = dynamic_cast<const TypedRecordTextCache<T>*>(previous);
-                if (!typed) return reused;
-                const bool same =
-                    typed->records.constData() == list.constData() && typed->records.size() == list.size();
-                for (qsizetype i = 0; i < list.size(); ++i) {
-                    if (same) {
-                        reused[std::size_t(i)] = typed->texts[std::size_t(i)];
-                        continue;
-                    }
-                    const auto found = typed->byId.constFind(list[i].id);
-                    if (found == typed->byId.cend()) continue;
-                    if (typed->records[*found] == list[i])
-                        reused[std::size_t(i)] = typed->texts[std::size_t(*found)];
+                if (!typed) return;
+                const QList<T>& before = typed->records;
+                if (before.constData() == list.constData() && before.size() == list.size()) {
+                    std::copy(typed->texts.begin() + begin, typed->texts.begin() + end, out);
+                    return;
                 }
-                return reused;
+                for (qsizetype i = begin; i < end; ++i) {
+                    qsizetype at = i;
+                    if (i >= before.size() || before[i].id != list[i].id) {
+                        const auto found = typed->byId().constFind(list[i].id);
+                        if (found == typed->byId().cend()) continue;
+                        at = *found;
+                    }
+                    if (before[at] == list[i]) out[i - begin] = typed->texts[std::size_t(at)];
+                }
             };
             v.keep_ = [list](std::vector<RecordText> texts) -> std::shared_ptr<RecordTextCache> {
                 auto cache = std::make_shared<TypedRecordTextCache<T>>();
                 cache->records = list;
                 cache->texts = std::move(texts);
-                cache->byId.reserve(list.size());
-                for (qsizetype i = 0; i < list.size(); ++i) cache->byId.insert(list[i].id, i);
                 return cache;
             };
         }
@@ -114,8 +130,9 @@ private:
     qsizetype slice_ = 1;
     std::function<std::string(qsizetype)> recordText_;
     std::function<boost::json::value()> asValue_;
-    // For each record, the text it had at the last write when it has not changed since.
-    std::function<std::vector<RecordText>(const RecordTextCache*)> reuse_;
+    // For each record in [begin, end), the text it had at the last write when it has not
+    // changed since (written at out[i - begin]; left empty otherwise).
+    std::function<void(const RecordTextCache*, qsizetype, qsizetype, RecordText*)> reuse_;
     std::function<std::shared_ptr<RecordTextCache>(std::vector<RecordText>)> keep_;
 };
 
@@ -133,14 +150,60 @@ struct SnapshotCapture {
     std::shared_ptr<RecordTextCaches> caches;
 };
 
+// The keys whose readers only turn a part of the parsed snapshot into values, read on the
+// thread that parsed it; each result is handed to its group later, on the UI thread, in the
+// table's read order (`SnapshotKeys::apply`). A key that fails keeps its error for that turn.
+struct DecodedSnapshotKeys {
+    struct Key {
+        std::string_view key;
+        std::function<void()> apply;
+        std::exception_ptr failure;
+    };
+    std::vector<Key> keys;
+};
+
+class SnapshotDecoders {
+public:
+    using Apply = std::function<void()>;
+    // With `release`, the decoder may free what it has read of `snapshot` (which is then an
+    // object its caller may change).
+    using Decode = std::function<Apply(const boost::json::object& snapshot, bool release)>;
+
+    // Any thread; touches nothing of the state the decoders came from. Every decoded key is
+    // removed from `snapshot` as soon as it has been read, so the parsed text it held is freed
+    // before the next key is read.
+    DecodedSnapshotKeys decode(boost::json::object& snapshot) const;
+
+private:
+    friend class SnapshotKeys;
+    std::vector<std::pair<std::string_view, Decode>> decoders_;  // in read order
+};
+
 class SnapshotKeys {
 public:
     using Write = std::function<SnapshotValue()>;
     using Read = std::function<void(const boost::json::object& snapshot)>;
+    using Decode = SnapshotDecoders::Decode;
 
     // Registers the group's writer and reader of `key`, which must be a row of the table.
     // `read` may be empty for a key that another key's reader reads.
     void add(std::string_view key, Write write, Read read = {});
+    // A record list held in `field` of the group: written in slices of `slice` records, and
+    // read (in slices, on the worker threads) away from the UI thread at start-up.
+    template <class T>
+    void addRecordList(std::string_view key, QList<T>& field, qsizetype slice) {
+        QList<T>* target = &field;
+        addDecoded(
+            key, [target, slice] { return SnapshotValue::records(*target, slice); },
+            [target, key, slice](const boost::json::object& s, bool release) -> SnapshotDecoders::Apply {
+                auto list = std::make_shared<QList<T>>(
+                    snapshot_read::recordListInParallel<T>(s, key, slice, release));
+                return [target, list] { *target = std::move(*list); };
+            });
+    }
+    // A key whose reader is a decoder as above (read on any thread, handed over on the UI
+    // thread).
+    void addDecoded(std::string_view key, Write write, Decode decode);
 
     // Every row of the table has a writer (a programming error otherwise).
     bool complete() const;
@@ -160,11 +223,20 @@ public:
     // Reads only the keys present in `snapshot`, in the read order (tests seed the state so).
     void readPresent(const boost::json::object& snapshot) const;
 
+    // `read` in two steps: the decoders, to run on any thread over the whole snapshot, and
+    // then, on the UI thread, every key in the read order: the decoded ones handed over, the
+    // others read from `rest` (the snapshot without the decoded keys). The first failure
+    // propagates as in `read`.
+    SnapshotDecoders decoders() const;
+    void apply(DecodedSnapshotKeys decoded, const boost::json::object& rest) const;
+
 private:
     struct Entry {
         Write write;
         Read read;
+        Decode decode;
     };
+    std::vector<const SnapshotKeyRow*> readOrder() const;
     const Entry* find(std::string_view key) const;
     void readRows(const boost::json::object& snapshot, bool presentOnly) const;
     std::vector<std::pair<std::string_view, Entry>> entries_;

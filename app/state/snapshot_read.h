@@ -12,6 +12,7 @@
 
 #include <boost/json/object.hpp>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -37,9 +38,13 @@ const boost::json::object& objectOrEmpty(const boost::json::object& s, std::stri
 bool isNumberOne(const boost::json::value* v);
 
 // A record list read as json_read::recordList reads it (absent or null: empty; anything but a
-// list of readable maps fails), with the records read in slices on the worker threads.
+// list of readable maps fails), with the records read in slices on the worker threads. With
+// `release`, each entry of a long list is freed (set to null) as soon as it has been read, so
+// the parsed text and the records are not held in full at once; `s` must then be an object
+// the caller may change.
 template <class T>
-QList<T> recordListInParallel(const boost::json::object& s, std::string_view key, qsizetype slice);
+QList<T> recordListInParallel(const boost::json::object& s, std::string_view key, qsizetype slice,
+                              bool release = false);
 
 // The newest `count` entries of a list kept in the order they were added (newest last).
 template <class T>
@@ -53,7 +58,8 @@ void forSlicesInParallel(qsizetype count, qsizetype slice,
                          const std::function<void(qsizetype, qsizetype)>& read);
 
 template <class T>
-QList<T> recordListInParallel(const boost::json::object& s, std::string_view key, qsizetype slice) {
+QList<T> recordListInParallel(const boost::json::object& s, std::string_view key, qsizetype slice,
+                              bool release) {
     const boost::json::array* list = json_read::listOrNull(s, key);
     if (!list) return {};
     const qsizetype count = qsizetype(list->size());
@@ -67,6 +73,7 @@ QList<T> recordListInParallel(const boost::json::object& s, std::string_view key
             const boost::json::value& element = (*list)[std::size_t(i)];
             if (!element.is_object()) json_read::failKind(key, "a list of maps");
             out.append(T::fromJson(element));
+            if (release) const_cast<boost::json::value&>(element) = nullptr;
         }
     });
     QList<T> all;

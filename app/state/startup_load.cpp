@@ -36,9 +36,33 @@ const QStringList kLegacyDemoThreads = {QStringLiteral("demo-thread-amira"),
 // What start-up reads on a worker thread: the preference file, and the stored workspace
 // opened and parsed (or why it could not be).
 struct PellivaneState::StoredWorkspaceText {
+    // The parsed snapshot without the keys already decoded.
     std::optional<json::value> parsed;
+    DecodedSnapshotKeys decoded;
     bool unreadable = false;
 };
+
+void PellivaneState::decodeStoredWorkspace(StoredWorkspaceText& stored, std::string_view plain,
+                                           const SnapshotDecoders& decoders) {
+    stored.parsed = stored_json::parse(plain);
+    if (stored.parsed->is_object()) stored.decoded = decoders.decode(stored.parsed->get_object());
+}
+
+void PellivaneState::adoptStoredWorkspace(StoredWorkspaceText& stored) {
+    if (stored.unreadable || !stored.parsed)
+        throw FormatError(QStringLiteral("The saved workspace cannot be read."));
+    // What is left of the parsed text is dropped as soon as the groups hold their records.
+    const json::value parsed = std::move(*stored.parsed);
+    stored.parsed.reset();
+    if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved workspace is not a map."));
+    snapshotKeys_.apply(std::move(stored.decoded), parsed.get_object());
+}
+
+void PellivaneState::readStoredWorkspaceNow(std::string_view plain) {
+    StoredWorkspaceText stored;
+    decodeStoredWorkspace(stored, plain, snapshotKeys_.decoders());
+    adoptStoredWorkspace(stored);
+}
 
 QCoro::Task<void> PellivaneState::initialise() {
     PreferenceStore store = createWorkspacePreferences(applicationData());
@@ -47,16 +71,21 @@ QCoro::Task<void> PellivaneState::initialise() {
     // screen) never waits for a large workspace. Nothing on the UI thread uses the store until
     // this step is done: no write can run before `store_` is set.
     loading_ = true;
-    // Handed over by pointer: the parsed tree is large and never copied.
+    // Handed over by pointer: the parsed tree is large and never copied. The record lists are
+    // turned into records on the worker threads too, so the UI thread only takes them over.
     auto read = runInBackground(
-        [store]() {
+        [store, decoders = snapshotKeys_.decoders()]() {
             auto stored = std::make_shared<StoredWorkspaceText>();
             const std::optional<QByteArray> text = store.getUtf8(PreferenceKeys::state);
             if (!text) return stored;
             try {
-                const QByteArray plain = workspaceDataProtection(store).unprotect(*text);
+                QByteArray plain = workspaceDataProtection(store).unprotect(*text);
                 stored->parsed =
                     stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
+                // The text is not needed once parsed; the records are made from the tree.
+                plain = QByteArray();
+                if (stored->parsed->is_object())
+                    stored->decoded = decoders.decode(stored->parsed->get_object());
             } catch (const std::exception&) {
                 stored->unreadable = true;
             }
@@ -109,13 +138,7 @@ QCoro::Task<void> PellivaneState::initialise() {
         prepareFreshWorkspace();
     } else {
         try {
-            if (stored->unreadable || !stored->parsed)
-                throw FormatError(QStringLiteral("The saved workspace cannot be read."));
-            // The parsed text is dropped as soon as the groups hold their records.
-            const json::value parsed = std::move(*stored->parsed);
-            stored->parsed.reset();
-            if (!parsed.is_object()) throw FormatError(QStringLiteral("The saved workspace is not a map."));
-            snapshotKeys_.read(parsed.get_object());
+            adoptStoredWorkspace(*stored);
         } catch (const std::exception&) {
             unkeptTexts_.append({Step::Snapshot, *snapshotText});
             prepareFreshWorkspace();

@@ -1,7 +1,6 @@
 #include "teams/team_codes.h"
 
 #include "records/json_read.h"
-#include "teams/team_access_policy.h"
 
 #include <QStringDecoder>
 

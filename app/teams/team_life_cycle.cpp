@@ -72,12 +72,11 @@ QString TeamLifeCycle::createTeam(const QString& name, const QString& descriptio
     core_.notifyChanged(Change::Teams);
     if (signedIn) {
         const QString id = team.id;
-        team_tasks::detach(
-            core_.context(), registerNativeTeam(team), [this, id](const std::exception& error) {
-                teams_.setTeamSyncError(
-                    id, QStringLiteral("Team could not connect. ") + team_tasks::sentenceOf(error));
-                core_.notifyChanged(Change::Teams);
-            });
+        teams_.runInBackground(registerNativeTeam(team), [this, id](const std::exception& error) {
+            teams_.setTeamSyncError(
+                id, QStringLiteral("Team could not connect. ") + team_tasks::sentenceOf(error));
+            core_.notifyChanged(Change::Teams);
+        });
     }
     return team.id;
 }
@@ -153,7 +152,7 @@ QCoro::Task<void> TeamLifeCycle::inviteMember(QString teamId, QString name, QStr
         std::optional<TeamMember> dropped;
         QList<TeamMember> members;
         for (const TeamMember& m : team.members) {
-            if (m.email.toLower() == normalEmail) {
+            if (accountKey(m.email) == normalEmail) {
                 if (!dropped) dropped = m;
             } else {
                 members.append(m);
@@ -222,7 +221,7 @@ std::optional<QString> TeamLifeCycle::joinTeam(const QString& code) {
         auto mirroring = self->teams_.mirror().syncTeamWorkspaces();
         co_await mirroring;
     }(this, team);
-    team_tasks::detach(core_.context(), std::move(finishing), [this, id](const std::exception& error) {
+    teams_.runInBackground(std::move(finishing), [this, id](const std::exception& error) {
         teams_.setTeamSyncError(
             id, QStringLiteral("Invitation could not be accepted. ") + team_tasks::sentenceOf(error));
         core_.notifyChanged(Change::Teams);
@@ -297,7 +296,7 @@ QCoro::Task<void> TeamLifeCycle::answerTeamRequest(boost::json::object request, 
     const QString teamId = jsonTextField(request, "teamId").value_or(QString());
     const TeamSpace* found = teams_.findTeam(teamId);
     if (!found || !found->token || found->token->isEmpty() ||
-        found->ownerEmail.toLower() != core_.state().profile().email.toLower())
+        accountKey(found->ownerEmail) != accountKey(core_.state().profile().email))
         throw StateError(QStringLiteral("Only the team owner can answer this request."));
     const TeamSpace team = *found;
     // The code is made before anything is sent, so a team without a token to invite with

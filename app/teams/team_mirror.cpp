@@ -254,7 +254,7 @@ QCoro::Task<void> TeamMirror::deleteTeamSession(TeamSpace given, QString id) {
 }
 
 void TeamMirror::saveTeamJob(const QString& teamId, const JobItem& job) {
-    team_tasks::detach(core_.context(), teams_.workbench().saveTeamJobAndWait(teamId, job, false));
+    teams_.runInBackground(teams_.workbench().saveTeamJobAndWait(teamId, job, false));
 }
 
 QCoro::Task<void> TeamMirror::forceUnclaimTeamJob(QString teamId, JobItem job) {
@@ -386,7 +386,7 @@ void TeamMirror::updateTeam(const TeamSpace& team) {
     teams_.setTeams(list);
     team_tasks::detach(core_.context(), core_.persist());
     core_.notifyChanged(Change::Teams);
-    if (team.ownerEmail.toLower() != core_.state().profile().email.toLower() || !team.token ||
+    if (accountKey(team.ownerEmail) != accountKey(core_.state().profile().email) || !team.token ||
         team.token->isEmpty() || (team.name == previous.name && team.description == previous.description))
         return;
     boost::json::object body;
@@ -395,15 +395,14 @@ void TeamMirror::updateTeam(const TeamSpace& team) {
     body["name"] = json_write::text(team.name);
     body["description"] = json_write::text(team.description);
     const QString id = team.id;
-    team_tasks::detach(core_.context(),
-                       team_tasks::ignoringReply(core_.state().serviceClient().collaborationRequest(
-                           QStringLiteral("/api/team-workspaces"), QStringLiteral("PATCH"),
-                           boost::json::value(std::move(body)))),
-                       [this, id](const std::exception& error) {
-                           teams_.setTeamSyncError(id, QStringLiteral("Changes could not sync. ") +
-                                                           team_tasks::sentenceOf(error));
-                           core_.notifyChanged(Change::Teams);
-                       });
+    teams_.runInBackground(team_tasks::ignoringReply(core_.state().serviceClient().collaborationRequest(
+                               QStringLiteral("/api/team-workspaces"), QStringLiteral("PATCH"),
+                               boost::json::value(std::move(body)))),
+                           [this, id](const std::exception& error) {
+                               teams_.setTeamSyncError(id, QStringLiteral("Changes could not sync. ") +
+                                                               team_tasks::sentenceOf(error));
+                               core_.notifyChanged(Change::Teams);
+                           });
 }
 
 QList<TeamMessage> TeamMirror::unreadTeamMessages(const TeamSpace& team) const {
@@ -438,10 +437,9 @@ QCoro::Task<void> TeamMirror::saveTeamJobRemote(TeamSpace team, JobItem job, boo
 
 void TeamMirror::pushTeamJob(const TeamSpace& team, const JobItem& job) {
     const QString id = team.id;
-    team_tasks::detach(
-        core_.context(), saveTeamJobRemote(team, job), [this, id](const std::exception& error) {
-            teams_.setTeamSyncError(
-                id, QStringLiteral("Changes could not sync. ") + team_tasks::sentenceOf(error));
-            core_.notifyChanged(Change::Teams);
-        });
+    teams_.runInBackground(saveTeamJobRemote(team, job), [this, id](const std::exception& error) {
+        teams_.setTeamSyncError(id,
+                                QStringLiteral("Changes could not sync. ") + team_tasks::sentenceOf(error));
+        core_.notifyChanged(Change::Teams);
+    });
 }

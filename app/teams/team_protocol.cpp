@@ -8,6 +8,22 @@
 
 using namespace json_read;
 
+namespace {
+
+// A reply's time: milliseconds since the epoch, read by safeEpoch, as a local time. A value
+// beyond the years 1 to 9999 cannot be a real time stamp and reads as now, as an unreadable
+// one does.
+RecordTime replyTime(const object& o, std::string_view key) {
+    constexpr qint64 kFirst = -62135596800000LL;  // 0001-01-01T00:00:00Z
+    constexpr qint64 kLast = 253402300799999LL;   // 9999-12-31T23:59:59.999Z
+    const value* v = o.if_contains(key);
+    const qint64 millis = safeEpoch(v ? *v : value(nullptr));
+    if (millis < kFirst || millis > kLast) return RecordTime::now();
+    return RecordTime::fromMicrosecondsSinceEpoch(millis * 1000, false);
+}
+
+}  // namespace
+
 QString formEncode(const QString& value) {
     // toPercentEncoding leaves exactly the unreserved characters; a space is then written as "+".
     QByteArray encoded = QUrl::toPercentEncoding(value, QByteArrayLiteral(" "));
@@ -50,9 +66,7 @@ TeamMessage readServiceMessage(const object& o) {
     message.body = textForm(o, "body", {});
     message.channelId = textForm(o, "channelId", QStringLiteral("general"));
     message.replyTo = textForm(o, "replyTo", {});
-    const value* created = o.if_contains("createdAt");
-    const qint64 millis = safeEpoch(created ? *created : value(nullptr));
-    message.sentAt = RecordTime::fromMicrosecondsSinceEpoch(millis * 1000, false);
+    message.sentAt = replyTime(o, "createdAt");
     return message;
 }
 
@@ -68,9 +82,7 @@ TeamFile readServiceFile(const object& o) {
     file.kind = textForm(o, "kind", QStringLiteral("file"));
     if (present(o, "parentId")) file.parentId = textForm(o, "parentId", {});
     file.contentType = textForm(o, "contentType", {});
-    const value* updated = o.if_contains("updatedAt");
-    file.updatedAt =
-        RecordTime::fromMicrosecondsSinceEpoch(safeEpoch(updated ? *updated : value(nullptr)) * 1000, false);
+    file.updatedAt = replyTime(o, "updatedAt");
     file.path = QString();
     return file;
 }

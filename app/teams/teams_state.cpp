@@ -5,6 +5,9 @@
 #include "teams/team_access_state.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_mirror.h"
+#include "teams/team_tasks.h"
+
+#include <QPointer>
 #include "teams/teams_workbench_state.h"
 
 TeamsState::TeamsState(StateCore& core)
@@ -15,6 +18,23 @@ TeamsState::TeamsState(StateCore& core)
       workbench_(std::make_unique<TeamsWorkbenchState>(core, *this)) {}
 
 TeamsState::~TeamsState() = default;
+
+void TeamsState::runInBackground(QCoro::Task<void> work, std::function<void(const std::exception&)> failed) {
+    ++backgroundTeamWork_;
+    auto counted = [](TeamsState* self, QPointer<QObject> alive,
+                      QCoro::Task<void> task) -> QCoro::Task<void> {
+        // The group lives as long as the state, which is the context the work runs under.
+        struct Ended {
+            TeamsState* self;
+            QPointer<QObject> alive;
+            ~Ended() {
+                if (alive) --self->backgroundTeamWork_;
+            }
+        } ended{self, alive};
+        co_await std::move(task);
+    }(this, QPointer<QObject>(core_.context()), std::move(work));
+    team_tasks::detach(core_.context(), std::move(counted), std::move(failed));
+}
 
 qsizetype TeamsState::indexOfTeam(const QString& teamId) const {
     for (qsizetype i = 0; i < teams_.size(); ++i)
@@ -27,10 +47,4 @@ const TeamSpace* TeamsState::findTeam(const QString& teamId) const {
     return index < 0 ? nullptr : &teams_[index];
 }
 
-void TeamsState::registerKeys(SnapshotKeys& keys) {
-    keys.add(
-        "teams", [this] { return SnapshotValue::records(teams_, 1); },
-        [this](const boost::json::object& s) {
-            teams_ = snapshot_read::recordListInParallel<TeamSpace>(s, "teams", 1);
-        });
-}
+void TeamsState::registerKeys(SnapshotKeys& keys) { keys.addRecordList("teams", teams_, 1); }

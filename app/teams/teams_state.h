@@ -17,6 +17,10 @@
 #include <QMap>
 #include <QSet>
 
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
 #include <memory>
 
 class TeamAccessState;
@@ -67,6 +71,10 @@ public:
     void raiseTeamChangeRevision() { ++teamChangeRevision_; }
     bool teamSyncRunning() const { return teamSyncRunning_; }
     void setTeamSyncRunning(bool running) { teamSyncRunning_ = running; }
+    // Team requests started in the background (registration, a join's completion, pushes,
+    // renames) that have not ended yet; their failures land in the sync errors.
+    int backgroundTeamWork() const { return backgroundTeamWork_; }
+    void runInBackground(QCoro::Task<void> work, std::function<void(const std::exception&)> failed = {});
     // Upload keys of the profile photo versions each team has received.
     QSet<QString>& uploadedTeamAvatars() { return uploadedTeamAvatars_; }
 
@@ -85,6 +93,7 @@ private:
     int teamChangeRevision_ = 0;
     int teamWritesInFlight_ = 0;
     bool teamSyncRunning_ = false;
+    int backgroundTeamWork_ = 0;
     int selectedTeamIndex_ = 0;
     QList<TeamSpace> teams_;
 

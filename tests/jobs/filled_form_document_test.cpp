@@ -91,3 +91,18 @@ TEST(FilledFormDocument, ValueTextOfEachKind) {
     EXPECT_EQ(filledTemplateValueText(text, &words), "a b");
     EXPECT_EQ(filledTemplateValueText(text, &number), "Not completed");
 }
+
+TEST(FilledFormDocument, TextBeyondAsciiIsTrimmedAndEscapedLikeAnyOther) {
+    const QString nbsp = QString(QChar(0x00A0));
+    const QList<JobTemplate> templates = {
+        tpl("t", "T",
+            {section("s", "Größe", {field("f", "Maß", "text"), table("g", "Tabelle", {"Ä|Ö"}, 1)}),
+             section("e", "Leer" + nbsp, {})})};
+    const json::object values = answers({
+        {"t:s:f", json::string((nbsp + " Straße " + nbsp).toStdString())},
+        {"t:s:g", json::object{{"g:cell:0:0", json::string((" é|è\r\nà" + nbsp).toStdString())}}},
+    });
+    EXPECT_EQ(filledTemplateMarkdown(jobWith({}), templates, values),
+              "## T\n\n### Größe\n\n**Maß**\n\nStraße\n\n**Tabelle**\n\n| Ä\\|Ö |\n| --- |\n| é\\|è à |"
+              "\n\f\n## T\n\n### Leer");
+}

@@ -226,3 +226,44 @@ TEST(GlobalSearch, OrdersTitlesCaseBlindAndMatchesBeyondAscii) {
 }
 
 }  // namespace
+
+namespace {
+
+QStringList keyed(const QList<GlobalSearchItem>& items) {
+    QStringList out;
+    for (const auto& i : items)
+        out << QStringLiteral("%1/%2/%3/%4").arg(i.group, i.title).arg(i.index).arg(i.teamIndex);
+    return out;
+}
+
+// Typing with the memo finds what a fresh search finds, keystroke by keystroke: across enough
+// jobs to be scanned in slices (some ids repeated, so later jobs replace earlier ones), on
+// backspaces and new words, and once the workspace has changed under the memo.
+TEST(GlobalSearch, KeystrokesWithTheMemoFindWhatAFreshSearchFinds) {
+    Workspace w = sample();
+    for (int i = 0; i < 9000; ++i) {
+        JobItem bulk = job(QStringLiteral("bulk-%1").arg(i % 8500), QStringLiteral("Fire bulk %1").arg(i));
+        bulk.description = i % 3 ? QStringLiteral("Warden round") : QStringLiteral("Drill");
+        w.jobs << bulk;
+    }
+    GlobalSearchMemo memo;
+    const auto check = [&memo](const Workspace& ws, const QString& q) {
+        const GlobalSearchSources src{ws.sessions, ws.jobs,     ws.templates, ws.library,
+                                      ws.teams,    ws.contacts, ws.profile};
+        EXPECT_EQ(keyed(globalSearchMatches(q, src, &memo)), keyed(globalSearchMatches(q, src)))
+            << q.toStdString();
+    };
+    for (const char* q : {"f", "fi", "fire", "fire ", "fire w", "fire wa", "fi", "c", "ca", "cara", "", "dr",
+                          "drill", "drill n", "bulk 89", "bulk 899"})
+        check(w, QString::fromUtf8(q));
+
+    check(w, QStringLiteral("fire"));
+    Workspace changed = w;
+    changed.jobs[0].title = QStringLiteral("Fire door");
+    changed.teams[0].files[1].name = QStringLiteral("Fire plan.docx");
+    check(changed, QStringLiteral("fire d"));
+    check(changed, QStringLiteral("fire p"));
+    EXPECT_EQ(rows(changed.search(QStringLiteral("fire d"))).first(), QStringLiteral("Jobs/Fire door"));
+}
+
+}  // namespace

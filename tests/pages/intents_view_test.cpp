@@ -125,6 +125,22 @@ protected:
             QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("sessionEditorTitle") == nullptr; }, 2000));
         }
+        // A job intent opens the job editor or the job record the same way.
+        if (!heard.filter("Job").isEmpty()) {
+            const QString opened = heard.filter("openJob").isEmpty() ? "jobEditorName" : "jobRecordTitle";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find(opened) != nullptr; }, 2000))
+                << opened.toStdString();
+            QTest::qWait(300);
+            QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find(opened) == nullptr; }, 2000));
+        }
+        // A template intent opens the template designer; Close takes it away unchanged.
+        if (!heard.filter("Template").isEmpty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("templateEditorClose") != nullptr; }, 2000));
+            QTest::qWait(300);
+            view->click(view->find("templateEditorClose"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("templateEditorClose") == nullptr; }, 3000));
+        }
     }
     void search(const QString& query, int down = -1) {
         view->key(Qt::Key_K, Qt::ControlModifier);

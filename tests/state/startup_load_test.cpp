@@ -411,6 +411,56 @@ TEST(StartupLoad, AFailingKeyKeepsWhatWasReadBeforeItInTheReadOrder) {
     EXPECT_EQ(state->templates().size(), 2);  // the fresh workspace's built-in templates
 }
 
+// The long record lists are decoded on a worker thread before any key is handed over, yet a
+// list that fails still stops the read at its own turn: the lists and keys before it are
+// taken, those after it are not, though they were decoded.
+TEST(StartupLoad, ADecodedListThatFailsStopsTheReadAtItsTurn) {
+    const auto many = [](const char* prefix, int count, const char* titleKey) {
+        json::array list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(
+                json::object{{"id", std::string(prefix) + std::to_string(i)}, {titleKey, "Visit"}});
+        return list;
+    };
+    json::array jobs = many("job-", 300, "title");
+    jobs.push_back(7);
+    json::array sessions = many("session-", 600, "title");
+    for (auto& session : sessions) {
+        session.as_object()["date"] = "2026-03-02T00:00:00.000";
+        session.as_object()["start"] = 540;
+        session.as_object()["duration"] = 30;
+    }
+    const std::string text = json::serialize(json::object{
+        {"theme", "plum"},
+        {"sessions", sessions},
+        {"jobs", jobs},
+        {"teams",
+         json::array{json::object{{"id", "team-1"}, {"name", "Crew"}, {"ownerEmail", "ann@example.com"}}}},
+        {"libraryItems",
+         json::array{json::object{{"id", "library-1"}, {"name", "Plan.pdf"}, {"kind", "file"}}}},
+    });
+    PellivaneState state;
+    EXPECT_THROW(A::readStoredWorkspace(state, text), FormatError);
+    EXPECT_EQ(state.theme(), QString("plum"));
+    EXPECT_EQ(state.sessions().size(), 600);
+    EXPECT_TRUE(state.jobs().isEmpty());
+    EXPECT_TRUE(state.teams().isEmpty());
+    EXPECT_TRUE(state.libraryItems().isEmpty());
+
+    // Without the bad entry every list is taken, as start-up takes it.
+    jobs.pop_back();
+    writePlainSnapshot(json::serialize(json::object{
+        {"sessions", sessions},
+        {"jobs", jobs},
+        {"teams",
+         json::array{json::object{{"id", "team-1"}, {"name", "Crew"}, {"ownerEmail", "ann@example.com"}}}}}));
+    auto loaded = started();
+    EXPECT_EQ(loaded->sessions().size(), 600);
+    ASSERT_EQ(loaded->jobs().size(), 300);
+    EXPECT_EQ(loaded->jobs()[299].id, QString("job-299"));
+    EXPECT_EQ(loaded->teams().size(), 1);
+}
+
 }  // namespace
 
 #ifndef Q_OS_WIN

@@ -20,6 +20,10 @@ void StateSeed::load(PellivaneState& state, const boost::json::object& keys, Cha
     state.notifyChanged(areas);
 }
 
+void StateSeed::readStoredWorkspace(PellivaneState& state, std::string_view plainText) {
+    state.readStoredWorkspaceNow(plainText);
+}
+
 void StateSeed::setIdentity(PellivaneState& state, const QString& code, const QString& token,
                             const QString& previous) {
     load(state, {{"personalCode", json_write::text(code)},

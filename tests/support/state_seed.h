@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct StateSeed {
     // Reads the snapshot keys in `keys` through the decoder (in the order start-up reads them),
@@ -33,6 +34,10 @@ struct StateSeed {
     static void setStorageBusy(PellivaneState& state, bool busy);
     static void setStorageNotice(PellivaneState& state, std::optional<QString> notice);
     static void stopResetAt(PellivaneState& state, int step);
+
+    // Reads a whole stored workspace text as start-up does (keys absent from it read as
+    // absent); an unreadable one throws the reader's FormatError.
+    static void readStoredWorkspace(PellivaneState& state, std::string_view plainText);
 
     static QCoro::Task<void> persist(PellivaneState& state);
     static boost::json::object snapshot(const PellivaneState& state);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
 #include <QTest>
 
 #include "records/errors.h"
@@ -10,13 +13,23 @@
 #include "state/storage_repository.h"
 #include "support/coro.h"
 #include "support/two_accounts.h"
+#include "schedule/schedule_rules.h"
+#include "shell/pellivane_app_model.h"
+#include "support/qml_harness.h"
+#include "support/state_seed.h"
+#include "support/temp_app_data.h"
+#include "teams/team_access_policy.h"
+#include "teams/team_access_state.h"
 #include "teams/team_codes.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_mirror.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_protocol.h"
+#include "ui/view_window.h"
 
 using brelt::test::await;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 using brelt::test::TwoAccounts;
 
 namespace {
@@ -24,7 +37,11 @@ namespace {
 // Waits until the state's background team work (registration, join, pushes) has ended.
 bool settled(PellivaneState& state) {
     return QTest::qWaitFor(
-        [&] { return state.teamWritesInFlight() == 0 && !state.teamsState().teamSyncRunning(); }, 15000);
+        [&] {
+            return state.teamsState().backgroundTeamWork() == 0 && state.teamWritesInFlight() == 0 &&
+                   !state.teamsState().teamSyncRunning();
+        },
+        15000);
 }
 
 const TeamSpace& onlyTeam(PellivaneState& state) { return state.teams().first(); }
@@ -221,8 +238,10 @@ TEST_F(TeamOnline, AMirrorOverlappingAWriteCommitsNothing) {
     await(std::move(running));
     EXPECT_EQ(onlyTeam(olivia()).name, heldName);
     EXPECT_EQ(onlyTeam(olivia()).description, QStringLiteral("Changed here meanwhile"));
-    // The next run, with nothing in its way, commits.
-    await(olivia().syncTeamWorkspaces());
+    // The next run, with nothing in its way, commits: here the shell's periodic refresh.
+    const ShellServices shell = shellServicesFor(olivia());
+    ASSERT_TRUE(shell.syncTeamWorkspaces);
+    await(shell.syncTeamWorkspaces());
     EXPECT_EQ(onlyTeam(olivia()).name, QStringLiteral("Renamed on the service"));
 }
 
@@ -242,6 +261,123 @@ TEST_F(TeamOnline, FailedPushShowsInTeamSyncErrors) {
     EXPECT_THROW(await(olivia().saveTeamJobAndWait(id, job)), BreltError);
     EXPECT_TRUE(onlyTeam(olivia()).jobs.isEmpty());
     EXPECT_TRUE(olivia().teamSyncErrors().value(id).startsWith(QStringLiteral("Changes could not sync. ")));
+    // So does a rename whose request fails: the local name stays as typed, the failure shows.
+    olivia().teamsState().clearTeamSyncError(id);
+    TeamSpace renamed = onlyTeam(olivia());
+    renamed.name = QStringLiteral("Renamed here");
+    olivia().updateTeam(renamed);
+    EXPECT_EQ(onlyTeam(olivia()).name, QStringLiteral("Renamed here"));
+    ASSERT_TRUE(settled(olivia()));
+    EXPECT_TRUE(olivia().teamSyncErrors().value(id).startsWith(QStringLiteral("Changes could not sync. ")));
+}
+
+TEST_F(TeamOnline, AccessChangeStandsOnlyOnceTheServiceConfirmsIt) {
+    const QString id = createTeam();
+    joinMarek(id);
+    await(olivia().syncTeamWorkspaces());
+    ASSERT_GT(onlyTeam(olivia()).memberPermissionsVersion, 0);
+    const auto marekIn = [](const TeamSpace& team) {
+        for (const TeamMember& m : team.members)
+            if (m.email.toLower() == TwoAccounts::kSecond.email) return m;
+        return TeamMember{};
+    };
+    const TeamMember before = marekIn(onlyTeam(olivia()));
+    const TeamPermissions chosen = TeamPermissions{}.withValue(TeamPermission::deleteDocuments, false);
+    await(olivia().teamsState().access().updateTeamMemberAccess(
+        onlyTeam(olivia()), before, before.permissions, before.role, chosen, QStringLiteral("admin")));
+    EXPECT_EQ(marekIn(onlyTeam(olivia())).role, QStringLiteral("Admin"));
+    EXPECT_EQ(marekIn(onlyTeam(olivia())).permissions, chosen);
+    await(marek().syncTeamWorkspaces());
+    EXPECT_EQ(olivia().teamRole(onlyTeam(olivia())), QStringLiteral("Owner"));
+    EXPECT_EQ(marek().teamRole(onlyTeam(marek())), QStringLiteral("Admin"));
+    EXPECT_FALSE(TeamAccessPolicy::allows(onlyTeam(marek()), TwoAccounts::kSecond.email,
+                                          TeamPermission::deleteDocuments));
+
+    // Refused by the service (an administrator may not change his own access), nothing changes.
+    const TeamMember self = marekIn(onlyTeam(marek()));
+    TeamSpace forged = onlyTeam(marek());
+    forged.ownerEmail = TwoAccounts::kSecond.email;  // the device believes it owns the team
+    marek().teamsState().setTeams({forged});
+    TeamMember olivia = forged.members.first();
+    for (const TeamMember& m : forged.members)
+        if (m.email.toLower() == TwoAccounts::kFirst.email) olivia = m;
+    EXPECT_THROW(
+        await(marek().teamsState().access().updateTeamMemberAccess(
+            forged, olivia, olivia.permissions, olivia.role, olivia.permissions, QStringLiteral("member"))),
+        BreltError);
+    EXPECT_EQ(marekIn(onlyTeam(marek())).role, self.role);
+    EXPECT_EQ(marek().teamWritesInFlight(), 0);
+}
+
+TEST_F(TeamOnline, LeavingWaitsForTheService) {
+    const QString id = createTeam();
+    joinMarek(id);
+    // A refused leave keeps the team and says why.
+    TeamSpace forged = onlyTeam(marek());
+    forged.token = QStringLiteral("not-the-token");
+    marek().teamsState().setTeams({forged});
+    await(marek().leaveTeam(id));
+    ASSERT_EQ(marek().teams().size(), 1);
+    EXPECT_FALSE(marek().teamSyncErrors().value(id).isEmpty());
+    // Owners cannot leave; a member who may, goes.
+    await(olivia().leaveTeam(id));
+    EXPECT_EQ(olivia().teams().size(), 1);
+    await(marek().syncTeamWorkspaces());  // the held record keeps its forged token
+    forged.token = onlyTeam(olivia()).memberToken;
+    marek().teamsState().setTeams({forged});
+    await(marek().leaveTeam(id));
+    EXPECT_TRUE(marek().teams().isEmpty());
+    await(olivia().syncTeamWorkspaces());
+    EXPECT_EQ(onlyTeam(olivia()).members.size(), 1);
+}
+
+TEST_F(TeamOnline, TheProfilePhotoReachesTheOtherMemberOnce) {
+    const QString id = createTeam();
+    joinMarek(id);
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    const QString path = QDir(brelt::test::appDataDir()).filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(photo.save(path));
+    AccountProfile profile = marek().profile();
+    profile.avatarPath = path;
+    StateSeed::setProfile(marek(), profile);
+    await(marek().syncTeamWorkspaces());
+    EXPECT_EQ(marek().teamsState().uploadedTeamAvatars().size(), 1);
+    await(olivia().syncTeamWorkspaces());
+    QString avatar;
+    for (const TeamMember& m : onlyTeam(olivia()).members)
+        if (m.email.toLower() == TwoAccounts::kSecond.email) avatar = m.avatarData;
+    ASSERT_TRUE(avatar.startsWith(QStringLiteral("data:image/png;base64,")));
+    const QImage sent = QImage::fromData(QByteArray::fromBase64(avatar.mid(22).toLatin1()), "PNG");
+    EXPECT_EQ(sent.size(), QSize(96, 96));
+}
+
+TEST_F(TeamOnline, AManagersSessionShowsOnTheMembersWeek) {
+    const QString id = createTeam();
+    joinMarek(id);
+    ScheduleBlock session;
+    session.id = QStringLiteral("drill");
+    session.title = QStringLiteral("Fire drill");
+    session.date = RecordTime::fromLocal(2026, 3, 11);
+    session.startMinutes = 600;
+    session.durationMinutes = 60;
+    session.personalAudience = QStringLiteral("all");
+    await(olivia().saveTeamSessions(onlyTeam(olivia()), {session}));
+    await(marek().syncTeamWorkspaces());
+    ASSERT_EQ(marek().personalSessions().size(), 1);
+
+    setScheduleClock([] { return RecordTime::fromLocal(2026, 3, 10, 9, 0); });
+    {
+        brelt::test::QmlHarness qml;
+        auto* screen = qobject_cast<QQuickItem*>(
+            qml.create("ScheduleScreen", {{"state", QVariant::fromValue(&marek())}}));
+        ASSERT_NE(screen, nullptr);
+        brelt::test::ViewWindow view(screen, 1280, 860);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return view.find(QStringLiteral("scheduleBlock-drill")) != nullptr; }));
+        screen->setParentItem(nullptr);
+    }
+    setScheduleClock({});
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ TEST(TeamProtocol, ReadersTakeDefaultsForMissingAndNullKeys) {
     EXPECT_EQ(message.sender, QStringLiteral("Team member"));
     EXPECT_EQ(message.channelId, QStringLiteral("general"));
     EXPECT_EQ(message.sentAt.microsecondsSinceEpoch(), 1700000000000LL * 1000);
+    // A time stamp no clock could give reads as now instead of overflowing.
+    const qint64 before = RecordTime::now().microsecondsSinceEpoch();
+    const TeamMessage far = readServiceMessage(parse(R"({"createdAt":"1700000000000000000"})"));
+    EXPECT_GE(far.sentAt.microsecondsSinceEpoch(), before);
 
     const TeamFile file = readServiceFile(parse(R"({"id":3,"size":"12","ownerLocked":"true","parentId":9})"));
     EXPECT_EQ(file.name, QStringLiteral("Untitled"));

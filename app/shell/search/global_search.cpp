@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringBuilder>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
@@ -280,17 +281,64 @@ QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSe
     return items;
 }
 
-QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& src) {
+namespace {
+
+// Runs `scan(begin, end)` over slices of `count` items, on the worker threads when there are
+// enough of them to be worth it; each slice writes only its own output.
+void inSlices(qsizetype count, qsizetype slice, const std::function<void(qsizetype, qsizetype)>& scan) {
+    // Handing work to the pool has a cost of its own, worth paying only for several slices.
+    if (count <= 2 * slice) {
+        scan(0, count);
+        return;
+    }
+    QList<qsizetype> starts;
+    for (qsizetype begin = 0; begin < count; begin += slice) starts << begin;
+    QtConcurrent::blockingMap(starts, [&](qsizetype begin) { scan(begin, std::min(count, begin + slice)); });
+}
+
+}  // namespace
+
+QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& src,
+                                            GlobalSearchMemo* memo) {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty()) return globalSearchQuickActions();
+
+    using JobRef = GlobalSearchMemo::JobRef;
+    GlobalSearchMemo::Workspace workspace{
+        {src.sessions.constData(), src.jobs.constData(), src.templates.constData(),
+         src.libraryItems.constData(), src.teams.constData(), src.contacts.constData()},
+        {src.sessions.size(), src.jobs.size(), src.templates.size(), src.libraryItems.size(),
+         src.teams.size(), src.contacts.size()},
+        src.profile.email};
+    GlobalSearchMemo scratch;
+    GlobalSearchMemo& kept = memo ? *memo : scratch;
+    // A memo kept for other lists (or lists since replaced) is of no use.
+    if (!kept.workspace_ || !(*kept.workspace_ == workspace)) {
+        kept.clear();
+        kept.workspace_ = workspace;
+    }
+    // Every record that matches `q` matched the last query too when `q` contains it.
+    const bool narrowing = kept.query_ && q.contains(*kept.query_);
+    GlobalSearchMemo next;
+    next.workspace_ = workspace;
+    next.query_ = q;
+    // Either every index below `count` or those the last query matched.
+    const auto candidates = [narrowing](const QList<int>& last, qsizetype count, const auto& visit) {
+        if (narrowing) {
+            for (const int i : last) visit(i);
+        } else {
+            for (int i = 0; i < count; ++i) visit(i);
+        }
+    };
 
     QList<GlobalSearchItem> results;
     results.reserve(256);
     Haystack hay;
 
-    for (int i = 0; i < src.sessions.size(); ++i) {
+    candidates(kept.sessions_, src.sessions.size(), [&](int i) {
         const ScheduleBlock& s = src.sessions[i];
-        if (!hay.add(s.title).add(s.location).add(s.type).matches(q)) continue;
+        if (!hay.add(s.title).add(s.location).add(s.type).matches(q)) return;
+        next.sessions_ << i;
         GlobalSearchItem item;
         item.title = s.title;
         item.group = QStringLiteral("Schedules");
@@ -298,18 +346,10 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         item.action = GlobalSearchAction::session;
         item.index = i;
         results << std::move(item);
-    }
+    });
 
     // Personal jobs, then every team's jobs; a later job with the same id replaces an earlier
-    // one. Only the ids of matching jobs are tracked, so a keystroke that matches little
-    // costs little beyond the scan itself.
-    struct JobRef {
-        int team;
-        int index;
-        qsizetype position;
-    };
-    QList<JobRef> matchedJobs;
-    qsizetype position = 0;
+    // one. The long list is scanned in slices on the worker threads.
     const auto jobAt = [&](const JobRef& ref) -> const JobItem& {
         return ref.team < 0 ? src.jobs[ref.index] : src.teams[ref.team].jobs[ref.index];
     };
@@ -317,42 +357,67 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         const JobItem& job = jobAt(ref);
         return job.teamName ? *job.teamName : ref.team >= 0 ? src.teams[ref.team].name : QString();
     };
-    const auto scanJob = [&](JobRef ref) {
-        const JobItem& job = jobAt(ref);
-        if (hay.add(job.title).add(job.description).add(jobTeamName(ref)).matches(q)) matchedJobs << ref;
-    };
-    for (int i = 0; i < src.jobs.size(); ++i) scanJob({-1, i, position++});
-    for (int t = 0; t < src.teams.size(); ++t)
-        for (int i = 0; i < src.teams[t].jobs.size(); ++i) scanJob({t, i, position++});
-    if (!matchedJobs.isEmpty()) {
-        QHash<QStringView, qsizetype> lastPosition;
-        lastPosition.reserve(matchedJobs.size());
-        for (const JobRef& ref : matchedJobs) lastPosition.insert(jobAt(ref).id, ref.position);
-        position = 0;
-        const auto notePosition = [&](QStringView id) {
-            const auto it = lastPosition.find(id);
-            if (it != lastPosition.end()) *it = position;
-            ++position;
-        };
-        for (const JobItem& job : src.jobs) notePosition(job.id);
-        for (const TeamSpace& team : src.teams)
-            for (const JobItem& job : team.jobs) notePosition(job.id);
-        for (const JobRef& ref : matchedJobs) {
+    QList<JobRef> scanned;
+    if (narrowing) {
+        scanned = kept.jobs_;
+    } else {
+        qsizetype position = 0;
+        scanned.reserve(src.jobs.size());
+        for (int i = 0; i < src.jobs.size(); ++i) scanned << JobRef{-1, i, position++};
+        for (int t = 0; t < src.teams.size(); ++t)
+            for (int i = 0; i < src.teams[t].jobs.size(); ++i) scanned << JobRef{t, i, position++};
+    }
+    std::vector<char> jobMatches(std::size_t(scanned.size()), 0);
+    inSlices(scanned.size(), 4096, [&](qsizetype begin, qsizetype end) {
+        Haystack own;
+        for (qsizetype k = begin; k < end; ++k) {
+            const JobRef& ref = std::as_const(scanned)[k];
             const JobItem& job = jobAt(ref);
-            if (lastPosition.value(QStringView(job.id)) != ref.position) continue;
-            GlobalSearchItem item;
-            item.title = job.title;
-            item.context = jobTeamName(ref);
-            item.group = QStringLiteral("Jobs");
-            item.icon = QStringLiteral("briefcase");
-            item.action = GlobalSearchAction::job;
-            item.index = ref.index;
-            item.teamIndex = ref.team;
-            results << std::move(item);
+            jobMatches[std::size_t(k)] =
+                own.add(job.title).add(job.description).add(jobTeamName(ref)).matches(q);
         }
+    });
+    for (qsizetype k = 0; k < scanned.size(); ++k)
+        if (jobMatches[std::size_t(k)]) next.jobs_ << scanned[k];
+    if (!next.jobs_.isEmpty() && kept.lastOfId_.empty()) {
+        // Once per workspace: which jobs no later job replaces.
+        QHash<QStringView, qsizetype> lastPosition;
+        lastPosition.reserve(src.jobs.size());
+        qsizetype position = 0;
+        for (const JobItem& job : src.jobs) lastPosition.insert(job.id, position++);
+        for (const TeamSpace& team : src.teams)
+            for (const JobItem& job : team.jobs) lastPosition.insert(job.id, position++);
+        kept.lastOfId_.assign(std::size_t(position), false);
+        for (const qsizetype last : std::as_const(lastPosition)) kept.lastOfId_[std::size_t(last)] = true;
+    }
+    next.lastOfId_ = std::move(kept.lastOfId_);
+    {
+        // A short query matches most jobs: their rows are made in slices on the worker threads.
+        QList<JobRef> shown;
+        shown.reserve(next.jobs_.size());
+        for (const JobRef& ref : std::as_const(next.jobs_))
+            if (next.lastOfId_[std::size_t(ref.position)]) shown << ref;
+        const qsizetype first = results.size();
+        results.resize(first + shown.size());
+        GlobalSearchItem* rows = results.data() + first;
+        const QString jobsGroup = QStringLiteral("Jobs");
+        const QString jobIcon = QStringLiteral("briefcase");
+        inSlices(shown.size(), 8192, [&](qsizetype begin, qsizetype end) {
+            for (qsizetype k = begin; k < end; ++k) {
+                const JobRef& ref = std::as_const(shown)[k];
+                GlobalSearchItem& item = rows[k];
+                item.title = jobAt(ref).title;
+                item.context = jobTeamName(ref);
+                item.group = jobsGroup;
+                item.icon = jobIcon;
+                item.action = GlobalSearchAction::job;
+                item.index = ref.index;
+                item.teamIndex = ref.team;
+            }
+        });
     }
 
-    for (int i = 0; i < src.templates.size(); ++i) {
+    candidates(kept.templates_, src.templates.size(), [&](int i) {
         const JobTemplate& t = src.templates[i];
         hay.add(t.name).add(t.description);
         qsizetype fieldCount = 0;
@@ -362,7 +427,8 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
                     hay.add(reachable.label);
                     ++fieldCount;
                 }
-        if (!hay.matches(q)) continue;
+        if (!hay.matches(q)) return;
+        next.templates_ << i;
         GlobalSearchItem item;
         item.title = t.name;
         item.context = QString::number(fieldCount);
@@ -371,21 +437,22 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         item.action = GlobalSearchAction::template_;
         item.index = i;
         results << std::move(item);
-    }
+    });
 
     QHash<QString, const LibraryItem*> firstById;
     firstById.reserve(src.libraryItems.size());
     for (const LibraryItem& item : src.libraryItems)
         if (!firstById.contains(item.id)) firstById.insert(item.id, &item);
-    for (int i = 0; i < src.libraryItems.size(); ++i) {
+    candidates(kept.files_, src.libraryItems.size(), [&](int i) {
         const LibraryItem& file = src.libraryItems[i];
-        if (file.kind == QLatin1String("folder")) continue;
+        if (file.kind == QLatin1String("folder")) return;
         const LibraryItem* folder = file.parentId ? firstById.value(*file.parentId) : nullptr;
         const QString folderName = folder ? folder->name : QString();
         hay.add(file.name).add(file.owner);
         for (const QString& tag : file.tags) hay.add(tag);
         if (file.tags.isEmpty()) hay.add(QString());
-        if (!hay.add(folderName).matches(q)) continue;
+        if (!hay.add(folderName).matches(q)) return;
+        next.files_ << i;
         GlobalSearchItem item;
         item.title = file.name;
         item.context = folder ? folderName : QStringLiteral("All files");
@@ -394,7 +461,7 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         item.action = GlobalSearchAction::libraryFile;
         item.index = i;
         results << std::move(item);
-    }
+    });
 
     // People keyed by e-mail exactly as stored; team members replace contacts.
     QList<TeamMember> people;
@@ -418,23 +485,35 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         putPerson(person);
     }
 
+    // Teams, then their files, in the order the teams come.
+    QList<std::pair<int, int>> teamFileCandidates;
+    if (narrowing) teamFileCandidates = kept.teamFiles_;
+    QList<int> teamCandidates;
+    candidates(kept.teams_, src.teams.size(), [&](int t) { teamCandidates << t; });
+    qsizetype nextTeamCandidate = 0;
+    qsizetype nextFileCandidate = 0;
     for (int t = 0; t < src.teams.size(); ++t) {
         const TeamSpace& team = src.teams[t];
-        if (hay.add(team.name).add(team.description).matches(q)) {
-            GlobalSearchItem item;
-            item.title = team.name;
-            item.group = QStringLiteral("Teams");
-            item.icon = QStringLiteral("group");
-            item.action = GlobalSearchAction::team;
-            item.teamIndex = t;
-            results << std::move(item);
+        if (nextTeamCandidate < teamCandidates.size() && teamCandidates[nextTeamCandidate] == t) {
+            ++nextTeamCandidate;
+            if (hay.add(team.name).add(team.description).matches(q)) {
+                next.teams_ << t;
+                GlobalSearchItem item;
+                item.title = team.name;
+                item.group = QStringLiteral("Teams");
+                item.icon = QStringLiteral("group");
+                item.action = GlobalSearchAction::team;
+                item.teamIndex = t;
+                results << std::move(item);
+            }
         }
         for (const TeamMember& member : team.members)
             if (member.email != src.profile.email) putPerson(member);
-        for (int f = 0; f < team.files.size(); ++f) {
+        const auto scanFile = [&](int f) {
             const TeamFile& file = team.files[f];
-            if (file.kind == QLatin1String("folder")) continue;
-            if (!hay.add(file.name).add(file.addedBy).add(team.name).matches(q)) continue;
+            if (file.kind == QLatin1String("folder")) return;
+            if (!hay.add(file.name).add(file.addedBy).add(team.name).matches(q)) return;
+            next.teamFiles_ << std::pair{t, f};
             GlobalSearchItem item;
             item.title = file.name;
             item.group = QStringLiteral("Files");
@@ -443,11 +522,21 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
             item.index = f;
             item.teamIndex = t;
             results << std::move(item);
+        };
+        if (!narrowing) {
+            for (int f = 0; f < team.files.size(); ++f) scanFile(f);
+            continue;
         }
+        for (; nextFileCandidate < teamFileCandidates.size() &&
+               teamFileCandidates[nextFileCandidate].first == t;
+             ++nextFileCandidate)
+            scanFile(teamFileCandidates[nextFileCandidate].second);
     }
 
-    for (const TeamMember& person : people) {
-        if (!hay.add(person.name).add(person.email).add(person.role).matches(q)) continue;
+    candidates(kept.people_, people.size(), [&](int i) {
+        const TeamMember& person = people[i];
+        if (!hay.add(person.name).add(person.email).add(person.role).matches(q)) return;
+        next.people_ << i;
         GlobalSearchItem item;
         item.title = person.name;
         item.group = QStringLiteral("People");
@@ -455,7 +544,8 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         item.action = GlobalSearchAction::person;
         item.person = std::make_shared<const TeamMember>(person);
         results << std::move(item);
-    }
+    });
+    if (memo) *memo = std::move(next);
 
     // Ordered by group, then by lower-cased title in code-unit order; titles that compare equal
     // keep the order in which their sources were scanned. A title with anything beyond ASCII is
@@ -470,23 +560,31 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         QStringView text;
     };
     const auto asciiLower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
-    QList<Key> keys;
-    keys.reserve(results.size());
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const QString& title = results[i].title;
-        QStringView text = title;
-        for (const QChar c : title)
-            if (c.unicode() >= 128) {
-                loweredTitles[i] = title.toLower();
-                text = loweredTitles[i];
-                break;
-            }
-        quint64 prefix[2] = {0, 0};
-        for (qsizetype k = 0; k < 8; ++k)
-            prefix[k / 4] = (prefix[k / 4] << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
-        keys.push_back({prefix[0], prefix[1], groupPosition(results[i].action), static_cast<int>(i), text});
-    }
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    // The slices below work on the lists' own storage, never through a call that may detach.
+    QList<Key> keys(results.size());
+    Key* const keyData = keys.data();
+    QString* const lowered = loweredTitles.data();
+    const GlobalSearchItem* const found = std::as_const(results).data();
+    inSlices(results.size(), 8192, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const QString& title = found[i].title;
+            QStringView text = title;
+            for (const QChar c : title)
+                if (c.unicode() >= 128) {
+                    lowered[i] = title.toLower();
+                    text = lowered[i];
+                    break;
+                }
+            quint64 prefix[2] = {0, 0};
+            for (qsizetype k = 0; k < 8; ++k)
+                prefix[k / 4] =
+                    (prefix[k / 4] << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
+            keyData[i] = {prefix[0], prefix[1], groupPosition(found[i].action), static_cast<int>(i), text};
+        }
+    });
+    // The index breaks every tie, so the order is total: slices sorted on the worker threads
+    // and merged pairwise give the same order as one sort.
+    const auto before = [&](const Key& a, const Key& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
@@ -498,10 +596,32 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         }
         if (a.text.size() != b.text.size()) return a.text.size() < b.text.size();
         return a.index < b.index;
+    };
+    constexpr qsizetype kSortSlice = 8192;
+    const qsizetype count = keys.size();
+    inSlices(count, kSortSlice,
+             [&](qsizetype begin, qsizetype end) { std::sort(keyData + begin, keyData + end, before); });
+    Key* ordered = keyData;
+    QList<Key> spare;
+    if (count > kSortSlice) {
+        spare.resize(count);
+        Key* into = spare.data();
+        for (qsizetype run = kSortSlice; run < count; run *= 2) {
+            for (qsizetype begin = 0; begin < count; begin += 2 * run) {
+                const qsizetype middle = std::min(count, begin + run);
+                const qsizetype end = std::min(count, begin + 2 * run);
+                std::merge(ordered + begin, ordered + middle, ordered + middle, ordered + end, into + begin,
+                           before);
+            }
+            std::swap(ordered, into);
+        }
+    }
+    QList<GlobalSearchItem> sorted(count);
+    GlobalSearchItem* const out = sorted.data();
+    GlobalSearchItem* const from = results.data();
+    inSlices(count, 8192, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) out[k] = std::move(from[ordered[k].index]);
     });
-    QList<GlobalSearchItem> sorted;
-    sorted.reserve(results.size());
-    for (const Key& key : keys) sorted << std::move(results[key.index]);
     return sorted;
 }
 

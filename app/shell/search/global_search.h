@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "shell/workspace_pages.h"
 
@@ -68,11 +70,49 @@ inline const QStringList kGlobalSearchGroups = {QStringLiteral("Jobs"),      QSt
                                                 QStringLiteral("People"),    QStringLiteral("Templates"),
                                                 QStringLiteral("Schedules"), QStringLiteral("Teams")};
 
+// What one search keeps for the next keystroke: the query and the records it matched. A
+// query that contains the last one can only match records the last one matched, so while the
+// workspace is the same only those are scanned again. Also keeps which jobs a later job with
+// the same id replaces.
+class GlobalSearchMemo {
+public:
+    // Forgets everything; the next search scans the whole workspace.
+    void clear() { *this = GlobalSearchMemo(); }
+
+private:
+    friend QList<GlobalSearchItem> globalSearchMatches(const QString&, const GlobalSearchSources&,
+                                                       GlobalSearchMemo*);
+    struct Workspace {
+        const void* lists[6] = {};
+        qsizetype sizes[6] = {};
+        QString email;
+        bool operator==(const Workspace&) const = default;
+    };
+    struct JobRef {
+        int team;
+        int index;
+        qsizetype position;
+    };
+    std::optional<Workspace> workspace_;
+    // Per job position (personal jobs, then each team's): whether no later job has its id.
+    std::vector<bool> lastOfId_;
+    std::optional<QString> query_;  // lower-cased; the records below matched it
+    QList<int> sessions_;
+    QList<JobRef> jobs_;
+    QList<int> templates_;
+    QList<int> files_;
+    QList<int> teams_;
+    QList<std::pair<int, int>> teamFiles_;
+    QList<int> people_;
+};
+
 QList<GlobalSearchItem> globalSearchQuickActions();
 QList<GlobalSearchItem> globalSearchResults(const QString& query, const GlobalSearchSources& sources);
 // The same rows without their subtitles, which a list view fills in for the rows it shows
 // with describeGlobalSearchItem: a short query can match most of the workspace.
-QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& sources);
+// With `memo`, a query that extends the last one scans only what that one matched.
+QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& sources,
+                                            GlobalSearchMemo* memo = nullptr);
 void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources& sources);
 // "QUICK ACTIONS" for a blank query, else "0 RESULTS", "1 RESULT", "7 RESULTS".
 QString globalSearchCaption(const QString& query, qsizetype resultCount);

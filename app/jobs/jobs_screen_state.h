@@ -1,0 +1,165 @@
+#pragma once
+
+// The Jobs page's changing state and all its logic: the workspace tab, the status filter, the
+// search, the sort, the listed jobs as rows, the tab counts, the selection and the shown job
+// with everything its inspector shows, and the refresh of shared work. The view only lays
+// these out and opens the dialogs.
+
+#include "jobs/job_view.h"
+#include "shell/kit/row_model.h"
+#include "shell/page_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace rows {
+enum JobListRow { JobRowTitle = RowModel::FirstRole, JobRowDetail, JobRowTone, JobRowBadge, JobRowBadgeTone };
+}  // namespace rows
+
+// The status line's text after a refresh failed: network failures (no connection, no answer
+// in time) read as offline; any other failure shows its own sentence.
+QString jobsRefreshErrorText(const std::exception& error);
+
+// The two syncs a refresh runs together; the state's own unless a test replaces them.
+struct JobsRefreshServices {
+    std::function<QCoro::Task<void>()> syncSharedJobs;
+    std::function<QCoro::Task<void>()> syncTeamWorkspaces;
+};
+
+class JobsScreenState : public StateFollower {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString workspaceTab READ workspaceTab NOTIFY changed)
+    Q_PROPERTY(QString sortKey READ sortKey NOTIFY changed)
+    Q_PROPERTY(QString statusFilter READ statusFilter NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
+    Q_PROPERTY(QString selectedJobId READ selectedJobId NOTIFY changed)
+    Q_PROPERTY(QString inspectorTab READ inspectorTab NOTIFY changed)
+    Q_PROPERTY(QString shownJobId READ shownJobId NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(QString refreshError READ refreshError NOTIFY changed)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
+    Q_PROPERTY(bool filtered READ filtered NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY changed)
+    Q_PROPERTY(QVariantList sorts READ sorts CONSTANT)
+    Q_PROPERTY(RowModel* rows READ rows CONSTANT)
+    Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY changed)
+
+public:
+    explicit JobsScreenState(QObject* parent = nullptr);
+
+    QString workspaceTab() const { return workspaceTab_; }
+    QString sortKey() const { return sortKey_; }
+    QString statusFilter() const { return statusFilter_; }
+    QString searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    QString selectedJobId() const { return selectedJobId_.value_or(QString()); }
+    QString inspectorTab() const { return inspectorTab_; }
+    QString shownJobId() const { return shownJobId_; }
+    bool refreshing() const { return refreshing_; }
+    QString refreshError() const { return refreshError_.value_or(QString()); }
+    QString statusLine() const;
+    bool filtered() const {
+        return !jobSearchNeedle(searchText_).isEmpty() || statusFilter_ != QLatin1String("all");
+    }
+    QVariantList tabs() const { return tabs_; }
+    QVariantList statusChips() const;
+    QVariantList sorts() const;
+    RowModel* rows() { return &rows_; }
+    QVariantMap inspector() const { return inspector_; }
+    // The listed jobs' ids in list order.
+    QStringList listedIds() const;
+    int tabCount(const QString& key) const { return counts_.value(key); }
+
+    // Shows a tab; clears the search and the selection, keeps the filter and the sort.
+    Q_INVOKABLE void selectTab(const QString& key);
+    Q_INVOKABLE void chooseStatus(const QString& key);
+    Q_INVOKABLE void chooseSort(const QString& key);
+    // Empties the search and shows every status; tab, sort and selection stay.
+    Q_INVOKABLE void clearFilters();
+    // A row picked in the two-pane layout.
+    Q_INVOKABLE void selectJob(const QString& id);
+    Q_INVOKABLE void setInspectorTab(const QString& key);
+    // After "Send Job" handed a job over: the Outgoing tab, without search or selection.
+    Q_INVOKABLE void showSentJobs();
+    // Refreshes shared and team work; a second press while one runs does nothing.
+    Q_INVOKABLE void refreshJobs();
+    QCoro::Task<void> refresh();
+    // The inspector's own saves: start a plain job; write the filled form into a working
+    // document when the newest copy has none yet. The latter answers "document" when the
+    // editor should open (written now or written meanwhile) and "form" when the form still
+    // needs answers; "" when the job is gone.
+    Q_INVOKABLE void startJob(const QString& id);
+    Q_INVOKABLE QString createDocumentFromForm(const QString& id);
+    // The working document's text of a job, for the Word export.
+    Q_INVOKABLE QString documentText(const QString& id) const;
+    Q_INVOKABLE void rebuild() { recompute(Change::All); }
+
+    void setRefreshServices(JobsRefreshServices services) { services_ = std::move(services); }
+    // The clock the overdue rule reads; the system clock unless a test sets one.
+    static void setClock(std::function<RecordTime()> clock);
+
+signals:
+    void changed();
+
+protected:
+    void recompute(Change::Areas changed) override;
+
+private:
+    // A job as the list needs it: the fields its row, search, sort and filters read, and
+    // what is made of them, made again only when one of those fields changed.
+    struct Entry {
+        QString id;
+        QString title, description, status, origin, approvalStatus;
+        std::optional<RecordTime> dueDate, createdAt;
+        std::optional<double> price;
+        std::optional<QString> teamName, counterpartyName, claimedByEmail;
+        QList<QString> assigneeNames;
+
+        qsizetype source = 0;  // position in the state's job list
+        QString search;
+        JobSortKey key;
+        bool overdue = false;
+        quint8 tabs = 0;        // one bit per workspace tab, in tab order
+        quint8 statusCode = 0;  // 1 "ready", 2 "active", 3 "archived", 0 any other text
+        QVariantList values;
+        bool madeFrom(const JobItem& job) const;
+    };
+    Entry makeEntry(const JobItem& job, const RecordTime& now, const QString& email) const;
+    // The shown job as the state holds it now.
+    const JobItem* jobById(const QString& id) const;
+    void rebuildEntries();
+    void relist();
+    void buildInspector();
+
+    QString workspaceTab_ = QStringLiteral("personal");
+    QString sortKey_ = QStringLiteral("newest");
+    QString searchText_;
+    std::optional<QString> selectedJobId_;
+    QString inspectorTab_ = QStringLiteral("overview");
+    QString statusFilter_ = QStringLiteral("all");
+    bool refreshing_ = false;
+    std::optional<RecordTime> refreshedAt_;
+    std::optional<QString> refreshError_;
+
+    JobsRefreshServices services_;
+    QList<Entry> entries_;  // in stored order
+    QHash<QString, qsizetype> entryAt_;
+    qint64 entriesDay_ = -1;
+    QString entriesEmail_;
+    QList<const Entry*> listed_;
+    QHash<QString, int> counts_;
+    QVariantList tabs_;
+    QString shownJobId_;
+    QVariantMap inspector_;
+    RowModel rows_;
+};

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
+// A template's form tried out as a job would show it, with the job form's own question
+// inputs. Answers typed here live only in this view and are never saved.
+Item {
+    id: preview
+    property string name: ""
+    property string description: ""
+    property string sectionsJson: "[]"
+    property ThemeData theme: Theme
+
+    TemplateLivePreviewState {
+        id: answers
+        sectionsJson: preview.sectionsJson
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 10
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: header.implicitHeight + 24
+            radius: 12
+            color: preview.theme.primaryContainer
+            RowLayout {
+                id: header
+                x: 14
+                y: 12
+                width: parent.width - 28
+                spacing: 12
+                WorkspaceIcon { name: "checklist"; color: preview.theme.onPrimaryContainer; implicitWidth: 24; implicitHeight: 24 }
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text { textFormat: Text.PlainText; text: "TEMPLATE PREVIEW"; font: preview.theme.labelSmall; color: preview.theme.onPrimaryContainer }
+                    Text {
+                        objectName: "templatePreviewName"
+                        width: parent.width
+                        textFormat: Text.PlainText
+                        text: preview.name.trim() === "" ? "Untitled template" : preview.name.trim()
+                        elide: Text.ElideRight
+                        font: preview.theme.titleMedium
+                        color: preview.theme.onPrimaryContainer
+                    }
+                    Text {
+                        visible: preview.description.trim() !== ""
+                        width: parent.width
+                        textFormat: Text.PlainText
+                        text: preview.description.trim()
+                        wrapMode: Text.Wrap
+                        font: preview.theme.bodySmall
+                        color: preview.theme.onPrimaryContainer
+                    }
+                }
+                MetaChip { icon: "info"; text: "Not saved" }
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            text: "Try the questions here. Preview answers are not saved to a Job."
+            font: preview.theme.bodySmall
+            color: preview.theme.onSurfaceVariant
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            EmptyState {
+                objectName: "templatePreviewEmpty"
+                anchors.fill: parent
+                visible: answers.empty
+                icon: "checklist"
+                title: "No sections yet"
+                text: "Return to Build and add your first section."
+            }
+            ListView {
+                id: sectionList
+                objectName: "templatePreviewSections"
+                anchors.fill: parent
+                visible: !answers.empty
+                clip: true
+                spacing: 12
+                model: answers.sections
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Rectangle {
+                    id: card
+                    required property string recordId
+                    required property string title
+                    required property bool noFields
+                    width: sectionList.width - 10
+                    height: cardColumn.implicitHeight + 28
+                    radius: 12
+                    color: preview.theme.surfaceContainerLow
+                    border.width: 1
+                    border.color: preview.theme.outlineVariant
+                    Column {
+                        id: cardColumn
+                        x: 14
+                        y: 14
+                        width: parent.width - 28
+                        spacing: 14
+                        Text {
+                            width: parent.width
+                            textFormat: Text.PlainText
+                            text: card.title
+                            wrapMode: Text.Wrap
+                            font: preview.theme.titleSmall
+                            color: preview.theme.onSurface
+                        }
+                        Text {
+                            visible: card.noFields
+                            textFormat: Text.PlainText
+                            text: "No fields in this section."
+                            font: preview.theme.bodySmall
+                            color: preview.theme.onSurfaceVariant
+                        }
+                        Repeater {
+                            model: answers.fieldRows(card.recordId)
+                            delegate: Loader {
+                                id: question
+                                required property string recordId
+                                required property var field
+                                required property string answerKey
+                                required property var value
+                                width: cardColumn.width
+                                Component.onCompleted: setSource("qrc:/qt/qml/Brelt/JobTemplateFieldInput.qml",
+                                                                 { field: question.field, answerKey: question.answerKey,
+                                                                   value: question.value, readOnly: false })
+                                onValueChanged: if (item) item.value = question.value
+                                onFieldChanged: if (item) item.field = question.field
+                                Connections {
+                                    target: question.item
+                                    ignoreUnknownSignals: true
+                                    function onChanged(value) {
+                                        answers.setAnswer(card.recordId, question.field.id, value)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
