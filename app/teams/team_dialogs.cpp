@@ -101,4 +101,10 @@ QObject* TeamDialogs::showInviteMember(QQuickItem* context, PellivaneState* stat
     return dialog;
 }
 
+QObject* TeamDialogs::showTeamJobEditor(QQuickItem* context, PellivaneState* state, const QString& teamId) {
+    return openDialog(
+        "TeamJobEditorDialog.qml", context,
+        {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("teamId"), teamId}});
+}
+
 #include "team_dialogs.moc"

@@ -24,6 +24,9 @@ public:
     // No dialog when the user may not invite people into the team.
     Q_INVOKABLE QObject* showInviteMember(QQuickItem* context, PellivaneState* state, const QString& teamId);
 
+    // The team job editor for the team; its `finished` gives the new job's id, or nothing.
+    Q_INVOKABLE QObject* showTeamJobEditor(QQuickItem* context, PellivaneState* state, const QString& teamId);
+
     // The create dialog's action: a blank name does nothing.
     Q_INVOKABLE void createTeam(PellivaneState* state, const QString& name, const QString& description);
 

@@ -147,7 +147,8 @@ bool TeamJoinRequestDialogState::validate() {
 }
 
 void TeamJoinRequestDialogState::send() {
-    if (sending_ || !validate()) return;
+    // Once it has succeeded the dialog is closing: a late second press sends nothing.
+    if (sending_ || succeeded_ || !validate()) return;
     QCoro::connect(sendNow(), this, [] {});
 }
 
@@ -179,6 +180,7 @@ QCoro::Task<void> TeamJoinRequestDialogState::sendNow() {
         emit changed();
         co_return;
     }
+    succeeded_ = true;
     emit changed();
     emit finished(joinDirectly ? QString() : name, joinDirectly);
 }
@@ -307,7 +309,7 @@ bool TeamMemberInviteDialogState::validate() {
 }
 
 void TeamMemberInviteDialogState::send() {
-    if (sending_ || !validate()) return;
+    if (sending_ || succeeded_ || !validate()) return;
     QCoro::connect(sendNow(), this, [] {});
 }
 
@@ -327,6 +329,7 @@ QCoro::Task<void> TeamMemberInviteDialogState::sendNow() {
     if (!self) co_return;
     sending_ = false;
     if (failure) errorText_ = requestError(failure);
+    succeeded_ = !failure;
     emit changed();
     if (!failure) emit finished();
 }

@@ -88,6 +88,7 @@ private:
     QString message_;
     QVariantList links_;
     bool sending_ = false;
+    bool succeeded_ = false;
     QString errorText_;
     QString codeError_;
     QString messageError_;
@@ -165,6 +166,7 @@ private:
     QVariantList links_;
     QString role_ = QStringLiteral("Member");
     bool sending_ = false;
+    bool succeeded_ = false;
     QString errorText_;
     QString emailError_;
     QString messageError_;

@@ -32,6 +32,7 @@ Rectangle {
     function create() { return TeamDialogs.showCreateTeam(host, host.state) }
     function join() { return TeamDialogs.showJoinTeam(host, host.state) }
     function invite(teamId) { return TeamDialogs.showInviteMember(host, host.state, teamId) }
+    function teamJob(teamId) { return TeamDialogs.showTeamJobEditor(host, host.state, teamId) }
 }
 )";
 
@@ -65,7 +66,11 @@ TEST(TeamDialogsScreenshots, LightAndDark) {
     colleague.name = QStringLiteral("Marek Lind");
     other.members = {owner, colleague};
     team.members = {owner};
-    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{team, other})}});
+    JobTemplate form;
+    form.id = QStringLiteral("template-1");
+    form.name = QStringLiteral("Fire door checklist");
+    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{team, other})},
+                            {"templates", seedRecords(QList<JobTemplate>{form})}});
 
     for (const bool dark : {false, true}) {
         const QString theme = dark ? QStringLiteral("dark-") : QStringLiteral("light-");
@@ -105,5 +110,13 @@ TEST(TeamDialogsScreenshots, LightAndDark) {
         save(view, theme + "invite");
         QMetaObject::invokeMethod(dialog.value<QObject*>(), "done", Q_ARG(QVariant, QVariant()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("team-invite-email") == nullptr; }, 3000));
+
+        QMetaObject::invokeMethod(root, "teamJob", Q_RETURN_ARG(QVariant, dialog), Q_ARG(QVariant, "team-2"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("team-job-title") != nullptr; }, 3000));
+        view.find("team-job-title")->setProperty("text", "Fire door inspection \u2013 Block A");
+        view.find("team-job-price")->setProperty("text", "125.50");
+        save(view, theme + "job-editor");
+        QMetaObject::invokeMethod(dialog.value<QObject*>(), "done", Q_ARG(QVariant, QVariant()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("team-job-title") == nullptr; }, 3000));
     }
 }
