@@ -377,8 +377,6 @@ public:
                                                      std::move(path));
     }
     void setJobs(QList<JobItem> jobs) { jobs_->operations().setJobs(std::move(jobs)); }
-    // A team job's push to the service, for the job operations (the team mirror sends it).
-    QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();

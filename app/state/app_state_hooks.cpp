@@ -4,13 +4,8 @@
 #include "state/app_state.h"
 
 #include "records/errors.h"
-#include "teams/team_mirror.h"
 
 void PellivaneState::sendAssistant(const QString&) {}
-
-QCoro::Task<void> PellivaneState::saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim) {
-    return teams_->mirror().saveTeamJobRemote(std::move(team), std::move(job), forceUnclaim);
-}
 
 QCoro::Task<void> PellivaneState::saveSharedJobRemote(JobItem) {
     throw StateError(QStringLiteral("Shared Jobs can't be sent in this version of Brelt yet."));
