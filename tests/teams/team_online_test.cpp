@@ -61,6 +61,18 @@ class TeamOnline : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
 
+    // Refreshes both members until their views agree. A refresh that overlaps a write or
+    // other background team work commits nothing by design, so one round may not be enough.
+    bool refreshAlike() {
+        for (int round = 0; round < 5; ++round) {
+            if (!settled(olivia()) || !settled(marek())) return false;
+            await(olivia().syncTeamWorkspaces());
+            await(marek().syncTeamWorkspaces());
+            if (view(onlyTeam(olivia())) == view(onlyTeam(marek()))) return true;
+        }
+        return false;
+    }
+
     // Olivia's new connected team, registered; its id.
     QString createTeam() {
         const QString id = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
@@ -89,8 +101,7 @@ TEST_F(TeamOnline, CreateInviteJoinWorkTogetherRemoveDelete) {
     joinMarek(id);
 
     // Both mirrors agree.
-    await(olivia().syncTeamWorkspaces());
-    await(marek().syncTeamWorkspaces());
+    EXPECT_TRUE(refreshAlike());
     EXPECT_EQ(view(onlyTeam(olivia())), view(onlyTeam(marek())));
     EXPECT_EQ(onlyTeam(marek()).members.size(), 2);
     EXPECT_EQ(onlyTeam(marek()).token, onlyTeam(olivia()).memberToken);
@@ -202,8 +213,7 @@ TEST_F(TeamOnline, ReusableCodeRequestIsAnsweredAndJoined) {
     const QString payload = QString::fromUtf8(answered.at("responsePayload").as_string().c_str());
     ASSERT_FALSE(marek().joinTeam(payload).has_value());
     ASSERT_TRUE(settled(marek()));
-    await(olivia().syncTeamWorkspaces());
-    await(marek().syncTeamWorkspaces());
+    EXPECT_TRUE(refreshAlike());
     EXPECT_TRUE(marek().teamSyncErrors().isEmpty()) << marek().teamSyncErrors().value(id).toStdString();
     EXPECT_EQ(view(onlyTeam(olivia())), view(onlyTeam(marek())));
 }

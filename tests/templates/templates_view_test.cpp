@@ -155,13 +155,20 @@ TEST_F(TemplatesView, TheTemplateRoadFromNewTemplateToDelete) {
     const JobTemplateSection added = editor->workingSections()[1];
     ASSERT_EQ(added.fields.size(), 1);
     const QString dropKey = added.id + kTemplateKeySeparator + added.fields[0].id;
+    QTest::qWait(300);  // let the new field's row settle before typing into it
     QQuickItem* options = item("templateField-" + added.fields[0].id);
     ASSERT_NE(options, nullptr);
     options = find(options, "templateFieldOptions");
     ASSERT_NE(options, nullptr);
     QMetaObject::invokeMethod(options, "selectAll");
     type(options, "A,,B, A");
-    EXPECT_EQ(editor->fieldAt(dropKey)->options, QStringList({"A", "B"}));
+    // Under load the last keys may still be on their way to the field.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return editor->fieldAt(dropKey)->options == QStringList({"A", "B"});
+        },
+        5000))
+        << editor->fieldAt(dropKey)->options.join('|').toStdString();
     ASSERT_NE(waitItem("templateBranch-A"), nullptr);
 
     // A table follow-up under "B", grown to its limits of 12 columns and 20 rows.
