@@ -12,7 +12,6 @@ QCoro::Task<void> PellivaneState::saveSharedJobRemote(JobItem) {
     co_return;
 }
 
-QCoro::Task<void> PellivaneState::syncSharedJobs() {
-    throw StateError(QStringLiteral("Shared Jobs can't be synced in this version of Brelt yet."));
-    co_return;
-}
+// No job can be handed to a contact in this version, so there is nothing to fetch; failing here
+// would put an error on every refresh of the Jobs page.
+QCoro::Task<void> PellivaneState::syncSharedJobs() { co_return; }
