@@ -428,6 +428,16 @@ QCoro::Task<QByteArray> TeamDocumentState::readTeamDocument(QString teamId, QStr
 
 // ---- Folder, rename, move, lock, delete -----------------------------------------------------
 
+// The team and the acting account that every change to a stored team file names.
+boost::json::object TeamDocumentState::fileChangeBody(const TeamSpace& team) const {
+    boost::json::object body;
+    body["workspaceId"] = jsonText(team.id);
+    body["token"] = jsonText(team.token.value_or(QString()));
+    body["actorEmail"] = jsonText(core_.state().profile().email);
+    body["actorToken"] = jsonText(core_.state().personalCodeToken());
+    return body;
+}
+
 QCoro::Task<void> TeamDocumentState::commitFile(QString teamId, TeamFile file) {
     auto committing = access().commitTeamChange(teamId, [file](const TeamSpace& t) {
         TeamSpace next = t;
@@ -507,12 +517,8 @@ QCoro::Task<void> TeamDocumentState::renameNow(QString teamId, QString fileId, Q
         co_await committing;
         co_return;
     }
-    boost::json::object body;
-    body["workspaceId"] = jsonText(team.id);
-    body["token"] = jsonText(team.token.value_or(QString()));
+    boost::json::object body = fileChangeBody(team);
     body["name"] = jsonText(cleanName);
-    body["actorEmail"] = jsonText(core_.state().profile().email);
-    body["actorToken"] = jsonText(core_.state().personalCodeToken());
     auto writing = writeSharedDocument(team, QStringLiteral("Document renamed"), QStringLiteral("PATCH"),
                                        filePath(fileId), boost::json::value(std::move(body)));
     co_await writing;
@@ -545,12 +551,8 @@ QCoro::Task<void> TeamDocumentState::moveNow(QString teamId, QString fileId,
         co_await committing;
         co_return;
     }
-    boost::json::object body;
-    body["workspaceId"] = jsonText(team.id);
-    body["token"] = jsonText(team.token.value_or(QString()));
+    boost::json::object body = fileChangeBody(team);
     body["parentId"] = destination ? jsonText(*destination) : boost::json::value(nullptr);
-    body["actorEmail"] = jsonText(core_.state().profile().email);
-    body["actorToken"] = jsonText(core_.state().personalCodeToken());
     auto writing = writeSharedDocument(team, QStringLiteral("Document moved"), QStringLiteral("PATCH"),
                                        filePath(fileId), boost::json::value(std::move(body)));
     co_await writing;
@@ -575,12 +577,8 @@ QCoro::Task<void> TeamDocumentState::toggleLockNow(QString teamId, QString fileI
         co_await committing;
         co_return;
     }
-    boost::json::object body;
-    body["workspaceId"] = jsonText(team.id);
-    body["token"] = jsonText(team.token.value_or(QString()));
+    boost::json::object body = fileChangeBody(team);
     body["ownerLocked"] = !record->locked;
-    body["actorEmail"] = jsonText(core_.state().profile().email);
-    body["actorToken"] = jsonText(core_.state().personalCodeToken());
     auto writing = writeSharedDocument(team, QStringLiteral("Protection updated"), QStringLiteral("PATCH"),
                                        filePath(fileId), boost::json::value(std::move(body)));
     co_await writing;

@@ -59,6 +59,7 @@ public:
     QCoro::Task<void> deleteTeamDocument(QString teamId, QString fileId);
 
 private:
+    boost::json::object fileChangeBody(const TeamSpace& team) const;
     TeamsState& teams() const;
     TeamAccessState& access() const;
     QString userKey() const;
