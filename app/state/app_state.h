@@ -339,11 +339,8 @@ public:
     QList<ScheduleBlock> personalSessions() const { return schedule_->personalSessions(); }
 
     // ---- Teams (app/teams/) ----------------------------------------------------------------
-    // The owner only: name and description, deleting, inviting administrators.
-    bool canEditTeamDetails(const TeamSpace& team) const;
     // Whether the user may change the team's shared records: its owner or an active administrator.
     bool canManageTeam(const TeamSpace& team) const;
-    QString teamRole(const TeamSpace& team) const;
     // The user holds the job's claim and is the owner or an active member of its team.
     bool canControlTeamJob(const JobItem& job) const;
     // The central save of a team job, and the claim and release that build on it.
@@ -353,8 +350,6 @@ public:
     // Sends a job of a connected team to the service in the background (the push of a saved
     // job); a failure shows under the team in `teamSyncErrors`.
     void pushTeamJob(const TeamSpace& team, const JobItem& job);
-    // Sends a team job to the service and waits (the push of a saved job, the owner's release).
-    QCoro::Task<void> saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim = false);
     QCoro::Task<void> syncTeamWorkspaces();
     // The team schedule's writes; each fails with a sentence when it cannot run.
     QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
@@ -380,18 +375,10 @@ public:
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
-    // The assistant's save of a team job; its failure is ignored.
-    void saveTeamJob(const QString& teamId, const JobItem& job);
-    QCoro::Task<void> forceUnclaimTeamJob(QString teamId, JobItem job);
-    QCoro::Task<void> addTeamMessage(QString teamId, QString body);
-    void updateTeam(const TeamSpace& team);
     QString createTeam(const QString& name, const QString& description);
     QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
                                    QString message = {});
     std::optional<QString> joinTeam(const QString& code);
-    QCoro::Task<QString> requestJoinTeam(QString code, QString message = {});
-    QCoro::Task<void> answerTeamRequest(boost::json::object request, bool accept);
-    QCoro::Task<void> removeTeamMember(TeamSpace team, TeamMember member);
     // Never fail: a failure stays under the team in `teamSyncErrors`.
     QCoro::Task<void> leaveTeam(QString teamId);
     QCoro::Task<void> deleteTeam(QString teamId);

@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "teams/team_access_policy.h"
 #include "teams/team_access_state.h"
+#include "teams/team_life_cycle.h"
 #include "teams/teams_state.h"
 
 #include <QMap>
@@ -94,7 +95,7 @@ void TeamJoinRequestDialogState::start(PellivaneState* state) {
     };
     requestCallback = [guarded, noted](QString code, QString message) -> QCoro::Task<QString> {
         checkAccount(guarded, noted, kRequestAccountChanged);
-        auto requesting = guarded->requestJoinTeam(code, message);
+        auto requesting = guarded->teamsState().lifeCycle().requestJoinTeam(code, message);
         QString name = co_await requesting;
         co_return name;
     };

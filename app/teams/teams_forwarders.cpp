@@ -8,13 +8,9 @@
 
 void PellivaneState::selectTeam(int position) { teams_->access().selectTeam(position); }
 std::optional<TeamSpace> PellivaneState::selectedTeam() const { return teams_->access().selectedTeam(); }
-bool PellivaneState::canEditTeamDetails(const TeamSpace& team) const {
-    return teams_->access().canEditTeamDetails(team);
-}
 bool PellivaneState::canManageTeam(const TeamSpace& team) const {
     return teams_->access().canManageTeam(team);
 }
-QString PellivaneState::teamRole(const TeamSpace& team) const { return teams_->access().teamRole(team); }
 bool PellivaneState::canControlTeamJob(const JobItem& job) const {
     return teams_->access().canControlTeamJob(job);
 }
@@ -31,9 +27,6 @@ QCoro::Task<void> PellivaneState::releaseTeamJobAndWait(QString teamId, JobItem 
 void PellivaneState::pushTeamJob(const TeamSpace& team, const JobItem& job) {
     teams_->mirror().pushTeamJob(team, job);
 }
-QCoro::Task<void> PellivaneState::saveTeamJobRemote(TeamSpace team, JobItem job, bool forceUnclaim) {
-    return teams_->mirror().saveTeamJobRemote(std::move(team), std::move(job), forceUnclaim);
-}
 QCoro::Task<void> PellivaneState::syncTeamWorkspaces() { return teams_->mirror().syncTeamWorkspaces(); }
 QCoro::Task<void> PellivaneState::saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries) {
     return teams_->mirror().saveTeamSessions(std::move(team), std::move(entries));
@@ -41,16 +34,6 @@ QCoro::Task<void> PellivaneState::saveTeamSessions(TeamSpace team, QList<Schedul
 QCoro::Task<void> PellivaneState::deleteTeamSession(TeamSpace team, QString id) {
     return teams_->mirror().deleteTeamSession(std::move(team), std::move(id));
 }
-void PellivaneState::saveTeamJob(const QString& teamId, const JobItem& job) {
-    teams_->mirror().saveTeamJob(teamId, job);
-}
-QCoro::Task<void> PellivaneState::forceUnclaimTeamJob(QString teamId, JobItem job) {
-    return teams_->mirror().forceUnclaimTeamJob(std::move(teamId), std::move(job));
-}
-QCoro::Task<void> PellivaneState::addTeamMessage(QString teamId, QString body) {
-    return teams_->mirror().addTeamMessage(std::move(teamId), std::move(body));
-}
-void PellivaneState::updateTeam(const TeamSpace& team) { teams_->mirror().updateTeam(team); }
 QString PellivaneState::createTeam(const QString& name, const QString& description) {
     return teams_->lifeCycle().createTeam(name, description);
 }
@@ -61,15 +44,6 @@ QCoro::Task<void> PellivaneState::inviteMember(QString teamId, QString name, QSt
 }
 std::optional<QString> PellivaneState::joinTeam(const QString& code) {
     return teams_->lifeCycle().joinTeam(code);
-}
-QCoro::Task<QString> PellivaneState::requestJoinTeam(QString code, QString message) {
-    return teams_->lifeCycle().requestJoinTeam(std::move(code), std::move(message));
-}
-QCoro::Task<void> PellivaneState::answerTeamRequest(boost::json::object request, bool accept) {
-    return teams_->lifeCycle().answerTeamRequest(std::move(request), accept);
-}
-QCoro::Task<void> PellivaneState::removeTeamMember(TeamSpace team, TeamMember member) {
-    return teams_->lifeCycle().removeTeamMember(std::move(team), std::move(member));
 }
 QCoro::Task<void> PellivaneState::leaveTeam(QString teamId) {
     return teams_->lifeCycle().leaveTeam(std::move(teamId));

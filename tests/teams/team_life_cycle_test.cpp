@@ -11,6 +11,7 @@
 #include "team_fixtures.h"
 #include "teams/team_codes.h"
 #include "teams/team_access_state.h"
+#include "teams/team_life_cycle.h"
 #include "teams/teams_workbench_state.h"
 #include "teams/team_life_cycle.h"
 
@@ -136,9 +137,9 @@ TEST_F(TeamLifeCycleTest, InvitationCodesNeverCarryTheOwnerToken) {
     ownerOnly.memberToken.reset();
     EXPECT_FALSE(TeamLifeCycle::invitationToken(ownerOnly, QStringLiteral("owner@x.test")).has_value());
     seed({ownerOnly});
-    EXPECT_EQ(
-        failureOf(state.answerTeamRequest(boost::json::object{{"id", "r1"}, {"teamId", "team-1"}}, true)),
-        QStringLiteral("This team has no invitation token yet. Refresh the team, then try again."));
+    EXPECT_EQ(failureOf(state.teamsState().lifeCycle().answerTeamRequest(
+                  boost::json::object{{"id", "r1"}, {"teamId", "team-1"}}, true)),
+              QStringLiteral("This team has no invitation token yet. Refresh the team, then try again."));
 }
 
 TEST_F(TeamLifeCycleTest, SelectionIsClamped) {

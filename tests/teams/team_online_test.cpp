@@ -159,7 +159,7 @@ TEST_F(TeamOnline, CreateInviteJoinWorkTogetherRemoveDelete) {
     ASSERT_EQ(marek().sessions().size(), 1);
     EXPECT_EQ(marek().sessions().first().title, QStringLiteral("Toolbox talk"));
     EXPECT_EQ(marek().sessions().first().teamId, id);
-    await(marek().addTeamMessage(id, QStringLiteral("  On my way  ")));
+    await(marek().teamsState().mirror().addTeamMessage(id, QStringLiteral("  On my way  ")));
     await(olivia().syncTeamWorkspaces());
     const QList<TeamMessage> unread = olivia().teamsState().mirror().unreadTeamMessages(onlyTeam(olivia()));
     ASSERT_EQ(unread.size(), 1);
@@ -170,7 +170,7 @@ TEST_F(TeamOnline, CreateInviteJoinWorkTogetherRemoveDelete) {
     TeamMember marekMember;
     for (const TeamMember& m : onlyTeam(olivia()).members)
         if (m.email.toLower() == TwoAccounts::kSecond.email) marekMember = m;
-    await(olivia().removeTeamMember(onlyTeam(olivia()), marekMember));
+    await(olivia().teamsState().lifeCycle().removeTeamMember(onlyTeam(olivia()), marekMember));
     EXPECT_EQ(onlyTeam(olivia()).members.size(), 1);
     await(marek().syncTeamWorkspaces());
     EXPECT_TRUE(marek().teamSyncErrors().value(id).startsWith(
@@ -187,7 +187,8 @@ TEST_F(TeamOnline, CreateInviteJoinWorkTogetherRemoveDelete) {
 TEST_F(TeamOnline, ReusableCodeRequestIsAnsweredAndJoined) {
     const QString id = createTeam();
     const QString code = encodeReusableTeamCode(id);
-    const QString target = await(marek().requestJoinTeam(code, QStringLiteral("Can I join?")));
+    const QString target =
+        await(marek().teamsState().lifeCycle().requestJoinTeam(code, QStringLiteral("Can I join?")));
     EXPECT_FALSE(target.isEmpty());
     ASSERT_EQ(marek().networkRequestOutbox().size(), 1);
     const boost::json::object sent = marek().networkRequestOutbox().first().stored;
@@ -202,7 +203,7 @@ TEST_F(TeamOnline, ReusableCodeRequestIsAnsweredAndJoined) {
     ASSERT_EQ(incoming.at("requests").as_array().size(), 1u);
     const boost::json::object request = incoming.at("requests").as_array().front().as_object();
     EXPECT_EQ(request.at("senderEmail").as_string(), TwoAccounts::kSecond.email.toStdString().c_str());
-    await(olivia().answerTeamRequest(request, true));
+    await(olivia().teamsState().lifeCycle().answerTeamRequest(request, true));
 
     const boost::json::object answer = await(marek().serviceClient().collaborationRequest(
         QStringLiteral("/api/network-requests?requestId=") +
@@ -264,7 +265,7 @@ TEST_F(TeamOnline, FailedPushShowsInTeamSyncErrors) {
     olivia().teamsState().clearTeamSyncError(id);
     TeamSpace renamed = onlyTeam(olivia());
     renamed.name = QStringLiteral("Renamed here");
-    olivia().updateTeam(renamed);
+    olivia().teamsState().mirror().updateTeam(renamed);
     EXPECT_EQ(onlyTeam(olivia()).name, QStringLiteral("Renamed here"));
     ASSERT_TRUE(settled(olivia()));
     EXPECT_TRUE(olivia().teamSyncErrors().value(id).startsWith(QStringLiteral("Changes could not sync. ")));
@@ -287,8 +288,8 @@ TEST_F(TeamOnline, AccessChangeStandsOnlyOnceTheServiceConfirmsIt) {
     EXPECT_EQ(marekIn(onlyTeam(olivia())).role, QStringLiteral("Admin"));
     EXPECT_EQ(marekIn(onlyTeam(olivia())).permissions, chosen);
     await(marek().syncTeamWorkspaces());
-    EXPECT_EQ(olivia().teamRole(onlyTeam(olivia())), QStringLiteral("Owner"));
-    EXPECT_EQ(marek().teamRole(onlyTeam(marek())), QStringLiteral("Admin"));
+    EXPECT_EQ(olivia().teamsState().access().teamRole(onlyTeam(olivia())), QStringLiteral("Owner"));
+    EXPECT_EQ(marek().teamsState().access().teamRole(onlyTeam(marek())), QStringLiteral("Admin"));
     EXPECT_FALSE(TeamAccessPolicy::allows(onlyTeam(marek()), TwoAccounts::kSecond.email,
                                           TeamPermission::deleteDocuments));
 
