@@ -12,6 +12,7 @@
 #include "records/team_records.h"
 #include "shell/kit/row_model.h"
 #include "state/change_areas.h"
+#include "teams/teams_landing.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -299,6 +300,8 @@ private:
     QHash<int, std::shared_ptr<QPromise<bool>>> confirmations_;
 
     RowModel landingCards_;
+    QStringList readMarksFrom_;
+    teams_landing::TeamReadMarks readMarks_;
     QVariantMap rail_;
     int listedCount_ = 0;
 };

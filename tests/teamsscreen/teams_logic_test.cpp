@@ -394,6 +394,29 @@ TEST_F(TeamsScreenStateTest, OpeningRemembersTabsAndConversationsPerTeam) {
     EXPECT_EQ(screen.errorNotice(), "This team is no longer available.");
 }
 
+TEST_F(TeamsScreenStateTest, TheRailFollowsNewMessagesAndReadMarks) {
+    const auto unreadTitle = [&] {
+        for (const QVariant& row : screen.rail().value("rows").toList())
+            if (row.toMap().value("kind") == "unread") return row.toMap().value("title").toString();
+        return QString();
+    };
+    EXPECT_EQ(unreadTitle(), "");
+    TeamSpace withMessages = teams[1];
+    TeamMessage one;
+    one.id = "m1";
+    one.senderEmail = "boss@x.test";
+    TeamMessage two = one;
+    two.id = "m2";
+    withMessages.messages = {one, two};
+    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{teams[0], withMessages})}});
+    EXPECT_EQ(unreadTitle(), "2 unread messages");
+    state.markNotificationsRead({"team-message:b:m1"});
+    EXPECT_EQ(unreadTitle(), "1 unread message");
+    state.markNotificationsRead({"team-message:b:m2"});
+    EXPECT_EQ(unreadTitle(), "");
+    EXPECT_FALSE(screen.rail().value("upToDate").toBool());  // the unclaimed jobs of "a" remain
+}
+
 TEST_F(TeamsScreenStateTest, SelectingTheSameTabRunsOnlyAnUpdate) {
     screen.openTeam("a");
     screen.setDetailsOpen(true);
