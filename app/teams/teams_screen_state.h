@@ -11,6 +11,7 @@
 
 #include "records/team_records.h"
 #include "shell/kit/row_model.h"
+#include "state/app_state.h"
 #include "state/change_areas.h"
 #include "teams/teams_landing.h"
 
@@ -36,8 +37,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class PellivaneState;
 
 namespace rows {
 enum TeamLandingCard {
