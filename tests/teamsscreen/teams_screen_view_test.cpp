@@ -331,6 +331,11 @@ TEST_F(TeamsScreenView, LandingScreenshotsLightAndDark) {
         ASSERT_NE(theme, nullptr);
         theme->setThemeName("system");
         theme->setPlatformDark(dark);
+        QTest::qWait(50);
+        // The cards follow the theme: white sheets only in the light one.
+        auto* card = need("team-card-harbour")->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->property("color").value<QColor>() == QColor(Qt::white), !dark);
         screenshot("teams-landing-wide-" + tone);
         window->resize(860, 760);
         screenshot("teams-landing-narrow-" + tone);
