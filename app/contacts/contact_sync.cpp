@@ -137,8 +137,15 @@ QList<TeamMessage> ContactSync::readContactMessages(const QString& contactId, co
     QList<TeamMessage> thread;
     const json::array* list = objectList(reply, "messages");
     if (!list) return thread;
-    QHash<QString, QString> storedEmails;
-    for (const TeamMessage& m : stored) storedEmails.insert(m.id, m.senderEmail);
+    // Built only when a message arrives without its author's e-mail.
+    std::optional<QHash<QString, QString>> storedEmails;
+    const auto storedEmail = [&](const QString& id) {
+        if (!storedEmails) {
+            storedEmails.emplace();
+            for (const TeamMessage& m : stored) storedEmails->insert(m.id, m.senderEmail);
+        }
+        return storedEmails->value(id);
+    };
     thread.reserve(qsizetype(list->size()));
     for (const json::value& element : *list) {
         const json::object& o = element.get_object();
@@ -146,7 +153,7 @@ QList<TeamMessage> ContactSync::readContactMessages(const QString& contactId, co
         const std::optional<QString> id = presentText(o, "id");
         m.id = id && !id->trimmed().isEmpty() ? *id : legacyMessageId(contactId, o);
         const QString email = presentText(o, "authorEmail").value_or(QString()).trimmed();
-        m.senderEmail = !email.isEmpty() ? email : storedEmails.value(m.id);
+        m.senderEmail = !email.isEmpty() ? email : storedEmail(m.id);
         m.sender = presentText(o, "authorName").value_or(QStringLiteral("Contact"));
         m.body = presentText(o, "body").value_or(QString());
         const json::value* created = o.if_contains("createdAt");
@@ -173,13 +180,19 @@ ContactChannel ContactSync::contactFromMembers(const ContactChannel& contact, co
             if (!peer && presentText(member, "email").value_or(QString()).toLower() != self) peer = &member;
         }
     if (!peer) return contact.copyWith({.status = QStringLiteral("pending")});
-    const json::value* profile = peer->if_contains("profile");
-    return contact.copyWith({
-        .peerName = presentText(*peer, "name").value_or(contact.peerName),
-        .peerEmail = presentText(*peer, "email").value_or(contact.peerEmail),
-        .status = QStringLiteral("connected"),
-        .peerProfile = profile && profile->is_object() ? profile->get_object() : json::object(),
-    });
+    // As copyWith would, but without copying the old and the new profile over each other.
+    ContactChannel updated;
+    updated.id = contact.id;
+    updated.token = contact.token;
+    updated.memberToken = contact.memberToken;
+    updated.role = contact.role;
+    updated.invitedEmail = contact.invitedEmail;
+    updated.peerName = presentText(*peer, "name").value_or(contact.peerName);
+    updated.peerEmail = presentText(*peer, "email").value_or(contact.peerEmail);
+    updated.status = QStringLiteral("connected");
+    if (const json::value* profile = peer->if_contains("profile"); profile && profile->is_object())
+        updated.peerProfile = profile->get_object();
+    return updated;
 }
 
 QList<JobItem> ContactSync::readContactJobs(const ContactChannel& contact, const json::object& reply) {
@@ -229,7 +242,7 @@ QList<JobItem> ContactSync::readContactJobs(const ContactChannel& contact, const
 
 // ---- Committing a pass --------------------------------------------------------------------
 
-ContactSync::Committed ContactSync::mergePass(const PassResult& pass, bool full,
+ContactSync::Committed ContactSync::mergePass(PassResult pass, bool full,
                                               const QList<ContactChannel>& contacts,
                                               const QMap<QString, QList<TeamMessage>>& directMessages,
                                               const QList<JobItem>& jobs,
@@ -247,13 +260,14 @@ ContactSync::Committed ContactSync::mergePass(const PassResult& pass, bool full,
     out.contacts = contacts;
     if (full)
         for (ContactChannel& c : out.contacts)
-            if (const auto it = pass.updated.constFind(c.id); it != pass.updated.cend()) c = *it;
+            if (const auto it = pass.updated.find(c.id); it != pass.updated.end()) c = std::move(it.value());
 
     out.directMessages = directMessages;
-    for (auto it = pass.threads.cbegin(); it != pass.threads.cend(); ++it) {
+    for (auto it = pass.threads.begin(); it != pass.threads.end(); ++it) {
         if (!known.contains(it.key())) continue;
-        if (!sameThread(it.value(), directMessages.value(it.key()))) out.threadsChanged = true;
-        out.directMessages.insert(it.key(), it.value());
+        if (!out.threadsChanged && !sameThread(it.value(), directMessages.value(it.key())))
+            out.threadsChanged = true;
+        out.directMessages.insert(it.key(), std::move(it.value()));
     }
 
     out.readNotificationIds = readNotificationIds;
@@ -275,7 +289,7 @@ ContactSync::Committed ContactSync::mergePass(const PassResult& pass, bool full,
         for (const JobItem& j : jobs)
             if (!j.teamId || !synced.contains(*j.teamId)) out.jobs.append(j);
         for (const QString& id : pass.synced)
-            if (known.contains(id)) out.jobs.append(pass.jobs.value(id));
+            if (known.contains(id)) out.jobs.append(std::move(pass.jobs[id]));
     } else {
         out.jobs = jobs;
     }

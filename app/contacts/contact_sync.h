@@ -79,7 +79,7 @@ public:
         bool threadsChanged = false;
         bool readMarksChanged = false;
     };
-    static Committed mergePass(const PassResult& pass, bool full, const QList<ContactChannel>& contacts,
+    static Committed mergePass(PassResult pass, bool full, const QList<ContactChannel>& contacts,
                                const QMap<QString, QList<TeamMessage>>& directMessages,
                                const QList<JobItem>& jobs, const QStringList& readNotificationIds,
                                const QStringList& openConversations, const AccountProfile& profile);
