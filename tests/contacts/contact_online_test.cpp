@@ -234,6 +234,30 @@ TEST_F(ContactOnline, RequestsJoinThePassInFlightByTheSingleFlightRule) {
     EXPECT_EQ(contactOf(olivia(), mine.id).peerName, TwoAccounts::kSecond.name);
 }
 
+TEST_F(ContactOnline, ASavedProfileReachesEveryContact) {
+    ContactSync& sync = olivia().contactsState().sync();
+    int started = sync.passesStarted();
+    olivia().publishContactProfile();  // no contacts yet: nothing to send
+    EXPECT_EQ(sync.passesStarted(), started);
+
+    const ContactChannel mine = invite();
+    join(mine);
+    await(marek().syncContacts());
+    EXPECT_EQ(contactOf(marek(), mine.id).peerProfile.at("email"),
+              json::value(TwoAccounts::kFirst.email.toStdString()));
+
+    json::object visibility = ContactVisibility().toJson();
+    visibility["email"] = false;
+    StateSeed::load(olivia(), {{"contactVisibility", visibility}}, Change::Settings);
+    olivia().publishContactProfile();
+    EXPECT_EQ(sync.passesStarted(), started + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.passInFlight(); }, 15000));
+    await(marek().syncContacts());
+    const json::object& seen = contactOf(marek(), mine.id).peerProfile;
+    EXPECT_EQ(seen.at("email"), json::value(""));
+    EXPECT_EQ(seen.at("visibility").at("email"), json::value(false));
+}
+
 TEST_F(ContactOnline, OneBrokenContactKeepsItsRecordsWhileTheOthersCommit) {
     const ContactChannel mine = invite();
     join(mine);
