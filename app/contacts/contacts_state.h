@@ -2,6 +2,9 @@
 
 // The contacts' part of the central state: the contacts, the blocked ids, the direct
 // message threads and the conversations open on screen.
+//
+// ContactInvitations (invitations and requests), SharedJobs (jobs handed to contacts) and
+// NetworkRequestRefresh (the refresh of contact and team requests) are owned here too.
 
 #include "records/library_records.h"
 #include "records/team_records.h"
@@ -11,9 +14,20 @@
 #include <QMap>
 #include <QStringList>
 
+#include <memory>
+
+class ContactInvitations;
+class NetworkRequestRefresh;
+class SharedJobs;
+
 class ContactsState : public StateGroup {
 public:
-    using StateGroup::StateGroup;
+    explicit ContactsState(StateCore& core);
+    ~ContactsState() override;
+
+    ContactInvitations& invitations() { return *invitations_; }
+    SharedJobs& sharedJobs() { return *sharedJobs_; }
+    NetworkRequestRefresh& networkRequests() { return *networkRequests_; }
 
     const QList<ContactChannel>& contacts() const { return contacts_; }
     const QStringList& blockedContactIds() const { return blockedContactIds_; }
@@ -45,4 +59,8 @@ private:
     QStringList openContactConversations_;
     bool contactRefreshFull_ = false;
     QMap<QString, QList<TeamMessage>> directMessages_;
+
+    std::unique_ptr<ContactInvitations> invitations_;
+    std::unique_ptr<SharedJobs> sharedJobs_;
+    std::unique_ptr<NetworkRequestRefresh> networkRequests_;
 };
