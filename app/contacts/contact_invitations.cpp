@@ -1,6 +1,7 @@
 #include "contacts/contact_invitations.h"
 
 #include "contacts/contact_request_message.h"
+#include "contacts/contact_sync.h"
 #include "records/errors.h"
 #include "records/json_read.h"
 #include "records/record_ids.h"
@@ -29,10 +30,6 @@ QString withoutPrefix(QString text) {
     if (text.startsWith(kInvitationPrefix, Qt::CaseInsensitive)) text.remove(0, kInvitationPrefix.size());
     return text;
 }
-
-// MERGE-CONTACTSYNC: replaced by the contact sync's profile and full sync once merged.
-boost::json::object profileForContacts(PellivaneState&) { return {}; }
-QCoro::Task<void> fullContactSync(PellivaneState&) { co_return; }
 
 }  // namespace
 
@@ -85,7 +82,7 @@ QCoro::Task<ContactChannel> ContactInvitations::createContactInvitation(QString 
     owner["token"] = json_write::text(contact.token);
     owner["name"] = json_write::text(profile.displayLabel());
     owner["email"] = json_write::text(profile.email);
-    owner["profile"] = profileForContacts(state());
+    owner["profile"] = state().contactsState().sync().publicContactProfile();
     auto joining = state().serviceClient().collaborationRequest(
         QStringLiteral("/api/team-members"), QStringLiteral("POST"), boost::json::value(std::move(owner)));
     co_await joining;
@@ -178,7 +175,7 @@ QCoro::Task<void> ContactInvitations::joinContact(QString text) {
     member["token"] = json_write::text(token);
     member["name"] = json_write::text(profile.displayLabel());
     member["email"] = json_write::text(profile.email);
-    member["profile"] = profileForContacts(state());
+    member["profile"] = state().contactsState().sync().publicContactProfile();
     QPointer<QObject> self(core_.context());
     auto joining = state().serviceClient().collaborationRequest(
         QStringLiteral("/api/team-members"), QStringLiteral("POST"), boost::json::value(std::move(member)));
@@ -205,7 +202,7 @@ QCoro::Task<void> ContactInvitations::joinContact(QString text) {
     co_await written;
     if (!self) co_return;
     core_.notifyChanged(Change::Contacts);
-    auto syncing = fullContactSync(state());
+    auto syncing = state().syncContacts();
     co_await syncing;
 }
 

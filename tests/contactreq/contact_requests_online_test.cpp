@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "contacts/contact_invitations.h"
@@ -14,6 +16,8 @@
 #include "service/collaboration_protocol.h"
 #include "state/app_state.h"
 #include "support/coro.h"
+#include "support/state_seed.h"
+#include "teams/team_life_cycle.h"
 #include "support/two_accounts.h"
 
 using brelt::test::await;
@@ -109,6 +113,14 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
     EXPECT_EQ(oliviaSide.status, "connected");
     EXPECT_EQ(oliviaSide.peerEmail, TwoAccounts::kSecond.email);
     EXPECT_EQ(oliviaSide.token, marekSide.memberToken);
+    // Her join ran a full sync, which brought his profile; his sync finds her and connects.
+    EXPECT_EQ(oliviaSide.peerProfile.if_contains("version")
+                  ? oliviaSide.peerProfile.at("version").to_number<int>()
+                  : 0,
+              1);
+    await(marek().syncContacts());
+    EXPECT_EQ(marek().contacts().first().status, "connected");
+    EXPECT_TRUE(marek().contacts().first().peerProfile.contains("version"));
 
     // Olivia hands Marek a job; it is hers at once, pending.
     SharedJobs::Offer offer;
@@ -141,6 +153,20 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
     }));
     EXPECT_EQ(sharedJob(olivia(), sharedId)->id, sharedId);  // not duplicated, same id
     EXPECT_EQ(sharedJob(olivia(), sharedId)->counterpartyEmail, TwoAccounts::kSecond.email);
+
+    // Evidence for one of its questions goes to the service beside the Library copy.
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("ties.txt"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ties");
+    }
+    const JobEvidenceResult evidence = await(
+        marek().attachJobEvidence(*sharedJob(marek(), sharedId), QStringLiteral("template:section:photo"),
+                                  QStringLiteral("ties.txt"), photo));
+    EXPECT_FALSE(evidence.deliveryProblem.has_value())
+        << evidence.deliveryProblem.value_or(QString()).toStdString();
 
     // A save whose push never arrived: the next sync keeps it and sends it again.
     JobItem::Changes unsent;
@@ -221,6 +247,65 @@ TEST_F(ContactRequestsOnline, ADeclinedRequestLeavesTheOutboxAndCreatesNothing) 
     await(olivia().refreshNetworkRequests());
     EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
     EXPECT_TRUE(olivia().contacts().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ContactRequestsOnline, TheRefreshConnectsLocalOwnedTeamsAndCarriesJoinRequestsBothWays) {
+    // A team of Olivia's that never reached the service, and one whose service copy is gone.
+    TeamSpace local;
+    local.id = QStringLiteral("team-local");
+    local.name = QStringLiteral("Depot");
+    local.ownerEmail = TwoAccounts::kFirst.email;
+    TeamMember owner;
+    owner.id = QStringLiteral("member-owner");
+    owner.name = TwoAccounts::kFirst.name;
+    owner.email = TwoAccounts::kFirst.email;
+    owner.role = QStringLiteral("Owner");
+    owner.status = QStringLiteral("Active");
+    local.members = {owner};
+    TeamSpace lost = local;
+    lost.id = QStringLiteral("team-lost");
+    lost.name = QStringLiteral("Old yard");
+    lost.token = QStringLiteral("no-such-token");
+    boost::json::object earlier{{"id", "request-old"},
+                                {"teamId", "team-lost"},
+                                {"senderName", "Chen"},
+                                {"senderEmail", "chen@example.com"},
+                                {"status", "pending"}};
+    StateSeed::load(olivia(), {{"teams", seedRecords(QList<TeamSpace>{local, lost})},
+                               {"incomingTeamRequests", boost::json::array{earlier}}});
+
+    await(olivia().refreshNetworkRequests());
+    const TeamSpace* connected = olivia().teamsState().findTeam(local.id);
+    ASSERT_NE(connected, nullptr);
+    ASSERT_TRUE(connected->token && !connected->token->isEmpty());
+    EXPECT_TRUE(connected->memberToken.has_value());
+    // The lost team keeps its last requests, and the notice says so.
+    ASSERT_EQ(olivia().incomingTeamRequests().size(), 1);
+    EXPECT_EQ(olivia().incomingTeamRequests().first().id, "request-old");
+    EXPECT_EQ(olivia().networkRequestsNotice(),
+              QStringLiteral("Some team requests could not refresh; showing their last saved state."));
+
+    // Marek asks to join the now connected team; her refresh lists it under the team's name.
+    const QString code = people.service().teamCode(local.id);
+    ASSERT_FALSE(code.isEmpty());
+    await(marek().teamsState().lifeCycle().requestJoinTeam(code, QStringLiteral("Room for one more?")));
+    await(olivia().refreshNetworkRequests());
+    boost::json::object request;
+    for (const IncomingTeamRequest& r : olivia().incomingTeamRequests())
+        if (jsonTextField(r.stored, "teamId") == local.id) request = r.stored;
+    ASSERT_FALSE(request.empty());
+    EXPECT_EQ(jsonTextField(request, "targetName"), QStringLiteral("Depot"));
+    EXPECT_EQ(contactRequestMessageFrom(request), "Room for one more?");
+
+    // Accepted, Marek's refresh joins the team with the answer's code.
+    await(olivia().teamsState().lifeCycle().answerTeamRequest(request, true));
+    await(marek().refreshNetworkRequests());
+    EXPECT_TRUE(marek().networkRequestOutbox().isEmpty());
+    ASSERT_NE(marek().teamsState().findTeam(local.id), nullptr);
 }
 
 }  // namespace
