@@ -58,8 +58,17 @@ boost::json::object mergePendingNetworkRequest(const boost::json::object& entry,
 
 PellivaneState& NetworkRequestRefresh::state() { return core_.state(); }
 
+NetworkRequestRefresh::Run NetworkRequestRefresh::noteRun() const {
+    return {core_.workspaceGeneration(), accountKey(core_.accountEmail())};
+}
+
+bool NetworkRequestRefresh::current(const Run& run) const {
+    return core_.workspaceGeneration() == run.generation && accountKey(core_.accountEmail()) == run.account;
+}
+
 QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     QPointer<QObject> self(core_.context());
+    const Run run = noteRun();
     state().inboxState().setNetworkRequestsNotice(std::nullopt);
     PersonalIdentity& identity = state().identity();
     identity.ensurePersonalCode();
@@ -103,7 +112,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     } catch (const std::exception&) {
         // The team mirror keeps its own sync errors.
     }
-    if (!self) co_return;
+    if (!self || !current(run)) co_return;
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Inbox | Change::Teams | Change::Account);
@@ -140,6 +149,7 @@ QCoro::Task<void> NetworkRequestRefresh::registerLocalOwnedTeams() {
 
 QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
     QPointer<QObject> self(core_.context());
+    const Run run = noteRun();
     const QString account = accountKey(state().profile().email);
     const QList<TeamSpace> teams = state().teams();
     QList<IncomingTeamRequest> collected;
@@ -162,7 +172,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
                 if (jsonTextField(previous.stored, "teamId").value_or(QString()) == team.id)
                     collected.append(previous);
         }
-        if (!self) co_return;
+        if (!self || !current(run)) co_return;
     }
     state().inboxState().setIncomingTeamRequests(std::move(collected));
     if (failures > 0)
@@ -173,6 +183,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
 
 QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
     QPointer<QObject> self(core_.context());
+    const Run run = noteRun();
     const QList<NetworkRequest> entries = state().networkRequestOutbox();
     QHash<QString, PollOutcome> outcomes;
     for (const NetworkRequest& entry : entries) {
@@ -226,6 +237,7 @@ QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
         }
         outcomes.insert(entry.id, outcome);
     }
+    if (!current(run)) co_return;
     // Applied to the outbox as it is now: requests sent while the poll waited stay, and an
     // entry another refresh dropped meanwhile is not brought back.
     QList<NetworkRequest> outbox;

@@ -30,6 +30,13 @@ public:
     QCoro::Task<void> refreshNetworkRequests();
 
 private:
+    // The workspace and account a run began with: a run that outlives them writes nothing more.
+    struct Run {
+        qint64 generation = 0;
+        QString account;
+    };
+    Run noteRun() const;
+    bool current(const Run& run) const;
     PellivaneState& state();
     QCoro::Task<void> registerLocalOwnedTeams();
     QCoro::Task<void> refreshTeamRequests();
