@@ -1,5 +1,8 @@
 #include "contacts/contacts_state.h"
 
+#include "contacts/contact_invitations.h"
+#include "contacts/network_request_refresh.h"
+#include "contacts/shared_jobs.h"
 #include "contacts/contact_messages.h"
 #include "contacts/contact_sync.h"
 
@@ -16,7 +19,10 @@ constexpr qsizetype kStoredThreadMessages = 100;
 ContactsState::ContactsState(StateCore& core)
     : StateGroup(core),
       sync_(std::make_unique<ContactSync>(core, *this)),
-      messages_(std::make_unique<ContactMessages>(core, *this)) {}
+      messages_(std::make_unique<ContactMessages>(core, *this)),
+      invitations_(std::make_unique<ContactInvitations>(core)),
+      sharedJobs_(std::make_unique<SharedJobs>(core)),
+      networkRequests_(std::make_unique<NetworkRequestRefresh>(core)) {}
 
 ContactsState::~ContactsState() = default;
 

@@ -6,6 +6,8 @@
 // The operations live in groups owned here, each in its own file: ContactSync (the public
 // profile and the synchronisation with the online service) and ContactMessages (messages and
 // local changes of one contact).
+// ContactInvitations (invitations and requests), SharedJobs (jobs handed to contacts) and
+// NetworkRequestRefresh (the refresh of contact and team requests) are owned here too.
 
 #include "records/library_records.h"
 #include "records/team_records.h"
@@ -19,6 +21,9 @@
 
 class ContactMessages;
 class ContactSync;
+class ContactInvitations;
+class NetworkRequestRefresh;
+class SharedJobs;
 
 class ContactsState : public StateGroup {
 public:
@@ -28,6 +33,9 @@ public:
     ContactSync& sync() { return *sync_; }
     const ContactSync& sync() const { return *sync_; }
     ContactMessages& messages() { return *messages_; }
+    ContactInvitations& invitations() { return *invitations_; }
+    SharedJobs& sharedJobs() { return *sharedJobs_; }
+    NetworkRequestRefresh& networkRequests() { return *networkRequests_; }
 
     const QList<ContactChannel>& contacts() const { return contacts_; }
     const QStringList& blockedContactIds() const { return blockedContactIds_; }
@@ -65,4 +73,7 @@ private:
 
     std::unique_ptr<ContactSync> sync_;
     std::unique_ptr<ContactMessages> messages_;
+    std::unique_ptr<ContactInvitations> invitations_;
+    std::unique_ptr<SharedJobs> sharedJobs_;
+    std::unique_ptr<NetworkRequestRefresh> networkRequests_;
 };

@@ -375,6 +375,9 @@ public:
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
+    // Contact and team requests, their answers, and then shared jobs and the team mirror
+    // (the People page and the inbox refresh).
+    QCoro::Task<void> refreshNetworkRequests();
     QString createTeam(const QString& name, const QString& description);
     QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
                                    QString message = {});
