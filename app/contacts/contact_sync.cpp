@@ -230,6 +230,8 @@ QCoro::Task<void> ContactSync::syncContactsOnce(bool messagesOnly) {
         }
     }
     if (!alive || !workCurrent(email, generation)) co_return;
+    // Every contact failed on its own (a rejected session does that): nothing to commit.
+    if (contactError && pass.synced.isEmpty()) std::rethrow_exception(contactError);
 
     Committed committed =
         mergePass(pass, full, contacts_.contacts(), contacts_.directMessages(), state.jobs(),

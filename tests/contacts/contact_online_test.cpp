@@ -274,6 +274,13 @@ TEST_F(ContactOnline, OneBrokenContactKeepsItsRecordsWhileTheOthersCommit) {
     EXPECT_FALSE(failureOf(olivia().sendContactMessage(broken, QStringLiteral("Lost"))).isEmpty());
     EXPECT_EQ(bodies(olivia().directMessages().value(broken.id)), QStringList{"Kept"});
 
+    // With only the broken contact left to sync, the pass fails without writing anything.
+    await(olivia().setContactBlocked(mine.id, true));
+    const int writes = StateSeed::persistRuns(olivia());
+    EXPECT_FALSE(failureOf(olivia().syncContacts()).isEmpty());
+    EXPECT_EQ(StateSeed::persistRuns(olivia()), writes);
+    await(olivia().setContactBlocked(mine.id, false));
+
     // Blocked, the broken contact is skipped entirely: no request, so no failure.
     await(olivia().setContactBlocked(broken.id, true));
     await(olivia().syncContacts());
