@@ -4,7 +4,8 @@
 // describe the rows that fit in the dialog (about a dozen; twenty here). The view runs a
 // keystroke only once typing pauses; each benchmark takes the number of jobs (10,000 and
 // 100,000), each with a realistic 200-character description. Goal: a keystroke under 10 ms
-// at 10,000 jobs and under 50 ms at 100,000.
+// at 10,000 jobs and under 50 ms at 100,000. searchKeystroke is the first search of a
+// workspace, searchKeystrokeAfterAnother every later one.
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +116,29 @@ void searchKeystroke(benchmark::State& state) {
     state.SetLabel(std::string(kQueries[state.range(0)]) + ", " + std::to_string(found) + " results");
 }
 
+// A keystroke in an open search, after an earlier search of the same workspace (here "alarm",
+// which none of the queries extends, so each still scans every record): what the view does
+// once the workspace's own order of jobs and their replaced ids are known.
+void searchKeystrokeAfterAnother(benchmark::State& state) {
+    const Workspace& w = workspace(static_cast<int>(state.range(1)));
+    const QString query = QString::fromLatin1(kQueries[state.range(0)]);
+    const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
+    GlobalSearchMemo memo;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchmark::DoNotOptimize(globalSearchMatches(QStringLiteral("alarm"), sources, &memo).size());
+        state.ResumeTiming();
+        auto results = globalSearchMatches(query, sources, &memo);
+        for (qsizetype i = 0; i < std::min<qsizetype>(20, results.size()); ++i)
+            describeGlobalSearchItem(results[i], sources);
+        found = results.size();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetLabel(std::string(kQueries[state.range(0)]) + ", " + std::to_string(found) + " results");
+}
+
 // Typing "fire d" a letter at a time, each keystroke narrowing what the last one found, as
 // the search view does; the counter is the slowest keystroke (the first, which scans all).
 void searchTyping(benchmark::State& state) {
@@ -173,6 +197,7 @@ void queriesAndSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(searchKeystroke)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchKeystrokeAfterAnother)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchTyping)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchAllSubtitles)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(linearPass)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);

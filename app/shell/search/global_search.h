@@ -73,7 +73,7 @@ inline const QStringList kGlobalSearchGroups = {QStringLiteral("Jobs"),      QSt
 // What one search keeps for the next keystroke: the query and the records it matched. A
 // query that contains the last one can only match records the last one matched, so while the
 // workspace is the same only those are scanned again. Also keeps which jobs a later job with
-// the same id replaces.
+// the same id replaces, and the order of all jobs by title.
 class GlobalSearchMemo {
 public:
     // Forgets everything; the next search scans the whole workspace.
@@ -96,6 +96,9 @@ private:
     std::optional<Workspace> workspace_;
     // Per job position (personal jobs, then each team's): whether no later job has its id.
     std::vector<bool> lastOfId_;
+    // Per job position: its place among all jobs ordered by title (built once a search
+    // shows many jobs or keeps a memo).
+    std::vector<int> jobRank_;
     std::optional<QString> query_;  // lower-cased; the records below matched it
     QList<int> sessions_;
     QList<JobRef> jobs_;
