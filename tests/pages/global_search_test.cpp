@@ -266,6 +266,18 @@ TEST(GlobalSearch, KeystrokesWithTheMemoFindWhatAFreshSearchFinds) {
                           "drill", "drill n", "bulk 89", "bulk 899"})
         check(w, QString::fromUtf8(q));
 
+    // A memo prepared ahead of the first keystroke (as the search view does off the UI
+    // thread) finds the same.
+    for (const char* q : {"f", "bulk 89", "zzz", "fire w"}) {
+        const GlobalSearchSources src{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
+        GlobalSearchMemo prepared = GlobalSearchMemo::prepare(src);
+        ASSERT_FALSE(prepared.isEmpty());
+        EXPECT_EQ(keyed(globalSearchMatches(QString::fromUtf8(q), src, &prepared)),
+                  keyed(globalSearchMatches(QString::fromUtf8(q), src)))
+            << q;
+    }
+
     check(w, QStringLiteral("fire"));
     Workspace changed = w;
     changed.jobs[0].title = QStringLiteral("Fire door");

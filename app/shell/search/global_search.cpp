@@ -374,18 +374,55 @@ QList<int> orderByGroupAndTitle(qsizetype count, const TitleAt& titleAt, const G
 
 }  // namespace
 
+GlobalSearchMemo::Workspace GlobalSearchMemo::workspaceOf(const GlobalSearchSources& src) {
+    return {{src.sessions.constData(), src.jobs.constData(), src.templates.constData(),
+             src.libraryItems.constData(), src.teams.constData(), src.contacts.constData()},
+            {src.sessions.size(), src.jobs.size(), src.templates.size(), src.libraryItems.size(),
+             src.teams.size(), src.contacts.size()},
+            src.profile.email};
+}
+
+std::vector<bool> GlobalSearchMemo::lastOfIdOf(const GlobalSearchSources& src) {
+    QHash<QStringView, qsizetype> lastPosition;
+    lastPosition.reserve(src.jobs.size());
+    qsizetype position = 0;
+    for (const JobItem& job : src.jobs) lastPosition.insert(job.id, position++);
+    for (const TeamSpace& team : src.teams)
+        for (const JobItem& job : team.jobs) lastPosition.insert(job.id, position++);
+    std::vector<bool> lastOfId(std::size_t(position), false);
+    for (const qsizetype last : std::as_const(lastPosition)) lastOfId[std::size_t(last)] = true;
+    return lastOfId;
+}
+
+std::vector<int> GlobalSearchMemo::jobRankOf(const GlobalSearchSources& src) {
+    QList<const JobItem*> every;
+    every.reserve(src.jobs.size());
+    for (const JobItem& job : src.jobs) every << &job;
+    for (const TeamSpace& team : src.teams)
+        for (const JobItem& job : team.jobs) every << &job;
+    const QList<int> byTitle = orderByGroupAndTitle(
+        every.size(), [&](qsizetype k) -> const QString& { return std::as_const(every)[k]->title; },
+        [](qsizetype) { return 0; });
+    std::vector<int> rank(std::size_t(every.size()), 0);
+    for (qsizetype r = 0; r < byTitle.size(); ++r) rank[std::size_t(byTitle[r])] = int(r);
+    return rank;
+}
+
+GlobalSearchMemo GlobalSearchMemo::prepare(const GlobalSearchSources& src) {
+    GlobalSearchMemo memo;
+    memo.workspace_ = workspaceOf(src);
+    memo.lastOfId_ = lastOfIdOf(src);
+    memo.jobRank_ = jobRankOf(src);
+    return memo;
+}
+
 QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& src,
                                             GlobalSearchMemo* memo) {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty()) return globalSearchQuickActions();
 
     using JobRef = GlobalSearchMemo::JobRef;
-    GlobalSearchMemo::Workspace workspace{
-        {src.sessions.constData(), src.jobs.constData(), src.templates.constData(),
-         src.libraryItems.constData(), src.teams.constData(), src.contacts.constData()},
-        {src.sessions.size(), src.jobs.size(), src.templates.size(), src.libraryItems.size(),
-         src.teams.size(), src.contacts.size()},
-        src.profile.email};
+    const GlobalSearchMemo::Workspace workspace = GlobalSearchMemo::workspaceOf(src);
     GlobalSearchMemo scratch;
     GlobalSearchMemo& kept = memo ? *memo : scratch;
     // A memo kept for other lists (or lists since replaced) is of no use.
@@ -455,17 +492,7 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     });
     for (qsizetype k = 0; k < scanned.size(); ++k)
         if (jobMatches[std::size_t(k)]) next.jobs_ << scanned[k];
-    if (!next.jobs_.isEmpty() && kept.lastOfId_.empty()) {
-        // Once per workspace: which jobs no later job replaces.
-        QHash<QStringView, qsizetype> lastPosition;
-        lastPosition.reserve(src.jobs.size());
-        qsizetype position = 0;
-        for (const JobItem& job : src.jobs) lastPosition.insert(job.id, position++);
-        for (const TeamSpace& team : src.teams)
-            for (const JobItem& job : team.jobs) lastPosition.insert(job.id, position++);
-        kept.lastOfId_.assign(std::size_t(position), false);
-        for (const qsizetype last : std::as_const(lastPosition)) kept.lastOfId_[std::size_t(last)] = true;
-    }
+    if (!next.jobs_.isEmpty() && kept.lastOfId_.empty()) kept.lastOfId_ = GlobalSearchMemo::lastOfIdOf(src);
     next.lastOfId_ = std::move(kept.lastOfId_);
     // The jobs shown, in the order of their titles: through the order of every job of the
     // workspace (kept for later keystrokes) when a memo is kept or most jobs match, else by
@@ -475,18 +502,8 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     for (const JobRef& ref : std::as_const(next.jobs_))
         if (next.lastOfId_[std::size_t(ref.position)]) shown << ref;
     const qsizetype jobCount = qsizetype(next.lastOfId_.size());
-    if (!shown.isEmpty() && kept.jobRank_.empty() && (memo || 2 * shown.size() >= jobCount)) {
-        QList<JobRef> every;
-        every.reserve(jobCount);
-        for (int i = 0; i < src.jobs.size(); ++i) every << JobRef{-1, i, every.size()};
-        for (int t = 0; t < src.teams.size(); ++t)
-            for (int i = 0; i < src.teams[t].jobs.size(); ++i) every << JobRef{t, i, every.size()};
-        const QList<int> byTitle = orderByGroupAndTitle(
-            every.size(), [&](qsizetype k) -> const QString& { return jobAt(std::as_const(every)[k]).title; },
-            [](qsizetype) { return 0; });
-        kept.jobRank_.assign(std::size_t(every.size()), 0);
-        for (qsizetype r = 0; r < byTitle.size(); ++r) kept.jobRank_[std::size_t(byTitle[r])] = int(r);
-    }
+    if (!shown.isEmpty() && kept.jobRank_.empty() && (memo || 2 * shown.size() >= jobCount))
+        kept.jobRank_ = GlobalSearchMemo::jobRankOf(src);
     next.jobRank_ = std::move(kept.jobRank_);
     if (!next.jobRank_.empty()) {
         std::vector<qsizetype> atRank(next.jobRank_.size(), -1);

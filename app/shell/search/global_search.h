@@ -76,8 +76,15 @@ inline const QStringList kGlobalSearchGroups = {QStringLiteral("Jobs"),      QSt
 // the same id replaces, and the order of all jobs by title.
 class GlobalSearchMemo {
 public:
-    // Forgets everything; the next search scans the whole workspace.
+    // Forgets everything; the next search scans the whole workspace. A list changed in place
+    // keeps its identity, so the owner clears the memo on every change of the workspace.
     void clear() { *this = GlobalSearchMemo(); }
+    // What every search of the workspace reuses (which jobs a later one replaces, the order of
+    // all jobs by title), worked out ahead of the first search. Any thread, while the lists
+    // stay alive and unchanged.
+    static GlobalSearchMemo prepare(const GlobalSearchSources& sources);
+    // Nothing known yet: no search ran since the last clear, and nothing was prepared.
+    bool isEmpty() const { return !workspace_; }
 
 private:
     friend QList<GlobalSearchItem> globalSearchMatches(const QString&, const GlobalSearchSources&,
@@ -93,6 +100,9 @@ private:
         int index;
         qsizetype position;
     };
+    static Workspace workspaceOf(const GlobalSearchSources& sources);
+    static std::vector<bool> lastOfIdOf(const GlobalSearchSources& sources);
+    static std::vector<int> jobRankOf(const GlobalSearchSources& sources);
     std::optional<Workspace> workspace_;
     // Per job position (personal jobs, then each team's): whether no later job has its id.
     std::vector<bool> lastOfId_;
