@@ -48,7 +48,7 @@ std::string ownerName(SqlConnection& db, const team::Workspace& workspace) {
     return owner && !owner->name.empty() ? owner->name : "Team owner";
 }
 
-// A contact's public profile as its owner sent it: an object of at most 16 KB, stored as it
+// A contact's public profile as its person sent it: an object of at most 16 KB, stored as it
 // is; none when the request carries none.
 std::optional<std::string> readProfile(const boost::json::object& body) {
     const auto* value = body.if_contains("profile");
