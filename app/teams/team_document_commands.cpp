@@ -152,12 +152,14 @@ QCoro::Task<void> TeamDocumentCommands::runCommand(TeamFile entry, QString word,
         auto ask = dialogs_->input(QStringLiteral("Rename"), entry.name);
         const auto name = co_await ask;
         if (!*alive || !stillHere(teamId, email) || !name || name->isEmpty()) co_return;
-        co_await state_->teamDocuments().renameTeamDocument(teamId, entry.id, *name);
+        auto renaming = state_->teamDocuments().renameTeamDocument(teamId, entry.id, *name);
+        co_await renaming;
     } else if (word == u"move") {
         auto task = moveEntry(entry, teamId);
         co_await task;
     } else if (word == u"lock") {
-        co_await store.toggleTeamDocumentLock(teamId, entry.id);
+        auto locking = store.toggleTeamDocumentLock(teamId, entry.id);
+        co_await locking;
     } else if (word == u"delete") {
         const TeamSpace* t = team(teamId);
         if (!store.canDeleteTeamDocument(*t, entry)) co_return;
@@ -172,7 +174,8 @@ QCoro::Task<void> TeamDocumentCommands::runCommand(TeamFile entry, QString word,
         auto ask = dialogs_->confirm(QStringLiteral("Delete ") + entry.name + u'?', text);
         const bool yes = co_await ask;
         if (!*alive || !yes || !stillHere(teamId, email)) co_return;
-        co_await state_->teamDocuments().deleteTeamDocument(teamId, entry.id);
+        auto deleting = state_->teamDocuments().deleteTeamDocument(teamId, entry.id);
+        co_await deleting;
     } else if (word == u"open" || word == u"preview" || word == u"download") {
         auto load = loadFile(entry);
         co_await load;
@@ -208,7 +211,8 @@ QCoro::Task<void> TeamDocumentCommands::runCommand(TeamFile entry, QString word,
             co_await copy;
             if (!*alive || !state_) co_return;
             try {
-                co_await state_->recordStorageDownload(*chosen, entry.name);
+                auto recording = state_->recordStorageDownload(*chosen, entry.name);
+                co_await recording;
             } catch (...) {
                 if (*alive) {
                     notice_ = QStringLiteral(
@@ -233,7 +237,8 @@ QCoro::Task<void> TeamDocumentCommands::moveEntry(TeamFile entry, QString teamId
         co_return;
     std::optional<QString> destination;
     if (*chosen > 0) destination = folders[*chosen - 1].id;
-    co_await state_->teamDocuments().moveLocalTeamDocument(teamId, entry.id, destination);
+    auto moving = state_->teamDocuments().moveLocalTeamDocument(teamId, entry.id, destination);
+    co_await moving;
 }
 
 QCoro::Task<void> TeamDocumentCommands::createFolder(std::optional<QString> folderId) {
@@ -244,7 +249,8 @@ QCoro::Task<void> TeamDocumentCommands::createFolder(std::optional<QString> fold
     auto ask = dialogs_->input(QStringLiteral("Folder name"), QString());
     const auto name = co_await ask;
     if (!*alive || !state_ || openTeamId_() != teamId || !name || name->isEmpty()) co_return;
-    co_await state_->teamDocuments().createTeamDocumentFolder(teamId, *name, folderId);
+    auto creating = state_->teamDocuments().createTeamDocumentFolder(teamId, *name, folderId);
+    co_await creating;
 }
 
 QCoro::Task<void> TeamDocumentCommands::loadFile(TeamFile entry) {
