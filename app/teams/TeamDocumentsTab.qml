@@ -114,10 +114,7 @@ Item {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 24
-        anchors.topMargin: 20
-        anchors.bottomMargin: 16
-        width: (tab.inspectorShown && tab.wide ? parent.width - inspectorPanel.width - 16 : parent.width) - 48
+        width: tab.inspectorShown && tab.wide ? parent.width - inspectorPanel.width - 16 : parent.width
         screenState: tab.screenState
         heading: TeamTabHeading {
             title: "Team documents"
@@ -328,9 +325,6 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.rightMargin: tab.wide ? 24 : 0
-        anchors.topMargin: tab.wide ? 20 : 0
-        anchors.bottomMargin: tab.wide ? 16 : 0
         width: Math.min(380, parent.width)
         entry: documents.inspector
         teamId: tab.teamId

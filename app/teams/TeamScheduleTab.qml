@@ -22,7 +22,7 @@ Item {
     property real layoutWidth: width
     property bool isCurrentTab: false
     readonly property ThemeData theme: Theme
-    readonly property bool sidePanel: layoutWidth > 1250 && schedule.selected.id !== undefined // qmllint disable
+    readonly property bool sidePanel: layoutWidth > 1250 && screenState.selectedSessionId !== ""
     readonly property real gutterWidth: Math.max(62, 64 * (Theme.textScale > 0 ? Theme.textScale : 1))
 
     TeamScheduleTabModel {
@@ -50,9 +50,7 @@ Item {
     Column {
         id: page
         objectName: "team-schedule-page"
-        x: 24
-        y: 20
-        width: (tab.sidePanel ? parent.width - sideCard.width - 16 : parent.width) - 48
+        width: tab.sidePanel ? parent.width - sideCard.width - 16 : parent.width
         spacing: 0
 
         Item {
@@ -193,8 +191,8 @@ Item {
             id: calendarFrame
             objectName: "team-schedule-calendar-frame"
             width: parent.width
-            height: Math.max(200, Math.min(508, tab.height - page.y - y - 16))
-            color: TeamTabKit.teamSurface(tab.theme)
+            height: Math.max(200, Math.min(508, tab.height - y))
+            color: TeamTabKit.teamSurface(tab.theme.dark, tab.theme.surface)
             border.width: 1
             border.color: tab.theme.outlineVariant
             clip: true
@@ -468,7 +466,6 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.margins: 20
         width: 360
         details: schedule.selected
         teamId: tab.teamId

@@ -25,7 +25,7 @@ Rectangle {
     signal openJob(string jobId)
 
     objectName: "team-schedule-agenda-card-" + (details.id !== undefined ? details.id : "")
-    color: TeamTabKit.teamSurface(theme)
+    color: TeamTabKit.teamSurface(theme.dark, theme.surface)
     implicitHeight: attached ? 0 : rows.height + (actionsShown ? actionBlock.height + 16 : 0)
     Behavior on color { ColorAnimation { duration: WorkspaceMotion.duration(200, Theme.disableAnimations) } }
 

@@ -14,6 +14,7 @@
 #include "teams/team_document_commands.h"
 #include "teams/team_documents_tab.h"
 #include "teams/team_jobs_tab.h"
+#include "teams/team_schedule_tab.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_mirror.h"
 #include "teams/teams_screen_state.h"
@@ -350,4 +351,54 @@ TEST_F(TeamTabsOnline, DocumentsUploadedFiledAndProtectedReachTheOtherMember) {
     EXPECT_TRUE(QFileInfo::exists(*save.answer));
     QDir(QFileInfo(opened).absolutePath()).removeRecursively();
     QDir(QDir(QDir::tempPath()).filePath("brelt-upload-test")).removeRecursively();
+}
+
+TEST_F(TeamTabsOnline, SessionsShowForTheOtherMemberAndAMergedCopyIsDeletedWhole) {
+    const QString teamId = createTeamWithMarek();
+    const QDate day = QDate::currentDate().addDays(2);
+    ScheduleBlock walk;
+    walk.id = QStringLiteral("session-walk");
+    walk.title = QStringLiteral("Site walk");
+    walk.date = RecordTime::fromLocal(day.year(), day.month(), day.day());
+    walk.startMinutes = 9 * 60;
+    walk.durationMinutes = 60;
+    walk.location = QStringLiteral("North yard");
+    ScheduleBlock copy = walk;
+    copy.id = QStringLiteral("session-walk-copy");
+    copy.title = QStringLiteral(" site WALK ");
+    await(olivia().saveTeamSessions(onlyTeam(olivia()), {walk, copy}));
+    refresh();
+
+    TeamsScreenState screenB;
+    screenB.setState(&marek());
+    screenB.openTeam(teamId, 1);
+    screenB.setScheduleFocusDate(day);
+    TeamScheduleTabModel b;
+    b.setScreenState(&screenB);
+    EXPECT_TRUE(settled(marek()));
+    ASSERT_EQ(b.blocks().size(), 1);  // the two stored copies show as one
+    EXPECT_EQ(b.blocks().first().toMap().value("id").toString(), "session-walk");
+    EXPECT_FALSE(b.canManage());
+
+    TeamsScreenState screenA;
+    screenA.setState(&olivia());
+    screenA.openTeam(teamId, 1);
+    QObject::connect(&screenA, &TeamsScreenState::confirmRequested, &screenA,
+                     [&](int id, const QString&, const QString&) { screenA.answerConfirm(id, true); });
+    TeamScheduleTabModel a;
+    a.setScreenState(&screenA);
+    EXPECT_TRUE(settled(olivia()));
+    a.duplicateSession(QStringLiteral("session-walk"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.sessions().blocks.size() == 2; }, 15000))
+        << screenA.errorNotice().toStdString();
+    EXPECT_EQ(a.sessions().blocks.last().title, "Site walk copy");
+
+    a.deleteSession(QStringLiteral("session-walk"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.sessions().blocks.size() == 1; }, 15000))
+        << screenA.errorNotice().toStdString();
+    refresh();
+    QStringList left;
+    for (const ScheduleBlock& s : marek().sessions())
+        if (s.teamId == teamId) left.append(s.title);
+    EXPECT_EQ(left, QStringList{"Site walk copy"});
 }

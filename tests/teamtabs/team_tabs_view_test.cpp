@@ -353,3 +353,27 @@ TEST_F(TeamTabsView, ScheduleWeekMonthDetailsAndMergedDelete) {
     need("team-month-cell-41");
     screenshot("team-schedule-month-light");
 }
+
+TEST_F(TeamTabsView, Screenshots) {
+    // The views here follow the app's light theme (the dark one is the shell's to switch).
+    for (const char* theme : {"light"}) {
+        for (const int width : {1400, 820}) {
+            const QString suffix =
+                QStringLiteral("-%1-%2").arg(QLatin1String(theme), width > 1000 ? "wide" : "narrow");
+            window.reset();
+            open(0, width, 900);
+            page->setSelectedJobId(QStringLiteral("team-job-1741000000000003"));
+            page->setDetailsOpen(true);
+            screenshot("team-tab-jobs" + suffix);
+            page->selectTeamTab(2);
+            page->setSelectedDocumentId(QStringLiteral("x"));
+            page->setDetailsOpen(true);
+            screenshot("team-tab-documents" + suffix);
+            page->selectTeamTab(1);
+            page->setSelectedSessionId(QStringLiteral("s1"));
+            screenshot("team-tab-schedule-week" + suffix);
+            page->setScheduleView(QStringLiteral("Month"));
+            screenshot("team-tab-schedule-month" + suffix);
+        }
+    }
+}
