@@ -82,7 +82,10 @@ JobAuditEntry JobOperations::jobAudit(const QString& action, const QString& deta
 void JobOperations::saveJob(JobItem job) {
     if (job.origin == u"sent") return;
     if (job.origin == u"team" && job.teamId) {
-        keepSave(state().saveTeamJobAndWait(*job.teamId, std::move(job)));
+        // The team id is copied before the job is moved into the call: arguments are evaluated
+        // in no fixed order, and a moved-from job has no team.
+        const QString teamId = *job.teamId;
+        keepSave(state().saveTeamJobAndWait(teamId, std::move(job)));
         return;
     }
     const QList<JobItem>& jobs = state().jobs();
