@@ -255,16 +255,23 @@ void TeamChatState::rebuildMessages() {
     messageRows_.setRows(std::move(rows));
 }
 
-QVariantMap TeamChatState::activeChannel() const {
+TeamChannel TeamChatState::activeTeamChannel() const {
+    return visibleChannel(activeChannelId_).value_or(team_chat::generalChannel());
+}
+
+QString TeamChatState::activeChannelBadge() const { return badgeOf(activeTeamChannel()); }
+
+QString TeamChatState::activeMemberCountLabel() const {
     const TeamSpace* t = team();
-    const TeamChannel channel = visibleChannel(activeChannelId_).value_or(team_chat::generalChannel());
-    const qsizetype members = t ? team_chat::conversationMembers(*t, channel).size() : 0;
-    return {{"id", channel.id},
-            {"name", channel.name},
-            {"isPrivate", channel.isPrivate},
-            {"badge", badgeOf(channel)},
-            {"memberCountLabel", countLabel(members, QStringLiteral("member"))},
-            {"canManage", t && team_chat::canManageConversation(*t, channel, userEmail())}};
+    const qsizetype members = t ? team_chat::conversationMembers(*t, activeTeamChannel()).size() : 0;
+    return countLabel(members, QStringLiteral("member"));
+}
+
+int TeamChatState::activeChannelIndex() const {
+    const QList<TeamChannel> channels = visible();
+    for (qsizetype i = 0; i < channels.size(); ++i)
+        if (channels[i].id == activeChannelId_) return static_cast<int>(i);
+    return 0;
 }
 
 QVariantList TeamChatState::channelOptions() const {

@@ -48,7 +48,12 @@ class TeamChatState : public StateFollower {
     Q_PROPERTY(QString teamName READ teamName NOTIFY changed)
     Q_PROPERTY(QString activeChannelId READ activeChannelId NOTIFY changed)
     Q_PROPERTY(QString chatKey READ chatKey NOTIFY changed)
-    Q_PROPERTY(QVariantMap activeChannel READ activeChannel NOTIFY changed)
+    Q_PROPERTY(QString activeChannelName READ activeChannelName NOTIFY changed)
+    Q_PROPERTY(QString activeChannelBadge READ activeChannelBadge NOTIFY changed)
+    Q_PROPERTY(bool activeChannelPrivate READ activeChannelPrivate NOTIFY changed)
+    Q_PROPERTY(QString activeMemberCountLabel READ activeMemberCountLabel NOTIFY changed)
+    Q_PROPERTY(bool canManageActive READ canManageActive NOTIFY changed)
+    Q_PROPERTY(int activeChannelIndex READ activeChannelIndex NOTIFY changed)
     Q_PROPERTY(QVariantList channelOptions READ channelOptions NOTIFY changed)
     Q_PROPERTY(QString conversationQuery READ conversationQuery WRITE setConversationQuery NOTIFY changed)
     Q_PROPERTY(QString messageQuery READ messageQuery WRITE setMessageQuery NOTIFY changed)
@@ -84,7 +89,13 @@ public:
     QString activeChannelId() const { return activeChannelId_; }
     QString chatKey() const { return chatKeyOf(activeChannelId_); }
     QString chatKeyOf(const QString& channelId) const { return teamId_ + u'/' + channelId; }
-    QVariantMap activeChannel() const;
+    QString activeChannelName() const { return activeTeamChannel().name; }
+    QString activeChannelBadge() const;
+    bool activeChannelPrivate() const { return activeTeamChannel().isPrivate; }
+    QString activeMemberCountLabel() const;
+    bool canManageActive() const { return canManageConversation(activeChannelId_); }
+    // The open conversation's place among the visible ones (the drop-down's index).
+    int activeChannelIndex() const;
     QVariantList channelOptions() const;
     QString conversationQuery() const { return conversationQuery_; }
     void setConversationQuery(const QString& query);
@@ -113,6 +124,8 @@ public:
     QVariantList participantChoices() const;
     QString userEmail() const;
     QVariantMap inspector() const;
+    // The id that the next send of the same text, conversation and reply target reuses.
+    std::optional<QString> pendingMessageId() const { return pending_.id(); }
 
     Q_INVOKABLE void switchChannel(const QString& id);
     // The message list's offset, for the open conversation; remembered per chat key.
@@ -173,6 +186,7 @@ private:
     const TeamSpace* team() const;
     QList<TeamChannel> visible() const;
     std::optional<TeamChannel> visibleChannel(const QString& id) const;
+    TeamChannel activeTeamChannel() const;
     void rememberChatState();
     void restoreDraft(const QString& channelId);
     void loadComposer(const QString& text);

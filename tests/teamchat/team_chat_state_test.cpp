@@ -216,7 +216,7 @@ TEST_F(TeamChatScreen, TheEditorChecksThenSavesAndOpens) {
     EXPECT_EQ(created.name, QStringLiteral("Gate"));
     EXPECT_EQ(created.createdByEmail, QStringLiteral("member@x.test"));
     EXPECT_EQ(chat.activeChannelId(), created.id);
-    EXPECT_EQ(chat.activeChannel().value("memberCountLabel").toString(), QStringLiteral("3 members"));
+    EXPECT_EQ(chat.activeMemberCountLabel(), QStringLiteral("3 members"));
 
     // Renamed, it stays open and moves last; deleted, the thread returns to General.
     EXPECT_EQ(await(chat.saveConversationNow(QStringLiteral("yard"), "Yard North", false, {"admin@x.test"})),

@@ -11,6 +11,7 @@
 #include "support/state_seed.h"
 #include "support/two_accounts.h"
 #include "teams/team_chat_rules.h"
+#include "teams/team_chat_state.h"
 #include "teams/team_fixtures.h"
 #include "teams/team_life_cycle.h"
 #include "teams/teams_state.h"
@@ -241,6 +242,45 @@ TEST_F(TeamChatOnline, APrivateConversationStaysWithItsPeople) {
     await(marek().syncTeamWorkspaces());
     EXPECT_TRUE(channelIds(marek()).isEmpty());
     EXPECT_TRUE(bodies(marek()).isEmpty());
+}
+
+TEST_F(TeamChatOnline, AFailedSendKeepsTheMessageAndItsRetryStoresOnce) {
+    TeamChatState chat;
+    chat.setState(&marek());
+    chat.setTeamId(teamId);
+    chat.setComposerText(QStringLiteral("Gate 3 is open"));
+    ASSERT_EQ(people.service().stop(), 0);
+    await(chat.sendNow());
+    EXPECT_EQ(chat.composerErrorLine(),
+              QStringLiteral(
+                  "Message not sent. Brelt is offline. Check your internet connection and try again. Your "
+                  "draft is still here."));
+    EXPECT_EQ(chat.composerText(), QStringLiteral("Gate 3 is open"));
+    EXPECT_TRUE(marek().teams().first().messages.isEmpty());
+
+    const std::optional<QString> pending = chat.pendingMessageId();
+    ASSERT_TRUE(pending);
+
+    ASSERT_TRUE(people.service().restart()) << people.service().errorString().toStdString();
+    // As if the first attempt had reached the service after all: the retry carries the same id,
+    // and the service keeps one message.
+    await(marek().serviceClient().collaborationRequest(
+        QStringLiteral("/api/team-messages"), QStringLiteral("POST"),
+        boost::json::value{{"workspaceId", teamId.toStdString()},
+                           {"token", marek().teams().first().token->toStdString()},
+                           {"authorName", "Marek Lind"},
+                           {"authorEmail", TwoAccounts::kSecond.email.toStdString()},
+                           {"body", "Gate 3 is open"},
+                           {"channelId", "general"},
+                           {"replyTo", ""},
+                           {"messageId", pending->toStdString()}}));
+    await(chat.sendNow());
+    EXPECT_FALSE(chat.pendingMessageId());
+    EXPECT_EQ(chat.composerError(), QString());
+    EXPECT_EQ(chat.composerText(), QString());
+    EXPECT_EQ(bodies(marek()), QStringList{"Gate 3 is open"});
+    await(olivia().syncTeamWorkspaces());
+    EXPECT_EQ(bodies(olivia()), QStringList{"Gate 3 is open"});
 }
 
 }  // namespace
