@@ -36,12 +36,17 @@ QString jobReference(const QString& jobId) { return QStringLiteral(" [job:") + j
 QString mention(const QString& memberName) { return QStringLiteral(" @") + memberName + u' '; }
 
 References readReferences(const QString& body) {
+    // Most messages carry no reference at all.
+    if (!body.contains(u'[')) return {};
     static const QRegularExpression files(QStringLiteral("\\[file:([^\\]]+)\\]"));
     static const QRegularExpression jobs(QStringLiteral("\\[job:([^\\]]+)\\]"));
     return References{idsOf(body, files), idsOf(body, jobs)};
 }
 
-QString shownText(const QString& body) { return QString(body).remove(referencePattern()).trimmed(); }
+QString shownText(const QString& body) {
+    if (!body.contains(u'[')) return body.trimmed();
+    return QString(body).remove(referencePattern()).trimmed();
+}
 
 QString previewLine(const TeamMessage& message) {
     const QString sender = message.sender.trimmed();

@@ -207,18 +207,31 @@ void TeamChatState::rebuildMessages() {
     for (const JobItem& job : t->jobs) jobs.insert(job.id, &job);
 
     const QList<TeamMessage> thread = team_chat::threadMessages(*t, activeChannelId_, messageQuery_);
+    // One avatar value per sender, shared by all of their rows.
+    QHash<QString, std::pair<QString, QVariant>> senders;
     QList<RowModel::Row> rows;
     rows.reserve(thread.size());
+    RecordTime::Fields previous;
     for (qsizetype i = 0; i < thread.size(); ++i) {
         const TeamMessage& message = thread[i];
-        const TeamMember* member = members.value(normalised(message.senderEmail));
-        const QString name = member && !member->name.trimmed().isEmpty() ? member->name : message.sender;
-        QVariantMap avatar{{"initials", initialsOf(name)},
-                           {"data", member ? member->avatarData : QString()},
-                           {"name", name}};
+        const QString senderKey = normalised(message.senderEmail) + u'\n' + message.sender;
+        auto sender = senders.find(senderKey);
+        if (sender == senders.end()) {
+            const TeamMember* member = members.value(normalised(message.senderEmail));
+            const QString name = member && !member->name.trimmed().isEmpty() ? member->name : message.sender;
+            sender = senders.insert(senderKey,
+                                    {name, QVariantMap{{"initials", initialsOf(name)},
+                                                       {"data", member ? member->avatarData : QString()},
+                                                       {"name", name}}});
+        }
+        const RecordTime::Fields when = message.sentAt.fields();
         QString separator;
-        if (i > 0 && !sameDay(thread[i - 1].sentAt, message.sentAt))
+        if (i > 0 && (when.year != previous.year || when.month != previous.month || when.day != previous.day))
             separator = dateLabel(message.sentAt.toQDateTime());
+        previous = when;
+        const QString time = QStringLiteral("%1:%2")
+                                 .arg(when.hour, 2, 10, QLatin1Char('0'))
+                                 .arg(when.minute, 2, 10, QLatin1Char('0'));
         QString quote;
         if (!message.replyTo.isEmpty())
             if (const TeamMessage* target = inConversation.value(message.replyTo))
@@ -249,7 +262,7 @@ void TeamChatState::rebuildMessages() {
                     {"id", id}, {"missing", QStringLiteral("This linked job is no longer available.")}});
         }
         rows.append({message.id,
-                     {name, avatar, timeLabel(message.sentAt.toQDateTime()), separator, quote,
+                     {sender->first, sender->second, time, separator, quote,
                       team_chat::shownText(message.body), fileChips, jobChips}});
     }
     messageRows_.setRows(std::move(rows));
