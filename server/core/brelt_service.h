@@ -26,6 +26,7 @@ class TeamWorkModule;
 class TeamConversationModule;
 class NetworkRequestModule;
 class TeamFilesModule;
+class SharedJobModule;
 
 class BreltService {
 public:
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<TeamConversationModule> teamConversations_;
     std::unique_ptr<NetworkRequestModule> networkRequests_;
     std::unique_ptr<TeamFilesModule> teamFiles_;
+    std::unique_ptr<SharedJobModule> sharedJobs_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;
     std::thread thread_;
