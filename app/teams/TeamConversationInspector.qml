@@ -128,26 +128,37 @@ Item {
                 WorkspaceText { text: "Not recorded"; color: inspector.theme.onSurfaceVariant }
             }
         }
-        WorkspaceButton {
-            objectName: "team-conversation-manage"
+        Item {
             Layout.fillWidth: true
-            text: "Manage conversation"
-            iconName: "note_edit"
-            enabled: inspector.info.manageEnabled === true
+            implicitHeight: manageButton.implicitHeight
             ToolTip.visible: manageHover.hovered
             ToolTip.text: inspector.info.manageTooltip || ""
             HoverHandler { id: manageHover }
-            onClicked: inspector.manageRequested()
+            WorkspaceButton {
+                id: manageButton
+                objectName: "team-conversation-manage"
+                width: parent.width
+                text: "Manage conversation"
+                iconName: "note_edit"
+                enabled: inspector.info.manageEnabled === true
+                onClicked: inspector.manageRequested()
+            }
         }
         RowLayout {
             Layout.fillWidth: true
-            WorkspaceButton {
-                variant: "outlined"
-                text: "Mute notifications"
-                enabled: false
+            // A disabled button takes no hover, so the reason sits on the item around it.
+            Item {
+                implicitWidth: muteButton.implicitWidth
+                implicitHeight: muteButton.implicitHeight
                 ToolTip.visible: muteHover.hovered
                 ToolTip.text: "Per-conversation notification settings are not exposed by the current service."
                 HoverHandler { id: muteHover }
+                WorkspaceButton {
+                    id: muteButton
+                    variant: "outlined"
+                    text: "Mute notifications"
+                    enabled: false
+                }
             }
             WorkspaceButton {
                 variant: "outlined"
@@ -155,13 +166,18 @@ Item {
                 onClicked: inspector.sharedFilesRequested()
             }
         }
-        WorkspaceButton {
-            variant: "text"
-            text: "Leave conversation"
-            enabled: false
+        Item {
+            implicitWidth: leaveButton.implicitWidth
+            implicitHeight: leaveButton.implicitHeight
             ToolTip.visible: leaveHover.hovered
             ToolTip.text: inspector.info.leaveTooltip || ""
             HoverHandler { id: leaveHover }
+            WorkspaceButton {
+                id: leaveButton
+                variant: "text"
+                text: "Leave conversation"
+                enabled: false
+            }
         }
     }
 }

@@ -478,7 +478,10 @@ void TeamChatState::copyMessage(const QString& messageId) {
 }
 
 void TeamChatState::appendToDraft(const QString& key, const QString& text) {
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || !state()) return;
+    // Only while the user still belongs to the team the draft is for.
+    const TeamSpace* owner = state()->teamsState().findTeam(key.section(u'/', 0, 0));
+    if (!owner || !state()->teamsState().workbench().isTeamMember(*owner)) return;
     if (key == chatKey()) {
         setComposerText(composerText_ + text);
         if (composerError_) {

@@ -138,7 +138,8 @@ public:
     Q_INVOKABLE void dismissErrorNotice();
     // The stored body (references included) on the clipboard.
     Q_INVOKABLE void copyMessage(const QString& messageId);
-    // Appends to the draft of `chatKey`: the composer when it is the open one, else the kept draft.
+    // Appends to the draft of `chatKey`: the composer when it is the open one, else the kept draft;
+    // nothing once the user is no longer a member of that team.
     Q_INVOKABLE void appendToDraft(const QString& chatKey, const QString& text);
     // The reference and mention texts that the attach menu appends.
     Q_INVOKABLE QString jobReference(const QString& jobId) const { return team_chat::jobReference(jobId); }

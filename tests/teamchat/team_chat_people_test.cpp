@@ -71,8 +71,9 @@ protected:
     }
     QQuickItem* need(const QString& name) {
         QQuickItem* item = nullptr;
-        QTest::qWaitFor([&] { return (item = window->find(name)) && item->isVisible(); }, 5000);
-        EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
+        const bool shown =
+            QTest::qWaitFor([&] { return (item = window->find(name)) && item->isVisible(); }, 5000);
+        EXPECT_TRUE(shown) << name.toStdString();
         return item;
     }
     void click(const QString& name) {
