@@ -388,6 +388,19 @@ TEST_F(TeamsScreenStateTest, OpeningRemembersTabsAndConversationsPerTeam) {
     screen.openTeam("a");
     EXPECT_EQ(screen.activeChannelId(), "general");
 
+    // The card's "People and permissions" opens People whatever tab was last shown; its
+    // "Manage team" opens the team at its last tab and asks the view for the dialog.
+    screen.selectTeamTab(2);
+    screen.closeTeam();
+    screen.landingCardAction("a", "people");
+    EXPECT_EQ(screen.tabIndex(), 3);
+    screen.closeTeam();
+    QSignalSpy manage(&screen, &TeamsScreenState::manageTeamRequested);
+    screen.landingCardAction("a", "edit");
+    EXPECT_EQ(screen.tabIndex(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manage.count() == 1; }, 1000));
+    EXPECT_EQ(manage.first().first().toString(), "a");
+
     // A missing team leaves everything as it was and says so.
     screen.openTeam("nope");
     EXPECT_EQ(screen.openTeamId(), "a");
