@@ -63,6 +63,7 @@ void TeamsScreenState::setState(PellivaneState* state) {
     if (state_ == state) return;
     if (stateConnection_) disconnect(stateConnection_);
     state_ = state;
+    chat_->setState(state);
     // Views find the decoded member photos through the engine's provider.
     if (QQmlEngine* engine = qmlEngine(this);
         engine && !engine->imageProvider(QLatin1String(TeamAvatarImageProvider::kName)))

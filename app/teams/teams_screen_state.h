@@ -13,6 +13,7 @@
 #include "shell/kit/row_model.h"
 #include "state/app_state.h"
 #include "state/change_areas.h"
+#include "teams/team_chat_state.h"
 #include "teams/teams_landing.h"
 
 #include <QCoro/QCoroTask>
@@ -90,6 +91,8 @@ class TeamsScreenState : public QObject {
 
     // Landing.
     Q_PROPERTY(RowModel* landingCards READ landingCards CONSTANT)
+    // The Chat tab's conversations, thread and composer; its drafts live as long as the page.
+    Q_PROPERTY(TeamChatState* chat READ chat CONSTANT)
     Q_PROPERTY(QVariantMap rail READ rail NOTIFY changed)
     Q_PROPERTY(bool landingFiltered READ landingFiltered NOTIFY changed)
     Q_PROPERTY(QString landingCountLabel READ landingCountLabel NOTIFY changed)
@@ -146,6 +149,7 @@ public:
 
     PellivaneState* state() const { return state_; }
     void setState(PellivaneState* state);
+    TeamChatState* chat() { return chat_; }
     QQuickWindow* window() const { return window_; }
     void setWindow(QQuickWindow* window);
 
@@ -303,6 +307,7 @@ private:
     teams_landing::TeamReadMarks readMarks_;
     QVariantMap rail_;
     int listedCount_ = 0;
+    TeamChatState* chat_ = new TeamChatState(this);
 };
 
 #undef BRELT_TEAMS_FIELD

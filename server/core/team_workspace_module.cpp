@@ -166,8 +166,8 @@ std::vector<std::string> eraseWorkspaceContents(SqlConnection& db, const std::st
           "(SELECT id FROM network_requests WHERE team_id = ?)",
           "DELETE FROM inbox_items WHERE kind = 'team_invite' AND entity_id = ?",
           "DELETE FROM members WHERE workspace_id = ?", "DELETE FROM team_messages WHERE workspace_id = ?",
-          "DELETE FROM team_jobs WHERE workspace_id = ?", "DELETE FROM team_sessions WHERE workspace_id = ?",
-          "DELETE FROM team_files WHERE workspace_id = ?",
+          "DELETE FROM team_channels WHERE workspace_id = ?", "DELETE FROM team_jobs WHERE workspace_id = ?",
+          "DELETE FROM team_sessions WHERE workspace_id = ?", "DELETE FROM team_files WHERE workspace_id = ?",
           "DELETE FROM network_requests WHERE team_id = ?"}) {
         db.exec(sql, {workspaceId});
     }

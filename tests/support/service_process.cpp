@@ -37,8 +37,9 @@ bool ServiceProcess::start() {
             return false;
         }
     }
-    QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                          dataDir()};
+    QStringList arguments{QStringLiteral("--listen"),
+                          QStringLiteral("127.0.0.1:") + QString::number(keepPort_ ? port_ : 0),
+                          QStringLiteral("--data"), dataDir()};
     if (options_.testRoutes) arguments << QStringLiteral("--test-routes");
     if (options_.manualBeta) arguments << QStringLiteral("--beta") << QStringLiteral("manual");
     arguments << options_.extraArguments;
@@ -131,6 +132,14 @@ QString ServiceProcess::teamCode(const QString& workspaceId) const {
     if (!mint.waitForFinished(15000) || mint.exitStatus() != QProcess::NormalExit || mint.exitCode() != 0)
         return {};
     return QString::fromUtf8(mint.readAllStandardOutput()).trimmed();
+}
+
+bool ServiceProcess::restart() {
+    stop();
+    keepPort_ = true;
+    const bool started = start();
+    keepPort_ = false;
+    return started;
 }
 
 }  // namespace brelt::test

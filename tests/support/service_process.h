@@ -36,6 +36,9 @@ public:
     // Asks the program to stop (SIGTERM) and waits for it; gives its exit code, -1 when it had
     // to be killed or was not running.
     int stop();
+    // Stops the program and starts it again on the same port and data, so clients that know
+    // the address reach it again.
+    bool restart();
 
     bool isRunning() const;
     QString errorString() const { return error_; }
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<QProcess> process_;
     QString baseUrl_;
     int port_ = 0;
+    bool keepPort_ = false;
     QString error_;
 };
 
