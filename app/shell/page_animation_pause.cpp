@@ -8,13 +8,20 @@ namespace {
 
 bool isAnimation(const QObject* object) { return object->inherits("QQuickAbstractAnimation"); }
 
+// A behaviour's or a transition's animation is driven by its owner and reports itself running
+// only while that owner plays it; pausing it there is refused with a warning.
+bool isDriven(const QObject* object) {
+    const QObject* parent = object->parent();
+    return parent && (isAnimation(parent) || parent->inherits("QQuickBehavior") ||
+                      parent->inherits("QQuickTransition"));
+}
+
 void collect(QObject* object, QSet<QObject*>& seen, QList<QObject*>& found) {
     if (!object || seen.contains(object)) return;
     seen.insert(object);
-    // Only animations that run by themselves can be paused; one inside a group is driven by
-    // the group, and behaviours and transitions report themselves as not running.
-    if (isAnimation(object) && !(object->parent() && isAnimation(object->parent())) &&
-        object->property("running").toBool() && !object->property("paused").toBool())
+    // Only animations that run by themselves can be paused.
+    if (isAnimation(object) && !isDriven(object) && object->property("running").toBool() &&
+        !object->property("paused").toBool())
         found.append(object);
     for (QObject* child : object->children()) collect(child, seen, found);
     // Items made by repeaters and views hang in the visual tree but not always in the
