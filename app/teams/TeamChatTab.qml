@@ -27,13 +27,7 @@ Item {
         chat: tab.screenState ? tab.screenState.chat : null
         detailsOpen: tab.screenState ? tab.screenState.conversationDetailsOpen : true
         onDetailsOpenChanged: if (tab.screenState) tab.screenState.conversationDetailsOpen = detailsOpen
-        onOpenDocument: (fileId) => {
-            tab.screenState.selectTeamTab(2)
-            tab.screenState.selectedDocumentId = fileId
-        }
-        onOpenJob: (jobId) => {
-            tab.screenState.selectTeamTab(0)
-            tab.screenState.selectedJobId = jobId
-        }
+        onOpenDocument: (fileId) => tab.screenState.selectDocument(fileId)
+        onOpenJob: (jobId) => tab.screenState.inspectJob(jobId)
     }
 }

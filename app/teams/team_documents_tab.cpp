@@ -220,6 +220,22 @@ void TeamDocumentsTabModel::tapRow(const QString& id) {
     }
 }
 
+void selectTeamDocument(TeamsScreenState* screen, const QString& fileId) {
+    if (!screen) return;
+    QPointer<TeamsScreenState> guarded = screen;
+    screen->selectTeamTab(2, [guarded, fileId] {
+        if (!guarded) return;
+        const TeamSpace* t = guarded->team();
+        const TeamFile* file = t ? team_documents::findTeamFile(t->files, fileId) : nullptr;
+        if (!file) return;
+        guarded->setDocumentQuery({});
+        guarded->setDocumentTypeFilter(rowsof::kAllFileTypes);
+        guarded->setDocumentFolderId(file->parentId.value_or(QString()));
+        guarded->setSelectedDocumentId(fileId);
+        guarded->setDetailsOpen(true);
+    });
+}
+
 void TeamDocumentsTabModel::selectDocument(const QString& id) {
     const TeamFile* e = entry(id);
     if (!e || !screen_) return;

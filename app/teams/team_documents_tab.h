@@ -27,6 +27,9 @@ class PellivaneState;
 struct TeamFile;
 struct TeamSpace;
 
+// Shows a file on the Documents tab whatever its filters and folder: the chat's file links.
+void selectTeamDocument(TeamsScreenState* screen, const QString& fileId);
+
 class TeamDocumentsTabModel : public QObject, private TeamDocumentDialogs {
     Q_OBJECT
     QML_ELEMENT

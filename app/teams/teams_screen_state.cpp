@@ -1,5 +1,8 @@
 #include "teams/teams_screen_state.h"
 
+#include "teams/team_documents_tab.h"
+#include "teams/team_jobs_tab.h"
+
 #include "records/errors.h"
 #include "state/app_state.h"
 #include "teams/team_access_policy.h"
@@ -657,3 +660,7 @@ QVariantMap TeamsScreenState::memberAvatar(const QString& teamId, const QString&
     unknown.email = email;
     return memberAvatar(unknown);
 }
+
+void TeamsScreenState::inspectJob(const QString& jobId) { inspectTeamJob(this, jobId); }
+
+void TeamsScreenState::selectDocument(const QString& fileId) { selectTeamDocument(this, fileId); }

@@ -199,6 +199,9 @@ public:
     Q_INVOKABLE void openTeam(const QString& teamId, int tabIndex = -1);
     Q_INVOKABLE void closeTeam();
     Q_INVOKABLE void selectTeamTab(int index) { selectTeamTab(index, {}); }
+    // Links from the chat and the inspectors: the tab opens on the record whatever its filters.
+    Q_INVOKABLE void inspectJob(const QString& jobId);
+    Q_INVOKABLE void selectDocument(const QString& fileId);
     // `update` runs inside the same change, before the tab changes.
     void selectTeamTab(int index, const std::function<void()>& update);
 

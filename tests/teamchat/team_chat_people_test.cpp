@@ -159,12 +159,14 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     ASSERT_TRUE(fileChip && jobChip);
     window->click(jobChip);
     EXPECT_EQ(page->tabIndex(), 0);
-    EXPECT_EQ(page->selectedJobId(), job.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->selectedJobId() == job.id; }, 3000));
+    EXPECT_TRUE(page->detailsOpen());
     page->selectTeamTab(4);
     QTest::qWait(400);
     window->click(ViewWindow::find(need("team-message-" + messageId), "team-chat-chip-" + shared.id));
     EXPECT_EQ(page->tabIndex(), 2);
-    EXPECT_EQ(page->selectedDocumentId(), shared.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->selectedDocumentId() == shared.id; }, 3000));
+    EXPECT_TRUE(page->detailsOpen());
     page->selectTeamTab(4);
     QTest::qWait(100);
 
