@@ -382,6 +382,9 @@ public:
     // Never fail: a failure stays under the team in `teamSyncErrors`.
     QCoro::Task<void> leaveTeam(QString teamId);
     QCoro::Task<void> deleteTeam(QString teamId);
+    // A private note to a team member, kept on this device under the member's id; a blank
+    // text does nothing. The write is not waited for: a failed one shows in the storage notice.
+    void sendDirectMessage(const TeamMember& member, const QString& text);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 
