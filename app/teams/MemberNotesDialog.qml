@@ -9,10 +9,12 @@ WorkspaceDialog {
     id: dialog
     objectName: "member-notes-dialog"
     property PellivaneState state: null
-    property var member: ({})
+    // {id, name, email, role, status}; no initial value, so the one given at creation stays.
+    property var member
 
-    readonly property string memberName: member.name !== undefined ? member.name : ""
-    readonly property string memberId: member.id !== undefined ? member.id : ""
+    readonly property string memberId: member && member.id !== undefined ? member.id : ""
+    readonly property string memberStatus: member && member.status !== undefined ? member.status : ""
+    readonly property string memberName: member && member.name !== undefined ? member.name : ""
     property var thread: MemberDialogs.noteThread(dialog.state, dialog.memberId)
 
     dialogWidth: 600
@@ -40,7 +42,7 @@ WorkspaceDialog {
             }
             Label {
                 Layout.fillWidth: true
-                text: "Private message · " + (dialog.member.status !== undefined ? dialog.member.status : "")
+                text: "Private message · " + dialog.memberStatus
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.onSurfaceVariant

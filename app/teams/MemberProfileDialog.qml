@@ -10,10 +10,14 @@ WorkspaceDialog {
     id: dialog
     objectName: "member-profile-dialog"
     property PellivaneState state: null
-    property var member: ({})
+    // {id, name, email, role, status}; no initial value, so the one given at creation stays.
+    property var member
 
-    readonly property string memberName: member.name !== undefined ? member.name : ""
-    readonly property string memberEmail: member.email !== undefined ? member.email : ""
+    readonly property string memberName: member && member.name !== undefined ? member.name : ""
+    readonly property string memberId: member && member.id !== undefined ? member.id : ""
+    readonly property string memberRole: member && member.role !== undefined ? member.role : ""
+    readonly property string memberStatus: member && member.status !== undefined ? member.status : ""
+    readonly property string memberEmail: member && member.email !== undefined ? member.email : ""
     property var shared: []
 
     dialogWidth: 650
@@ -37,8 +41,8 @@ WorkspaceDialog {
             }
             Label {
                 Layout.fillWidth: true
-                text: (dialog.member.role !== undefined ? dialog.member.role : "") + " · " +
-                      (dialog.member.status !== undefined ? dialog.member.status : "")
+                text: dialog.memberRole + " · " +
+                      dialog.memberStatus
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.onSurfaceVariant
@@ -84,7 +88,7 @@ WorkspaceDialog {
     MemberWeekPreview {
         width: parent.width
         height: 158
-        memberId: dialog.member.id !== undefined ? dialog.member.id : ""
+        memberId: dialog.memberId
     }
     Eyebrow { text: "Contact details" }
     RowLayout {
