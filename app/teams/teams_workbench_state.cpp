@@ -226,3 +226,44 @@ QCoro::Task<void> TeamsWorkbenchState::deleteTeamAndWait(TeamSpace team) {
     auto deleting = teams_.lifeCycle().deleteTeamAndWait(team.id, true);
     co_await deleting;
 }
+
+QCoro::Task<void> TeamsWorkbenchState::updateTeamDetailsAndWait(TeamSpace team, QString name,
+                                                                QString description) {
+    const TeamSpace* found = teams_.findTeam(team.id);
+    if (!found) throw StateError(kTeamGone);
+    if (!teams_.access().canEditTeamDetails(*found))
+        throw StateError(QStringLiteral("Only the owner can change team details."));
+    const TeamSpace current = *found;
+    QPointer<QObject> self(core_.context());
+    if (!TeamAccessState::isLocalTeam(current)) {
+        boost::json::object body;
+        body["workspaceId"] = json_write::text(current.id);
+        body["token"] = json_write::text(current.token.value_or(QString()));
+        body["name"] = json_write::text(name);
+        body["description"] = json_write::text(description);
+        teams_.beginTeamWrite();
+        try {
+            auto sending = core_.state().serviceClient().collaborationRequest(
+                QStringLiteral("/api/team-workspaces"), QStringLiteral("PATCH"),
+                boost::json::value(std::move(body)));
+            co_await sending;
+        } catch (...) {
+            if (self) teams_.endTeamWrite();
+            throw;
+        }
+        if (!self) co_return;
+        teams_.endTeamWrite();
+    }
+    const qsizetype index = teams_.indexOfTeam(current.id);
+    if (index < 0) throw StateError(kTeamGone);
+    QList<TeamSpace> list = teams_.teams();
+    TeamSpace::Changes changes;
+    changes.name = name;
+    changes.description = description;
+    list[index] = list[index].copyWith(changes);
+    teams_.setTeams(list);
+    teams_.raiseTeamChangeRevision();
+    auto written = core_.persist();
+    co_await written;
+    if (self) teams_.access().notifyTeamChange();
+}

@@ -31,6 +31,10 @@ public:
     // Sends the profile photo to a connected team once per photo version.
     QCoro::Task<void> syncTeamAvatar(TeamSpace team);
 
+    // The owner's change of a team's name and description (stored as given; the dialog trims
+    // them), sent first for a connected team.
+    QCoro::Task<void> updateTeamDetailsAndWait(TeamSpace team, QString name, QString description);
+
     // The owner's delete from the Teams page: the team, its jobs in the personal list and its
     // schedule entries; its jobs are kept in the recovery vault first.
     QCoro::Task<void> deleteTeamAndWait(TeamSpace team);
