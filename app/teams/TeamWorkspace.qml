@@ -24,6 +24,8 @@ Item {
     property real gutter: 24
     // Space kept free on the header's right (the inspector frame may set it).
     property real headerRightMargin: gutter
+    // The current tab page's attached inspector (its `inspector` component), or null.
+    property Component currentInspector: null
 
     readonly property var team: screenState ? screenState.team : ({})
     readonly property var tabNames: ["Jobs", "Schedule", "Documents", "People", "Chat"]
@@ -294,7 +296,15 @@ Item {
                 enabled: current
                 Accessible.ignored: !current
                 PageAnimationPause { target: page; active: page.current }
+                Binding {
+                    target: workspace
+                    property: "currentInspector"
+                    when: page.current
+                    value: pageLoader.item && pageLoader.item["inspector"] ? pageLoader.item["inspector"] : null
+                    restoreMode: Binding.RestoreNone
+                }
                 Loader {
+                    id: pageLoader
                     anchors.fill: parent
                     Component.onCompleted: setSource(workspace.tabFiles[page.modelData] + ".qml", {
                         state: workspace.state,

@@ -7,10 +7,13 @@
 #include "teams/team_access_state.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_people_rules.h"
+#include "teams/teams_screen_state.h"
 #include "teams/teams_state.h"
 
 #include <QDate>
 #include <QPointer>
+
+#include "teams/team_tasks.h"
 
 namespace {
 
@@ -44,20 +47,6 @@ QString clock(qint64 minutes) {
     return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The error's sentence without the kind prefixes a failure may carry.
-QString cleanError(const std::exception& error) {
-    QString text;
-    if (const auto* ours = dynamic_cast<const BreltError*>(&error))
-        text = ours->message();
-    else
-        text = QString::fromUtf8(error.what());
-    for (const char* prefix : {"HttpException: ", "Bad state: ", "FormatException: "}) {
-        const qsizetype at = text.indexOf(QLatin1String(prefix));
-        if (at >= 0) text.remove(at, qsizetype(qstrlen(prefix)));
-    }
-    return text;
-}
-
 QVariantMap memberMap(const TeamMember& member) {
     return {{QStringLiteral("id"), member.id},
             {QStringLiteral("name"), member.name},
@@ -71,19 +60,32 @@ QVariantMap memberMap(const TeamMember& member) {
 TeamPeopleState::TeamPeopleState(QObject* parent)
     : StateFollower(Change::Teams | Change::Inbox | Change::Sessions | Change::Account | Change::Storage,
                     parent),
-      memberRoleFilter_(kAllRoles),
-      memberStatusFilter_(kAllStatuses),
       rows_({"name", "email", "emailLabel", "avatarKey", "role", "status", "work", "selected"}) {}
 
+void TeamPeopleState::setScreenState(TeamsScreenState* screen) {
+    if (screen == screen_) return;
+    if (screenConnection_) disconnect(screenConnection_);
+    screen_ = screen;
+    if (screen_)
+        screenConnection_ =
+            connect(screen_, &TeamsScreenState::changed, this, [this] { recompute(Change::All); });
+    emit screenStateChanged();
+    recompute(Change::All);
+}
+
+QString TeamPeopleState::teamId() const { return screen_ ? screen_->openTeamId() : QString(); }
+
 const TeamSpace* TeamPeopleState::team() const {
-    if (!state() || teamId_.isEmpty()) return nullptr;
-    return state()->teamsState().findTeam(teamId_);
+    if (!state() || !screen_ || screen_->openTeamId().isEmpty()) return nullptr;
+    return state()->teamsState().findTeam(screen_->openTeamId());
 }
 
 QString TeamPeopleState::teamName() const {
     const TeamSpace* t = team();
     return t ? t->name : QString();
 }
+
+bool TeamPeopleState::savingMemberAccess() const { return screen_ && screen_->savingMemberAccess(); }
 
 std::optional<TeamMember> TeamPeopleState::memberByEmail(const QString& email) const {
     const TeamSpace* t = team();
@@ -92,8 +94,9 @@ std::optional<TeamMember> TeamPeopleState::memberByEmail(const QString& email) c
 }
 
 bool TeamPeopleState::editingAccess(const TeamMember& member) const {
-    return accessTeamId_ && *accessTeamId_ == teamId_ && accessMemberEmail_ &&
-           *accessMemberEmail_ == TeamAccessPolicy::email(member.email);
+    return screen_ && !screen_->accessTeamId().isEmpty() &&
+           screen_->accessTeamId() == screen_->openTeamId() &&
+           screen_->accessMemberEmail() == TeamAccessPolicy::email(member.email);
 }
 
 std::optional<QString> TeamPeopleState::networkReason(const TeamSpace& t) const {
@@ -104,34 +107,16 @@ std::optional<QString> TeamPeopleState::writeReason(const TeamSpace& t) const {
     return state()->teamsState().access().teamActionUnavailableReason(t, false);
 }
 
-void TeamPeopleState::setTeamId(const QString& id) {
-    if (id == teamId_) return;
-    teamId_ = id;
-    ++actionGeneration_;
-    errorNotice_.reset();
-    selectedMemberEmail_.reset();
-    memberDetailsOpen_ = true;
-    if (const TeamSpace* t = team(); t && !t->members.isEmpty())
-        selectedMemberEmail_ = t->members.first().email;
-    recompute(Change::All);
-}
-
 void TeamPeopleState::setMemberQuery(const QString& text) {
-    if (text == memberQuery_) return;
-    memberQuery_ = text;
-    recompute(Change::All);
+    if (screen_) screen_->setMemberQuery(text);
 }
 
 void TeamPeopleState::setMemberRoleFilter(const QString& value) {
-    if (value.isEmpty() || value == memberRoleFilter_) return;
-    memberRoleFilter_ = value;
-    recompute(Change::All);
+    if (screen_ && !value.isEmpty()) screen_->setMemberRoleFilter(value);
 }
 
 void TeamPeopleState::setMemberStatusFilter(const QString& value) {
-    if (value.isEmpty() || value == memberStatusFilter_) return;
-    memberStatusFilter_ = value;
-    recompute(Change::All);
+    if (screen_ && !value.isEmpty()) screen_->setMemberStatusFilter(value);
 }
 
 QStringList TeamPeopleState::roleFilters() const { return teampeople::roleFilters(); }
@@ -144,30 +129,23 @@ QStringList TeamPeopleState::listedEmails() const {
 }
 
 void TeamPeopleState::selectMember(const QString& email) {
-    selectedMemberEmail_ = email;
-    memberDetailsOpen_ = true;
-    recompute(Change::All);
-    emit inspectRequested();
+    if (!screen_) return;
+    screen_->setSelectedMemberEmail(email);
+    screen_->setMemberDetailsOpen(true);
+    screen_->setDetailsOpen(true);
 }
 
 void TeamPeopleState::closeDetails() {
-    memberDetailsOpen_ = false;
-    recompute(Change::All);
+    if (!screen_) return;
+    screen_->setDetailsOpen(false);
+    screen_->setMemberDetailsOpen(false);
 }
 
 void TeamPeopleState::clearFilters() {
-    memberQuery_.clear();
-    memberRoleFilter_ = kAllRoles;
-    memberStatusFilter_ = kAllStatuses;
-    recompute(Change::All);
-}
-
-void TeamPeopleState::dismissError() { setError(std::nullopt); }
-
-void TeamPeopleState::setError(std::optional<QString> message) {
-    if (message == errorNotice_) return;
-    errorNotice_ = std::move(message);
-    emit changed();
+    if (!screen_) return;
+    screen_->setMemberQuery({});
+    screen_->setMemberRoleFilter(kAllRoles);
+    screen_->setMemberStatusFilter(kAllStatuses);
 }
 
 QString TeamPeopleState::displayName(const QString& email) const {
@@ -193,45 +171,59 @@ QVariantList TeamPeopleState::memberMenu(const QString& email) const {
     return items;
 }
 
+void TeamPeopleState::memberAction(const QString& value, const QString& email) {
+    if (value == u"view")
+        selectMember(email);
+    else if (value == u"access")
+        manageAccess(email);
+    else if (value == u"role")
+        changeRole(email);
+    else if (value == u"resend")
+        resendInvitation(email);
+    else if (value == u"remove")
+        removeMember(email);
+    else if (value == u"message") {
+        const auto member = memberByEmail(email);
+        if (member) emit messageRequested(memberMap(*member));
+    }
+}
+
 QVariantMap TeamPeopleState::memberRecord(const QString& email) const {
     const auto member = memberByEmail(email);
     return member ? memberMap(*member) : QVariantMap{};
 }
 
 void TeamPeopleState::recompute(Change::Areas) {
+    // The page state announces every change of its own; one pass answers them all.
+    if (recomputing_) return;
+    recomputing_ = true;
     const TeamSpace* t = team();
     if (!t) {
         rows_.setRows({});
         subtitle_.clear();
         canInvite_ = false;
         inviteReason_.clear();
-        connectionNotice_.clear();
         hasMembers_ = false;
         joinRequests_.clear();
         inspector_.clear();
         editor_.clear();
+        recomputing_ = false;
         emit changed();
         return;
     }
-    // The state listener's rule: a selected member who left is no longer selected.
-    if (selectedMemberEmail_ && !TeamAccessPolicy::member(*t, *selectedMemberEmail_)) {
-        selectedMemberEmail_.reset();
-        memberDetailsOpen_ = false;
-    }
-
-    const QList<TeamMember> listed =
-        filteredMembers(*t, memberQuery_, memberRoleFilter_, memberStatusFilter_);
-    const QString selected = TeamAccessPolicy::email(selectedMemberEmail_.value_or(QString()));
+    const QList<TeamMember> listed = filteredMembers(*t, screen_->memberQuery(), screen_->memberRoleFilter(),
+                                                     screen_->memberStatusFilter());
+    const QString selected = TeamAccessPolicy::email(screen_->selectedMemberEmail());
     QList<RowModel::Row> next;
     next.reserve(listed.size());
     for (const TeamMember& m : listed) {
-        const QString email = m.email.trimmed();
+        const QString email = TeamAccessPolicy::email(m.email);
         next << RowModel::Row{
-            TeamAccessPolicy::email(m.email) + u'\n' + m.id,
+            email + u'\n' + m.id,
             {teampeople::displayName(m), m.email,
              email.isEmpty() ? QStringLiteral("No email available") : m.email, m.email, memberRole(*t, m),
              membershipStatus(m), countLabel(assignedJobs(*t, m).size(), QStringLiteral("job")),
-             !selected.isEmpty() && TeamAccessPolicy::email(m.email) == selected}};
+             !selected.isEmpty() && email == selected}};
     }
     rows_.setRows(std::move(next));
 
@@ -240,7 +232,6 @@ void TeamPeopleState::recompute(Change::Areas) {
     TeamAccessState& access = state()->teamsState().access();
     canInvite_ = access.canInviteTeamPeople(*t);
     inviteReason_ = networkReason(*t).value_or(QString());
-    connectionNotice_ = writeReason(*t).value_or(QString());
 
     joinRequests_.clear();
     if (access.canEditTeamDetails(*t)) {
@@ -261,13 +252,14 @@ void TeamPeopleState::recompute(Change::Areas) {
         }
     }
     inspector_ = buildInspector(*t, listed);
+    recomputing_ = false;
     emit changed();
 }
 
 QVariantMap TeamPeopleState::buildInspector(const TeamSpace& t, const QList<TeamMember>& listed) {
     editor_.clear();
-    if (!memberDetailsOpen_ || !selectedMemberEmail_) return {};
-    const QString wanted = TeamAccessPolicy::email(*selectedMemberEmail_);
+    if (!screen_->memberDetailsOpen() || screen_->selectedMemberEmail().isEmpty()) return {};
+    const QString wanted = TeamAccessPolicy::email(screen_->selectedMemberEmail());
     const TeamMember* member = nullptr;
     for (const TeamMember& m : listed)
         if (TeamAccessPolicy::email(m.email) == wanted) {
@@ -337,29 +329,31 @@ QVariantMap TeamPeopleState::buildEditor(const TeamSpace& t, const TeamMember& m
     const bool supported = TeamAccessState::supportsTeamMemberPermissions(t);
     const bool writable = !writeReason(t).has_value();
     const bool userIsOwner = TeamAccessPolicy::owner(t, user);
-    QVariantMap editor{{QStringLiteral("id"), member.id},
-                       {QStringLiteral("displayName"), teampeople::displayName(member)},
-                       {QStringLiteral("email"), member.email},
-                       {QStringLiteral("avatarKey"), member.email},
-                       {QStringLiteral("canChangeRole"), access.canChangeMemberRole(t, member)},
-                       {QStringLiteral("roleLabel"), memberRole(t, member)},
-                       {QStringLiteral("role"), accessRole_},
-                       {QStringLiteral("mayEdit"), mayEdit},
-                       {QStringLiteral("supported"), supported},
-                       {QStringLiteral("writable"), writable},
-                       {QStringLiteral("controlsEnabled"), mayEdit && writable && !savingMemberAccess_},
-                       {QStringLiteral("saving"), savingMemberAccess_},
-                       {QStringLiteral("error"), accessError_.value_or(QString())}};
+    QVariantMap editor{
+        {QStringLiteral("id"), member.id},
+        {QStringLiteral("displayName"), teampeople::displayName(member)},
+        {QStringLiteral("email"), member.email},
+        {QStringLiteral("avatarKey"), member.email},
+        {QStringLiteral("canChangeRole"), access.canChangeMemberRole(t, member)},
+        {QStringLiteral("roleLabel"), memberRole(t, member)},
+        {QStringLiteral("role"), screen_->accessRole()},
+        {QStringLiteral("mayEdit"), mayEdit},
+        {QStringLiteral("supported"), supported},
+        {QStringLiteral("writable"), writable},
+        {QStringLiteral("controlsEnabled"), mayEdit && writable && !screen_->savingMemberAccess()},
+        {QStringLiteral("saving"), screen_->savingMemberAccess()},
+        {QStringLiteral("error"), screen_->accessError()}};
     QVariantList boxes;
     for (const RightInfo& right : kRights) {
         AccessBoxInputs in;
         in.supported = supported;
         in.mayEdit = mayEdit;
         in.writable = writable;
-        in.saving = savingMemberAccess_;
+        in.saving = screen_->savingMemberAccess();
         in.userIsOwner = userIsOwner;
         in.userHoldsRight = TeamAccessPolicy::allows(t, user, right.permission);
-        in.checkedNow = accessBoxChecked(accessPermissions_, right.permission, accessRole_);
+        in.checkedNow =
+            accessBoxChecked(screen_->accessPermissions(), right.permission, screen_->accessRole());
         boxes << QVariantMap{{QStringLiteral("name"), teamPermissionName(right.permission)},
                              {QStringLiteral("label"), QString::fromLatin1(right.label)},
                              {QStringLiteral("note"), QString::fromLatin1(right.note)},
@@ -373,136 +367,117 @@ QVariantMap TeamPeopleState::buildEditor(const TeamSpace& t, const TeamMember& m
 void TeamPeopleState::manageAccess(const QString& email) {
     const TeamSpace* t = team();
     const auto member = memberByEmail(email);
-    if (!t || !member || savingMemberAccess_) return;
+    if (!t || !member || savingMemberAccess()) return;
     if (!state()->teamsState().access().canEditMemberAccess(*t, *member)) return;
-    selectedMemberEmail_ = member->email;
-    memberDetailsOpen_ = true;
-    accessTeamId_ = t->id;
-    accessMemberEmail_ = TeamAccessPolicy::email(member->email);
-    accessRole_ = accessBaseRole_ =
+    const QString role =
         TeamAccessPolicy::administrator(*member) ? QStringLiteral("admin") : QStringLiteral("member");
-    accessPermissions_ = accessBasePermissions_ = member->permissions;
-    accessError_.reset();
-    errorNotice_.reset();
-    recompute(Change::All);
-    emit inspectRequested();
+    screen_->setSelectedMemberEmail(member->email);
+    screen_->setMemberDetailsOpen(true);
+    screen_->setDetailsOpen(true);
+    screen_->setAccessTeamId(t->id);
+    screen_->setAccessMemberEmail(TeamAccessPolicy::email(member->email));
+    screen_->setAccessRole(role);
+    screen_->setAccessBaseRole(role);
+    screen_->setAccessPermissions(member->permissions);
+    screen_->setAccessBasePermissions(member->permissions);
+    screen_->setAccessError({});
+    screen_->dismissError();
 }
 
 void TeamPeopleState::setAccessRole(const QString& role) {
-    if (savingMemberAccess_ || (role != u"admin" && role != u"member") || role == accessRole_) return;
-    accessRole_ = role;
-    recompute(Change::All);
+    if (!screen_ || savingMemberAccess() || (role != u"admin" && role != u"member")) return;
+    screen_->setAccessRole(role);
 }
 
 void TeamPeopleState::setAccessRight(const QString& name, bool value) {
     const auto permission = rightNamed(name);
-    if (!permission || savingMemberAccess_) return;
-    accessPermissions_ = accessPermissions_.withValue(*permission, value);
-    recompute(Change::All);
+    if (!screen_ || !permission || savingMemberAccess()) return;
+    screen_->setAccessPermissions(screen_->accessPermissions().withValue(*permission, value));
 }
 
 void TeamPeopleState::useRoleDefaults() {
-    if (savingMemberAccess_) return;
-    accessPermissions_ = TeamPermissions{};
-    recompute(Change::All);
+    if (!screen_ || savingMemberAccess()) return;
+    screen_->setAccessPermissions(TeamPermissions{});
 }
 
 void TeamPeopleState::cancelAccess() {
-    if (savingMemberAccess_) return;
-    accessTeamId_.reset();
-    accessMemberEmail_.reset();
-    accessError_.reset();
-    recompute(Change::All);
+    if (!screen_ || savingMemberAccess()) return;
+    screen_->setAccessTeamId({});
+    screen_->setAccessMemberEmail({});
+    screen_->setAccessError({});
 }
 
 void TeamPeopleState::closeAccessEditor() {
-    if (savingMemberAccess_) return;
+    if (!screen_ || savingMemberAccess()) return;
     cancelAccess();
     closeDetails();
 }
 
 void TeamPeopleState::saveAccess() {
-    const QString email = accessMemberEmail_.value_or(QString());
-    QCoro::connect(saveMemberAccess(email), this, [] {});
+    if (!screen_) return;
+    team_tasks::detach(this, saveMemberAccess(screen_->accessMemberEmail()));
 }
 
 QCoro::Task<void> TeamPeopleState::saveMemberAccess(QString email) {
     const TeamSpace* t = team();
-    if (savingMemberAccess_ || !t || email.isEmpty()) co_return;
+    if (!screen_ || savingMemberAccess() || !t || email.isEmpty()) co_return;
     const auto member = TeamAccessPolicy::member(*t, email);
     if (!member || !editingAccess(*member)) co_return;
-    const QString teamId = t->id;
-    const QString editedEmail = *accessMemberEmail_;
-    const QString role = accessRole_;
-    const TeamPermissions permissions = accessPermissions_;
-    savingMemberAccess_ = true;
-    accessError_.reset();
-    recompute(Change::All);
-
+    QPointer<TeamsScreenState> screen(screen_);
     QPointer<TeamPeopleState> self(this);
-    QPointer<PellivaneState> s(state());
+    const QString teamId = t->id;
+    const QString editedEmail = screen->accessMemberEmail();
+    const QString role = screen->accessRole();
+    const TeamPermissions permissions = screen->accessPermissions();
+    screen->setSavingMemberAccess(true);
+    screen->setAccessError({});
+
     std::optional<QString> failure;
     try {
-        auto save = s->teamsState().access().updateTeamMemberAccess(*t, *member, accessBasePermissions_,
-                                                                    accessBaseRole_, permissions, role);
+        auto save = state()->teamsState().access().updateTeamMemberAccess(
+            *t, *member, screen->accessBasePermissions(), screen->accessBaseRole(), permissions, role);
         co_await save;
     } catch (const std::exception& error) {
-        failure = cleanError(error);
+        failure = TeamsScreenState::cleanError(error);
     }
-    if (!self) co_return;
-    const bool sameEditor = accessTeamId_ == teamId && accessMemberEmail_ == editedEmail && teamId_ == teamId;
+    if (!screen) co_return;
+    const bool sameEditor = screen->accessTeamId() == teamId && screen->accessMemberEmail() == editedEmail &&
+                            screen->openTeamId() == teamId;
     if (sameEditor) {
         if (failure) {
-            accessError_ = failure;
+            screen->setAccessError(*failure);
         } else {
-            accessTeamId_.reset();
-            accessMemberEmail_.reset();
+            screen->setAccessTeamId({});
+            screen->setAccessMemberEmail({});
         }
     }
-    savingMemberAccess_ = false;
-    recompute(Change::All);
-    if (sameEditor && !failure) emit accessSaved(QStringLiteral("Member access saved."));
-}
-
-void TeamPeopleState::run(std::function<QCoro::Task<void>()> action) {
-    QCoro::connect(runAndWait(std::move(action)), this, [] {});
-}
-
-QCoro::Task<void> TeamPeopleState::runAndWait(std::function<QCoro::Task<void>()> action) {
-    const QString noted = teamId_;
-    const int generation = ++actionGeneration_;
-    setError(std::nullopt);
-    QPointer<TeamPeopleState> self(this);
-    std::optional<QString> failure;
-    try {
-        auto task = action();
-        co_await task;
-    } catch (const std::exception& error) {
-        failure = cleanError(error);
-    }
-    if (failure && self && self->teamId_ == noted && self->actionGeneration_ == generation)
-        self->setError(failure);
-}
-
-bool TeamPeopleState::canRemove(const QString& email) const {
-    const TeamSpace* t = team();
-    const auto member = memberByEmail(email);
-    return t && member && state()->teamsState().access().canEditMemberAccess(*t, *member);
+    screen->setSavingMemberAccess(false);
+    if (self && sameEditor && !failure) emit self->accessSaved(QStringLiteral("Member access saved."));
 }
 
 void TeamPeopleState::removeMember(const QString& email) {
-    if (!canRemove(email)) return;
-    QPointer<PellivaneState> s(state());
-    const QString id = teamId_;
-    run([s, id, email]() -> QCoro::Task<void> {
-        if (!s) co_return;
-        const TeamSpace* t = s->teamsState().findTeam(id);
-        if (!t) throw StateError(QStringLiteral("This team is no longer available."));
-        const auto member = TeamAccessPolicy::member(*t, email);
-        if (!member) throw StateError(QStringLiteral("That person is no longer on this team."));
-        auto remove = s->teamsState().lifeCycle().removeTeamMember(*t, *member);
-        co_await remove;
+    if (!screen_) return;
+    QPointer<TeamPeopleState> self(this);
+    screen_->launch([self, email]() -> QCoro::Task<void> {
+        if (self) co_await self->removeMemberTask(email);
     });
+}
+
+QCoro::Task<void> TeamPeopleState::removeMemberTask(QString email) {
+    const TeamSpace* t = team();
+    const auto member = memberByEmail(email);
+    if (!t || !member || !state()->teamsState().access().canEditMemberAccess(*t, *member)) co_return;
+    QPointer<PellivaneState> s(state());
+    QPointer<TeamsScreenState> screen(screen_);
+    const QString teamId = t->id;
+    auto ask = screen->confirm(QStringLiteral("Remove ") + teampeople::displayName(*member) + u'?',
+                               QStringLiteral("Their access to this team will be revoked."));
+    const bool confirmed = co_await ask;
+    if (!confirmed || !s) co_return;
+    const TeamSpace* now = s->teamsState().findTeam(teamId);
+    if (!now) throw StateError(QStringLiteral("This team is no longer available."));
+    auto remove = s->teamsState().lifeCycle().removeTeamMember(*now, *member);
+    co_await remove;
 }
 
 void TeamPeopleState::resendInvitation(const QString& email) {
@@ -510,10 +485,10 @@ void TeamPeopleState::resendInvitation(const QString& email) {
     const auto member = memberByEmail(email);
     if (!t || !member || !state()->teamsState().access().canInviteTeamPeople(*t)) return;
     QPointer<PellivaneState> s(state());
-    const QString id = teamId_;
+    const QString id = t->id;
     const TeamMember invited = *member;
     const std::optional<QString> reason = networkReason(*t);
-    run([s, id, invited, reason]() -> QCoro::Task<void> {
+    screen_->launch([s, id, invited, reason]() -> QCoro::Task<void> {
         if (reason) throw StateError(*reason);
         if (!s) co_return;
         auto invite = s->inviteMember(id, invited.name, invited.email, invited.role);
@@ -530,15 +505,21 @@ void TeamPeopleState::changeRole(const QString& email) {
 
 void TeamPeopleState::approveRequest(const QString& requestId) {
     QPointer<PellivaneState> s(state());
-    if (!s) return;
+    if (!s || !screen_) return;
     std::optional<boost::json::object> request;
     for (const IncomingTeamRequest& r : s->incomingTeamRequests())
         if (r.id == requestId) request = r.stored;
     if (!request) return;
-    boost::json::object answered = *request;
-    run([s, answered]() -> QCoro::Task<void> {
+    const boost::json::object answered = *request;
+    screen_->launch([s, answered]() -> QCoro::Task<void> {
         if (!s) co_return;
         auto answer = s->teamsState().lifeCycle().answerTeamRequest(answered, true);
         co_await answer;
     });
+}
+
+void TeamPeopleState::invitePeople() {
+    const TeamSpace* t = team();
+    if (!t || !canInvite_ || networkReason(*t)) return;
+    emit inviteRequested(t->id);
 }

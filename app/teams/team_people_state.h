@@ -12,6 +12,7 @@
 #include "shell/page_models.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -33,73 +34,65 @@ enum TeamPeopleRow {
 };
 }  // namespace rows
 
+#include "teams/teams_screen_state.h"
+
+// Its fields (search, filters, selection, the access editor's values, the error notice) are
+// the Teams page state's; this class reads and writes them there, so opening a team, the
+// page's listener and its runner apply to them as to every other tab.
 class TeamPeopleState : public StateFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString teamId READ teamId WRITE setTeamId NOTIFY changed)
+    Q_PROPERTY(TeamsScreenState* screenState READ screenState WRITE setScreenState NOTIFY screenStateChanged)
+    Q_PROPERTY(QString teamId READ teamId NOTIFY changed)
     Q_PROPERTY(QString teamName READ teamName NOTIFY changed)
     Q_PROPERTY(bool teamFound READ teamFound NOTIFY changed)
-    Q_PROPERTY(QString memberQuery READ memberQuery WRITE setMemberQuery NOTIFY changed)
-    Q_PROPERTY(QString memberRoleFilter READ memberRoleFilter WRITE setMemberRoleFilter NOTIFY changed)
-    Q_PROPERTY(QString memberStatusFilter READ memberStatusFilter WRITE setMemberStatusFilter NOTIFY changed)
     Q_PROPERTY(QStringList roleFilters READ roleFilters CONSTANT)
     Q_PROPERTY(QStringList statusFilters READ statusFilters CONSTANT)
-    Q_PROPERTY(QString selectedMemberEmail READ selectedMemberEmail NOTIFY changed)
-    Q_PROPERTY(bool memberDetailsOpen READ memberDetailsOpen NOTIFY changed)
     Q_PROPERTY(RowModel* rows READ rows CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(bool canInvite READ canInvite NOTIFY changed)
     Q_PROPERTY(QString inviteReason READ inviteReason NOTIFY changed)
-    Q_PROPERTY(QString connectionNotice READ connectionNotice NOTIFY changed)
     Q_PROPERTY(bool hasMembers READ hasMembers NOTIFY changed)
     Q_PROPERTY(QVariantList joinRequests READ joinRequests NOTIFY changed)
     Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY changed)
     Q_PROPERTY(QVariantMap editor READ editor NOTIFY changed)
     Q_PROPERTY(bool savingMemberAccess READ savingMemberAccess NOTIFY changed)
-    Q_PROPERTY(QString accessError READ accessError NOTIFY changed)
-    Q_PROPERTY(QString errorNotice READ errorNotice NOTIFY changed)
 
 public:
     explicit TeamPeopleState(QObject* parent = nullptr);
 
-    QString teamId() const { return teamId_; }
-    // A different team starts with its first member selected and the inspector open.
-    void setTeamId(const QString& id);
+    TeamsScreenState* screenState() const { return screen_; }
+    void setScreenState(TeamsScreenState* screen);
+    QString teamId() const;
     QString teamName() const;
     bool teamFound() const { return team() != nullptr; }
-    QString memberQuery() const { return memberQuery_; }
-    void setMemberQuery(const QString& text);
-    QString memberRoleFilter() const { return memberRoleFilter_; }
-    void setMemberRoleFilter(const QString& value);
-    QString memberStatusFilter() const { return memberStatusFilter_; }
-    void setMemberStatusFilter(const QString& value);
     QStringList roleFilters() const;
     QStringList statusFilters() const;
-    QString selectedMemberEmail() const { return selectedMemberEmail_.value_or(QString()); }
-    bool memberDetailsOpen() const { return memberDetailsOpen_; }
     RowModel* rows() { return &rows_; }
     QString subtitle() const { return subtitle_; }
     bool canInvite() const { return canInvite_; }
     QString inviteReason() const { return inviteReason_; }
-    QString connectionNotice() const { return connectionNotice_; }
     bool hasMembers() const { return hasMembers_; }
     QVariantList joinRequests() const { return joinRequests_; }
     QVariantMap inspector() const { return inspector_; }
     QVariantMap editor() const { return editor_; }
-    bool savingMemberAccess() const { return savingMemberAccess_; }
-    QString accessError() const { return accessError_.value_or(QString()); }
-    QString errorNotice() const { return errorNotice_.value_or(QString()); }
+    bool savingMemberAccess() const;
 
     // The listed members' e-mails in display order.
     QStringList listedEmails() const;
 
+    Q_INVOKABLE void setMemberQuery(const QString& text);
+    Q_INVOKABLE void setMemberRoleFilter(const QString& value);
+    Q_INVOKABLE void setMemberStatusFilter(const QString& value);
+    // Selects the member and opens the inspector (the overlay too, on narrow windows).
     Q_INVOKABLE void selectMember(const QString& email);
     // The inspector's close on this tab: the selection stays.
     Q_INVOKABLE void closeDetails();
     Q_INVOKABLE void clearFilters();
-    Q_INVOKABLE void dismissError();
     // The row menu: [{value, label}] in menu order.
     Q_INVOKABLE QVariantList memberMenu(const QString& email) const;
+    // Runs a row menu item or an inspector action by its value.
+    Q_INVOKABLE void memberAction(const QString& value, const QString& email);
     Q_INVOKABLE QString displayName(const QString& email) const;
 
     // The access editor.
@@ -113,27 +106,26 @@ public:
     Q_INVOKABLE void saveAccess();
     QCoro::Task<void> saveMemberAccess(QString email);
 
-    // Member actions; a failure shows in `errorNotice`. Removal is confirmed by the view first.
-    Q_INVOKABLE bool canRemove(const QString& email) const;
+    // Member actions through the page's runner; removal asks for a confirmation first.
     Q_INVOKABLE void removeMember(const QString& email);
+    QCoro::Task<void> removeMemberTask(QString email);
     Q_INVOKABLE void resendInvitation(const QString& email);
     Q_INVOKABLE void changeRole(const QString& email);
     Q_INVOKABLE void approveRequest(const QString& requestId);
-    // The member record for the profile and note dialogs; empty map when gone.
+    Q_INVOKABLE void invitePeople();
+    // The member record for the profile and note dialogs; an empty map when gone.
     Q_INVOKABLE QVariantMap memberRecord(const QString& email) const;
 
-    // Runs an action: its failure shows only while it is the latest action and the same team
-    // is still open. Never fails itself.
-    void run(std::function<QCoro::Task<void>()> action);
-    QCoro::Task<void> runAndWait(std::function<QCoro::Task<void>()> action);
     void rebuild() { recompute(Change::All); }
 
 signals:
+    void screenStateChanged();
     void changed();
-    // Something was selected to inspect: the narrow layout shows its overlay.
-    void inspectRequested();
     // The editor saved: the shell shows "Member access saved.".
     void accessSaved(const QString& message);
+    // The view opens the invitation dialog, or the note thread with a member.
+    void inviteRequested(const QString& teamId);
+    void messageRequested(const QVariantMap& member);
 
 protected:
     void recompute(Change::Areas changed) override;
@@ -146,30 +138,15 @@ private:
     std::optional<QString> writeReason(const TeamSpace& team) const;
     QVariantMap buildInspector(const TeamSpace& team, const QList<TeamMember>& listed);
     QVariantMap buildEditor(const TeamSpace& team, const TeamMember& member) const;
-    void setError(std::optional<QString> message);
 
-    QString teamId_;
-    QString memberQuery_;
-    QString memberRoleFilter_;
-    QString memberStatusFilter_;
-    std::optional<QString> selectedMemberEmail_;
-    bool memberDetailsOpen_ = true;
-    std::optional<QString> accessTeamId_;
-    std::optional<QString> accessMemberEmail_;
-    std::optional<QString> accessError_;
-    QString accessRole_ = QStringLiteral("member");
-    QString accessBaseRole_ = QStringLiteral("member");
-    TeamPermissions accessPermissions_;
-    TeamPermissions accessBasePermissions_;
-    bool savingMemberAccess_ = false;
-    std::optional<QString> errorNotice_;
-    int actionGeneration_ = 0;
+    QPointer<TeamsScreenState> screen_;
+    QMetaObject::Connection screenConnection_;
+    bool recomputing_ = false;
 
     RowModel rows_;
     QString subtitle_;
     bool canInvite_ = false;
     QString inviteReason_;
-    QString connectionNotice_;
     bool hasMembers_ = false;
     QVariantList joinRequests_;
     QVariantMap inspector_;
