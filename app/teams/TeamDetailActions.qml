@@ -12,16 +12,10 @@ ColumnLayout {
     property list<Item> destructive
 
     readonly property real textScale: Theme.textScale > 0 ? Theme.textScale : 1
-    readonly property int shownSecondary: {
-        let n = 0
-        for (let i = 0; i < secondary.length; ++i) if (secondary[i].visible) ++n
-        return n
-    }
-    readonly property int shownDestructive: {
-        let n = 0
-        for (let i = 0; i < destructive.length; ++i) if (destructive[i].visible) ++n
-        return n
-    }
+    // How many secondary actions and whether a destructive one are shown: given by the
+    // inspector, which knows (an item's own visibility also falls while the frame is hidden).
+    property int shownSecondary: 0
+    property bool shownDestructive: false
     spacing: 0
 
     ColumnLayout {
@@ -38,14 +32,14 @@ ColumnLayout {
         rowSpacing: 8
         data: actions.secondary
     }
-    Item { visible: actions.shownDestructive > 0; Layout.preferredHeight: 8 }
+    Item { visible: actions.shownDestructive; Layout.preferredHeight: 8 }
     Rectangle {
-        visible: actions.shownDestructive > 0
+        visible: actions.shownDestructive
         Layout.fillWidth: true
         Layout.preferredHeight: 1
         color: Theme.outlineVariant
     }
-    Item { visible: actions.shownDestructive > 0; Layout.preferredHeight: 8 }
+    Item { visible: actions.shownDestructive; Layout.preferredHeight: 8 }
     ColumnLayout {
         Layout.fillWidth: true
         data: actions.destructive

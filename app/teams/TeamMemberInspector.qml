@@ -163,6 +163,9 @@ Item {
         actions: [
             TeamDetailActions {
                 Layout.fillWidth: true
+                shownSecondary: (inspector.info.canMessage === true ? 1 : 0) + (inspector.info.canChangeRole === true ? 1 : 0)
+                                + (inspector.info.canResend === true ? 1 : 0)
+                shownDestructive: inspector.info.canRemove === true
                 primary: [
                     WorkspaceButton {
                         objectName: "member-manage-access"

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <deque>
 #include <QImage>
+#include <QJsonDocument>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -88,6 +90,8 @@ struct Screen {
         return item && item->isVisible();
     }
     void click(const QString& name) const {
+        // Layouts settle on the next frame after a change; click where the item stands then.
+        QTest::qWait(60);
         if (QQuickItem* item = need(name)) window->click(item);
         QTest::qWait(50);
     }
@@ -137,7 +141,7 @@ protected:
     }
 
     brelt::test::QmlHarness qml;
-    std::vector<Screen> screens;
+    std::deque<Screen> screens;  // references stay valid as screens are added
 };
 
 class TeamPeopleLocal : public TeamPeopleView {
@@ -209,8 +213,9 @@ TEST_F(TeamPeopleLocal, WidePanelNarrowOverlayAndEscape) {
 TEST_F(TeamPeopleLocal, AccessEditorBoxesFollowTheRoleAndTheDefaults) {
     Screen& s = open(state, 1500, 900);
     s.page->openTeam(QStringLiteral("harbour"), 3);
-    s.people()->manageAccess(QStringLiteral("ana@x.test"));
-    ASSERT_TRUE(s.need(QStringLiteral("team-member-access-editor")));
+    s.window->click(s.need(QStringLiteral("team-people-row-1")));
+    s.click(QStringLiteral("member-manage-access"));
+    ASSERT_TRUE(s.shown(QStringLiteral("team-member-access-editor")));
     const auto deleteBox = [&] {
         QQuickItem* box = s.need(QStringLiteral("team-member-access-deleteDocuments"));
         return box && box->property("checked").toBool();
@@ -273,7 +278,12 @@ bool settled(PellivaneState& state) {
 
 class TeamPeopleOnline : public TeamPeopleView {
 protected:
-    void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(people.start()) << people.error().toStdString();
+        // Clicks land where the buttons stand, not where a sliding panel is passing.
+        StateSeed::load(olivia(), {{"reduceMotion", true}}, Change::Settings);
+        StateSeed::load(marek(), {{"reduceMotion", true}}, Change::Settings);
+    }
     PellivaneState& olivia() { return people.first(); }
     PellivaneState& marek() { return people.second(); }
     void sync(PellivaneState& state) {
@@ -304,6 +314,8 @@ TEST_F(TeamPeopleOnline, OwnerGrantsRightsPromotesAndRemovesAMember) {
     // A grants Marek "Delete documents".
     ap->selectMember(marekEmail);
     a.click(QStringLiteral("member-manage-access"));
+    ASSERT_TRUE(a.shown(QStringLiteral("team-member-access-editor")))
+        << QJsonDocument::fromVariant(a.inspector()).toJson().toStdString();
     a.window->click(a.need(QStringLiteral("team-member-access-deleteDocuments")));
     a.click(QStringLiteral("team-member-access-save"));
     ASSERT_TRUE(
@@ -319,6 +331,9 @@ TEST_F(TeamPeopleOnline, OwnerGrantsRightsPromotesAndRemovesAMember) {
         << b.heldRights().join(", ").toStdString();
 
     // A's note to Marek stays on A's device through a sync.
+    ASSERT_TRUE(a.shown(QStringLiteral("member-message")))
+        << QJsonDocument::fromVariant(a.inspector()).toJson().toStdString()
+        << a.page->selectedMemberEmail().toStdString() << a.page->memberDetailsOpen();
     a.click(QStringLiteral("member-message"));
     QQuickItem* composer = a.need(QStringLiteral("member-notes-composer"));
     ASSERT_TRUE(composer);
@@ -354,7 +369,7 @@ TEST_F(TeamPeopleOnline, OwnerGrantsRightsPromotesAndRemovesAMember) {
     a.click(QStringLiteral("member-remove"));
     a.click(QStringLiteral("team-confirm-accept"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return olivia().teams().first().members.size() == 1; }, 10000));
-    EXPECT_EQ(a.row(marekEmail), -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.row(marekEmail) == -1; }, 3000));
     EXPECT_EQ(a.page->errorNotice(), "");
 
     // Marek's manual refresh shows the service's refusal, with Retry.
