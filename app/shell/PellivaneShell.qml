@@ -37,6 +37,8 @@ FocusScope {
         target: WorkspaceIntents
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
+        // A person (a search result): their private contact profile over the current page.
+        function onOpenContact(email) { MemberDialogs.showContactProfileFor(shell, shell.shellState.workspaceState, email) }
         // A Library file shows its preview over the current page (team files are the team
         // screen's).
         function onOpenFile(fileId, teamId) {

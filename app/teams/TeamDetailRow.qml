@@ -31,6 +31,7 @@ Item {
         WorkspaceIcon {
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 20
+            Layout.maximumWidth: 20
             Layout.preferredHeight: 20
             name: row.icon
             color: Theme.onSurfaceVariant
@@ -42,8 +43,9 @@ Item {
             columnSpacing: 8
             Label {
                 Layout.preferredWidth: row.stacked ? -1 : 110
+                Layout.maximumWidth: row.stacked ? Number.POSITIVE_INFINITY : 110
                 Layout.fillWidth: row.stacked
-                Layout.alignment: Qt.AlignTop
+                Layout.alignment: Qt.AlignTop | Qt.AlignLeft
                 text: row.label
                 wrapMode: Text.Wrap
                 color: Theme.onSurface

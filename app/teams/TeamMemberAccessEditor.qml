@@ -28,7 +28,11 @@ TeamInspectorFrame {
     RowLayout {
         Layout.fillWidth: true
         spacing: 12
-        Avatar { name: frame.editor.displayName !== undefined ? frame.editor.displayName : ""; size: 48 }
+        TeamTabAvatar {
+            size: 48
+            avatar: frame.screenState && frame.editor.email !== undefined
+                    ? frame.screenState.memberAvatar(frame.people.teamId, frame.editor.email) : ({})
+        }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
@@ -69,6 +73,14 @@ TeamInspectorFrame {
         model: [{ label: "Member", value: "member" }, { label: "Administrator", value: "admin" }]
         currentIndex: frame.editor.role === "admin" ? 1 : 0
         Accessible.name: "Role"
+        palette.buttonText: Theme.onSurface
+        palette.button: Theme.surfaceContainerHigh
+        palette.text: Theme.onSurface
+        palette.base: Theme.surface
+        palette.window: Theme.surface
+        palette.windowText: Theme.onSurface
+        palette.highlight: Theme.primary
+        palette.highlightedText: Theme.onPrimary
         onActivated: frame.people.setAccessRole(currentValue)
     }
     Label {
@@ -114,6 +126,9 @@ TeamInspectorFrame {
                 checked: box.modelData.checked
                 enabled: box.modelData.enabled
                 palette.windowText: Theme.onSurface
+                palette.text: Theme.onSurface
+                palette.base: Theme.surface
+                palette.mid: Theme.outline
                 onToggled: frame.people.setAccessRight(box.modelData.name, checked)
             }
             Label {

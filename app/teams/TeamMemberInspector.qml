@@ -44,11 +44,11 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
-            Avatar {
+            TeamTabAvatar {
                 objectName: "member-inspector-avatar"
-                name: inspector.info.displayName !== undefined ? inspector.info.displayName : ""
                 size: 70
-                radius: 35
+                avatar: inspector.screenState && inspector.info.email !== undefined
+                        ? inspector.screenState.memberAvatar(inspector.people.teamId, inspector.info.email) : ({})
             }
             Label {
                 objectName: "member-inspector-name"

@@ -15,6 +15,9 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
+#include "shell/pellivane_shell_state.h"
+#include "shell/workspace_intents.h"
+#include "state/undo_controller.h"
 #include "teams/member_dialogs.h"
 #include "ui/view_window.h"
 
@@ -133,6 +136,29 @@ TEST_F(MemberNotes, ProfileListsSharedTeamsAndOpensTheNoteThread) {
     QQuickItem* list = view.find(QStringLiteral("member-notes-thread"));
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() == 1; }));
+}
+
+TEST_F(MemberNotes, APersonSearchResultOpensTheirProfileOverTheShell) {
+    UndoController undo;
+    ShellServices services;
+    services.refreshAllowed = [] { return false; };
+    services.displayLabel = [] { return QStringLiteral("Olivia Hart"); };
+    services.themeName = [] { return QStringLiteral("light"); };
+    services.undoController = [&undo] { return &undo; };
+    PellivaneShellState shellState(services);
+    shellState.setWorkspaceState(&state);
+    brelt::test::QmlHarness qml;
+    auto* shell = qobject_cast<QQuickItem*>(
+        qml.create(QStringLiteral("PellivaneShell"), {{"shellState", QVariant::fromValue(&shellState)}}));
+    ASSERT_NE(shell, nullptr);
+    ViewWindow view(shell, 1200, 900);
+    auto* intents =
+        qml.engine().singletonInstance<WorkspaceIntents*>(qmlTypeId("Brelt", 1, 0, "WorkspaceIntents"));
+    ASSERT_NE(intents, nullptr);
+    emit intents->openContact(QStringLiteral("marek@x.test"));
+    QQuickItem* email = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (email = view.find(QStringLiteral("member-profile-email"))); }));
+    EXPECT_EQ(email->property("text").toString(), "marek@x.test");
 }
 
 }  // namespace

@@ -259,7 +259,8 @@ TEST_F(TeamPeopleLocal, ScreenshotsLightAndDarkWideAndNarrow) {
         s.screenshot("team-member-access-" + tone);
         s.click(QStringLiteral("team-member-access-cancel"));
         s.window->resize(980, 760);
-        s.window->click(s.need(QStringLiteral("team-people-row-2")));
+        // The inspector the user opened stays open: on a narrow window it is the overlay.
+        ASSERT_TRUE(s.need(QStringLiteral("team-attached-scrim")));
         s.screenshot("team-people-overlay-" + tone);
         s.window.reset();
     }
