@@ -154,59 +154,60 @@ Item {
             headers: ["Name", "Role", "Status", "Assigned work", "Joined"]
             isSelected: function(rowIndex, row) { return row.selected === true }
             onTapped: (rowIndex, row) => people.selectMember(row.email)
+            // One cell builds only its own column's content.
             cell: Component {
-                Item {
+                Loader {
                     id: cell
                     property var row
                     property int rowIndex
                     property int column
-                    implicitHeight: column === 0 ? nameCell.implicitHeight : 20
-                    RowLayout {
+                    sourceComponent: [nameCell, roleCell, statusCell, workCell, joinedCell][column]
+                    Component {
                         id: nameCell
-                        visible: cell.column === 0
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 12
-                        TeamTabAvatar {
-                            size: 44
-                            avatar: cell.column === 0 && tab.screenState ? tab.screenState.memberAvatar(tab.teamId, cell.row.email) : ({})
+                        // Positioners, not layouts: rows are built while scrolling.
+                        Item {
+                            implicitHeight: 44
+                            TeamTabAvatar {
+                                id: avatar
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 44
+                                avatar: tab.screenState ? tab.screenState.memberAvatar(tab.teamId, cell.row.email) : ({})
+                            }
+                            Column {
+                                anchors.left: avatar.right
+                                anchors.leftMargin: 12
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 2
+                                TeamTabText { width: parent.width; text: cell.row.name; primary: true; font.weight: Font.Medium }
+                                TeamTabText { width: parent.width; text: cell.row.emailLabel }
+                            }
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            TeamTabText { Layout.fillWidth: true; text: cell.row.name; primary: true; font.weight: Font.Medium }
-                            TeamTabText { Layout.fillWidth: true; text: cell.row.emailLabel }
+                    }
+                    Component { id: roleCell; TeamTabText { text: cell.row.role } }
+                    Component {
+                        id: statusCell
+                        Item {
+                            implicitHeight: chip.implicitHeight
+                            TeamTabStatus {
+                                id: chip
+                                word: cell.row.status
+                                dot: true
+                                highContrast: tab.state ? tab.state.highContrast : false
+                            }
                         }
                     }
-                    TeamTabText {
-                        visible: cell.column === 1
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        text: cell.row.role
-                    }
-                    TeamTabStatus {
-                        visible: cell.column === 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        word: cell.row.status
-                        dot: true
-                        highContrast: tab.state ? tab.state.highContrast : false
-                    }
-                    TeamTabText {
-                        visible: cell.column === 3
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        text: cell.row.work
-                    }
-                    Text {
-                        visible: cell.column === 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "\u2014"
-                        color: Theme.onSurfaceVariant
-                        font.pixelSize: 14
-                        HoverHandler { id: joinedHover }
-                        ToolTip.visible: joinedHover.hovered
-                        ToolTip.text: "The membership record does not contain a joined date."
+                    Component { id: workCell; TeamTabText { text: cell.row.work } }
+                    Component {
+                        id: joinedCell
+                        Text {
+                            text: "\u2014"
+                            color: Theme.onSurfaceVariant
+                            font.pixelSize: 14
+                            HoverHandler { id: joinedHover }
+                            ToolTip.visible: joinedHover.hovered
+                            ToolTip.text: "The membership record does not contain a joined date."
+                        }
                     }
                 }
             }

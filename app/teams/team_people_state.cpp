@@ -68,7 +68,7 @@ void TeamPeopleState::setScreenState(TeamsScreenState* screen) {
     screen_ = screen;
     if (screen_)
         screenConnection_ =
-            connect(screen_, &TeamsScreenState::changed, this, [this] { recompute(Change::All); });
+            connect(screen_, &TeamsScreenState::changed, this, [this] { recompute(Change::None); });
     emit screenStateChanged();
     recompute(Change::All);
 }
@@ -193,7 +193,7 @@ QVariantMap TeamPeopleState::memberRecord(const QString& email) const {
     return member ? memberMap(*member) : QVariantMap{};
 }
 
-void TeamPeopleState::recompute(Change::Areas) {
+void TeamPeopleState::recompute(Change::Areas areas) {
     // The page state announces every change of its own; one pass answers them all.
     if (recomputing_) return;
     recomputing_ = true;
@@ -214,18 +214,35 @@ void TeamPeopleState::recompute(Change::Areas) {
     const QList<TeamMember> listed = filteredMembers(*t, screen_->memberQuery(), screen_->memberRoleFilter(),
                                                      screen_->memberStatusFilter());
     const QString selected = TeamAccessPolicy::email(screen_->selectedMemberEmail());
-    QList<RowModel::Row> next;
-    next.reserve(listed.size());
-    for (const TeamMember& m : listed) {
-        const QString email = TeamAccessPolicy::email(m.email);
-        next << RowModel::Row{
-            email + u'\n' + m.id,
-            {teampeople::displayName(m), m.email,
-             email.isEmpty() ? QStringLiteral("No email available") : m.email, m.email, memberRole(*t, m),
-             membershipStatus(m), countLabel(assignedJobs(*t, m).size(), QStringLiteral("job")),
-             !selected.isEmpty() && email == selected}};
+    // The page state announces each of its own changes; most of them (the access editor's
+    // values, the other tabs' fields) leave the rows as they are.
+    const RowsKey key{t,
+                      state()->teamChangeRevision(),
+                      listed.size(),
+                      screen_->memberQuery(),
+                      screen_->memberRoleFilter(),
+                      screen_->memberStatusFilter(),
+                      selected};
+    if (areas != Change::None || !(key == rowsKey_)) {
+        rowsKey_ = key;
+        // Claimed jobs counted once per address, not once per member and job.
+        QHash<QString, int> claimed;
+        for (const JobItem& job : t->jobs)
+            if (job.claimedByEmail) ++claimed[TeamAccessPolicy::email(*job.claimedByEmail)];
+        QList<RowModel::Row> next;
+        next.reserve(listed.size());
+        for (const TeamMember& m : listed) {
+            const QString email = TeamAccessPolicy::email(m.email);
+            next << RowModel::Row{
+                email + u'\n' + m.id,
+                {teampeople::displayName(m), m.email,
+                 email.isEmpty() ? QStringLiteral("No email available") : m.email, m.email, memberRole(*t, m),
+                 membershipStatus(m),
+                 countLabel(email.isEmpty() ? 0 : claimed.value(email), QStringLiteral("job")),
+                 !selected.isEmpty() && email == selected}};
+        }
+        rows_.setRows(std::move(next));
     }
-    rows_.setRows(std::move(next));
 
     subtitle_ = peopleSubtitle(*t);
     hasMembers_ = !t->members.isEmpty();

@@ -139,6 +139,17 @@ private:
     QVariantMap buildInspector(const TeamSpace& team, const QList<TeamMember>& listed);
     QVariantMap buildEditor(const TeamSpace& team, const TeamMember& member) const;
 
+    // What the rows were last made from; a change of the page state that leaves it alone
+    // keeps the rows.
+    struct RowsKey {
+        const TeamSpace* team = nullptr;
+        int revision = -1;
+        qsizetype listed = -1;
+        QString query, role, status, selected;
+        bool operator==(const RowsKey&) const = default;
+    };
+    RowsKey rowsKey_;
+
     QPointer<TeamsScreenState> screen_;
     QMetaObject::Connection screenConnection_;
     bool recomputing_ = false;
