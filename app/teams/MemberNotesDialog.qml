@@ -3,6 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // The private note thread kept on this device with one team member. Nothing is sent: each
 // note is stored under the member's id. The thread is read again after every send.
 WorkspaceDialog {

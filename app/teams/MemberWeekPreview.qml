@@ -3,6 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // A decorative Monday-to-Friday pattern made from a member's id: the same member always
 // shows the same blocks. It shows no real appointments.
 Rectangle {

@@ -2,6 +2,10 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // An open team's page with its attached inspector. Wide (the width over the text scale,
 // clamped to 1.0..1.8, at least 1100): the page and a side panel for `inspector`. Narrow:
 // the page alone, and while `detailsOpen` holds and there is an inspector, a scrim (its tap
@@ -61,7 +65,6 @@ Item {
             id: scope
             objectName: "team-attached-overlay-scope-" + workspace.tabKey
             focus: true
-            opacity: 1
             Keys.onEscapePressed: (event) => {
                 if (event.modifiers === Qt.NoModifier) {
                     event.accepted = true

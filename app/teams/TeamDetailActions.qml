@@ -7,9 +7,9 @@ import Brelt
 // slot takes the items given to it; an empty slot leaves no gap.
 ColumnLayout {
     id: actions
-    property list<Item> primary
-    property list<Item> secondary
-    property list<Item> destructive
+    property alias primary: primaryColumn.data
+    property alias secondary: secondaryGrid.data
+    property alias destructive: destructiveColumn.data
 
     readonly property real textScale: Theme.textScale > 0 ? Theme.textScale : 1
     // How many secondary actions and whether a destructive one are shown: given by the
@@ -19,18 +19,18 @@ ColumnLayout {
     spacing: 0
 
     ColumnLayout {
+        id: primaryColumn
         Layout.fillWidth: true
         spacing: 8
-        data: actions.primary
     }
     Item { visible: actions.shownSecondary > 0; Layout.preferredHeight: 8 }
     GridLayout {
+        id: secondaryGrid
         visible: actions.shownSecondary > 0
         Layout.fillWidth: true
         columns: actions.textScale > 1.3 ? 1 : Math.max(1, actions.shownSecondary)
         columnSpacing: 8
         rowSpacing: 8
-        data: actions.secondary
     }
     Item { visible: actions.shownDestructive; Layout.preferredHeight: 8 }
     Rectangle {
@@ -41,7 +41,7 @@ ColumnLayout {
     }
     Item { visible: actions.shownDestructive; Layout.preferredHeight: 8 }
     ColumnLayout {
+        id: destructiveColumn
         Layout.fillWidth: true
-        data: actions.destructive
     }
 }

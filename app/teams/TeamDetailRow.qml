@@ -43,7 +43,7 @@ Item {
             columnSpacing: 8
             Label {
                 Layout.preferredWidth: row.stacked ? -1 : 110
-                Layout.maximumWidth: row.stacked ? Number.POSITIVE_INFINITY : 110
+                Layout.maximumWidth: row.stacked ? 100000 : 110
                 Layout.fillWidth: row.stacked
                 Layout.alignment: Qt.AlignTop | Qt.AlignLeft
                 text: row.label

@@ -3,6 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // "Manage access" for one member: the role (a drop-down for the owner), the five rights as
 // check boxes whose enabled state the People state works out, "Use role defaults", and Save
 // or Cancel. Its close cancels the edit first and is ignored while saving.

@@ -3,6 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // The People tab's inspector: "Member details" for the selected member, or the "Manage
 // access" editor while it is open for that member. Everything shown comes from the People
 // state's `inspector` and `editor` maps.

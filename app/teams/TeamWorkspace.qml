@@ -26,6 +26,8 @@ Item {
     property real headerRightMargin: gutter
     // The current tab page's attached inspector (its `inspector` component), or null.
     property Component currentInspector: null
+    // A tab page's `inspector`, when it has one (pages are loaded by name, so untyped here).
+    function pageInspector(item) { return item && item.inspector ? item.inspector : null }
 
     readonly property var team: screenState ? screenState.team : ({})
     readonly property var tabNames: ["Jobs", "Schedule", "Documents", "People", "Chat"]
@@ -300,7 +302,7 @@ Item {
                     target: workspace
                     property: "currentInspector"
                     when: page.current
-                    value: pageLoader.item && pageLoader.item["inspector"] ? pageLoader.item["inspector"] : null
+                    value: workspace.pageInspector(pageLoader.item)
                     restoreMode: Binding.RestoreNone
                 }
                 Loader {

@@ -60,6 +60,9 @@ Item {
         }
     }
 
+    // The open workspace's current inspector (the loaded item is untyped here).
+    function workspaceInspector(item) { return item && item.currentInspector ? item.currentInspector : null }
+
     // The dialogs come back typed as QObject, whose own `finished` the linter of Qt 6.4
     // cannot see; it is looked up by name.
     function afterwards(dialog, step) {
@@ -122,7 +125,7 @@ Item {
                         id: attached
                         anchors.fill: parent
                         visible: teams.teamOpen
-                        inspector: teams.teamOpen && workspaceLoader.item ? workspaceLoader.item.currentInspector : null
+                        inspector: teams.teamOpen ? screen.workspaceInspector(workspaceLoader.item) : null
                         detailsOpen: teams.detailsOpen
                         reduceMotion: screen.state ? screen.state.reduceMotion : false
                         tabKey: String(teams.tabIndex)
