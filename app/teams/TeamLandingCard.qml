@@ -26,7 +26,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: 12
-        color: card.hovered ? Qt.tint(TeamTabKit.teamSurface(card.theme), card.theme.hoverOverlay) : TeamTabKit.teamSurface(card.theme)
+        readonly property color sheet: TeamTabKit.teamSurface(card.theme.dark, card.theme.surface)
+        color: card.hovered ? Qt.tint(sheet, card.theme.hoverOverlay) : sheet
         border.width: 1
         border.color: card.theme.outlineVariant
     }

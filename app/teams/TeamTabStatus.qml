@@ -9,7 +9,8 @@ Rectangle {
     property string word: ""
     property bool dot: false
     property bool highContrast: false
-    readonly property var colours: TeamTabKit.statusColours(word, theme, highContrast)
+    readonly property var colours: TeamTabKit.statusColours(word, theme.dark, highContrast || theme.highContrast, theme.error,
+                                                            theme.errorContainer, theme.onSurface, theme.surfaceContainerHighest)
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 12

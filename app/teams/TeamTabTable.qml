@@ -42,7 +42,7 @@ Item {
     readonly property real contentWidthValue: TeamTabKit.tableWidth(width, minWidth, textScale)
     readonly property real frameHeight: TeamTabKit.tableHeight(rowCount, rowHeight, textScale, height)
     readonly property string keyPrefix: (screenState ? screenState.openTeamId : "") + "-" + tableId
-    readonly property color rule: TeamTabKit.rule(theme, highContrast)
+    readonly property color rule: TeamTabKit.rule(theme.dark, highContrast || theme.highContrast, theme.outlineVariant)
 
     function columnWidth(i) {
         let total = 0
@@ -55,7 +55,7 @@ Item {
         objectName: table.tableId + "-table"
         width: table.width
         height: table.frameHeight
-        color: TeamTabKit.teamSurface(table.theme)
+        color: TeamTabKit.teamSurface(table.theme.dark, table.theme.surface)
         border.width: 1
         border.color: table.rule
         clip: true
@@ -81,7 +81,7 @@ Item {
                 objectName: table.tableId + "-header"
                 width: sideways.contentWidth
                 height: table.headerHeight
-                color: TeamTabKit.headerSurface(table.theme, table.highContrast)
+                color: TeamTabKit.headerSurface(table.theme.dark, table.highContrast || table.theme.highContrast, table.theme.surfaceContainerLow)
                 Row {
                     height: parent.height
                     Repeater {
@@ -153,9 +153,9 @@ Item {
                     onClicked: if (tappable) table.tapped(index, model)
 
                     background: Rectangle {
-                        color: rowItem.selected ? TeamTabKit.selectionTint(table.theme)
-                             : rowItem.activeFocus ? TeamTabKit.focusTint(table.theme)
-                             : rowItem.hovered ? TeamTabKit.hoverTint(table.theme)
+                        color: rowItem.selected ? TeamTabKit.selectionTint(table.theme.primary)
+                             : rowItem.activeFocus ? TeamTabKit.focusTint(table.theme.primary)
+                             : rowItem.hovered ? TeamTabKit.hoverTint(table.theme.primary)
                              : "transparent"
                         Behavior on color { ColorAnimation { duration: WorkspaceMotion.duration(200, Theme.disableAnimations) } }
                         Rectangle { visible: rowItem.selected; width: 3; height: parent.height; color: table.theme.primary }

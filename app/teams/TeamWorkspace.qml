@@ -274,9 +274,11 @@ Item {
     WorkspacePageTransition {
         id: pages
         objectName: "team-tab-pages"
-        y: top.height
-        width: parent.width
-        height: parent.height - y
+        // The page content: the gutter on both sides, 8 above, 16 below.
+        x: workspace.gutter
+        y: top.height + 8
+        width: parent.width - 2 * workspace.gutter
+        height: parent.height - y - 16
         transitionKey: workspace.screenState.openTeamId + "/" + workspace.screenState.tabIndex
         reduceMotion: workspace.state ? workspace.state.reduceMotion : false
         offset: 0

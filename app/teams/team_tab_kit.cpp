@@ -1,7 +1,5 @@
 #include "teams/team_tab_kit.h"
 
-#include "shell/theme.h"
-
 #include <algorithm>
 
 namespace team_kit {
@@ -100,38 +98,27 @@ QColor withAlpha(QColor colour, double alpha) {
 }
 }  // namespace
 
-QVariantMap TeamTabKit::statusColours(const QString& word, ThemeData* theme, bool highContrast) const {
-    if (!theme) return {};
-    const auto colours = team_kit::statusColours(word, theme->dark(), highContrast || theme->highContrast(),
-                                                 theme->error(), theme->errorContainer(), theme->onSurface(),
-                                                 theme->surfaceContainerHighest());
+QVariantMap TeamTabKit::statusColours(const QString& word, bool dark, bool highContrast, const QColor& error,
+                                      const QColor& errorContainer, const QColor& onSurface,
+                                      const QColor& surfaceHighest) const {
+    const auto colours =
+        team_kit::statusColours(word, dark, highContrast, error, errorContainer, onSurface, surfaceHighest);
     return {{QStringLiteral("background"), colours.background},
             {QStringLiteral("foreground"), colours.foreground}};
 }
 
-QColor TeamTabKit::teamSurface(ThemeData* theme) const {
-    if (!theme) return Qt::white;
-    return theme->dark() ? theme->surface() : QColor(Qt::white);
+QColor TeamTabKit::teamSurface(bool dark, const QColor& surface) const {
+    return dark ? surface : QColor(Qt::white);
 }
 
-QColor TeamTabKit::headerSurface(ThemeData* theme, bool highContrast) const {
-    if (!theme) return Qt::white;
-    if (theme->dark() || highContrast || theme->highContrast()) return theme->surfaceContainerLow();
-    return QColor(0xFA, 0xF8, 0xF4);
+QColor TeamTabKit::headerSurface(bool dark, bool highContrast, const QColor& lowContainer) const {
+    return dark || highContrast ? lowContainer : QColor(0xFA, 0xF8, 0xF4);
 }
 
-QColor TeamTabKit::rule(ThemeData* theme, bool highContrast) const {
-    if (!theme) return Qt::lightGray;
-    if (theme->dark() || highContrast || theme->highContrast()) return theme->outlineVariant();
-    return QColor(0xE6, 0xE3, 0xDE);
+QColor TeamTabKit::rule(bool dark, bool highContrast, const QColor& outlineVariant) const {
+    return dark || highContrast ? outlineVariant : QColor(0xE6, 0xE3, 0xDE);
 }
 
-QColor TeamTabKit::selectionTint(ThemeData* theme) const {
-    return theme ? withAlpha(theme->primary(), 0.075) : QColor(Qt::transparent);
-}
-QColor TeamTabKit::focusTint(ThemeData* theme) const {
-    return theme ? withAlpha(theme->primary(), 0.06) : QColor(Qt::transparent);
-}
-QColor TeamTabKit::hoverTint(ThemeData* theme) const {
-    return theme ? withAlpha(theme->primary(), 0.035) : QColor(Qt::transparent);
-}
+QColor TeamTabKit::selectionTint(QColor accent) const { return withAlpha(accent, 0.075); }
+QColor TeamTabKit::focusTint(QColor accent) const { return withAlpha(accent, 0.06); }
+QColor TeamTabKit::hoverTint(QColor accent) const { return withAlpha(accent, 0.035); }

@@ -12,8 +12,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class ThemeData;
-
 namespace team_kit {
 
 QString countLabel(qint64 count, const QString& singular, const QString& plural = {});
@@ -68,16 +66,23 @@ public:
     Q_INVOKABLE QString statusTone(const QString& word) const {
         return team_kit::statusToneName(team_kit::statusTone(word));
     }
-    // {background, foreground} of a status chip.
-    Q_INVOKABLE QVariantMap statusColours(const QString& word, ThemeData* theme, bool highContrast) const;
-    // Pane and row background, table header background, rules.
-    Q_INVOKABLE QColor teamSurface(ThemeData* theme) const;
-    Q_INVOKABLE QColor headerSurface(ThemeData* theme, bool highContrast) const;
-    Q_INVOKABLE QColor rule(ThemeData* theme, bool highContrast) const;
+    // The colours are passed in (not read from the theme here) so that a view's binding
+    // follows a change of the theme.
+    // {background, foreground} of a status chip; high contrast is the theme's or the setting's.
+    Q_INVOKABLE QVariantMap statusColours(const QString& word, bool dark, bool highContrast,
+                                          const QColor& error, const QColor& errorContainer,
+                                          const QColor& onSurface, const QColor& surfaceHighest) const;
+    // Pane and row background: white in a light theme, the surface in a dark one.
+    Q_INVOKABLE QColor teamSurface(bool dark, const QColor& surface) const;
+    // Table headers: a warm off-white in a light theme without high contrast, else the low container.
+    Q_INVOKABLE QColor headerSurface(bool dark, bool highContrast, const QColor& lowContainer) const;
+    // Table borders and row rules: a light grey in a light theme without high contrast, else the
+    // outline variant.
+    Q_INVOKABLE QColor rule(bool dark, bool highContrast, const QColor& outlineVariant) const;
     // The accent at the selection, focus and hover opacities.
-    Q_INVOKABLE QColor selectionTint(ThemeData* theme) const;
-    Q_INVOKABLE QColor focusTint(ThemeData* theme) const;
-    Q_INVOKABLE QColor hoverTint(ThemeData* theme) const;
+    Q_INVOKABLE QColor selectionTint(QColor accent) const;
+    Q_INVOKABLE QColor focusTint(QColor accent) const;
+    Q_INVOKABLE QColor hoverTint(QColor accent) const;
 
     Q_INVOKABLE bool pageScrolls(double height, double textScale) const {
         return team_kit::pageScrolls(height, textScale);

@@ -99,8 +99,13 @@ void TeamReadMarks::add(const QString& id) {
 }
 
 bool TeamReadMarks::isRead(const QString& teamId, const QString& messageId) const {
+    const QSet<QString>* read = forTeam(teamId);
+    return read && read->contains(messageId);
+}
+
+const QSet<QString>* TeamReadMarks::forTeam(const QString& teamId) const {
     const auto it = byTeam_.constFind(teamId);
-    return it != byTeam_.constEnd() && it->contains(messageId);
+    return it == byTeam_.constEnd() ? nullptr : &*it;
 }
 
 Rail rail(const QList<TeamSpace>& teams, const QList<IncomingTeamRequest>& requests,
@@ -132,8 +137,9 @@ Rail rail(const QList<TeamSpace>& teams, const QList<IncomingTeamRequest>& reque
             if (job.approvalStatus == u"pending" && r.awaitingReview++ == 0) r.reviewTeamId = team.id;
         }
         int unread = 0;
+        const QSet<QString>* readHere = team.messages.isEmpty() ? nullptr : read.forTeam(team.id);
         for (const TeamMessage& message : team.messages)
-            if (!read.isRead(team.id, message.id) && !fromMe(message)) ++unread;
+            if (!(readHere && readHere->contains(message.id)) && !fromMe(message)) ++unread;
         if (unread > 0 && r.unread == 0) r.unreadTeamId = team.id;
         r.unread += unread;
     }

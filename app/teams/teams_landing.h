@@ -64,6 +64,8 @@ public:
     explicit TeamReadMarks(const QSet<QString>& readNotificationIds);
     explicit TeamReadMarks(const QStringList& readNotificationIds);
     bool isRead(const QString& teamId, const QString& messageId) const;
+    // The read message ids of one team; null when none is read.
+    const QSet<QString>* forTeam(const QString& teamId) const;
 
 private:
     void add(const QString& id);

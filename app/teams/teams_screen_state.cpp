@@ -189,9 +189,15 @@ void TeamsScreenState::rebuildLanding() {
     listedCount_ = static_cast<int>(listed.size());
     landingCards_.setRows(std::move(cards));
 
-    const teams_landing::Rail r = teams_landing::rail(
-        teams, state_->incomingTeamRequests(), teams_landing::TeamReadMarks(state_->readNotificationIds()),
-        profile, QDate::currentDate());
+    // The read marks are indexed again only when the list changed: the copy kept here shares
+    // the state's list until the state changes it.
+    const QStringList& readIds = state_->readNotificationIds();
+    if (!readMarksFrom_.isSharedWith(readIds) || readMarksFrom_.size() != readIds.size()) {
+        readMarksFrom_ = readIds;
+        readMarks_ = teams_landing::TeamReadMarks(readIds);
+    }
+    const teams_landing::Rail r =
+        teams_landing::rail(teams, state_->incomingTeamRequests(), readMarks_, profile, QDate::currentDate());
     QVariantList rows;
     if (r.unclaimed > 0)
         rows << railRow(

@@ -11,7 +11,9 @@
 
 #include "records/team_records.h"
 #include "shell/kit/row_model.h"
+#include "state/app_state.h"
 #include "state/change_areas.h"
+#include "teams/teams_landing.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -35,8 +37,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class PellivaneState;
 
 namespace rows {
 enum TeamLandingCard {
@@ -302,6 +302,8 @@ private:
     QHash<int, std::shared_ptr<QPromise<bool>>> confirmations_;
 
     RowModel landingCards_;
+    QStringList readMarksFrom_;
+    teams_landing::TeamReadMarks readMarks_;
     QVariantMap rail_;
     int listedCount_ = 0;
 };

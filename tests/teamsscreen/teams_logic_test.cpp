@@ -388,10 +388,46 @@ TEST_F(TeamsScreenStateTest, OpeningRemembersTabsAndConversationsPerTeam) {
     screen.openTeam("a");
     EXPECT_EQ(screen.activeChannelId(), "general");
 
+    // The card's "People and permissions" opens People whatever tab was last shown; its
+    // "Manage team" opens the team at its last tab and asks the view for the dialog.
+    screen.selectTeamTab(2);
+    screen.closeTeam();
+    screen.landingCardAction("a", "people");
+    EXPECT_EQ(screen.tabIndex(), 3);
+    screen.closeTeam();
+    QSignalSpy manage(&screen, &TeamsScreenState::manageTeamRequested);
+    screen.landingCardAction("a", "edit");
+    EXPECT_EQ(screen.tabIndex(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manage.count() == 1; }, 1000));
+    EXPECT_EQ(manage.first().first().toString(), "a");
+
     // A missing team leaves everything as it was and says so.
     screen.openTeam("nope");
     EXPECT_EQ(screen.openTeamId(), "a");
     EXPECT_EQ(screen.errorNotice(), "This team is no longer available.");
+}
+
+TEST_F(TeamsScreenStateTest, TheRailFollowsNewMessagesAndReadMarks) {
+    const auto unreadTitle = [&] {
+        for (const QVariant& row : screen.rail().value("rows").toList())
+            if (row.toMap().value("kind") == "unread") return row.toMap().value("title").toString();
+        return QString();
+    };
+    EXPECT_EQ(unreadTitle(), "");
+    TeamSpace withMessages = teams[1];
+    TeamMessage one;
+    one.id = "m1";
+    one.senderEmail = "boss@x.test";
+    TeamMessage two = one;
+    two.id = "m2";
+    withMessages.messages = {one, two};
+    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{teams[0], withMessages})}});
+    EXPECT_EQ(unreadTitle(), "2 unread messages");
+    state.markNotificationsRead({"team-message:b:m1"});
+    EXPECT_EQ(unreadTitle(), "1 unread message");
+    state.markNotificationsRead({"team-message:b:m2"});
+    EXPECT_EQ(unreadTitle(), "");
+    EXPECT_FALSE(screen.rail().value("upToDate").toBool());  // the unclaimed jobs of "a" remain
 }
 
 TEST_F(TeamsScreenStateTest, SelectingTheSameTabRunsOnlyAnUpdate) {

@@ -331,6 +331,11 @@ TEST_F(TeamsScreenView, LandingScreenshotsLightAndDark) {
         ASSERT_NE(theme, nullptr);
         theme->setThemeName("system");
         theme->setPlatformDark(dark);
+        QTest::qWait(50);
+        // The cards follow the theme: white sheets only in the light one.
+        auto* card = need("team-card-harbour")->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->property("color").value<QColor>() == QColor(Qt::white), !dark);
         screenshot("teams-landing-wide-" + tone);
         window->resize(860, 760);
         screenshot("teams-landing-narrow-" + tone);
@@ -371,6 +376,55 @@ protected:
     PellivaneState& marek() { return people.second(); }
     TwoAccounts people;
 };
+
+TEST_F(TeamsScreenOnline, TwoPeopleOnOneTeamSeeTheLandingHeaderAndARefusedRefresh) {
+    const QString id = createTeam();
+    joinMarek(id);
+    await(olivia().syncTeamWorkspaces());
+    ASSERT_TRUE(settled(olivia()));
+    open(olivia());
+    // Olivia's landing: her card with Marek counted, the rail with her team to continue.
+    QQuickItem* card = need("team-card-" + id);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(ViewWindow::find(card, "team-card-members")->property("text").toString(), "2 members");
+    EXPECT_EQ(ViewWindow::find(card, "team-card-role")->property("text").toString(), "Owner");
+    EXPECT_EQ(need("teams-rail-continue")->property("title").toString(), "Open Site Safety");
+    window.reset();
+
+    // Made an administrator, Marek is still offered only "Leave team".
+    TeamMember marekMember;
+    for (const TeamMember& m : olivia().teams().first().members)
+        if (m.email.toLower() == TwoAccounts::kSecond.email) marekMember = m;
+    await(olivia().teamsState().access().updateTeamMemberAccess(olivia().teams().first(), marekMember,
+                                                                marekMember.permissions, marekMember.role,
+                                                                marekMember.permissions, "admin"));
+    await(marek().syncTeamWorkspaces());
+    open(marek());
+    page->openTeam(id);
+    ASSERT_TRUE(settled(marek()));
+    EXPECT_EQ(text("team-header-subtitle"), "2 members · Administrator");
+    click("team-settings");
+    EXPECT_TRUE(shown("team-menu-leave"));
+    EXPECT_FALSE(shown("team-menu-edit"));
+    EXPECT_FALSE(shown("team-menu-delete"));
+    window->key(Qt::Key_Escape);
+    QTest::qWait(100);
+
+    // Removed by Olivia, Marek's manual refresh shows the service's refusal with Retry.
+    for (const TeamMember& m : olivia().teams().first().members)
+        if (m.email.toLower() == TwoAccounts::kSecond.email) marekMember = m;
+    await(olivia().teamsState().lifeCycle().removeTeamMember(olivia().teams().first(), marekMember));
+    EXPECT_FALSE(shown("team-sync-error"));
+    click("team-refresh");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("team-sync-error"); }, 10000));
+    EXPECT_TRUE(text("team-sync-error-text").startsWith("Could not refresh the shared workspace. "));
+    EXPECT_EQ(text("team-sync-error-text"), marek().teamSyncErrors().value(id));
+    EXPECT_TRUE(shown("team-sync-retry"));
+    // The timer's refresh hides the line again, even though the team still fails.
+    page->tickRefresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("team-sync-error"); }, 10000));
+    EXPECT_FALSE(marek().teamSyncErrors().value(id).isEmpty());
+}
 
 TEST_F(TeamsScreenOnline, RenamingWithTheServiceStoppedKeepsTheNameAndSaysWhy) {
     const QString id = createTeam();
