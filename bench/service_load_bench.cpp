@@ -9,6 +9,13 @@
 // schedule, conversations) holding 50 messages, 20 jobs and 20 sessions. Reports requests per
 // second and the 99th-percentile latency over all seven.
 //
+// ContactLoad: the same 32 connections for the same 20 seconds, split over five requests of a
+// contact's refresh and writes: GET /api/auth/me (the reference), GET /api/team-messages of a
+// contact holding 50 messages, POST /api/team-messages to a contact, GET /api/shared-jobs over
+// 20 shared jobs, and POST /api/network-requests (a contact request by personal code, repeated
+// while pending as the app's retries are). Reports each one's rate and p99, and each POST's
+// p99 as a ratio to that of /me in the same run (goal: at most 5).
+//
 // TeamFileTransfer: the `brelt-service` program beside this one takes a 50 MB team file upload
 // and gives it back as a download, each timed against streaming the same bytes over one plain
 // loopback HTTP request in the same run (ratio = service / plain); reports how much the
@@ -322,6 +329,203 @@ void TeamReadLoad(benchmark::State& state) {
 }
 
 BENCHMARK(TeamReadLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void ContactLoad(benchmark::State& state) {
+    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
+    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-contact-load-" + std::to_string(::getpid()));
+
+    for (auto _ : state) {
+        service::ServiceConfig config;
+        config.host = "127.0.0.1";
+        config.port = 0;
+        config.dataDir = dataDir;
+        service::BreltService server(config);
+        server.start();
+
+        httplib::Client setup("127.0.0.1", server.port());
+        const std::string ana = "ana@example.com";
+        const std::string bo = "bo@example.com";
+        const std::string password = "correct horse battery";
+        const std::string anaToken = loadAccount(setup, dataDir, ana, password);
+        const std::string boToken = loadAccount(setup, dataDir, bo, password);
+        auto login =
+            setup.Post("/api/auth/login",
+                       boost::json::serialize(boost::json::object{{"email", ana}, {"password", password}}),
+                       "application/json");
+        if (anaToken.empty() || boToken.empty() || !login || login->status != 200) {
+            state.SkipWithError("The load accounts could not log in.");
+            break;
+        }
+        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
+        const httplib::Headers anaHeaders{{"X-Brelt-Email", ana}, {"X-Brelt-Token", anaToken}};
+        const httplib::Headers boHeaders{{"X-Brelt-Email", bo}, {"X-Brelt-Token", boToken}};
+        const auto post = [&](const httplib::Headers& headers, const char* path,
+                              const boost::json::object& body) {
+            auto result = setup.Post(path, headers, boost::json::serialize(body), "application/json");
+            return result && result->status == 200;
+        };
+        const boost::json::object profile{{"version", 1},
+                                          {"jobTitle", "Inspector"},
+                                          {"email", ""},
+                                          {"phone", ""},
+                                          {"location", "Leeds"},
+                                          {"teams", boost::json::array{"Site safety"}},
+                                          {"jobs", boost::json::array{}},
+                                          {"visibility", {{"professionalDetails", true}}},
+                                          {"updatedAt", "2026-12-18T09:00:00"}};
+        const std::string ownerToken(48, 'c');
+        const std::string memberToken(48, 'd');
+        // Two contacts: one read (its thread stays at 50 messages), one written to.
+        bool ready = true;
+        for (const char* id : {"contact-read", "contact-write"}) {
+            ready = ready &&
+                    post(anaHeaders, "/api/team-workspaces",
+                         {{"id", id},
+                          {"ownerToken", ownerToken},
+                          {"memberToken", memberToken},
+                          {"name", "Direct · Bo"},
+                          {"description", "Private Brelt contact channel"},
+                          {"ownerName", "Ana"},
+                          {"ownerEmail", ana},
+                          {"memberEmail", bo}}) &&
+                    post(anaHeaders, "/api/team-members",
+                         {{"workspaceId", id},
+                          {"token", ownerToken},
+                          {"name", "Ana"},
+                          {"email", ana},
+                          {"profile", profile}}) &&
+                    post(boHeaders, "/api/team-members",
+                         {{"workspaceId", id},
+                          {"token", memberToken},
+                          {"name", "Bo"},
+                          {"email", bo},
+                          {"profile", profile}});
+        }
+        for (int i = 0; ready && i < 50; ++i) {
+            ready = post(i % 2 ? boHeaders : anaHeaders, "/api/team-messages",
+                         {{"workspaceId", "contact-read"},
+                          {"token", i % 2 ? memberToken : ownerToken},
+                          {"authorName", i % 2 ? "Bo" : "Ana"},
+                          {"authorEmail", i % 2 ? bo : ana},
+                          {"body", "Message " + std::to_string(i) + " about the site visit"}});
+        }
+        for (int i = 0; ready && i < 20; ++i) {
+            const std::string id = "shared-job-" + std::to_string(i);
+            ready = post(anaHeaders, "/api/shared-jobs",
+                         {{"id", id},
+                          {"senderEmail", ana},
+                          {"recipientEmail", bo},
+                          {"senderToken", anaToken},
+                          {"job",
+                           {{"id", id},
+                            {"title", "Inspection " + std::to_string(i)},
+                            {"description", std::string(400, 'd')},
+                            {"status", "ready"},
+                            {"origin", "sent"},
+                            {"counterpartyName", "Bo"},
+                            {"counterpartyEmail", bo},
+                            {"sharedId", id},
+                            {"syncToken", anaToken},
+                            {"offerStatus", "pending"},
+                            {"documentBody", std::string(2000, 'b')},
+                            {"createdByName", "Ana"},
+                            {"createdByEmail", ana},
+                            {"createdAt", "2026-01-05T09:00:00.000"},
+                            {"updatedAt", "2026-01-05T09:00:00.000"}}}});
+        }
+        const std::string boCode = identity_kdf::derivedPersonalCode("Bo", bo);
+        ready = ready && post(boHeaders, "/api/network-profile",
+                              {{"code", boCode}, {"token", boToken}, {"name", "Bo"}, {"email", bo}});
+        if (!ready) {
+            state.SkipWithError("The load contacts could not be set up.");
+            break;
+        }
+
+        enum Kind { Me, ReadMessages, PostMessage, ReadSharedJobs, PostRequest, KindCount };
+        const char* const names[] = {"me", "contact_messages_get", "contact_messages_post", "shared_jobs_get",
+                                     "network_requests_post"};
+        const std::string readPair = "?workspaceId=contact-read&token=" + ownerToken;
+        const std::string sharedQuery = "/api/shared-jobs?email=" + ana + "&token=" + anaToken + "&box=all";
+        const std::string message =
+            boost::json::serialize(boost::json::object{{"workspaceId", "contact-write"},
+                                                       {"token", ownerToken},
+                                                       {"authorName", "Ana"},
+                                                       {"authorEmail", ana},
+                                                       {"body", "On my way to the site."}});
+        const std::string request =
+            boost::json::serialize(boost::json::object{{"kind", "contact"},
+                                                       {"targetCode", boCode},
+                                                       {"senderName", "Ana"},
+                                                       {"senderEmail", ana},
+                                                       {"senderToken", std::string(48, 'e')},
+                                                       {"message", "Let's connect."}});
+
+        std::mutex merge;
+        std::vector<std::vector<double>> latencies(KindCount);
+        std::atomic<long> failures{0};
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        std::vector<std::thread> workers;
+        for (int i = 0; i < connections; ++i) {
+            workers.emplace_back([&, i] {
+                httplib::Client client("127.0.0.1", server.port());
+                client.set_interface("127.0.32." + std::to_string(1 + i / 16));
+                client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
+                const Kind kind = static_cast<Kind>(i % KindCount);
+                const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+                std::vector<double> local;
+                while (Clock::now() < end) {
+                    const auto started = Clock::now();
+                    httplib::Result result =
+                        kind == Me             ? client.Get("/api/auth/me", bearer)
+                        : kind == ReadMessages ? client.Get("/api/team-messages" + readPair, anaHeaders)
+                        : kind == PostMessage
+                            ? client.Post("/api/team-messages", anaHeaders, message, "application/json")
+                        : kind == ReadSharedJobs
+                            ? client.Get(sharedQuery, anaHeaders)
+                            : client.Post("/api/network-requests", anaHeaders, request, "application/json");
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+                    if (!result || result->status != 200) {
+                        if (failures++ < 5) {
+                            std::cerr
+                                << names[kind] << " failed: "
+                                << (result ? "status " + std::to_string(result->status) + " " + result->body
+                                           : httplib::to_string(result.error()))
+                                << "\n";
+                        }
+                        continue;
+                    }
+                    local.push_back(ms);
+                }
+                std::lock_guard lock(merge);
+                latencies[kind].insert(latencies[kind].end(), local.begin(), local.end());
+            });
+        }
+        for (auto& worker : workers) worker.join();
+        server.stop();
+
+        std::vector<double> p99(KindCount);
+        for (int kind = 0; kind < KindCount; ++kind) {
+            state.counters[std::string(names[kind]) + "_rps"] =
+                static_cast<double>(latencies[kind].size()) / seconds;
+            p99[kind] = percentile(latencies[kind], 0.99);
+            state.counters[std::string(names[kind]) + "_p99_ms"] = p99[kind];
+        }
+        if (p99[Me] > 0) {
+            state.counters["contact_messages_post_p99_ratio"] = p99[PostMessage] / p99[Me];
+            state.counters["network_requests_post_p99_ratio"] = p99[PostRequest] / p99[Me];
+        }
+        state.counters["failures"] = static_cast<double>(failures.load());
+        state.counters["connections"] = connections;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+
+BENCHMARK(ContactLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -10,6 +10,7 @@
 #include "core/identity_module.h"
 #include "core/network_request_module.h"
 #include "core/secrets.h"
+#include "core/shared_job_module.h"
 #include "core/team_files_module.h"
 #include "core/team_work_module.h"
 #include "core/team_workspace_module.h"
@@ -31,6 +32,8 @@ BreltService::BreltService(ServiceConfig config) {
     networkRequests_ = std::make_unique<NetworkRequestModule>(*context_);
     teamFiles_ = std::make_unique<TeamFilesModule>(
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
+    sharedJobs_ = std::make_unique<SharedJobModule>(
+        *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     router_ = std::make_unique<ApiRouter>(
         [this](const httplib::Request& req) { return identity_->authenticate(req); },
         [this](const std::string& line) { context_->log(line); });
@@ -40,12 +43,16 @@ BreltService::BreltService(ServiceConfig config) {
     teamWork_->registerRoutes(*router_);
     networkRequests_->registerRoutes(*router_);
     teamFiles_->registerRoutes(*router_);
+    sharedJobs_->registerRoutes(*router_);
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 
     const auto& settings = context_->config();
     server_ = std::make_unique<HttpServer>(
         HttpServer::Options{settings.host, settings.port, settings.tlsCert, settings.tlsKey,
-                            [this](const httplib::Request& req) { return teamFiles_->openUpload(req); }},
+                            [this](const httplib::Request& req) {
+                                if (auto sink = teamFiles_->openUpload(req)) return sink;
+                                return sharedJobs_->openUpload(req);
+                            }},
         [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
         [this](const httplib::Request& req, httplib::Response& res) { return precheck(req, res); },
         [this](const std::string& line) { context_->log(line); });

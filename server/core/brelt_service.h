@@ -25,6 +25,7 @@ class TeamWorkspaceModule;
 class TeamWorkModule;
 class NetworkRequestModule;
 class TeamFilesModule;
+class SharedJobModule;
 
 class BreltService {
 public:
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<TeamWorkModule> teamWork_;
     std::unique_ptr<NetworkRequestModule> networkRequests_;
     std::unique_ptr<TeamFilesModule> teamFiles_;
+    std::unique_ptr<SharedJobModule> sharedJobs_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;
     std::thread thread_;

@@ -13,6 +13,7 @@ namespace {
 using Access = ApiRouter::Access;
 
 constexpr std::size_t kMaxRequestMessageUnits = 4000;
+// Requests of either kind expire unanswered after this long.
 constexpr std::int64_t kRequestLifetimeMs = 30LL * 24 * 60 * 60 * 1000;
 
 const char* const kOwnerOnly = "Only the team owner can answer this request.";
@@ -39,6 +40,7 @@ void NetworkRequestModule::registerRoutes(ApiRouter& router) {
 
 void NetworkRequestModule::create(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto body = readJsonObject(req);
+    if (textField(body, "kind") == "contact") return sendJson(res, 200, contacts_.create(body, caller));
     if (textField(body, "kind") != "team") throw ApiError(400, "That kind of request is not known.");
     // The sender is whoever makes the request.
     team::requireActor(caller, textField(body, "senderEmail"), nullptr);
@@ -61,7 +63,7 @@ void NetworkRequestModule::create(const httplib::Request& req, httplib::Response
         const auto member = team::loadMember(db, workspace->id, caller.email);
         if (caller.email == workspace->ownerEmail || (member && member->active()))
             throw ApiError(409, "You are already a member of this team.");
-        const auto now = nowMs();
+        const auto now = context_.now();
         // One pending request per person and team: asking again renews it.
         std::string id;
         std::int64_t createdAt = now;
@@ -115,15 +117,17 @@ void NetworkRequestModule::answer(const httplib::Request& req, httplib::Response
         throw ApiError(400, "Answer the request with accept or decline.");
 
     context_.store().write([&](SqlConnection& db) {
-        const auto request =
-            db.queryOne("SELECT team_id, status FROM network_requests WHERE id = ? AND kind = 'team'", {id});
+        const auto request = db.queryOne(
+            "SELECT id, kind, team_id, status, target_email, created_at FROM network_requests WHERE id = ?",
+            {id});
         if (id.empty() || !request) throw ApiError(404, "That request could not be found.");
-        const auto workspace = team::loadWorkspace(db, request->text(0));
+        if (request->text(1) == "contact") return contacts_.answer(db, *request, body, caller);
+        const auto workspace = team::loadWorkspace(db, request->text(2));
         if (!workspace || workspace->deleted) throw ApiError(404, "That team could not be found.");
         if (caller.email != workspace->ownerEmail ||
             !constantTimeEquals(sha256Hex(textField(body, "token")), workspace->ownerTokenHash))
             throw ApiError(403, kOwnerOnly);
-        if (request->text(1) != "pending") throw ApiError(409, "This request was already answered.");
+        if (request->text(3) != "pending") throw ApiError(409, "This request was already answered.");
         if (status == "accepted") {
             // The sender joins with what the answer carries: it must be this team's invitation.
             const auto decoded = team_codes::decode(payload, team_codes::kInvitationPrefix);
@@ -136,14 +140,14 @@ void NetworkRequestModule::answer(const httplib::Request& req, httplib::Response
                 throw ApiError(400, "The answer must carry this team's invitation code.");
         }
         db.exec("UPDATE network_requests SET status = ?, response_payload = ?, answered_at = ? WHERE id = ?",
-                {status, status == "accepted" ? payload : std::string(), nowMs(), id});
+                {status, status == "accepted" ? payload : std::string(), context_.now(), id});
     });
     sendJson(res, 200, boost::json::object{});
 }
 
 void NetworkRequestModule::list(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const std::string token = team::param(req, "token");
-    const auto now = nowMs();
+    const auto now = context_.now();
     if (req.has_param("requestId")) {
         // The sender's poll. A request this token does not open reads as expired, so a dead
         // entry leaves the sender's list instead of being asked about forever.
@@ -162,6 +166,10 @@ void NetworkRequestModule::list(const httplib::Request& req, httplib::Response& 
                                        {"message", row->text(4)}, {"createdAt", row->integer(5)}};
         });
         return sendJson(res, 200, boost::json::object{{"request", reply}});
+    }
+    if (team::param(req, "kind") == "contact") {
+        auto requests = contacts_.pending(team::param(req, "targetCode"), token, caller);
+        return sendJson(res, 200, boost::json::object{{"requests", std::move(requests)}});
     }
     if (team::param(req, "kind") != "team") throw ApiError(400, "That kind of request is not known.");
     boost::json::array requests;

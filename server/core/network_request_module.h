@@ -1,8 +1,10 @@
 #pragma once
 
-// Requests to join a team made with its reusable code: the sender asks, the owner lists and
-// answers them, and the sender polls for the answer with the token it chose for the request.
+// Requests to join a team made with its reusable code, and contact requests: the sender asks,
+// the owner (or the person asked) lists and answers them, and the sender polls for the answer
+// with the token it chose for the request.
 
+#include "core/contact_requests.h"
 #include "core/http_core.h"
 #include "core/service_context.h"
 
@@ -10,7 +12,7 @@ namespace service {
 
 class NetworkRequestModule {
 public:
-    explicit NetworkRequestModule(ServiceContext& context) : context_(context) {}
+    explicit NetworkRequestModule(ServiceContext& context) : context_(context), contacts_(context) {}
     void registerRoutes(ApiRouter& router);
 
 private:
@@ -19,6 +21,7 @@ private:
     void list(const httplib::Request& req, httplib::Response& res, const Caller& caller);
 
     ServiceContext& context_;
+    ContactRequests contacts_;
 };
 
 }  // namespace service

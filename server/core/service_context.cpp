@@ -40,6 +40,13 @@ ServiceContext::ServiceContext(ServiceConfig config) : config_(std::move(config)
     }
 }
 
+std::int64_t ServiceContext::now() const {
+    if (config_.clock) return config_.clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 void ServiceContext::log(const std::string& line) const {
     if (config_.log) return config_.log(line);
     const std::time_t now = std::time(nullptr);

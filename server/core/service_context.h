@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,9 @@ struct ServiceConfig {
     // Where the service log goes (one line each: why a request failed, never its query, body
     // or credentials); standard error when not set.
     std::function<void(const std::string&)> log;
+    // The clock of the contact limits and expiries, in epoch milliseconds; the system clock
+    // when not set (tests move it forward instead of waiting).
+    std::function<std::int64_t()> clock;
 };
 
 // The default data folder: $XDG_DATA_HOME, else ~/.local/share, then Brelt/service.
@@ -45,6 +49,9 @@ public:
     const ServiceConfig& config() const { return config_; }
     Store& store() { return *store_; }
     MailOutbox& mail() { return *mail_; }
+
+    // Epoch milliseconds by the configured clock.
+    std::int64_t now() const;
 
     // One line to the service log, with the time in front.
     void log(const std::string& line) const;

@@ -145,6 +145,37 @@ const char* const kMigrations[] = {
         created_at INTEGER NOT NULL);
     CREATE INDEX inbox_items_recipient ON inbox_items(recipient_email, seq);
     )sql",
+    // Contacts: the public profile each of a contact's two people keeps on their own member
+    // record, contact requests addressed to an account, and jobs handed from one contact to
+    // the other with their evidence files.
+    R"sql(
+    ALTER TABLE members ADD COLUMN profile_json TEXT NOT NULL DEFAULT '{}';
+    ALTER TABLE network_requests ADD COLUMN target_email TEXT NOT NULL DEFAULT '';
+    ALTER TABLE network_requests ADD COLUMN target_name TEXT NOT NULL DEFAULT '';
+    CREATE INDEX network_requests_target ON network_requests(target_email, status);
+    CREATE INDEX network_requests_sender ON network_requests(sender_email, kind, created_at);
+    CREATE TABLE shared_jobs(
+        id TEXT PRIMARY KEY,
+        sender_email TEXT NOT NULL,
+        recipient_email TEXT NOT NULL,
+        status TEXT NOT NULL,
+        offer_status TEXT NOT NULL,
+        job_json TEXT NOT NULL,
+        created_at INTEGER NOT NULL,
+        updated_at INTEGER NOT NULL);
+    CREATE INDEX shared_jobs_sender ON shared_jobs(sender_email);
+    CREATE INDEX shared_jobs_recipient ON shared_jobs(recipient_email);
+    CREATE TABLE shared_job_files(
+        id TEXT PRIMARY KEY,
+        shared_job_id TEXT NOT NULL,
+        field_key TEXT NOT NULL,
+        uploader_email TEXT NOT NULL,
+        file_name TEXT NOT NULL,
+        size INTEGER NOT NULL,
+        blob_id TEXT NOT NULL,
+        created_at INTEGER NOT NULL);
+    CREATE INDEX shared_job_files_job ON shared_job_files(shared_job_id);
+    )sql",
 };
 
 }  // namespace

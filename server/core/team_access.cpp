@@ -27,11 +27,13 @@ Member readMember(const SqlRow& row) {
     auto permissions = boost::json::parse(row.text(5), ec);
     if (!ec && permissions.is_object()) member.permissions = std::move(permissions.as_object());
     member.avatarData = row.text(6);
+    auto profile = boost::json::parse(row.text(7), ec);
+    if (!ec && profile.is_object()) member.profile = std::move(profile.as_object());
     return member;
 }
 
 constexpr std::string_view kMemberColumns =
-    "member_id, email_norm, name, role, status, permissions_json, avatar_data";
+    "member_id, email_norm, name, role, status, permissions_json, avatar_data, profile_json";
 
 }  // namespace
 
@@ -86,12 +88,12 @@ bool holds(const boost::json::object& permissions, bool administrator, Right rig
 
 std::optional<Workspace> loadWorkspace(SqlConnection& db, const std::string& id) {
     const auto row = db.queryOne(
-        "SELECT id, kind, owner_email, owner_token_hash, member_token_hash, name, description, deleted_at "
-        "FROM workspaces WHERE id = ?",
+        "SELECT id, kind, owner_email, owner_token_hash, member_token_hash, name, description, deleted_at, "
+        "member_email FROM workspaces WHERE id = ?",
         {id});
     if (!row) return std::nullopt;
-    return Workspace{row->text(0), row->text(1), row->text(2), row->text(3),
-                     row->text(4), row->text(5), row->text(6), !row->isNull(7)};
+    return Workspace{row->text(0), row->text(1), row->text(2), row->text(3),   row->text(4),
+                     row->text(5), row->text(6), row->text(8), !row->isNull(7)};
 }
 
 std::optional<Member> loadMember(SqlConnection& db, const std::string& workspaceId,
@@ -112,7 +114,7 @@ std::vector<Member> loadMembers(SqlConnection& db, const std::string& workspaceI
 }
 
 boost::json::object memberJson(const Member& member) {
-    boost::json::object profile;
+    boost::json::object profile = member.profile;
     if (!member.avatarData.empty()) profile["avatarData"] = member.avatarData;
     return {{"id", member.id},
             {"name", member.name},
@@ -145,6 +147,10 @@ TeamAccess openWorkspace(SqlConnection& db, const Caller& caller, const std::str
     if (!access.ownerToken && !memberToken)
         throw ApiError(403, "This team's access code is not valid. Ask the team owner for a new invitation.");
     access.owner = caller.email == workspace->ownerEmail;
+    // A contact is private to its two people: whoever else holds its code (a forwarded
+    // invitation) is not let in, whichever token they carry.
+    if (workspace->contact() && !access.owner && caller.email != workspace->memberEmail)
+        throw ApiError(403, "This invitation was sent to another account.");
     access.member = loadMember(db, workspace->id, caller.email);
     access.workspace = std::move(*workspace);
     return access;
@@ -154,6 +160,14 @@ TeamAccess openTeam(SqlConnection& db, const Caller& caller, const std::string& 
                     const std::string& token) {
     TeamAccess access = openWorkspace(db, caller, workspaceId, token);
     if (!access.active()) throw ApiError(403, "Your membership is not active for this team.");
+    return access;
+}
+
+TeamAccess openTeamOnly(SqlConnection& db, const Caller& caller, const std::string& workspaceId,
+                        const std::string& token) {
+    TeamAccess access = openTeam(db, caller, workspaceId, token);
+    if (access.workspace.contact())
+        throw ApiError(403, "A private contact conversation cannot be changed this way.");
     return access;
 }
 

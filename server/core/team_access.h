@@ -43,7 +43,10 @@ struct Workspace {
     std::string memberTokenHash;
     std::string name;
     std::string description;
+    std::string memberEmail;  // a contact's one invited account; empty for a team
     bool deleted = false;
+
+    bool contact() const { return kind == "contact"; }
 };
 
 struct Member {
@@ -54,6 +57,7 @@ struct Member {
     std::string status;
     boost::json::object permissions;
     std::string avatarData;
+    boost::json::object profile;  // a contact's public profile, kept as the member sent it
 
     bool active() const { return activeStatus(status); }
     bool administrator() const { return administratorRole(role); }
@@ -88,6 +92,11 @@ TeamAccess openWorkspace(SqlConnection& db, const Caller& caller, const std::str
 // The same, and the caller an active member (the owner included); 403 otherwise.
 TeamAccess openTeam(SqlConnection& db, const Caller& caller, const std::string& workspaceId,
                     const std::string& token);
+
+// openTeam for the writes only a team has (jobs, schedule, files, people); a contact's private
+// workspace is refused with 403.
+TeamAccess openTeamOnly(SqlConnection& db, const Caller& caller, const std::string& workspaceId,
+                        const std::string& token);
 
 void requireManager(const TeamAccess& access, const char* sentence);
 // The owner, holding the owner token.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/multipart_reader.h"
+#include "core/streamed_upload.h"
 #include "core/secrets.h"
 #include "core/team_access.h"
 #include "core/team_blobs.h"
@@ -19,7 +20,6 @@ using Access = ApiRouter::Access;
 using team::TeamAccess;
 using team_files::FileRecord;
 
-constexpr std::size_t kMaxFieldBytes = 64 * 1024;
 const char* const kTooLarge = "Team files are limited to 50 MB each.";
 const char* const kGone = "This document is no longer available.";
 const char* const kProtectedFolder = "Only the owner can change a protected folder.";
@@ -65,110 +65,6 @@ FileRecord requireRecord(const std::vector<FileRecord>& files, const std::string
     return *found;
 }
 
-// Streams a multipart upload: text fields into memory (a few kilobytes), the file part into a
-// file of its own under a random id, counted as it goes so that one byte over the limit ends
-// the upload before anything more is read.
-class UploadSink final : public HttpServer::BodySink {
-public:
-    UploadSink(TeamFilesModule& module, const std::filesystem::path& dataDir, std::string boundary)
-        : module_(module),
-          reader_(std::move(boundary),
-                  {[this](const MultipartReader::PartHeader& h) { return begin(h); },
-                   [this](std::string_view data) { return data_(data); }, [this] { return end(); }}) {
-        upload_.blobId = team_blobs::newId();
-        partFile_ = team_blobs::folder(dataDir) / (upload_.blobId + ".part");
-        upload_.blobFile = team_blobs::folder(dataDir) / upload_.blobId;
-    }
-
-    ~UploadSink() override {
-        out_.close();
-        std::error_code ec;
-        std::filesystem::remove(partFile_, ec);
-        if (!kept_) std::filesystem::remove(upload_.blobFile, ec);
-    }
-
-    bool write(const char* data, std::size_t size, httplib::Response& res) override {
-        if (!reader_.feed(std::string_view(data, size))) {
-            if (refusal_.status != 0) {
-                res = std::move(refusal_);
-            } else {
-                sendError(res, 400, "The upload could not be read.");
-            }
-            res.set_header("Connection", "close");
-            return false;
-        }
-        return true;
-    }
-
-    void finish(const httplib::Request& req, httplib::Response& res) override {
-        if (!reader_.finished() || !sawFile_) return sendError(res, 400, "The upload carries no file.");
-        out_.close();
-        std::error_code ec;
-        std::filesystem::rename(partFile_, upload_.blobFile, ec);
-        if (ec) throw std::runtime_error("An uploaded team file could not be moved into place.");
-        try {
-            module_.completeUpload(req, upload_, res);
-            kept_ = res.status == 200;
-        } catch (const ApiError& error) {
-            sendError(res, error.status(), error.what());
-        }
-    }
-
-private:
-    bool begin(const MultipartReader::PartHeader& header) {
-        current_ = header.name;
-        inFile_ = header.name == "file" && header.filename.has_value();
-        if (!inFile_) return true;
-        if (sawFile_) return false;  // one file per upload
-        sawFile_ = true;
-        upload_.fileName = *header.filename;
-        upload_.contentType = header.contentType;
-        out_.open(partFile_, std::ios::binary | std::ios::trunc);
-        if (!out_) return failWith(500, "The file could not be stored. Please try again.");
-        return true;
-    }
-
-    bool data_(std::string_view data) {
-        if (inFile_) {
-            upload_.size += static_cast<std::int64_t>(data.size());
-            if (upload_.size > team_files::kMaxFileBytes) return failWith(413, kTooLarge);
-            out_.write(data.data(), static_cast<std::streamsize>(data.size()));
-            if (!out_) return failWith(500, "The file could not be stored. Please try again.");
-            return true;
-        }
-        fieldBytes_ += data.size();
-        if (fieldBytes_ > kMaxFieldBytes) return failWith(413, "The upload's form fields are too large.");
-        upload_.fields[current_].append(data);
-        return true;
-    }
-
-    bool end() {
-        if (inFile_) {
-            out_.flush();
-            if (!out_) return failWith(500, "The file could not be stored. Please try again.");
-        }
-        inFile_ = false;
-        return true;
-    }
-
-    bool failWith(int status, const char* sentence) {
-        sendError(refusal_, status, sentence);
-        return false;
-    }
-
-    TeamFilesModule& module_;
-    MultipartReader reader_;
-    TeamFilesModule::Upload upload_;
-    std::filesystem::path partFile_;
-    std::ofstream out_;
-    std::string current_;
-    bool inFile_ = false;
-    bool sawFile_ = false;
-    bool kept_ = false;
-    std::size_t fieldBytes_ = 0;
-    httplib::Response refusal_;
-};
-
 }  // namespace
 
 TeamFilesModule::TeamFilesModule(ServiceContext& context, ApiRouter::Authenticator authenticate)
@@ -204,7 +100,9 @@ std::unique_ptr<HttpServer::BodySink> TeamFilesModule::openUpload(const httplib:
     if (req.method != "POST" || req.path != "/api/team-files") return nullptr;
     const auto boundary = MultipartReader::boundaryOf(req.get_header_value("Content-Type"));
     if (!boundary) return nullptr;
-    return std::make_unique<UploadSink>(*this, context_.config().dataDir, *boundary);
+    return openStreamedUpload(context_.config().dataDir, *boundary, team_files::kMaxFileBytes, kTooLarge,
+                              [this](const httplib::Request& r, const StreamedUpload& upload,
+                                     httplib::Response& res) { completeUpload(r, upload, res); });
 }
 
 void TeamFilesModule::completeUpload(const httplib::Request& req, const Upload& upload,
@@ -228,7 +126,7 @@ void TeamFilesModule::completeUpload(const httplib::Request& req, const Upload& 
     const std::optional<std::string> parent = parentText.empty() ? std::nullopt : std::optional(parentText);
 
     const auto record = context_.store().write([&](SqlConnection& db) {
-        const TeamAccess access = team::openTeam(db, caller, field("workspaceId"), field("token"));
+        const TeamAccess access = team::openTeamOnly(db, caller, field("workspaceId"), field("token"));
         if (!access.allows(team::Right::uploadDocuments))
             throw ApiError(403, "You do not have permission to upload documents.");
         requireFolder(team_files::list(db, access.workspace.id), parent, access);
@@ -265,7 +163,7 @@ void TeamFilesModule::createFolder(const httplib::Request& req, httplib::Respons
 
     const auto record = context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+            team::openTeamOnly(db, caller, textField(body, "workspaceId"), textField(body, "token"));
         if (!access.allows(team::Right::manageFolders))
             throw ApiError(403, "You do not have permission to manage folders.");
         requireFolder(team_files::list(db, access.workspace.id), parent, access);
@@ -299,7 +197,7 @@ void TeamFilesModule::changeFile(const httplib::Request& req, httplib::Response&
 
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+            team::openTeamOnly(db, caller, textField(body, "workspaceId"), textField(body, "token"));
         const auto files = team_files::list(db, access.workspace.id);
         const FileRecord record = requireRecord(files, id);
         const auto now = nowMs();
@@ -345,7 +243,7 @@ void TeamFilesModule::deleteFile(const httplib::Request& req, httplib::Response&
     team::requireActor(caller, team::param(req, "actorEmail"), &actorToken);
     const auto blobs = context_.store().write([&](SqlConnection& db) -> std::vector<std::string> {
         const TeamAccess access =
-            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+            team::openTeamOnly(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         const auto files = team_files::list(db, access.workspace.id);
         const auto found =
             std::find_if(files.begin(), files.end(), [&](const FileRecord& f) { return f.id == id; });

@@ -10,6 +10,7 @@
 #include "core/http_core.h"
 #include "core/http_server.h"
 #include "core/service_context.h"
+#include "core/streamed_upload.h"
 
 namespace service {
 
@@ -21,15 +22,7 @@ public:
     // The sink for a multipart upload to /api/team-files; null for any other request.
     std::unique_ptr<HttpServer::BodySink> openUpload(const httplib::Request& req);
 
-    // What an upload brought: its text fields and the file part, already on disk.
-    struct Upload {
-        std::map<std::string, std::string> fields;
-        std::string fileName;
-        std::string contentType;
-        std::string blobId;
-        std::filesystem::path blobFile;
-        std::int64_t size = 0;
-    };
+    using Upload = StreamedUpload;
     // Files a finished upload as a record; the caller removes the blob when this throws.
     void completeUpload(const httplib::Request& req, const Upload& upload, httplib::Response& res);
 

@@ -122,6 +122,8 @@ void TeamWorkModule::listJobs(const httplib::Request& req, httplib::Response& re
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        // A contact keeps no jobs of its own: jobs go between contacts as shared jobs.
+        if (access.workspace.contact()) return;
         for (const auto& row : db.query(
                  "SELECT job_json FROM team_jobs WHERE workspace_id = ? ORDER BY updated_at DESC, rowid DESC",
                  {access.workspace.id}))
@@ -149,7 +151,7 @@ void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res
 
     const auto stored = context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+            team::openTeamOnly(db, caller, textField(body, "workspaceId"), textField(body, "token"));
         std::optional<boost::json::object> before;
         if (const auto row =
                 db.queryOne("SELECT job_json FROM team_jobs WHERE workspace_id = ? AND job_id = ?",
@@ -192,7 +194,7 @@ void TeamWorkModule::deleteJob(const httplib::Request& req, httplib::Response& r
                        req.has_param("actorToken") ? &actorToken : nullptr);
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+            team::openTeamOnly(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         team::requireManager(access, "Only an administrator or the owner can delete this Team Job.");
         db.exec("DELETE FROM team_jobs WHERE workspace_id = ? AND job_id = ?", {access.workspace.id, jobId});
     });
@@ -227,7 +229,7 @@ void TeamWorkModule::saveSession(const httplib::Request& req, httplib::Response&
 
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+            team::openTeamOnly(db, caller, textField(body, "workspaceId"), textField(body, "token"));
         team::requireManager(access, "Only an owner or admin can change the team schedule.");
         entry["teamId"] = access.workspace.id;
         entry["visibility"] = "team";
@@ -247,7 +249,7 @@ void TeamWorkModule::deleteSession(const httplib::Request& req, httplib::Respons
     team::requireActor(caller, team::param(req, "actorEmail"), &actorToken);
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+            team::openTeamOnly(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         team::requireManager(access, "Only an owner or admin can change the team schedule.");
         db.exec("DELETE FROM team_sessions WHERE workspace_id = ? AND session_id = ?",
                 {access.workspace.id, team::param(req, "id")});

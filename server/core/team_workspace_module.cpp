@@ -15,6 +15,7 @@ using Access = ApiRouter::Access;
 using team::TeamAccess;
 
 constexpr std::size_t kMaxAvatarBytes = 256 * 1024;
+constexpr std::size_t kMaxProfileBytes = 16 * 1024;
 
 const char* const kAlreadyOnTeam =
     "This person is already on the team. Use Manage access to change their permissions.";
@@ -45,6 +46,17 @@ void sendEmpty(httplib::Response& res) { sendJson(res, 200, boost::json::object{
 std::string ownerName(SqlConnection& db, const team::Workspace& workspace) {
     const auto owner = team::loadMember(db, workspace.id, workspace.ownerEmail);
     return owner && !owner->name.empty() ? owner->name : "Team owner";
+}
+
+// A contact's public profile as its person sent it: an object of at most 16 KB, stored as it
+// is; none when the request carries none.
+std::optional<std::string> readProfile(const boost::json::object& body) {
+    const auto* value = body.if_contains("profile");
+    if (!value || value->is_null()) return std::nullopt;
+    if (!value->is_object()) throw ApiError(400, "The contact profile must be a set of details.");
+    std::string json = boost::json::serialize(*value);
+    if (json.size() > kMaxProfileBytes) throw ApiError(413, "The contact profile is limited to 16 KB.");
+    return json;
 }
 
 // The permission flags a request sets: only the five rights, each a boolean.
@@ -102,6 +114,8 @@ void TeamWorkspaceModule::registerWorkspace(const httplib::Request& req, httplib
         throw ApiError(400, "The team tokens are not in the expected form.");
     if (team::email(textField(body, "ownerEmail")) != caller.email)
         throw ApiError(403, "A team can only be registered by its owner.");
+    if (!memberEmail.empty() && (!plausibleEmail(memberEmail) || memberEmail == caller.email))
+        throw ApiError(400, "Enter a name and valid email address.");
 
     const std::string ownerHash = sha256Hex(ownerToken);
     const std::string memberHash = sha256Hex(memberToken);
@@ -202,9 +216,11 @@ void TeamWorkspaceModule::addMember(const httplib::Request& req, httplib::Respon
     if (team::email(textField(body, "email")) != caller.email)
         throw ApiError(403, "You can only add yourself to a team this way.");
     const std::string name = displayName(textField(body, "name"), caller.name);
+    const auto profile = readProfile(body);
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
             team::openWorkspace(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+        if (access.workspace.contact()) return saveContactRecord(db, access, caller, name, profile);
         const auto now = nowMs();
         if (access.ownerToken) {
             if (!access.owner) throw ApiError(403, "Only the team owner can register with the owner's code.");
@@ -236,6 +252,33 @@ void TeamWorkspaceModule::addMember(const httplib::Request& req, httplib::Respon
     sendEmpty(res);
 }
 
+void TeamWorkspaceModule::saveContactRecord(SqlConnection& db, const team::TeamAccess& access,
+                                            const Caller& caller, const std::string& name,
+                                            const std::optional<std::string>& profile) {
+    // Each of the two keeps only their own record, with the token of their side: the owner's
+    // token for the owner, the member token for the one account the invitation names.
+    const bool ownerSide = access.owner && access.ownerToken;
+    const bool memberSide =
+        !access.owner && !access.ownerToken && caller.email == access.workspace.memberEmail;
+    if (!ownerSide && !memberSide) throw ApiError(403, "This invitation was sent to another account.");
+    const auto now = nowMs();
+    const std::string profileJson =
+        profile.value_or(access.member ? boost::json::serialize(access.member->profile) : std::string("{}"));
+    if (access.member) {
+        db.exec(
+            "UPDATE members SET name = ?, status = 'Available', profile_json = ?, updated_at = ? WHERE "
+            "workspace_id = ? AND email_norm = ?",
+            {name, profileJson, now, access.workspace.id, caller.email});
+        return;
+    }
+    db.exec(
+        "INSERT INTO members(workspace_id, email_norm, member_id, name, role, status, profile_json, "
+        "created_at, "
+        "updated_at) VALUES(?, ?, ?, ?, ?, 'Available', ?, ?, ?)",
+        {access.workspace.id, caller.email, "member-" + randomHex(12), name, ownerSide ? "owner" : "member",
+         profileJson, now, now});
+}
+
 void TeamWorkspaceModule::inviteMember(const boost::json::object& body, httplib::Response& res,
                                        const Caller& caller) {
     const std::string actorToken = textField(body, "actorToken");
@@ -249,7 +292,7 @@ void TeamWorkspaceModule::inviteMember(const boost::json::object& body, httplib:
 
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+            team::openTeamOnly(db, caller, textField(body, "workspaceId"), textField(body, "token"));
         if (!access.allows(team::Right::invitePeople))
             throw ApiError(403, "Only an owner or admin can invite people.");
         if (role == "admin" && !access.owner)
@@ -318,7 +361,7 @@ void TeamWorkspaceModule::updateMember(const httplib::Request& req, httplib::Res
 
     const auto member = context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
-            team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
+            team::openTeamOnly(db, caller, textField(body, "workspaceId"), textField(body, "token"));
         auto current = team::loadMember(db, access.workspace.id, target);
         if (!current) throw ApiError(404, "This person is no longer on the team.");
         // The checks of the client's access editor, against the stored team.
@@ -371,6 +414,8 @@ void TeamWorkspaceModule::removeMember(const httplib::Request& req, httplib::Res
         const TeamAccess access =
             team::openWorkspace(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         const auto& workspace = access.workspace;
+        if (workspace.contact())
+            throw ApiError(403, "A private contact conversation cannot be changed this way.");
         if (target == caller.email) {
             if (access.owner) throw ApiError(403, "The team owner cannot leave the team.");
         } else {

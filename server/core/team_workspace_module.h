@@ -4,8 +4,11 @@
 // joining by invitation, access changes, leaving and removal, the member avatar, and deleting
 // a team with everything it holds.
 
+#include <optional>
+
 #include "core/http_core.h"
 #include "core/service_context.h"
+#include "core/team_access.h"
 
 namespace service {
 
@@ -20,6 +23,8 @@ private:
     void deleteWorkspace(const httplib::Request& req, httplib::Response& res, const Caller& caller);
     void readWorkspace(const httplib::Request& req, httplib::Response& res, const Caller& caller);
     void addMember(const httplib::Request& req, httplib::Response& res, const Caller& caller);
+    void saveContactRecord(SqlConnection& db, const team::TeamAccess& access, const Caller& caller,
+                           const std::string& name, const std::optional<std::string>& profile);
     void inviteMember(const boost::json::object& body, httplib::Response& res, const Caller& caller);
     void updateMember(const httplib::Request& req, httplib::Response& res, const Caller& caller);
     void listMembers(const httplib::Request& req, httplib::Response& res, const Caller& caller);
