@@ -54,10 +54,6 @@ Item {
     TeamTabPage {
         id: page
         anchors.fill: parent
-        // The page's gutter: 32 on very wide windows, else 24, and 8 above.
-        anchors.leftMargin: tab.width >= 1500 ? 32 : 24
-        anchors.rightMargin: anchors.leftMargin
-        anchors.topMargin: 8
         screenState: tab.screenState
 
         heading: TeamTabHeading {
