@@ -108,6 +108,7 @@ Item {
                 model: inspector.info.assignedJobs !== undefined ? inspector.info.assignedJobs : []
                 delegate: TeamPeopleLink {
                     required property var modelData
+                    Layout.fillWidth: true
                     text: modelData.title
                     onClicked: inspector.openJob(modelData.id)
                 }
@@ -120,6 +121,7 @@ Item {
             text: inspector.info.sessionLabel !== undefined && inspector.info.sessionLabel !== "" ? "" : "No upcoming session"
             divider: true
             TeamPeopleLink {
+                Layout.fillWidth: true
                 visible: inspector.info.sessionLabel !== undefined && inspector.info.sessionLabel !== ""
                 text: inspector.info.sessionLabel !== undefined ? inspector.info.sessionLabel : ""
                 onClicked: inspector.openSession(inspector.info.sessionId)
@@ -138,6 +140,7 @@ Item {
                     id: right
                     required property var modelData
                     objectName: "member-right-" + modelData.label
+                    Layout.fillWidth: true
                     spacing: 8
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.label + (modelData.on ? ", allowed" : ", not allowed")
@@ -150,6 +153,7 @@ Item {
                         font.bold: true
                     }
                     Label {
+                        Layout.fillWidth: true
                         text: right.modelData.label
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 14 * inspector.textScale

@@ -44,7 +44,12 @@ Item {
             errorText: tab.screenState ? tab.screenState.errorNotice : ""
             onCloseRequested: tab.screenState.closeAttachedDetails()
             onDismissError: tab.screenState.dismissError()
-            onOpenJob: (jobId) => tab.screenState.selectTeamTab(0)
+            // The job's own tab, with the job selected and its inspector open.
+            onOpenJob: (jobId) => {
+                tab.screenState.selectTeamTab(0)
+                tab.screenState.selectedJobId = jobId
+                tab.screenState.detailsOpen = true
+            }
             onOpenSession: (sessionId) => WorkspaceIntents.openSession(sessionId)
             onMessageMember: (email) => tab.people.memberAction("message", email)
             onRemoveMember: (email) => tab.people.removeMember(email)
