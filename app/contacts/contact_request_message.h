@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <boost/json/object.hpp>
+
 // Replaces CR LF and lone CR by LF, then trims.
 QString normaliseRequestLineEndings(const QString& text);
 
@@ -25,3 +27,18 @@ QString composeRequestMessage(const QString& message, const QList<RequestLink>& 
 
 // Line endings normalised and trimmed; more than 1,000 characters fails with a FormatError.
 QString normaliseContactRequestMessage(const QString& text);
+
+// A received request message split into its message and its links.
+struct RequestMessageParts {
+    QString message;
+    QList<RequestLink> links;
+};
+
+// Splits a received request text into its message and its shared links. Never fails on bad
+// input: a text that does not follow the format (or is longer than 4,000 code units) comes
+// back whole, line endings normalised and trimmed, with no links.
+RequestMessageParts parseRequestMessage(const QString& text);
+
+// The raw message of a stored request: its "message", else its "body", whichever first is a
+// text that is not blank, with line endings normalised; else the empty text.
+QString contactRequestMessageFrom(const boost::json::object& request);

@@ -1,5 +1,11 @@
 #include "contacts/contacts_state.h"
 
+#include "contacts/contact_invitations.h"
+#include "contacts/network_request_refresh.h"
+#include "contacts/shared_jobs.h"
+#include "contacts/contact_messages.h"
+#include "contacts/contact_sync.h"
+
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
 
@@ -9,6 +15,16 @@ namespace {
 // Only the newest messages of a thread are written; the thread in memory keeps them all.
 constexpr qsizetype kStoredThreadMessages = 100;
 }  // namespace
+
+ContactsState::ContactsState(StateCore& core)
+    : StateGroup(core),
+      sync_(std::make_unique<ContactSync>(core, *this)),
+      messages_(std::make_unique<ContactMessages>(core, *this)),
+      invitations_(std::make_unique<ContactInvitations>(core)),
+      sharedJobs_(std::make_unique<SharedJobs>(core)),
+      networkRequests_(std::make_unique<NetworkRequestRefresh>(core)) {}
+
+ContactsState::~ContactsState() = default;
 
 void ContactsState::registerKeys(SnapshotKeys& keys) {
     keys.add(

@@ -2,6 +2,12 @@
 
 // The contacts' part of the central state: the contacts, the blocked ids, the direct
 // message threads and the conversations open on screen.
+//
+// The operations live in groups owned here, each in its own file: ContactSync (the public
+// profile and the synchronisation with the online service) and ContactMessages (messages and
+// local changes of one contact).
+// ContactInvitations (invitations and requests), SharedJobs (jobs handed to contacts) and
+// NetworkRequestRefresh (the refresh of contact and team requests) are owned here too.
 
 #include "records/library_records.h"
 #include "records/team_records.h"
@@ -11,9 +17,25 @@
 #include <QMap>
 #include <QStringList>
 
+#include <memory>
+
+class ContactMessages;
+class ContactSync;
+class ContactInvitations;
+class NetworkRequestRefresh;
+class SharedJobs;
+
 class ContactsState : public StateGroup {
 public:
-    using StateGroup::StateGroup;
+    explicit ContactsState(StateCore& core);
+    ~ContactsState() override;
+
+    ContactSync& sync() { return *sync_; }
+    const ContactSync& sync() const { return *sync_; }
+    ContactMessages& messages() { return *messages_; }
+    ContactInvitations& invitations() { return *invitations_; }
+    SharedJobs& sharedJobs() { return *sharedJobs_; }
+    NetworkRequestRefresh& networkRequests() { return *networkRequests_; }
 
     const QList<ContactChannel>& contacts() const { return contacts_; }
     const QStringList& blockedContactIds() const { return blockedContactIds_; }
@@ -26,6 +48,10 @@ public:
         directMessages_ = std::move(threads);
     }
     void clearOpenConversations() { openContactConversations_.clear(); }
+    void setBlockedContactIds(QStringList ids) { blockedContactIds_ = std::move(ids); }
+    // One entry per open dialog, so a second dialog of the same contact keeps the mark.
+    void addOpenConversation(const QString& contactId) { openContactConversations_.append(contactId); }
+    void removeOpenConversation(const QString& contactId) { openContactConversations_.removeOne(contactId); }
 
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override {
@@ -43,6 +69,11 @@ private:
     QStringList blockedContactIds_;
     QList<ContactChannel> contacts_;
     QStringList openContactConversations_;
-    bool contactRefreshFull_ = false;
     QMap<QString, QList<TeamMessage>> directMessages_;
+
+    std::unique_ptr<ContactSync> sync_;
+    std::unique_ptr<ContactMessages> messages_;
+    std::unique_ptr<ContactInvitations> invitations_;
+    std::unique_ptr<SharedJobs> sharedJobs_;
+    std::unique_ptr<NetworkRequestRefresh> networkRequests_;
 };

@@ -37,6 +37,12 @@ public:
         incomingTeamRequests_ = std::move(requests);
     }
     void setNetworkRequestOutbox(QList<NetworkRequest> outbox) { networkRequestOutbox_ = std::move(outbox); }
+    void setIncomingContactRequests(QList<IncomingContactRequest> requests) {
+        incomingContactRequests_ = std::move(requests);
+    }
+    void setNetworkRequestsNotice(std::optional<QString> notice) {
+        networkRequestsNotice_ = std::move(notice);
+    }
 
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override {

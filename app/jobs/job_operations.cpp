@@ -100,12 +100,7 @@ void JobOperations::saveJob(JobItem job) {
     if (!saved.createdAt) saved.createdAt = now;
     saved.updatedAt = now;
 
-    QList<JobItem> next = jobs;
-    if (at >= 0)
-        next[at] = saved;
-    else
-        next.prepend(saved);
-    state().jobsState().setJobs(std::move(next));
+    state().jobsState().putJob(saved);
 
     Change::Areas areas = Change::Jobs | Change::Assistant;
     if (const TeamSpace* team = teamOf(state(), saved.teamId)) {

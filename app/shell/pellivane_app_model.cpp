@@ -17,6 +17,13 @@ QCoro::Task<void> syncTeams(QPointer<PellivaneState> state) {
     co_await syncing;
 }
 
+// Step 6: the contact synchronisation, while the state lives.
+QCoro::Task<void> syncContacts(QPointer<PellivaneState> state) {
+    if (!state) co_return;
+    auto syncing = state->syncContacts();
+    co_await syncing;
+}
+
 }  // namespace
 
 ShellServices shellServicesFor(PellivaneState& state) {
@@ -27,6 +34,7 @@ ShellServices shellServicesFor(PellivaneState& state) {
                !s->localResetInProgress();
     };
     services.syncTeamWorkspaces = [s] { return syncTeams(s); };
+    services.syncContacts = [s] { return syncContacts(s); };
     services.selectTeam = [s](const QString& teamId) {
         if (!s) return;
         int position = -1;

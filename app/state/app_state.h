@@ -375,6 +375,9 @@ public:
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
+    // Contact and team requests, their answers, and then shared jobs and the team mirror
+    // (the People page and the inbox refresh).
+    QCoro::Task<void> refreshNetworkRequests();
     QString createTeam(const QString& name, const QString& description);
     QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
                                    QString message = {});
@@ -382,6 +385,21 @@ public:
     // Never fail: a failure stays under the team in `teamSyncErrors`.
     QCoro::Task<void> leaveTeam(QString teamId);
     QCoro::Task<void> deleteTeam(QString teamId);
+    // ---- Contacts (app/contacts/) -------------------------------------------------------------
+    // A full contact synchronisation; a messages-only one (the inbox's private-messages step).
+    QCoro::Task<void> syncContacts();
+    QCoro::Task<void> syncInboxMessages();
+    // After the profile or its visibility switches were saved: every contact gets the new one.
+    void publishContactProfile();
+    QCoro::Task<void> sendContactMessage(ContactChannel contact, QString text);
+    QCoro::Task<void> markContactMessagesRead(QString contactId);
+    QCoro::Task<void> setContactBlocked(QString contactId, bool blocked);
+    void removeContact(const QString& contactId);
+    void updateContactDisplayName(const QString& contactId, const QString& name);
+    static TeamMember contactMember(const ContactChannel& contact);
+    // A contact's conversation dialog opens or closes (its thread is marked read meanwhile).
+    void openContactConversation(const QString& contactId);
+    void closeContactConversation(const QString& contactId);
     // A private note to a team member, kept on this device under the member's id; a blank
     // text does nothing. The write is not waited for: a failed one shows in the storage notice.
     void sendDirectMessage(const TeamMember& member, const QString& text);

@@ -48,18 +48,8 @@ std::optional<TeamMember> MemberDialogs::personWithEmail(const PellivaneState& s
     for (const TeamSpace& team : state.teams())
         for (const TeamMember& member : team.members)
             if (member.email.trimmed().toLower() == wanted) return member;
-    for (const ContactChannel& contact : state.contacts()) {
-        if (contact.peerEmail.trimmed().toLower() != wanted) continue;
-        // A contact shown as a member, as the contact services present one.
-        const bool connected = contact.status == u"connected";
-        TeamMember member;
-        member.id = contact.id;
-        member.name = contact.peerName;
-        member.email = contact.peerEmail;
-        member.role = connected ? QStringLiteral("Brelt contact") : QStringLiteral("Invited");
-        member.status = connected ? QStringLiteral("Available") : QStringLiteral("Pending");
-        return member;
-    }
+    for (const ContactChannel& contact : state.contacts())
+        if (contact.peerEmail.trimmed().toLower() == wanted) return PellivaneState::contactMember(contact);
     return std::nullopt;
 }
 

@@ -24,6 +24,8 @@ QString ServiceProcess::dataDir() const {
 
 QString ServiceProcess::mailDir() const { return dataDir() + QStringLiteral("/mail"); }
 
+qint64 ServiceProcess::processId() const { return isRunning() ? process_->processId() : 0; }
+
 bool ServiceProcess::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
 
 bool ServiceProcess::start() {

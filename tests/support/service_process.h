@@ -43,6 +43,8 @@ public:
     // "http://127.0.0.1:PORT", no trailing slash.
     QString baseUrl() const { return baseUrl_; }
     int port() const { return port_; }
+    // The running program's process id; 0 when it is not running.
+    qint64 processId() const;
     QString dataDir() const;
     QString mailDir() const;
 

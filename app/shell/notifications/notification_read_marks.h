@@ -16,6 +16,8 @@ public:
     // Adds the ids not marked yet: one copy, one write, one announcement, also when none of
     // them is new. A mark that cannot be written stays in memory until a later write.
     void markNotificationsRead(const QStringList& ids);
+    // Replaces the marks; the caller writes and announces the change.
+    void setReadNotificationIds(QStringList ids) { readNotificationIds_ = std::move(ids); }
 
     void registerKeys(SnapshotKeys& keys) override;
     void clearLocalData() override { readNotificationIds_.clear(); }

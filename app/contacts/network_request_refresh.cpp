@@ -1,0 +1,228 @@
+#include "contacts/network_request_refresh.h"
+
+#include "contacts/contact_invitations.h"
+#include "contacts/contact_protocol.h"
+#include "contacts/contact_request_message.h"
+#include "records/errors.h"
+#include "records/json_read.h"
+#include "service/collaboration_protocol.h"
+#include "service/http_error.h"
+#include "service/personal_identity.h"
+#include "state/app_state.h"
+#include "teams/team_life_cycle.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+QString query(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+// What a poll decided for one outbox entry.
+struct PollOutcome {
+    enum Kind { keep, replace, drop } kind = keep;
+    boost::json::object entry;
+};
+
+}  // namespace
+
+PellivaneState& NetworkRequestRefresh::state() { return core_.state(); }
+
+NetworkRequestRefresh::Run NetworkRequestRefresh::noteRun() const {
+    return {core_.workspaceGeneration(), accountKey(core_.accountEmail())};
+}
+
+bool NetworkRequestRefresh::current(const Run& run) const {
+    return core_.workspaceGeneration() == run.generation && accountKey(core_.accountEmail()) == run.account;
+}
+
+QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
+    QPointer<QObject> self(core_.context());
+    const Run run = noteRun();
+    state().inboxState().setNetworkRequestsNotice(std::nullopt);
+    PersonalIdentity& identity = state().identity();
+    identity.ensurePersonalCode();
+
+    auto publishing = state().serviceClient().registerNetworkProfile();
+    co_await publishing;
+    if (!self) co_return;
+
+    const QString path = QStringLiteral("/api/network-requests?kind=contact&targetCode=") +
+                         query(identity.personalCode()) + QStringLiteral("&token=") +
+                         query(identity.personalCodeToken());
+    auto fetching = state().serviceClient().collaborationRequest(path);
+    const boost::json::object reply = co_await fetching;
+    if (!self) co_return;
+    QList<IncomingContactRequest> incoming;
+    for (const boost::json::object& request : pendingNetworkRequests(reply))
+        incoming.append(IncomingContactRequest::fromJson(request));
+    state().inboxState().setIncomingContactRequests(std::move(incoming));
+    core_.notifyChanged(Change::Inbox);
+
+    auto registering = registerLocalOwnedTeams();
+    co_await registering;
+    if (!self) co_return;
+    auto teamRequests = refreshTeamRequests();
+    co_await teamRequests;
+    if (!self) co_return;
+    auto polling = pollOutbox();
+    co_await polling;
+    if (!self) co_return;
+
+    try {
+        auto sharing = state().syncSharedJobs();
+        co_await sharing;
+    } catch (const std::exception&) {
+        // The inbox runs the shared-job sync again as a step of its own and reports it there.
+    }
+    if (!self) co_return;
+    try {
+        auto mirroring = state().syncTeamWorkspaces();
+        co_await mirroring;
+    } catch (const std::exception&) {
+        // The team mirror keeps its own sync errors.
+    }
+    if (!self || !current(run)) co_return;
+    auto written = core_.persist();
+    co_await written;
+    if (self) core_.notifyChanged(Change::Inbox | Change::Teams | Change::Account);
+}
+
+QCoro::Task<void> NetworkRequestRefresh::registerLocalOwnedTeams() {
+    QPointer<QObject> self(core_.context());
+    const QString account = accountKey(state().profile().email);
+    const QList<TeamSpace> teams = state().teams();
+    for (const TeamSpace& team : teams) {
+        if (accountKey(team.ownerEmail) != account || (team.token && !team.token->isEmpty())) continue;
+        TeamSpace connected = team;
+        connected.token = PersonalIdentity::collaborationToken();
+        connected.memberToken = PersonalIdentity::collaborationToken();
+        try {
+            auto registering = state().teamsState().lifeCycle().registerNativeTeam(connected);
+            co_await registering;
+        } catch (const std::exception&) {
+            // It stays local and is tried again on the next refresh.
+            if (!self) co_return;
+            continue;
+        }
+        if (!self) co_return;
+        TeamsState& teamsState = state().teamsState();
+        const qsizetype index = teamsState.indexOfTeam(connected.id);
+        if (index < 0) continue;
+        QList<TeamSpace> list = teamsState.teams();
+        list[index] = connected;
+        teamsState.setTeams(std::move(list));
+        teamsState.raiseTeamChangeRevision();
+        core_.notifyChanged(Change::Teams);
+    }
+}
+
+QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
+    QPointer<QObject> self(core_.context());
+    const Run run = noteRun();
+    const QString account = accountKey(state().profile().email);
+    const QList<TeamSpace> teams = state().teams();
+    QList<IncomingTeamRequest> collected;
+    int failures = 0;
+    for (const TeamSpace& team : teams) {
+        if (accountKey(team.ownerEmail) != account || !team.token || team.token->isEmpty()) continue;
+        const QString path = QStringLiteral("/api/network-requests?kind=team&teamId=") + query(team.id) +
+                             QStringLiteral("&token=") + query(*team.token);
+        try {
+            auto fetching = state().serviceClient().collaborationRequest(path);
+            const boost::json::object reply = co_await fetching;
+            for (boost::json::object request : pendingNetworkRequests(reply)) {
+                request["targetName"] = json_write::text(team.name);
+                collected.append(IncomingTeamRequest::fromJson(request));
+            }
+        } catch (const std::exception&) {
+            if (!self) co_return;
+            ++failures;
+            for (const IncomingTeamRequest& previous : state().incomingTeamRequests())
+                if (jsonTextField(previous.stored, "teamId").value_or(QString()) == team.id)
+                    collected.append(previous);
+        }
+        if (!self || !current(run)) co_return;
+    }
+    state().inboxState().setIncomingTeamRequests(std::move(collected));
+    if (failures > 0)
+        state().inboxState().setNetworkRequestsNotice(
+            QStringLiteral("Some team requests could not refresh; showing their last saved state."));
+    core_.notifyChanged(Change::Inbox);
+}
+
+QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
+    QPointer<QObject> self(core_.context());
+    const Run run = noteRun();
+    const QList<NetworkRequest> entries = state().networkRequestOutbox();
+    QHash<QString, PollOutcome> outcomes;
+    for (const NetworkRequest& entry : entries) {
+        if (joining_.contains(entry.id) || outcomes.contains(entry.id)) continue;
+        const QString path = QStringLiteral("/api/network-requests?requestId=") + query(entry.id) +
+                             QStringLiteral("&token=") +
+                             query(jsonTextField(entry.stored, "senderToken").value_or(QString()));
+        PollOutcome outcome;
+        try {
+            auto fetching = state().serviceClient().collaborationRequest(path);
+            const boost::json::object reply = co_await fetching;
+            if (!self) co_return;
+            boost::json::object request;
+            if (const auto* given = reply.if_contains("request"); given && !given->is_null()) {
+                if (!given->is_object()) throw HttpError(invalidServerResponseSentence());
+                request = given->as_object();
+            }
+            const QString status = jsonTextField(request, "status").value_or(QStringLiteral("pending"));
+            const QString payload = jsonTextField(request, "responsePayload").value_or(QString());
+            if (status == u"accepted" && !payload.isEmpty()) {
+                QString kind = jsonTextField(request, "kind").value_or(QString());
+                if (kind.isEmpty()) kind = jsonTextField(entry.stored, "kind").value_or(QString());
+                if (joining_.contains(entry.id)) {
+                    // Another refresh took up this answer while the poll waited; it drops the entry.
+                    outcome.kind = PollOutcome::keep;
+                } else if (kind == u"team") {
+                    state().joinTeam(payload);
+                    outcome.kind = PollOutcome::drop;
+                } else {
+                    joining_.insert(entry.id);
+                    try {
+                        auto joiningContact = state().contactsState().invitations().joinContact(payload);
+                        co_await joiningContact;
+                    } catch (...) {
+                        if (self) joining_.remove(entry.id);
+                        throw;
+                    }
+                    if (!self) co_return;
+                    joining_.remove(entry.id);
+                    outcome.kind = PollOutcome::drop;
+                }
+            } else if (status == u"pending") {
+                outcome.kind = PollOutcome::replace;
+                outcome.entry = mergePendingNetworkRequest(entry.stored, request);
+            } else {
+                outcome.kind = PollOutcome::drop;
+            }
+        } catch (const std::exception&) {
+            if (!self) co_return;
+            outcome.kind = PollOutcome::keep;
+        }
+        outcomes.insert(entry.id, outcome);
+    }
+    if (!current(run)) co_return;
+    // Applied to the outbox as it is now: requests sent while the poll waited stay, and an
+    // entry another refresh dropped meanwhile is not brought back.
+    QList<NetworkRequest> outbox;
+    for (const NetworkRequest& entry : state().networkRequestOutbox()) {
+        const auto found = outcomes.constFind(entry.id);
+        if (found == outcomes.constEnd() || found->kind == PollOutcome::keep)
+            outbox.append(entry);
+        else if (found->kind == PollOutcome::replace)
+            outbox.append(NetworkRequest::fromJson(found->entry));
+    }
+    state().inboxState().setNetworkRequestOutbox(std::move(outbox));
+    core_.notifyChanged(Change::Inbox);
+}
+
+QCoro::Task<void> PellivaneState::refreshNetworkRequests() {
+    return contacts_->networkRequests().refreshNetworkRequests();
+}
