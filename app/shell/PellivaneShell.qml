@@ -37,6 +37,8 @@ FocusScope {
         target: WorkspaceIntents
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
+        // A person (a search result): their private contact profile over the current page.
+        function onOpenContact(email) { MemberDialogs.showContactProfileFor(shell, shell.shellState.workspaceState, email) }
         // A Library or team file shows its preview over the current page.
         function onOpenFile(fileId, teamId) {
             if (teamId !== "") {

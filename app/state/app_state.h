@@ -400,6 +400,9 @@ public:
     // A contact's conversation dialog opens or closes (its thread is marked read meanwhile).
     void openContactConversation(const QString& contactId);
     void closeContactConversation(const QString& contactId);
+    // A private note to a team member, kept on this device under the member's id; a blank
+    // text does nothing. The write is not waited for: a failed one shows in the storage notice.
+    void sendDirectMessage(const TeamMember& member, const QString& text);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 

@@ -1,9 +1,17 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Brelt
 
-// The People tab of an open team (a placeholder until the tab is built).
-// Given by TeamWorkspace: state, screenState, teamId (the page's team), team (the open
-// team's summary), layoutWidth (available width over the text scale), isCurrentTab.
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
+// The People tab of an open team: the heading with "Invite people", the owner's pending
+// join requests, the search and the role and status filters, and the members' table with a
+// menu on every row. Selecting a member shows the member inspector (`inspector`, which the
+// attached workspace places beside or over the page). All logic is TeamPeopleState's.
+// Given by TeamWorkspace: state, screenState, teamId, team, layoutWidth, isCurrentTab.
 Item {
     id: tab
     objectName: "team-tab-content-3"
@@ -14,10 +22,249 @@ Item {
     property real layoutWidth: width
     property bool isCurrentTab: false
 
-    TeamTabEmpty {
+    readonly property alias people: people
+    // The member inspector while a listed member is selected and the inspector is open.
+    readonly property Component inspector: Object.keys(people.inspector).length > 0 ? memberInspector : null
+
+    TeamPeopleState {
+        id: people
+        state: tab.state
+        screenState: tab.screenState
+        active: tab.isCurrentTab
+        onAccessSaved: (message) => TeamDialogs.notice(message, 4000)
+        onInviteRequested: (teamId) => TeamDialogs.showInviteMember(tab, tab.state, teamId)
+        onMessageRequested: (member) => MemberDialogs.showDirectMessage(tab, tab.state, member)
+    }
+
+    Component {
+        id: memberInspector
+        TeamMemberInspector {
+            people: tab.people
+            screenState: tab.screenState
+            errorText: tab.screenState ? tab.screenState.errorNotice : ""
+            onCloseRequested: tab.screenState.closeAttachedDetails()
+            onDismissError: tab.screenState.dismissError()
+            // The job's own tab, with the job selected and its inspector open.
+            onOpenJob: (jobId) => {
+                tab.screenState.selectTeamTab(0)
+                tab.screenState.selectedJobId = jobId
+                tab.screenState.detailsOpen = true
+            }
+            onOpenSession: (sessionId) => WorkspaceIntents.openSession(sessionId)
+            onMessageMember: (email) => tab.people.memberAction("message", email)
+            onRemoveMember: (email) => tab.people.removeMember(email)
+        }
+    }
+
+    TeamTabPage {
+        id: page
         anchors.fill: parent
-        icon: "people"
-        title: "People"
-        text: "This part of the team workspace is on its way."
+        screenState: tab.screenState
+
+        heading: TeamTabHeading {
+            title: "Team people"
+            subtitle: people.subtitle
+            TeamTabAction {
+                objectName: "team-invite-people"
+                visible: people.canInvite
+                primary: true
+                text: "Invite people"
+                iconName: "add"
+                enabled: people.inviteReason === ""
+                ToolTip.visible: hovered
+                ToolTip.text: people.inviteReason !== "" ? people.inviteReason : "Invite someone to this team"
+                onClicked: people.invitePeople()
+            }
+        }
+
+        Column {
+            objectName: "team-join-requests"
+            width: parent.width
+            visible: people.joinRequests.length > 0
+            bottomPadding: 12
+            ListView {
+                width: parent.width
+                height: Math.min(contentHeight, 150)
+                clip: true
+                interactive: contentHeight > height
+                model: people.joinRequests
+                delegate: RowLayout {
+                    id: request
+                    required property var modelData
+                    required property int index
+                    objectName: "team-join-request-" + index
+                    width: ListView.view.width
+                    spacing: 12
+                    WorkspaceIcon { name: "person"; color: Theme.primary; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
+                    Label {
+                        Layout.fillWidth: true
+                        text: request.modelData.label
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.onSurface
+                        font: Theme.bodyMedium
+                    }
+                    WorkspaceButton {
+                        objectName: "team-join-request-approve-" + request.index
+                        variant: "text"
+                        text: "Approve request"
+                        onClicked: people.approveRequest(request.modelData.id)
+                    }
+                }
+            }
+        }
+
+        TeamTabFilters {
+            width: parent.width
+            widths: [148, 164]
+            search: TeamTabSearch {
+                hint: "Search team members\u2026"
+                key: "team-member-search"
+                objectName: "team-member-search"
+                text: tab.screenState ? tab.screenState.memberQuery : ""
+                onEdited: (text) => people.setMemberQuery(text)
+            }
+            filters: [
+                TeamTabDropdown {
+                    objectName: "team-member-role-filter"
+                    dropdownId: "team-member-role-filter"
+                    value: tab.screenState ? tab.screenState.memberRoleFilter : "All roles"
+                    options: people.roleFilters
+                    onChosen: (option) => people.setMemberRoleFilter(option)
+                },
+                TeamTabDropdown {
+                    objectName: "team-member-status-filter"
+                    dropdownId: "team-member-status-filter"
+                    value: tab.screenState ? tab.screenState.memberStatusFilter : "All statuses"
+                    options: people.statusFilters
+                    onChosen: (option) => people.setMemberStatusFilter(option)
+                }
+            ]
+        }
+        Item { width: 1; height: 16 }
+
+        fill: TeamTabTable {
+            id: table
+            screenState: tab.screenState
+            highContrast: tab.state ? tab.state.highContrast : false
+            model: people.rows
+            tableId: "team-people"
+            rowHeight: 68
+            minWidth: 880
+            columns: [29, 17, 16, 19, 18]
+            headers: ["Name", "Role", "Status", "Assigned work", "Joined"]
+            isSelected: function(rowIndex, row) { return row.selected === true }
+            onTapped: (rowIndex, row) => people.selectMember(row.email)
+            // One cell builds only its own column's content.
+            cell: Component {
+                Loader {
+                    id: cell
+                    property var row
+                    property int rowIndex
+                    property int column
+                    sourceComponent: [nameCell, roleCell, statusCell, workCell, joinedCell][column]
+                    Component {
+                        id: nameCell
+                        // Positioners, not layouts: rows are built while scrolling.
+                        Item {
+                            implicitHeight: 44
+                            TeamTabAvatar {
+                                id: avatar
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 44
+                                avatar: tab.screenState ? tab.screenState.memberAvatar(tab.teamId, cell.row.email) : ({})
+                            }
+                            Column {
+                                anchors.left: avatar.right
+                                anchors.leftMargin: 12
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 2
+                                TeamTabText { width: parent.width; text: cell.row.name; primary: true; font.weight: Font.Medium }
+                                TeamTabText { width: parent.width; text: cell.row.emailLabel }
+                            }
+                        }
+                    }
+                    Component { id: roleCell; TeamTabText { text: cell.row.role } }
+                    Component {
+                        id: statusCell
+                        Item {
+                            implicitHeight: chip.implicitHeight
+                            TeamTabStatus {
+                                id: chip
+                                word: cell.row.status
+                                dot: true
+                                highContrast: tab.state ? tab.state.highContrast : false
+                            }
+                        }
+                    }
+                    Component { id: workCell; TeamTabText { text: cell.row.work } }
+                    Component {
+                        id: joinedCell
+                        Text {
+                            text: "\u2014"
+                            color: Theme.onSurfaceVariant
+                            font.pixelSize: 14
+                            HoverHandler { id: joinedHover }
+                            ToolTip.visible: joinedHover.hovered
+                            ToolTip.text: "The membership record does not contain a joined date."
+                        }
+                    }
+                }
+            }
+            trailing: Component {
+                WorkspaceIconButton {
+                    id: menuButton
+                    property var row
+                    property int rowIndex
+                    objectName: "team-member-menu-" + rowIndex
+                    iconName: "menu"
+                    tooltip: "Manage " + (row ? row.name : "")
+                    onClicked: {
+                        const items = people.memberMenu(row.email)
+                        const menu = rowMenu.createObject(menuButton, { email: row.email, entries: items })
+                        menu.popup()
+                    }
+                }
+            }
+            empty: Component {
+                TeamTabEmpty {
+                    icon: "people"
+                    title: people.hasMembers ? "No people match these filters" : "No team members yet"
+                    text: people.hasMembers ? "Try a different name, role or status." : "Invite people to collaborate in this team."
+                    action: people.hasMembers ? clearButton : null
+                    TeamTabAction {
+                        id: clearButton
+                        objectName: "team-member-clear-filters"
+                        visible: people.hasMembers
+                        text: "Clear filters"
+                        iconName: "close"
+                        onClicked: people.clearFilters()
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: rowMenu
+        Menu {
+            id: menu
+            objectName: "team-member-menu"
+            property string email: ""
+            property var entries: []
+            onClosed: destroy()
+            Instantiator {
+                model: menu.entries
+                delegate: MenuItem {
+                    required property var modelData
+                    objectName: "team-member-menu-" + modelData.value
+                    text: modelData.label
+                    onTriggered: people.memberAction(modelData.value, menu.email)
+                }
+                onObjectAdded: (index, object) => menu.insertItem(index, object)
+                onObjectRemoved: (index, object) => menu.removeItem(object)
+            }
+        }
     }
 }

@@ -24,6 +24,10 @@ Item {
     property real gutter: 24
     // Space kept free on the header's right (the inspector frame may set it).
     property real headerRightMargin: gutter
+    // The current tab page's attached inspector (its `inspector` component), or null.
+    property Component currentInspector: null
+    // A tab page's `inspector`, when it has one (pages are loaded by name, so untyped here).
+    function pageInspector(item) { return item && item.inspector ? item.inspector : null }
 
     readonly property var team: screenState ? screenState.team : ({})
     readonly property var tabNames: ["Jobs", "Schedule", "Documents", "People", "Chat"]
@@ -296,7 +300,15 @@ Item {
                 enabled: current
                 Accessible.ignored: !current
                 PageAnimationPause { target: page; active: page.current }
+                Binding {
+                    target: workspace
+                    property: "currentInspector"
+                    when: page.current
+                    value: workspace.pageInspector(pageLoader.item)
+                    restoreMode: Binding.RestoreNone
+                }
                 Loader {
+                    id: pageLoader
                     anchors.fill: parent
                     Component.onCompleted: setSource(workspace.tabFiles[page.modelData] + ".qml", {
                         state: workspace.state,

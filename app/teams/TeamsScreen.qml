@@ -60,6 +60,9 @@ Item {
         }
     }
 
+    // The open workspace's current inspector (the loaded item is untyped here).
+    function workspaceInspector(item) { return item && item.currentInspector ? item.currentInspector : null }
+
     // The dialogs come back typed as QObject, whose own `finished` the linter of Qt 6.4
     // cannot see; it is looked up by name.
     function afterwards(dialog, step) {
@@ -102,7 +105,8 @@ Item {
                 TeamErrorBanner {
                     id: banner
                     width: parent.width
-                    text: teams.errorNotice
+                    // With an inspector on screen its footer shows the notice instead.
+                    text: attached.inspectorVisible ? "" : teams.errorNotice
                     onDismiss: teams.dismissError()
                 }
                 Item {
@@ -115,14 +119,27 @@ Item {
                         screenState: teams
                         layoutWidth: screen.layoutWidth
                     }
-                    Loader {
+                    // An open team's page with the current tab's inspector beside it (wide)
+                    // or over it (narrow).
+                    TeamAttachedWorkspace {
+                        id: attached
                         anchors.fill: parent
-                        active: teams.teamOpen
-                        sourceComponent: TeamWorkspace {
-                            state: screen.state
-                            screenState: teams
-                            layoutWidth: screen.layoutWidth
-                            gutter: screen.width >= 1500 ? 32 : 24
+                        visible: teams.teamOpen
+                        inspector: teams.teamOpen ? screen.workspaceInspector(workspaceLoader.item) : null
+                        detailsOpen: teams.detailsOpen
+                        reduceMotion: screen.state ? screen.state.reduceMotion : false
+                        tabKey: String(teams.tabIndex)
+                        onCloseRequested: teams.closeAttachedDetails()
+                        Loader {
+                            id: workspaceLoader
+                            anchors.fill: parent
+                            active: teams.teamOpen
+                            sourceComponent: TeamWorkspace {
+                                state: screen.state
+                                screenState: teams
+                                layoutWidth: workspaceLoader.width / Math.min(Math.max(screen.textScale, 1), 1.8)
+                                gutter: screen.width >= 1500 ? 32 : 24
+                            }
                         }
                     }
                 }

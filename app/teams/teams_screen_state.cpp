@@ -511,6 +511,27 @@ QString TeamsScreenState::cleanError(QString text) {
     return text;
 }
 
+void TeamsScreenState::closeAttachedDetails() {
+    detailsOpen_ = false;
+    switch (tabIndex_) {
+        case 0:
+            selectedJobId_.clear();
+            break;
+        case 2:
+            selectedDocumentId_.clear();
+            break;
+        case 3:
+            memberDetailsOpen_ = false;
+            break;
+        case 4:
+            conversationDetailsOpen_ = false;
+            break;
+        default:
+            break;
+    }
+    emit changed();
+}
+
 void TeamsScreenState::dismissError() { setErrorNotice({}); }
 
 void TeamsScreenState::refreshTeam() {

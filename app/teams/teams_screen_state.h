@@ -228,6 +228,9 @@ public:
     // The Manage team dialog's save; `teamDetailsSaved` answers with "" or the sentence.
     Q_INVOKABLE void saveTeamDetails(const QString& teamId, const QString& name, const QString& description);
     Q_INVOKABLE void dismissError();
+    // Closes the current tab's attached inspector: Jobs and Documents drop their selection,
+    // People and Chat only close their inspector; the narrow overlay closes too.
+    Q_INVOKABLE void closeAttachedDetails();
     Q_INVOKABLE void clearLandingFilters();
     // The landing card's menu: "people", "edit", "delete" or "leave".
     Q_INVOKABLE void landingCardAction(const QString& teamId, const QString& action);

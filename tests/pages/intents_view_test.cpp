@@ -221,6 +221,11 @@ TEST_F(Intents, SearchResultsOpenTheirPageAndTheirRecord) {
         [&] { return !view->window()->contentItem()->findChild<QObject*>("team-file-preview-dialog"); },
         3000));
     expect([&] { search("cara"); }, People, {"openContact:cara@x.example"}, "person");
+    // A person shows their private contact profile over the page until it is closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("member-profile-close") != nullptr; }, 2000));
+    QTest::qWait(300);
+    view->click(view->find("member-profile-close"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("member-profile-close") == nullptr; }, 3000));
     expect([&] { search("wardens"); }, Teams, {"openTeam:team-w"}, "team");
     EXPECT_EQ(workspace.selectedTeamIndex(), 1);
     // The quick actions of an empty query, in their order.
