@@ -20,6 +20,8 @@ WorkspaceDialog {
     }
     Repeater {
         model: dialog.lines || []
+        // The lines name the dialog by its id; the linter of Qt 6.4 does not see ids in delegates.
+        // qmllint disable unqualified
         delegate: WorkspaceLabel {
             required property string modelData
             width: dialog.dialogWidth
@@ -28,6 +30,7 @@ WorkspaceDialog {
             font: Theme.bodyMedium
             color: Theme.onSurfaceVariant
         }
+        // qmllint enable unqualified
     }
     actions: [
         WorkspaceButton { objectName: "contact-job-keep-editing"; variant: "text"; text: "Keep editing"; onClicked: dialog.done(false) },

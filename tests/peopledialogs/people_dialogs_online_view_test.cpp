@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "support/clipboard_double.h"
 #include "support/coro.h"
+#include "support/launcher_double.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/two_accounts.h"
@@ -181,3 +182,44 @@ TEST_F(PeopleDialogsOnline, AJobGoesThroughTheFormAndReviewToTheContact) {
 }
 
 }  // namespace
+
+TEST(RequestLinksViewOffscreen, CopyAndOpenAskFirst) {
+    brelt::test::QmlHarness qml;
+    brelt::test::ClipboardDouble clipboard;
+    brelt::test::LauncherDouble launcher;
+    auto* view = qobject_cast<QQuickItem*>(
+        qml.createFromText("import QtQuick\nimport Brelt\nItem { property alias view: links\n "
+                           "RequestLinksView { id: links; width: 600 } }"));
+    ASSERT_NE(view, nullptr);
+    ViewWindow window(view, 800, 600);
+    QObject* links = view->property("view").value<QObject*>();
+    links->setProperty("links", RequestLinkRules::variantsOf(
+                                    {RequestLink("example.com/brief", "Brief", RequestLinkKind::document)}));
+    QTest::qWait(50);
+    const auto click = [&](const QString& name) {
+        QTest::qWait(350);
+        QQuickItem* item = nullptr;
+        for (int i = 0; i < 100 && !(item = window.find(name)); ++i) QTest::qWait(20);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        window.click(item);
+        QTest::qWait(30);
+    };
+    auto* bar = links->property("bar").value<QObject*>();
+    click("inbox-link-copy-0");
+    EXPECT_EQ(clipboard.copied, QStringList{"https://example.com/brief"});
+    EXPECT_EQ(bar->property("text").toString(), "Link copied.");
+
+    click("inbox-link-open-0");
+    EXPECT_TRUE(links->property("opening").toBool());
+    EXPECT_FALSE(window.find("inbox-link-open-0")->isEnabled());
+    click("request-link-open-cancel");
+    QTest::qWait(400);
+    EXPECT_TRUE(launcher.launched.isEmpty());
+    EXPECT_TRUE(window.find("inbox-link-open-0")->isEnabled());
+
+    click("inbox-link-open-0");
+    click("request-link-open-browser");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.launched.isEmpty(); }, 3000));
+    EXPECT_EQ(launcher.launched, QList<QUrl>{QUrl("https://example.com/brief")});
+    EXPECT_FALSE(links->property("opening").toBool());
+}
