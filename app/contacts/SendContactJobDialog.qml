@@ -132,17 +132,21 @@ WorkspaceDialog {
             model: dialog.job ? dialog.job.templates : []
             // The tiles name the dialog by its id; the linter of Qt 6.4 does not see ids in delegates.
             // qmllint disable unqualified
-            delegate: CheckBox {
+            delegate: RowLayout {
                 id: tile
                 required property var modelData
                 required property int index
-                objectName: "contact-job-template-" + index
                 Layout.fillWidth: true
-                enabled: !dialog.job.sending
-                checked: modelData.selected
-                onToggled: dialog.job.toggleTemplate(modelData.id)
-                contentItem: Column {
-                    leftPadding: tile.indicator.width + tile.spacing
+                spacing: 8
+                CheckBox {
+                    objectName: "contact-job-template-" + tile.index
+                    enabled: !dialog.job.sending
+                    checked: tile.modelData.selected
+                    onToggled: dialog.job.toggleTemplate(tile.modelData.id)
+                    Accessible.name: tile.modelData.name
+                }
+                Column {
+                    Layout.fillWidth: true
                     WorkspaceLabel { text: tile.modelData.name; color: Theme.onSurface; font: Theme.bodyMedium }
                     WorkspaceLabel { text: tile.modelData.subtitle; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
                 }
