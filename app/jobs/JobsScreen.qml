@@ -47,11 +47,7 @@ Item {
     }
     function newJob() { JobDialogs.showJobEditor(screen, screen.state, "", "") }
     function openRecord(jobId) { afterwards(JobDialogs.showJobDetails(screen, screen.state, jobId), () => page.rebuild()) }
-    function sendJob() {
-        // Jobs are handed to connected contacts; until the People page can connect one, the
-        // page says so.
-        WorkspaceDialogs.showWorkspaceDialog(connectContactDialog, screen, {})
-    }
+    function sendJob() { ContactDialogs.showChooseContactJobRecipient(screen, screen.state) }
     // The inspector's actions on the shown job; the page follows the state, and rebuilds once
     // more when a dialog closes.
     function inspectorAction(kind) {
@@ -551,35 +547,5 @@ Item {
             WorkspaceLabel { text: entry.label; font: screen.theme.labelLarge; color: entry.tone; anchors.verticalCenter: parent.verticalCenter }
         }
         MouseArea { id: entryArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: entry.tapped() }
-    }
-
-    Component {
-        id: connectContactDialog
-        WorkspaceDialog {
-            id: d
-            objectName: "jobsConnectContact"
-            title: "Connect a contact first"
-            dialogWidth: 460
-            // "Add a contact" leads to the People page, where contacts are added.
-            onFinished: (result) => { if (result === true) WorkspaceIntents.openPage(WorkspacePage.People) }
-            WorkspaceLabel {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: "No connected recipients yet"
-                font: screen.theme.titleSmall
-                color: screen.theme.onSurface
-            }
-            WorkspaceLabel {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: "Add somebody using their name and email. Once they accept, the Send Job button will take you straight to the assignment form."
-                font: screen.theme.bodyMedium
-                color: screen.theme.onSurfaceVariant
-            }
-            actions: [
-                WorkspaceButton { objectName: "jobsConnectCancel"; variant: "text"; text: "Cancel"; onClicked: d.done(false) },
-                WorkspaceButton { objectName: "jobsConnectAdd"; iconName: "person"; text: "Add a contact"; onClicked: d.done(true) }
-            ]
-        }
     }
 }

@@ -84,6 +84,14 @@ FocusScope {
         }
     }
     Connections {
+        target: ContactDialogs
+        function onNotice(text) {
+            messageBar.undoBar = false
+            messageBar.fixedWidth = 0
+            messageBar.show(text, 4000)
+        }
+    }
+    Connections {
         target: TeamDialogs
         function onNotice(text, milliseconds) {
             messageBar.undoBar = false

@@ -219,9 +219,9 @@ TEST_F(JobsScreenView, EmptyWorkspaceOffersToCreateAJobInOnePane) {
     EXPECT_EQ(text("jobsEmptyAction"), "Create a job");
     // Without a connected contact "Send Job" says so, and leaves the page as it was.
     click("jobsSendJob");
-    click("jobsConnectCancel");
+    click("contact-connect-cancel");
     settle();
-    EXPECT_EQ(find("jobsConnectCancel"), nullptr);
+    EXPECT_EQ(find("contact-connect-cancel"), nullptr);
     EXPECT_EQ(page->workspaceTab(), "personal");
     EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
     click("jobsEmptyAction");

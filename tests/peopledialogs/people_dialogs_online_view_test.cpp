@@ -1,0 +1,225 @@
+// The contact dialogs loaded offscreen from the real QML, between accounts on a real
+// brelt-service; any QML warning fails the test.
+
+#include "contacts/contact_dialogs.h"
+#include "contacts/contact_invitations.h"
+#include "contacts/contacts_state.h"
+#include "contacts/request_link_editor.h"
+#include "state/app_state.h"
+#include "support/clipboard_double.h"
+#include "support/coro.h"
+#include "support/launcher_double.h"
+#include "support/qml_harness.h"
+#include "support/state_seed.h"
+#include "support/two_accounts.h"
+#include "ui/view_window.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using brelt::test::await;
+using brelt::test::TwoAccounts;
+using brelt::test::ViewWindow;
+
+namespace {
+
+class PeopleDialogsOnline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(people.start()) << people.error().toStdString();
+        host = qobject_cast<QQuickItem*>(qml.createFromText(
+            "import QtQuick\nimport Brelt\nItem { property ContactDialogs dialogs: ContactDialogs }"));
+        ASSERT_NE(host, nullptr);
+        window = std::make_unique<ViewWindow>(host, 1100, 900);
+        dialogs = host->property("dialogs").value<ContactDialogs*>();
+        ASSERT_NE(dialogs, nullptr);
+    }
+    void TearDown() override { window.reset(); }
+
+    PellivaneState& olivia() { return people.first(); }
+    PellivaneState& marek() { return people.second(); }
+    static ContactInvitations& invitations(PellivaneState& state) {
+        return state.contactsState().invitations();
+    }
+
+    QQuickItem* need(const QString& name) {
+        QQuickItem* item = nullptr;
+        for (int i = 0; i < 100 && !(item = window->find(name)); ++i) QTest::qWait(20);
+        EXPECT_NE(item, nullptr) << name.toStdString();
+        return item;
+    }
+    // Clicks once the item's dialog has finished its opening motion.
+    void click(const QString& name) {
+        QTest::qWait(350);
+        if (QQuickItem* item = need(name)) window->click(item);
+        QTest::qWait(30);
+    }
+    void setText(const QString& name, const QString& text) {
+        if (QQuickItem* item = need(name)) item->setProperty("text", text);
+    }
+    QString text(const QString& name) {
+        QQuickItem* item = need(name);
+        return item ? item->property("text").toString() : QString();
+    }
+    bool noticeArrives(QSignalSpy& spy, const QString& expected) {
+        return QTest::qWaitFor([&] { return !spy.isEmpty() && spy.last().value(0).toString() == expected; },
+                               10000);
+    }
+
+    TwoAccounts people;
+    brelt::test::QmlHarness qml;
+    brelt::test::ClipboardDouble clipboard;
+    QQuickItem* host = nullptr;
+    ContactDialogs* dialogs = nullptr;
+    std::unique_ptr<ViewWindow> window;
+};
+
+TEST_F(PeopleDialogsOnline, AddAContactByPersonalCodeWithAMessageAndALink) {
+    await(marek().refreshNetworkRequests());  // publishes his personal code
+    QSignalSpy notices(dialogs, &ContactDialogs::notice);
+    QObject* dialog = dialogs->showContactRequestComposer(host, &olivia());
+    ASSERT_NE(dialog, nullptr);
+    click("contact-request-switch-method");
+    setText("contact-request-code", "  " + marek().personalCode().toLower() + " ");
+    setText("contact-request-message", "Hello from the site office");
+    auto* form = dialog->property("form").value<QObject*>();
+    ASSERT_NE(form, nullptr);
+    form->setProperty("links", RequestLinkRules::variantsOf(
+                                   {RequestLink("example.com/brief", "Brief", RequestLinkKind::document)}));
+    EXPECT_EQ(text("contact-request-send"), "Send request");
+    click("contact-request-send");
+    ASSERT_TRUE(noticeArrives(notices, "Contact request sent to " + TwoAccounts::kSecond.name + "."))
+        << text("contact-request-error").toStdString();
+    await(marek().refreshNetworkRequests());
+    ASSERT_EQ(marek().incomingContactRequests().size(), 1);
+}
+
+TEST_F(PeopleDialogsOnline, AnAccountChangeRefusesTheSendAndAnnouncesNothing) {
+    QSignalSpy notices(dialogs, &ContactDialogs::notice);
+    QObject* dialog = dialogs->showContactRequestComposer(host, &olivia());
+    ASSERT_NE(dialog, nullptr);
+    setText("contact-request-username", "Marek Lind");
+    setText("contact-request-email", TwoAccounts::kSecond.email);
+    StateSeed::setProfile(olivia(), "Someone Else", "someone@example.com");
+    click("contact-request-send");
+    const QString sentence = "Your account changed. Close this window and start a new request.";
+    auto* form = dialog->property("form").value<QObject*>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->property("errorText").toString().isEmpty(); }, 5000));
+    EXPECT_EQ(form->property("errorText").toString(), sentence);
+    EXPECT_TRUE(need("contact-request-error")->isVisible());
+    // The dialog stays open with what was typed, and Cancel closes it without a message bar.
+    EXPECT_EQ(text("contact-request-username"), "Marek Lind");
+    click("contact-request-cancel");
+    QTest::qWait(400);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(PeopleDialogsOnline, InvitationCodeCopiesTheMessageAndAThirdAccountIsTurnedAway) {
+    const ContactChannel invitation = await(
+        invitations(olivia()).createContactInvitation(TwoAccounts::kSecond.email, QStringLiteral("Marek")));
+    const QString link = invitations(olivia()).contactInvitationLink(invitation);
+    QObject* invitationDialog = dialogs->showContactInvitationCode(host, &olivia(), invitation.id);
+    ASSERT_NE(invitationDialog, nullptr);
+    EXPECT_EQ(text("contact-invitation-restriction"),
+              "This invitation is restricted to " + TwoAccounts::kSecond.email + ".");
+    click("contact-invitation-copy-message");
+    click("contact-invitation-copy-message");
+    EXPECT_EQ(clipboard.copied, QStringList({"Join me on Brelt: " + link, "Join me on Brelt: " + link}));
+    auto* bar = qobject_cast<QQuickItem*>(invitationDialog->property("copiedBar").value<QObject*>());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->property("text").toString(), "Invitation message copied");
+    click("contact-invitation-done");
+    QTest::qWait(400);
+
+    // Someone else pasting the link is told whom it was made for.
+    std::unique_ptr<PellivaneState> pia =
+        people.signIn({QStringLiteral("Pia Ross"), QStringLiteral("pia@example.com")});
+    ASSERT_NE(pia, nullptr) << people.error().toStdString();
+    QObject* composer = dialogs->showContactRequestComposer(host, pia.get());
+    ASSERT_NE(composer, nullptr);
+    click("contact-request-switch-method");
+    setText("contact-request-code", link);
+    EXPECT_EQ(text("contact-request-send"), "Join contact");
+    EXPECT_TRUE(need("contact-private-invitation-notice")->isVisible());
+    click("contact-request-send");
+    auto* form = composer->property("form").value<QObject*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->property("errorText").toString().isEmpty(); }, 10000));
+    EXPECT_EQ(form->property("errorText").toString(),
+              "This invitation was sent to " + TwoAccounts::kSecond.email + ".");
+    EXPECT_TRUE(pia->contacts().isEmpty());
+}
+
+TEST_F(PeopleDialogsOnline, AJobGoesThroughTheFormAndReviewToTheContact) {
+    const ContactChannel invitation = await(
+        invitations(olivia()).createContactInvitation(TwoAccounts::kSecond.email, QStringLiteral("Marek")));
+    await(invitations(marek()).joinContact(invitations(olivia()).contactInvitationLink(invitation)));
+    await(olivia().syncContacts());
+    ASSERT_EQ(olivia().contacts().value(0).status, "connected");
+    const QString peerName = olivia().contacts().value(0).peerName;
+
+    QSignalSpy notices(dialogs, &ContactDialogs::notice);
+    QObject* chooser = dialogs->showChooseContactJobRecipient(host, &olivia());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->objectName(), "contact-job-recipients");
+    EXPECT_EQ(chooser->property("contacts").toList().size(), 1);
+    click("contact-job-recipient-0");
+    setText("contact-job-title", "Fire door survey");
+    setText("contact-job-price", " 12.50 ");
+    click("contact-job-send");
+    EXPECT_EQ(text("contact-job-review-title"), "Fire door survey");
+    click("contact-job-confirm");
+    ASSERT_TRUE(noticeArrives(notices, "Job sent to " + peerName + ". It is now view only in Outgoing."));
+    ASSERT_FALSE(olivia().jobs().isEmpty());
+    const JobItem& sent = olivia().jobs().first();
+    EXPECT_EQ(sent.origin, "sent");
+    EXPECT_EQ(sent.price, 12.5);
+}
+
+}  // namespace
+
+TEST(RequestLinksViewOffscreen, CopyAndOpenAskFirst) {
+    brelt::test::QmlHarness qml;
+    brelt::test::ClipboardDouble clipboard;
+    brelt::test::LauncherDouble launcher;
+    auto* view = qobject_cast<QQuickItem*>(
+        qml.createFromText("import QtQuick\nimport Brelt\nItem { property alias view: links\n "
+                           "RequestLinksView { id: links; width: 600 } }"));
+    ASSERT_NE(view, nullptr);
+    ViewWindow window(view, 800, 600);
+    QObject* links = view->property("view").value<QObject*>();
+    links->setProperty("links", RequestLinkRules::variantsOf(
+                                    {RequestLink("example.com/brief", "Brief", RequestLinkKind::document)}));
+    QTest::qWait(50);
+    const auto click = [&](const QString& name) {
+        QTest::qWait(350);
+        QQuickItem* item = nullptr;
+        for (int i = 0; i < 100 && !(item = window.find(name)); ++i) QTest::qWait(20);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        window.click(item);
+        QTest::qWait(30);
+    };
+    auto* bar = links->property("bar").value<QObject*>();
+    click("inbox-link-copy-0");
+    EXPECT_EQ(clipboard.copied, QStringList{"https://example.com/brief"});
+    EXPECT_EQ(bar->property("text").toString(), "Link copied.");
+
+    click("inbox-link-open-0");
+    EXPECT_TRUE(links->property("opening").toBool());
+    EXPECT_FALSE(window.find("inbox-link-open-0")->isEnabled());
+    click("request-link-open-cancel");
+    QTest::qWait(400);
+    EXPECT_TRUE(launcher.launched.isEmpty());
+    EXPECT_TRUE(window.find("inbox-link-open-0")->isEnabled());
+
+    click("inbox-link-open-0");
+    click("request-link-open-browser");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.launched.isEmpty(); }, 3000));
+    EXPECT_EQ(launcher.launched, QList<QUrl>{QUrl("https://example.com/brief")});
+    EXPECT_FALSE(links->property("opening").toBool());
+}
