@@ -37,6 +37,7 @@ FocusScope {
         target: WorkspaceIntents
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
+        function onOpenConversation(contactId) { shell.shellState.openInboxConversation(contactId) }
         // A Library file shows its preview over the current page (team files are the team
         // screen's).
         function onOpenFile(fileId, teamId) {
@@ -109,6 +110,9 @@ FocusScope {
     Connections {
         target: shell.shellState
         function onFocusRequested() { navigationFocus.forceActiveFocus() }
+        function onConversationRequested(contactId) {
+            ConversationDialogs.showContactConversation(shell, shell.shellState.workspaceState, contactId)
+        }
     }
     Component.onCompleted: {
         syncVisitedPages()
