@@ -140,7 +140,7 @@ WorkspaceDialog {
                     TextArea {
                         id: composer
                         objectName: "conversationComposer"
-                        readonly property real lineHeight: fontInfo.pixelSize * 1.4
+                        readonly property real lineHeight: 21
                         enabled: !dialog.conversation.sending
                         placeholderText: dialog.conversation.composerHint
                         textFormat: TextEdit.PlainText

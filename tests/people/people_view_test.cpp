@@ -65,6 +65,8 @@ struct Page {
     }
     // Types into a text control after giving it the focus.
     void typeInto(const QString& name, const QString& value) {
+        window->window()->requestActivate();
+        (void)QTest::qWaitForWindowActive(window->window());
         if (QQuickItem* item = need(name)) {
             item->forceActiveFocus();
             window->type(value);
@@ -166,7 +168,8 @@ TEST_F(PeopleOnline, RequestAcceptedOnThePageThenAConversationBothWaysThenRename
             const QQuickItem* thread = oliviaPage.find("conversationThread");
             return thread && thread->property("count").toInt() == 2;
         },
-        ContactConversation::kRefreshMilliseconds * 2 + 5000));
+        ContactConversation::kRefreshMilliseconds * 2 + 5000))
+        << lastBody(marek(), oliviaId).toStdString() << " / " << lastBody(olivia(), marekId).toStdString();
 
     // Closing stops the bookkeeping.
     oliviaPage.click("conversationClose");
