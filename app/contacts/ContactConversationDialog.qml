@@ -143,6 +143,7 @@ WorkspaceDialog {
                         readonly property real lineHeight: 21
                         enabled: !dialog.conversation.sending
                         placeholderText: dialog.conversation.composerHint
+                        placeholderTextColor: Theme.onSurfaceVariant
                         textFormat: TextEdit.PlainText
                         wrapMode: TextEdit.Wrap
                         color: Theme.onSurface

@@ -111,6 +111,7 @@ Item {
             Layout.fillHeight: true
             spacing: 0
             WorkspacePageTransition {
+                objectName: "contactTabSlot"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 transitionKey: (pane.profile.id || "") + "/" + pane.page.tab
@@ -131,25 +132,31 @@ Item {
                 Layout.fillHeight: true
                 color: pane.theme.outlineVariant
             }
-            WorkspaceResizablePanel {
-                objectName: "contactDetailsPanel"
-                visible: pane.asideShown
+            // Built only while shown, so a narrow window gives the tab body the whole width.
+            Loader {
+                active: pane.asideShown
+                visible: active
                 Layout.fillHeight: true
-                panelId: "contact-details"
-                defaultWidth: 369
-                minWidth: 300
-                maxWidth: 460
-                open: true
-                reduceMotion: pane.reduceMotion
-                ContactAside {
-                    anchors.fill: parent
-                    profile: pane.profile
+                Layout.preferredWidth: item ? item.width : 0
+                sourceComponent: WorkspaceResizablePanel {
+                    objectName: "contactDetailsPanel"
+                    height: parent ? parent.height : 0
+                    panelId: "contact-details"
+                    defaultWidth: 369
+                    minWidth: 300
+                    maxWidth: 460
+                    open: true
                     reduceMotion: pane.reduceMotion
-                    onConversationRequested: pane.messageRequested(pane.profile.id)
-                    onViewAllTeams: pane.page.tab = "overview"
-                    onEditRequested: pane.editRequested(pane.profile.id, pane.profile.name)
-                    onRemoveRequested: pane.removeRequested(pane.profile.id, pane.profile.name)
-                    onInvitationCodeRequested: pane.invitationCodeRequested(pane.profile.id)
+                    ContactAside {
+                        anchors.fill: parent
+                        profile: pane.profile
+                        reduceMotion: pane.reduceMotion
+                        onConversationRequested: pane.messageRequested(pane.profile.id)
+                        onViewAllTeams: pane.page.tab = "overview"
+                        onEditRequested: pane.editRequested(pane.profile.id, pane.profile.name)
+                        onRemoveRequested: pane.removeRequested(pane.profile.id, pane.profile.name)
+                        onInvitationCodeRequested: pane.invitationCodeRequested(pane.profile.id)
+                    }
                 }
             }
         }

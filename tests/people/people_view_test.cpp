@@ -243,13 +243,17 @@ TEST_F(PeopleView, BlockedContactsAreHiddenAndTheNarrowLayoutHasNoAside) {
     EXPECT_EQ(view.page->visibleIds(), QStringList{"b"});
     EXPECT_EQ(view.find("contactRow-a"), nullptr);
     EXPECT_EQ(view.text("contactProfileName"), "Ben Ode");
-    EXPECT_FALSE(view.find("contactDetailsPanel")->isVisible());
+    EXPECT_EQ(view.find("contactDetailsPanel"), nullptr);
     // Narrow: the directory sits on top of the profile.
     QQuickItem* directory = view.need("contactsDirectory");
     EXPECT_DOUBLE_EQ(directory->height(), 270);
+    EXPECT_DOUBLE_EQ(view.need("contactTabSlot")->width(), 760);
     view.window->resize(1280, 800);
     EXPECT_TRUE(view.need("contactDetailsPanel")->isVisible());
     EXPECT_DOUBLE_EQ(directory->width(), 294);
+    view.window->resize(760, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.need("contactTabSlot")->width() == 760; }, 2000))
+        << view.need("contactTabSlot")->width();
 }
 
 }  // namespace
