@@ -81,7 +81,8 @@ WorkspaceDialog {
                     clip: true
                     spacing: 8
                     model: dialog.conversation.messages
-                    onCountChanged: Qt.callLater(thread.positionViewAtEnd)
+                    onCountChanged: toEnd.restart()
+                    Timer { id: toEnd; interval: 0; onTriggered: thread.positionViewAtEnd() }
                     Component.onCompleted: positionViewAtEnd()
                     delegate: Item {
                         id: row

@@ -137,7 +137,7 @@ Item {
                 active: pane.asideShown
                 visible: active
                 Layout.fillHeight: true
-                Layout.preferredWidth: item ? item.width : 0
+                Layout.preferredWidth: implicitWidth
                 sourceComponent: WorkspaceResizablePanel {
                     objectName: "contactDetailsPanel"
                     height: parent ? parent.height : 0

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
 // The incoming contact requests with their answers. An answer that went through closes the
 // dialog; one that failed shows its sentence under its request, which stays listed.
 WorkspaceDialog {

@@ -25,6 +25,7 @@ Item {
         contentHeight: column.implicitHeight + 40
         Column {
             id: column
+            objectName: "contactTabColumn"
             x: 24
             y: 20
             width: scroll.width - 48

@@ -279,14 +279,14 @@ Item {
             EmptyState {
                 objectName: "contactsChoosePerson"
                 anchors.fill: parent
-                visible: people.profile.id === undefined
+                visible: !people.profileShown
                 icon: "people"
                 title: "Choose a person"
                 text: "Select a contact to see their shared details, Jobs, documents and activity."
             }
             ContactProfilePane {
                 anchors.fill: parent
-                visible: people.profile.id !== undefined
+                visible: people.profileShown
                 page: people
                 asideShown: screen.width >= 1080
                 reduceMotion: screen.state ? screen.state.reduceMotion : false

@@ -91,6 +91,7 @@ class ContactsScreenState : public StateFollower {
     Q_PROPERTY(QString requestsText READ requestsText NOTIFY changed)
     Q_PROPERTY(QVariantList requests READ requests NOTIFY changed)
     Q_PROPERTY(QVariantMap profile READ profile NOTIFY changed)
+    Q_PROPERTY(bool profileShown READ profileShown NOTIFY changed)
 
 public:
     explicit ContactsScreenState(QObject* parent = nullptr);
@@ -111,6 +112,7 @@ public:
     QString requestsText() const;
     QVariantList requests() const { return requests_; }
     QVariantMap profile() const { return profile_; }
+    bool profileShown() const { return !profile_.isEmpty(); }
 
     // A directory row picked: that contact, on its Overview.
     Q_INVOKABLE void selectContact(const QString& id);

@@ -254,6 +254,8 @@ TEST_F(PeopleView, BlockedContactsAreHiddenAndTheNarrowLayoutHasNoAside) {
     view.window->resize(760, 800);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.need("contactTabSlot")->width() == 760; }, 2000))
         << view.need("contactTabSlot")->width();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.need("contactTabColumn")->width() == 760 - 48; }, 2000))
+        << view.need("contactTabColumn")->width();
 }
 
 }  // namespace
