@@ -4,7 +4,8 @@
 // describe the rows that fit in the dialog (about a dozen; twenty here). The view runs a
 // keystroke only once typing pauses; each benchmark takes the number of jobs (10,000 and
 // 100,000), each with a realistic 200-character description. Goal: a keystroke under 10 ms
-// at 10,000 jobs and under 50 ms at 100,000.
+// at 10,000 jobs and under 50 ms at 100,000. searchKeystroke is a search with nothing known
+// of the workspace, searchKeystrokePrepared one as the search view runs it.
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +116,36 @@ void searchKeystroke(benchmark::State& state) {
     state.SetLabel(std::string(kQueries[state.range(0)]) + ", " + std::to_string(found) + " results");
 }
 
+// A keystroke in the search view: the view works out what every search of the workspace
+// reuses (GlobalSearchMemo::prepare, timed on its own below) on a worker thread as it opens
+// and after each change, so the first keystroke costs what this one does.
+void searchKeystrokePrepared(benchmark::State& state) {
+    const Workspace& w = workspace(static_cast<int>(state.range(1)));
+    const QString query = QString::fromLatin1(kQueries[state.range(0)]);
+    const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
+    const GlobalSearchMemo prepared = GlobalSearchMemo::prepare(sources);
+    qsizetype found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GlobalSearchMemo memo = prepared;
+        state.ResumeTiming();
+        auto results = globalSearchMatches(query, sources, &memo);
+        for (qsizetype i = 0; i < std::min<qsizetype>(20, results.size()); ++i)
+            describeGlobalSearchItem(results[i], sources);
+        found = results.size();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetLabel(std::string(kQueries[state.range(0)]) + ", " + std::to_string(found) + " results");
+}
+
+void prepareSearch(benchmark::State& state) {
+    const Workspace& w = workspace(static_cast<int>(state.range(0)));
+    const GlobalSearchSources sources{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
+    for (auto _ : state) benchmark::DoNotOptimize(GlobalSearchMemo::prepare(sources).isEmpty());
+}
+
 // Typing "fire d" a letter at a time, each keystroke narrowing what the last one found, as
 // the search view does; the counter is the slowest keystroke (the first, which scans all).
 void searchTyping(benchmark::State& state) {
@@ -173,6 +204,8 @@ void queriesAndSizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(searchKeystroke)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchKeystrokePrepared)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(prepareSearch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchTyping)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchAllSubtitles)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(linearPass)->Apply(queriesAndSizes)->Unit(benchmark::kMillisecond);

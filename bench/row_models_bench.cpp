@@ -62,11 +62,11 @@ struct PellivaneStateAccess {
                             {"sessions", seedRecords(sessions)},
                             {"libraryItems", seedRecords(files)}});
     }
-    // Replaces one job's title as an edit does (a new list sharing every other record).
+    // One job retitled in place, as a saved edit is.
     static void retitle(PellivaneState& s, int index, const QString& title) {
-        QList<JobItem> next = s.jobs();
-        next[index].title = title;
-        s.jobsState().setJobs(std::move(next));
+        JobItem job = s.jobs()[index];
+        job.title = title;
+        s.jobsState().putJob(std::move(job));
     }
 };
 

@@ -16,6 +16,11 @@
 // while pending as the app's retries are). Reports each one's rate and p99, and each POST's
 // p99 as a ratio to that of /me in the same run (goal: at most 5).
 //
+// TeamMessageLoad: the same 32 connections for the same 20 seconds on a team holding 500 chat
+// messages: a third ask GET /api/auth/me, a third post chat messages (each with its own
+// message id, as the composer sends them) and a third read the team's messages. Reports
+// requests per second and the 99th-percentile latency of each; the posts' p99 against /me's.
+//
 // TeamFileTransfer: the `brelt-service` program beside this one takes a 50 MB team file upload
 // and gives it back as a download, each timed against streaming the same bytes over one plain
 // loopback HTTP request in the same run (ratio = service / plain); reports how much the
@@ -329,6 +334,135 @@ void TeamReadLoad(benchmark::State& state) {
 }
 
 BENCHMARK(TeamReadLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The chat's two requests beside the lightest authenticated read.
+void TeamMessageLoad(benchmark::State& state) {
+    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
+    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-chat-load-" + std::to_string(::getpid()));
+
+    for (auto _ : state) {
+        service::ServiceConfig config;
+        config.host = "127.0.0.1";
+        config.port = 0;
+        config.dataDir = dataDir;
+        service::BreltService server(config);
+        server.start();
+
+        const std::string email = "chat@example.com";
+        const std::string password = "correct horse battery";
+        httplib::Client setup("127.0.0.1", server.port());
+        const std::string token = loadAccount(setup, dataDir, email, password);
+        auto login =
+            setup.Post("/api/auth/login",
+                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
+                       "application/json");
+        if (token.empty() || !login || login->status != 200) {
+            state.SkipWithError("The load account could not log in.");
+            break;
+        }
+        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
+        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const std::string teamId = "team-1700000000000001";
+        const std::string teamToken(48, 'a');
+        const auto post = [&](const char* path, const boost::json::object& body) {
+            auto result = setup.Post(path, identity, boost::json::serialize(body), "application/json");
+            return result && result->status == 200;
+        };
+        const auto message = [&](const std::string& id) {
+            return boost::json::serialize(
+                boost::json::object{{"workspaceId", teamId},
+                                    {"token", teamToken},
+                                    {"authorName", "Load Test"},
+                                    {"authorEmail", email},
+                                    {"body", "Scaffold on level 3 checked, two ties replaced."},
+                                    {"channelId", "general"},
+                                    {"replyTo", ""},
+                                    {"messageId", id}});
+        };
+        bool ready =
+            post("/api/team-workspaces", {{"id", teamId},
+                                          {"ownerToken", teamToken},
+                                          {"memberToken", std::string(48, 'b')},
+                                          {"name", "Site safety"},
+                                          {"description", "Chat load"},
+                                          {"ownerName", "Load Test"},
+                                          {"ownerEmail", email}}) &&
+            post("/api/team-members",
+                 {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
+        for (int i = 0; ready && i < 500; ++i) {
+            auto result = setup.Post("/api/team-messages", identity, message("seed-" + std::to_string(i)),
+                                     "application/json");
+            ready = result && result->status == 200;
+        }
+        if (!ready) {
+            state.SkipWithError("The chat load team could not be set up.");
+            break;
+        }
+        const std::string readPath = "/api/team-messages?workspaceId=" + teamId + "&token=" + teamToken;
+
+        enum Kind { Me, Post, Read };
+        std::mutex merge;
+        std::vector<double> latencies[3];
+        std::atomic<long> failures{0};
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        std::vector<std::thread> workers;
+        for (int i = 0; i < connections; ++i) {
+            workers.emplace_back([&, i] {
+                httplib::Client client("127.0.0.1", server.port());
+                client.set_interface("127.0.32." + std::to_string(1 + i / 16));
+                client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
+                const Kind kind = static_cast<Kind>(i % 3);
+                const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+                std::vector<double> local;
+                for (long n = 0; Clock::now() < end; ++n) {
+                    const auto started = Clock::now();
+                    auto result =
+                        kind == Me ? client.Get("/api/auth/me", bearer)
+                        : kind == Post
+                            ? client.Post("/api/team-messages", identity,
+                                          message("load-" + std::to_string(i) + "-" + std::to_string(n)),
+                                          "application/json")
+                            : client.Get(readPath, identity);
+                    const double ms =
+                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+                    if (!result || result->status != 200) {
+                        if (failures++ < 5)
+                            std::cerr
+                                << "request failed: "
+                                << (result ? "status " + std::to_string(result->status) + " " + result->body
+                                           : httplib::to_string(result.error()))
+                                << "\n";
+                        continue;
+                    }
+                    local.push_back(ms);
+                }
+                std::lock_guard lock(merge);
+                latencies[kind].insert(latencies[kind].end(), local.begin(), local.end());
+            });
+        }
+        for (auto& worker : workers) worker.join();
+        server.stop();
+
+        const char* names[] = {"me", "message_post", "message_read"};
+        for (int k = 0; k < 3; ++k) {
+            state.counters[std::string(names[k]) + "_rps"] =
+                static_cast<double>(latencies[k].size()) / seconds;
+            state.counters[std::string(names[k]) + "_p99_ms"] = percentile(latencies[k], 0.99);
+        }
+        // Goal: the posts' p99 within 5x of /me's.
+        state.counters["post_p99_vs_me"] =
+            percentile(latencies[Post], 0.99) / percentile(latencies[Me], 0.99);
+        state.counters["failures"] = static_cast<double>(failures.load());
+        state.counters["connections"] = connections;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+
+BENCHMARK(TeamMessageLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void ContactLoad(benchmark::State& state) {
     const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);

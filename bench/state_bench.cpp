@@ -5,7 +5,8 @@
 // Every benchmark takes the number of jobs (10,000 and 100,000); the write benchmarks take
 // the number of worker threads as well (1: one core; 0: all). Goals, per size:
 //   PersistAfterOneEdit / PlainSerializeAndWrite at most 3 (on one core and on all);
-//   PersistAfterOneEdit's ui_block_max_ms at most 16;
+//   PersistAfterOneEdit's ui_block_max_ms at most 16 (ui_busy_cpu_max_ms: the UI thread's own
+//   work in its busiest stretch, without the waits for a core of a loaded machine);
 //   PeakMemoryOfStartAndEdit's peak_per_snapshot at most 4.
 // InitialiseLargeWorkspace's ui_block_max_ms shows what start-up still does on the UI thread.
 
@@ -26,6 +27,7 @@
 #include <boost/json.hpp>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <map>
@@ -78,11 +80,11 @@ struct BenchWorkspace {
                             {"sessions", seedRecords(sessions)},
                             {"teams", seedRecords(teams)}});
     }
-    // One job retitled as an edit does: a new list sharing every other record.
+    // One job retitled in place, as a saved edit is.
     static void retitle(PellivaneState& s, int index, const QString& title) {
-        QList<JobItem> next = s.jobs();
-        next[index].title = title;
-        s.jobsState().setJobs(std::move(next));
+        JobItem job = s.jobs()[index];
+        job.title = title;
+        s.jobsState().putJob(std::move(job));
     }
 };
 
@@ -103,30 +105,42 @@ void runTask(QCoro::Task<void>&& task) {
 }
 
 // The longest stretch the UI thread spent without returning to its event loop while `task`
-// ran (a zero timer notes each return), next to the whole time.
+// ran (a zero timer notes each return), next to the whole time. On a loaded machine a
+// stretch also holds the time the thread waited for a core, so the thread's own CPU time in
+// its busiest stretch is noted as well: that part is the work done on the UI thread.
 struct Blocking {
     double longestMs = 0;
+    double busiestCpuMs = 0;
     double wholeMs = 0;
 };
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 Blocking runWatched(const std::function<QCoro::Task<void>()>& start) {
     Blocking out;
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    double lastCpu = threadCpuMs();
+    const auto note = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const double cpu = threadCpuMs();
+        out.longestMs = std::max(out.longestMs, double(now - last) / 1e6);
+        out.busiestCpuMs = std::max(out.busiestCpuMs, cpu - lastCpu);
+        last = now;
+        lastCpu = cpu;
+    };
     QTimer tick;
     tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        out.longestMs = std::max(out.longestMs, double(now - last) / 1e6);
-        last = now;
-    });
+    QObject::connect(&tick, &QTimer::timeout, note);
     tick.start();
     // The synchronous part of the start (the edit's own call) counts as blocking too.
     auto task = start();
     runTask(std::move(task));
-    const qint64 now = clock.nsecsElapsed();
-    out.longestMs = std::max(out.longestMs, double(now - last) / 1e6);
-    out.wholeMs = double(now) / 1e6;
+    note();
+    out.wholeMs = double(clock.nsecsElapsed()) / 1e6;
     return out;
 }
 
@@ -183,6 +197,7 @@ void BM_PersistAfterOneEdit(benchmark::State& bench) {
                               QStringLiteral("Ladder register check")};
     long long round = 0;
     double longest = 0;
+    double busiest = 0;
     double editMs = 0;
     for (auto _ : bench) {
         const Blocking blocking = runWatched([&] {
@@ -193,10 +208,12 @@ void BM_PersistAfterOneEdit(benchmark::State& bench) {
             return A::persist(state);
         });
         longest = std::max(longest, blocking.longestMs);
+        busiest = std::max(busiest, blocking.busiestCpuMs);
         bench.SetIterationTime(blocking.wholeMs / 1000);
     }
     bench.counters["ui_block_max_ms"] = longest;
-    // The edit's own copy of the job list, before any write: part of the longest block.
+    bench.counters["ui_busy_cpu_max_ms"] = busiest;
+    // The edit itself, before any write: part of the longest block.
     bench.counters["edit_copy_max_ms"] = editMs;
     useThreads(0);
 }

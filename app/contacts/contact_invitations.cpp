@@ -1,5 +1,6 @@
 #include "contacts/contact_invitations.h"
 
+#include "contacts/contact_protocol.h"
 #include "contacts/contact_request_message.h"
 #include "contacts/contact_sync.h"
 #include "records/errors.h"
@@ -11,7 +12,6 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <boost/json/serialize.hpp>
@@ -24,11 +24,6 @@ const QString kNotValid = QStringLiteral("That contact invitation is not valid."
 
 QString textOf(const boost::json::object& object, std::string_view key) {
     return jsonTextField(object, key).value_or(QString());
-}
-
-QString withoutPrefix(QString text) {
-    if (text.startsWith(kInvitationPrefix, Qt::CaseInsensitive)) text.remove(0, kInvitationPrefix.size());
-    return text;
 }
 
 }  // namespace
@@ -120,30 +115,6 @@ QString ContactInvitations::contactInvitationCode(const ContactChannel& contact)
 QString ContactInvitations::contactInvitationLink(const ContactChannel& contact) const {
     return state().serviceBaseUrl() + QStringLiteral("/app#contact=") +
            QString::fromLatin1(QUrl::toPercentEncoding(contactInvitationCode(contact)));
-}
-
-std::optional<boost::json::object> ContactInvitations::decodeContactInvitation(const QString& pasted) {
-    const QString text = pasted.trimmed();
-    static const QRegularExpression inLink(QStringLiteral("[#?]contact=([^&]*)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = inLink.match(text);
-    QString value = match.hasMatch() ? match.captured(1) : withoutPrefix(text);
-    value = withoutPrefix(QUrl::fromPercentEncoding(value.toUtf8()));
-    value.replace(u'-', u'+').replace(u'_', u'/');
-    while (value.size() % 4 != 0) value += u'=';
-    const auto bytes =
-        QByteArray::fromBase64Encoding(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!bytes || bytes.decoded.isEmpty()) return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8(bytes.decoded);
-    if (utf8.hasError()) return std::nullopt;
-    try {
-        boost::json::value json = parseJsonText(decoded.toUtf8());
-        if (!json.is_object()) return std::nullopt;
-        return std::move(json.as_object());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 QCoro::Task<void> ContactInvitations::joinContact(QString text) {

@@ -37,9 +37,6 @@ public:
     // is a member-side contact already is accepted with an empty payload.
     QCoro::Task<void> answerContactRequest(boost::json::object request, bool accept);
 
-    // The invitation object a code carries, or none when the text holds no readable code.
-    static std::optional<boost::json::object> decodeContactInvitation(const QString& text);
-
 private:
     PellivaneState& state();
     const PellivaneState& state() const;

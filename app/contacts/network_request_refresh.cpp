@@ -1,6 +1,7 @@
 #include "contacts/network_request_refresh.h"
 
 #include "contacts/contact_invitations.h"
+#include "contacts/contact_protocol.h"
 #include "contacts/contact_request_message.h"
 #include "records/errors.h"
 #include "records/json_read.h"
@@ -18,21 +19,6 @@ namespace {
 
 QString query(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
-// The pending elements of a reply's "requests"; an element that is not an object fails.
-QList<boost::json::object> pendingRequests(const boost::json::object& reply) {
-    QList<boost::json::object> pending;
-    const auto* list = reply.if_contains("requests");
-    if (!list || list->is_null()) return pending;
-    if (!list->is_array()) throw HttpError(invalidServerResponseSentence());
-    for (const boost::json::value& element : list->as_array()) {
-        if (!element.is_object()) throw HttpError(invalidServerResponseSentence());
-        const auto* status = element.as_object().if_contains("status");
-        if (status && status->is_string() && status->as_string() == "pending")
-            pending.append(element.as_object());
-    }
-    return pending;
-}
-
 // What a poll decided for one outbox entry.
 struct PollOutcome {
     enum Kind { keep, replace, drop } kind = keep;
@@ -40,21 +26,6 @@ struct PollOutcome {
 };
 
 }  // namespace
-
-boost::json::object mergePendingNetworkRequest(const boost::json::object& entry,
-                                               const boost::json::object& request) {
-    boost::json::object merged = entry;
-    for (const auto& member : request) merged[member.key()] = member.value();
-    QString kind = jsonTextField(entry, "kind").value_or(QString());
-    if (kind.isEmpty()) kind = jsonTextField(request, "kind").value_or(QString());
-    if (kind == u"contact" || kind == u"team") {
-        const QString polled = contactRequestMessageFrom(request);
-        const QString own = contactRequestMessageFrom(entry);
-        if (!polled.isEmpty() || !own.isEmpty())
-            merged["message"] = json_write::text(!polled.isEmpty() ? polled : own);
-    }
-    return merged;
-}
 
 PellivaneState& NetworkRequestRefresh::state() { return core_.state(); }
 
@@ -84,7 +55,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     const boost::json::object reply = co_await fetching;
     if (!self) co_return;
     QList<IncomingContactRequest> incoming;
-    for (const boost::json::object& request : pendingRequests(reply))
+    for (const boost::json::object& request : pendingNetworkRequests(reply))
         incoming.append(IncomingContactRequest::fromJson(request));
     state().inboxState().setIncomingContactRequests(std::move(incoming));
     core_.notifyChanged(Change::Inbox);
@@ -161,7 +132,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
         try {
             auto fetching = state().serviceClient().collaborationRequest(path);
             const boost::json::object reply = co_await fetching;
-            for (boost::json::object request : pendingRequests(reply)) {
+            for (boost::json::object request : pendingNetworkRequests(reply)) {
                 request["targetName"] = json_write::text(team.name);
                 collected.append(IncomingTeamRequest::fromJson(request));
             }

@@ -15,12 +15,6 @@
 
 #include <boost/json/object.hpp>
 
-// An outbox entry updated by a poll that found it still pending: every key of the polled
-// request over the entry's; for a contact or team request the entry's own message stays when
-// the polled copy has none.
-boost::json::object mergePendingNetworkRequest(const boost::json::object& entry,
-                                               const boost::json::object& request);
-
 class NetworkRequestRefresh {
 public:
     explicit NetworkRequestRefresh(StateCore& core) : core_(core) {}

@@ -1,5 +1,6 @@
 #include "contacts/shared_jobs.h"
 
+#include "contacts/contact_protocol.h"
 #include "contacts/contacts_state.h"
 #include "records/errors.h"
 #include "records/json_read.h"
@@ -29,12 +30,6 @@ bool laterThan(const std::optional<RecordTime>& a, const std::optional<RecordTim
 }  // namespace
 
 PellivaneState& SharedJobs::state() { return core_.state(); }
-
-boost::json::object SharedJobs::jobForService(const JobItem& job) {
-    boost::json::object json = job.toJson();
-    json["syncToken"] = nullptr;
-    return json;
-}
 
 QCoro::Task<void> SharedJobs::sendContactJob(ContactChannel contact, Offer offer) {
     const RecordTime now = RecordTime::now();
@@ -72,7 +67,7 @@ QCoro::Task<void> SharedJobs::sendContactJob(ContactChannel contact, Offer offer
     body["senderEmail"] = json_write::text(profile.email);
     body["recipientEmail"] = json_write::text(contact.peerEmail);
     body["senderToken"] = json_write::text(token);
-    body["job"] = jobForService(job);
+    body["job"] = sharedJobForService(job);
     QPointer<QObject> self(core_.context());
     auto sending = state().serviceClient().collaborationRequest(
         QStringLiteral("/api/shared-jobs"), QStringLiteral("POST"), boost::json::value(std::move(body)));
@@ -86,42 +81,6 @@ QCoro::Task<void> SharedJobs::sendContactJob(ContactChannel contact, Offer offer
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Jobs);
-}
-
-QList<JobItem> SharedJobs::sharedJobsFromReply(const boost::json::object& reply,
-                                               const QString& personalToken) {
-    QList<JobItem> fetched;
-    const auto* list = reply.if_contains("jobs");
-    if (!list || list->is_null()) return fetched;
-    if (!list->is_array()) throw HttpError(invalidServerResponseSentence());
-    for (const boost::json::value& element : list->as_array()) {
-        if (!element.is_object()) throw HttpError(invalidServerResponseSentence());
-        const boost::json::object& record = element.as_object();
-        boost::json::object job;
-        if (const auto* given = record.if_contains("job"); given && !given->is_null()) {
-            if (!given->is_object()) throw HttpError(invalidServerResponseSentence());
-            job = given->as_object();
-        }
-        const std::optional<QString> recordId = jsonTextField(record, "id");
-        QString id = recordId.value_or(QString());
-        if (!recordId) id = jsonTextField(job, "id").value_or(QString());
-        if (!recordId && !jsonTextField(job, "id"))
-            id = QStringLiteral("job-") + QString::number(RecordTime::now().microsecondsSinceEpoch());
-        const bool sent = jsonTextField(record, "role").value_or(QString()) == u"sender";
-        job["id"] = json_write::text(id);
-        job["sharedId"] = json_write::optionalText(recordId);
-        job["syncToken"] = json_write::text(personalToken);
-        job["origin"] = sent ? "sent" : "received";
-        job["status"] = json_write::text(jsonTextField(record, "status").value_or(QStringLiteral("ready")));
-        job["offerStatus"] =
-            json_write::text(jsonTextField(record, "offerStatus").value_or(QStringLiteral("pending")));
-        if (!sent) {
-            job["counterpartyEmail"] = json_write::optionalText(jsonTextField(job, "createdByEmail"));
-            job["counterpartyName"] = json_write::optionalText(jsonTextField(job, "createdByName"));
-        }
-        fetched.append(JobItem::fromJson(job));
-    }
-    return fetched;
 }
 
 QCoro::Task<void> SharedJobs::syncSharedJobs() {
@@ -177,7 +136,7 @@ QCoro::Task<void> SharedJobs::answerSharedJob(JobItem job, bool accept) {
     if (accept) {
         JobItem accepted = job;
         accepted.offerStatus = offer;
-        body["job"] = jobForService(accepted);
+        body["job"] = sharedJobForService(accepted);
     }
     QPointer<QObject> self(core_.context());
     auto answering = state().serviceClient().collaborationRequest(
@@ -200,7 +159,7 @@ QCoro::Task<void> SharedJobs::saveSharedJobRemote(JobItem job) {
     body["token"] = json_write::text(*job.syncToken);
     body["status"] = json_write::text(job.status);
     body["offerStatus"] = json_write::optionalText(job.offerStatus);
-    body["job"] = jobForService(job);
+    body["job"] = sharedJobForService(job);
     auto pushing = state().serviceClient().collaborationRequest(
         QStringLiteral("/api/shared-jobs"), QStringLiteral("PATCH"), boost::json::value(std::move(body)));
     co_await pushing;

@@ -40,14 +40,6 @@ public:
     // Sends a saved received job back to the service.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
 
-    // The shared jobs of a sync reply as this side's jobs; a record that is not an object or
-    // a job that cannot be read fails the whole list.
-    static QList<JobItem> sharedJobsFromReply(const boost::json::object& reply, const QString& personalToken);
-
-    // The job as the service receives it: the personal token is this device's credential and
-    // never travels inside a job, where the other person would read it.
-    static boost::json::object jobForService(const JobItem& job);
-
 private:
     PellivaneState& state();
 

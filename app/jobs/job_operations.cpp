@@ -82,7 +82,10 @@ JobAuditEntry JobOperations::jobAudit(const QString& action, const QString& deta
 void JobOperations::saveJob(JobItem job) {
     if (job.origin == u"sent") return;
     if (job.origin == u"team" && job.teamId) {
-        keepSave(state().saveTeamJobAndWait(*job.teamId, std::move(job)));
+        // The team id is copied before the job is moved into the call: arguments are evaluated
+        // in no fixed order, and a moved-from job has no team.
+        const QString teamId = *job.teamId;
+        keepSave(state().saveTeamJobAndWait(teamId, std::move(job)));
         return;
     }
     const QList<JobItem>& jobs = state().jobs();
@@ -100,12 +103,7 @@ void JobOperations::saveJob(JobItem job) {
     if (!saved.createdAt) saved.createdAt = now;
     saved.updatedAt = now;
 
-    QList<JobItem> next = jobs;
-    if (at >= 0)
-        next[at] = saved;
-    else
-        next.prepend(saved);
-    state().jobsState().setJobs(std::move(next));
+    state().jobsState().putJob(saved);
 
     Change::Areas areas = Change::Jobs | Change::Assistant;
     if (const TeamSpace* team = teamOf(state(), saved.teamId)) {

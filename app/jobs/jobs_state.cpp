@@ -78,7 +78,8 @@ QList<JobTemplate> builtInJobTemplates() {
 }
 
 void JobsState::registerKeys(SnapshotKeys& keys) {
-    keys.addRecordList("jobs", jobs_, 128);
+    keys_ = &keys;
+    keys.addRecordList("jobs", jobs_, 128, &jobEdits_);
     keys.add(
         "templates", [this] { return SnapshotValue::records(templates_, 16); },
         [this](const json::object& s) {
@@ -108,15 +109,35 @@ void JobsState::completeLoad() {
     templateCategories_ = withoutDuplicates(categories);
 }
 
+qsizetype JobsState::putJob(JobItem job) {
+    // Read through a const view: a non-const look would already copy a shared list.
+    const QList<JobItem>& current = jobs_;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < current.size(); ++i)
+        if (current[i].id == job.id) {
+            at = i;
+            break;
+        }
+    jobEdits_.changed(job.id);
+    // The last write's kept texts share the list; the edits noted above let them do without.
+    if (!jobs_.isDetached() && keys_) keys_->releaseKeptRecords("jobs");
+    if (at >= 0) {
+        jobs_[at] = std::move(job);
+        return at;
+    }
+    jobs_.prepend(std::move(job));
+    return 0;
+}
+
 void JobsState::prepareFreshWorkspace() {
-    jobs_.clear();
+    setJobs({});
     templates_ = builtInJobTemplates();
     templateCategories_ = {QStringLiteral("General")};
     templateFavouriteIds_.clear();
 }
 
 void JobsState::clearLocalData() {
-    jobs_.clear();
+    setJobs({});
     templates_.clear();
     templateCategories_ = {QStringLiteral("General")};
 }

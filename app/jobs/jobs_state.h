@@ -7,6 +7,7 @@
 #include "records/job_records.h"
 #include "records/template_records.h"
 #include "state/serial_queue.h"
+#include "state/snapshot_keys.h"
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>
@@ -32,7 +33,15 @@ public:
     const QStringList& templateCategories() const { return templateCategories_; }
     const QStringList& templateFavouriteIds() const { return templateFavouriteIds_; }
     // Replace the lists; the caller writes and announces the change.
-    void setJobs(QList<JobItem> jobs) { jobs_ = std::move(jobs); }
+    void setJobs(QList<JobItem> jobs) {
+        jobs_ = std::move(jobs);
+        jobEdits_.replacedAll();
+    }
+    // Puts `job` in the place of the first job with its id, or first in the list when none
+    // has it, changing the list in place: the other jobs are not copied unless a write that
+    // is still encoding holds the list. The caller writes and announces the change. Returns
+    // the job's row.
+    qsizetype putJob(JobItem job);
     void setTemplates(QList<JobTemplate> templates) { templates_ = std::move(templates); }
     void setTemplateCategories(QStringList categories) { templateCategories_ = std::move(categories); }
 
@@ -61,6 +70,8 @@ private:
     std::unique_ptr<JobOperations> operations_;
     SerialQueue templateSaveQueue_;
     QList<JobItem> jobs_;
+    RecordListEdits jobEdits_;
+    SnapshotKeys* keys_ = nullptr;
     QList<JobTemplate> templates_;
     QStringList templateCategories_ = {QStringLiteral("General")};
     QStringList templateFavouriteIds_;

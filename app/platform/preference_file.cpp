@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace json = boost::json;
 
@@ -120,6 +121,8 @@ public:
 
     const QString& path() const { return path_; }
 
+    static constexpr qsizetype kFreeAside = 4 * 1024 * 1024;
+
     // One stored value: text as UTF-8 bytes, or a boolean.
     using Stored = std::variant<QByteArray, bool>;
     struct Member {
@@ -146,7 +149,12 @@ public:
         if (!value) {
             if (it != all.end()) all.erase(it);
         } else if (it != all.end()) {
-            it->value = std::move(*value);
+            Stored previous = std::exchange(it->value, std::move(*value));
+            // Giving back the pages of a large value (the workspace snapshot) takes the kernel
+            // long enough to be felt on the UI thread.
+            if (const auto* bytes = std::get_if<QByteArray>(&previous); bytes && bytes->size() >= kFreeAside)
+                QThreadPool::globalInstance()->start(
+                    [dropped = std::move(previous)]() mutable { dropped = false; });
         } else {
             all.push_back({k, std::move(*value)});
         }

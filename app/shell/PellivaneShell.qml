@@ -38,10 +38,14 @@ FocusScope {
         function onOpenPage(page) { shell.navigateTo(page) }
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
         function onOpenConversation(contactId) { shell.shellState.openInboxConversation(contactId) }
-        // A Library file shows its preview over the current page (team files are the team
-        // screen's).
+        // A Library or team file shows its preview over the current page.
         function onOpenFile(fileId, teamId) {
-            if (teamId !== "") return
+            if (teamId !== "") {
+                WorkspaceDialogs.showWorkspaceDialog(teamFilePreview, shell,
+                                                     { state: shell.shellState.workspaceState, teamId: teamId,
+                                                       fileId: fileId })
+                return
+            }
             WorkspaceDialogs.showWorkspaceDialog(libraryFilePreview, shell,
                                                  { state: shell.shellState.workspaceState, fileId: fileId })
         }
@@ -87,6 +91,7 @@ FocusScope {
         }
     }
     Component { id: libraryFilePreview; LibraryFilePreviewDialog {} }
+    Component { id: teamFilePreview; TeamFilePreviewDialog {} }
     function openSearch() {
         searchRequested()
         openPanel(searchSource)

@@ -28,6 +28,30 @@ Rectangle {
             scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height)
     }
 
+    // The list at full size: rows of 44 with 2 below, each captioned group's top space and
+    // caption, and the list's padding. When the window is too short for it, rows, group
+    // spaces and padding tighten so that every page (Training and Settings too) still shows
+    // on a laptop screen; only a shorter window scrolls.
+    readonly property real fullListHeight: {
+        let rows = 0
+        let captions = 0
+        for (let g = 0; g < WorkspaceNavigation.groupCount; ++g) {
+            rows += WorkspaceNavigation.groupPages(g).length
+            if (WorkspaceNavigation.groupCaption(g) !== "") ++captions
+        }
+        const caption = collapsed ? 8 : 15 + captionMetrics.height + 8
+        return 24 + rows * 46 + captions * caption
+    }
+    readonly property bool tight: fullListHeight > scroller.height + 1
+    readonly property real rowHeight: tight ? 36 : 44
+    readonly property real listPadding: tight ? 8 : 12
+
+    FontMetrics {
+        id: captionMetrics
+        font.family: Theme.labelSmall.family
+        font.pixelSize: Theme.caption.pixelSize
+    }
+
     objectName: "workspace-navigation"
     width: collapsed ? 64 : 227
     clip: true
@@ -88,14 +112,14 @@ Rectangle {
             id: scroller
             width: parent.width
             height: parent.height - 79 - (rail.collapseControlShown ? 51 : 0)
-            contentHeight: items.height + 24
+            contentHeight: items.height + 2 * rail.listPadding
             readonly property bool overflowing: contentHeight > height + 1
             readonly property bool moreBelow: overflowing && contentY < contentHeight - height - 1
             ScrollBar.vertical.policy: overflowing ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             Column {
                 id: items
                 x: rail.collapsed ? 8 : 16
-                y: 12
+                y: rail.listPadding
                 width: scroller.width - 2 * x
                 Repeater {
                     model: WorkspaceNavigation.groupCount
@@ -106,10 +130,10 @@ Rectangle {
                         required property int index
                         readonly property string caption: WorkspaceNavigation.groupCaption(index)
                         width: items.width
-                        Item { width: 1; height: group.caption === "" ? 0 : (rail.collapsed ? 8 : 15) }
+                        Item { width: 1; height: group.caption === "" ? 0 : (rail.collapsed ? 8 : 15) * (rail.tight ? 0.4 : 1) }
                         Text {
                             visible: group.caption !== "" && !rail.collapsed
-                            leftPadding: 16; rightPadding: 12; bottomPadding: 8
+                            leftPadding: 16; rightPadding: 12; bottomPadding: rail.tight ? 4 : 8
                             width: parent.width
                             text: group.caption
                             color: Theme.onSurfaceVariant
@@ -126,6 +150,7 @@ Rectangle {
                                 readonly property int page: modelData
                                 objectName: "workspace-nav-" + page
                                 width: items.width
+                                rowHeight: rail.rowHeight
                                 iconName: WorkspaceNavigation.icon(page)
                                 label: WorkspaceNavigation.title(page)
                                 selected: rail.selectedIndex === page

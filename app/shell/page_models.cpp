@@ -5,7 +5,10 @@
 #include "shell/page_labels.h"
 #include "shell/workspace_intents.h"
 
+#include "state/background.h"
+
 #include <QColor>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace pagelabels;
@@ -299,14 +302,61 @@ void GlobalSearchModel::setState(PellivaneState* state) {
     disconnect(connection_);
     state_ = state;
     memo_.clear();
+    prepareMemo();
     if (state_)
         connection_ = connect(state_, &PellivaneState::changed, this, [this] {
             // What the last keystroke matched says nothing about a changed workspace.
             memo_.clear();
+            prepareMemo();
             rerunAfterPause();
         });
     emit stateChanged();
     rerun();
+}
+
+namespace {
+
+// The lists a preparation reads on its worker thread: shared copies, so the state goes on.
+struct SearchLists {
+    QList<ScheduleBlock> sessions;
+    QList<JobItem> jobs;
+    QList<JobTemplate> templates;
+    QList<LibraryItem> libraryItems;
+    QList<TeamSpace> teams;
+    QList<ContactChannel> contacts;
+    AccountProfile profile;
+    GlobalSearchSources sources() const {
+        return {sessions, jobs, templates, libraryItems, teams, contacts, profile};
+    }
+};
+
+// Its own thread: the preparation spreads its sort over the shared pool and waits for it.
+QThreadPool* searchPreparationThread() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
+}  // namespace
+
+// Works out what every search of the workspace reuses while the user has not typed yet, so
+// the first keystroke on a large workspace costs what a later one does.
+void GlobalSearchModel::prepareMemo() {
+    const quint64 round = ++prepareRound_;
+    if (!state_) return;
+    const PellivaneState& s = *state_;
+    auto lists = std::make_shared<const SearchLists>(SearchLists{
+        s.sessions(), s.jobs(), s.templates(), s.libraryItems(), s.teams(), s.contacts(), s.profile()});
+    const QPointer<GlobalSearchModel> self(this);
+    QCoro::connect(runInBackground([lists] { return GlobalSearchMemo::prepare(lists->sources()); },
+                                   searchPreparationThread()),
+                   this, [self, round](GlobalSearchMemo prepared) {
+                       if (!self || round != self->prepareRound_ || !self->memo_.isEmpty()) return;
+                       self->memo_ = std::move(prepared);
+                   });
 }
 
 void GlobalSearchModel::setQuery(const QString& query) {

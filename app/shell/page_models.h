@@ -254,6 +254,7 @@ signals:
 private:
     void rerun();
     void rerunAfterPause();
+    void prepareMemo();
     GlobalSearchSources sources() const;
 
     QPointer<PellivaneState> state_;
@@ -262,6 +263,7 @@ private:
     QString shownQuery_;  // the query the rows were found for
     QTimer* pause_ = nullptr;
     GlobalSearchMemo memo_;
+    quint64 prepareRound_ = 0;  // raised by every change, so a late preparation is dropped
     mutable QList<GlobalSearchItem> items_;
     mutable QList<bool> described_;
     QHash<QString, int> groupCounts_;

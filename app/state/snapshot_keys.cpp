@@ -148,6 +148,14 @@ bool SnapshotKeys::complete() const {
     });
 }
 
+bool SnapshotKeys::releaseKeptRecords(std::string_view key) {
+    std::unique_lock guard(caches_->lock, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
+    const auto kept = caches_->byKey.find(key);
+    if (kept != caches_->byKey.end() && kept->second) kept->second->dropRecords();
+    return true;
+}
+
 json::object SnapshotKeys::object() const {
     json::object s;
     s.reserve(kTable.size());
@@ -158,7 +166,10 @@ json::object SnapshotKeys::object() const {
 SnapshotCapture SnapshotKeys::capture() const {
     SnapshotCapture capture;
     capture.values.reserve(kTable.size());
-    for (const SnapshotKeyRow& row : kTable) capture.values.push_back(find(row.key)->write());
+    for (const SnapshotKeyRow& row : kTable) {
+        capture.values.push_back(find(row.key)->write());
+        if (capture.values.back().takeEdits_) capture.values.back().takeEdits_();
+    }
     capture.caches = caches_;
     return capture;
 }

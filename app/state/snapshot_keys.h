@@ -11,6 +11,7 @@
 #include "state/snapshot_read.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -47,25 +48,81 @@ class RecordTextCache {
 public:
     virtual ~RecordTextCache() = default;
     std::vector<RecordText> texts;  // shared with the writes that reuse them, never copied
+    // Lets go of the records when the next write can tell the changed ones without them.
+    virtual void dropRecords() {}
+};
+
+// The record-by-record edits of a list since the last capture, kept by a group that changes
+// its list in place. A write that knows which records changed need not keep the records it
+// wrote to compare them, and a list that nothing else holds is changed without a copy.
+class RecordListEdits {
+public:
+    struct Since {
+        quint64 base = 0;   // the capture these edits follow (0: none)
+        quint64 at = 0;     // this capture
+        bool all = true;    // the list was replaced as a whole, or nothing is known
+        QSet<QString> ids;  // otherwise the ids of the records changed, added or removed
+    };
+    void changed(const QString& id) {
+        if (!all_) ids_.insert(id);
+    }
+    void replacedAll() {
+        all_ = true;
+        ids_.clear();
+    }
+    // At each capture (UI thread): what changed since the previous one.
+    Since take() {
+        Since since{captures_, captures_ + 1, all_, std::move(ids_)};
+        ++captures_;
+        all_ = false;
+        ids_.clear();
+        return since;
+    }
+
+private:
+    quint64 captures_ = 0;
+    bool all_ = true;
+    QSet<QString> ids_;
 };
 
 template <class T>
 class TypedRecordTextCache : public RecordTextCache {
 public:
-    QList<T> records;
-    // Where each id was last seen in `records`; built by the first write that needs it (one
-    // whose records moved), by whichever worker thread gets there first.
+    QList<T> records;  // empty once dropped
+    bool recordsKept = true;
+    // For a list with edits: the ids written, in order, and the capture they came from.
+    QList<QString> ids;
+    quint64 capturedAt = 0;
+
+    void dropRecords() override {
+        if (!capturedAt) return;
+        records = {};
+        recordsKept = false;
+    }
+    // Where each id was last seen; built by the first write that needs it (one whose records
+    // moved), by whichever worker thread gets there first.
     const QHash<QString, qsizetype>& byId() const {
         std::call_once(byIdBuilt_, [this] {
-            byId_.reserve(records.size());
-            for (qsizetype i = 0; i < records.size(); ++i) byId_.insert(records[i].id, i);
+            const qsizetype count = recordsKept ? records.size() : ids.size();
+            byId_.reserve(count);
+            for (qsizetype i = 0; i < count; ++i) {
+                const QString& id = recordsKept ? records[i].id : ids[i];
+                if (byId_.contains(id)) duplicateIds_ = true;
+                byId_.insert(id, i);
+            }
         });
         return byId_;
+    }
+    // Two records shared an id: an id then no longer tells which text is whose.
+    bool hasDuplicateIds() const {
+        byId();
+        return duplicateIds_;
     }
 
 private:
     mutable std::once_flag byIdBuilt_;
     mutable QHash<QString, qsizetype> byId_;
+    mutable bool duplicateIds_ = false;
 };
 
 // Records that can say whether they are unchanged; only these reuse a stored text.
@@ -82,38 +139,58 @@ class SnapshotValue {
 public:
     SnapshotValue(boost::json::value value) : value_(std::move(value)) {}  // NOLINT: implicit by design
     template <class T>
-    static SnapshotValue records(QList<T> list, qsizetype slice) {
+    static SnapshotValue records(QList<T> list, qsizetype slice, RecordListEdits* edits = nullptr) {
         SnapshotValue v{boost::json::value()};
         v.count_ = list.size();
         v.slice_ = slice;
         v.recordText_ = [list](qsizetype i) { return stored_json::encode(list[i].toJson(), 2); };
         v.asValue_ = [list] { return boost::json::value(json_write::recordList(list)); };
         if constexpr (CacheableRecord<T>) {
+            // Filled in by the capture only, so a value read for any other purpose leaves the
+            // edits to the next write.
+            std::shared_ptr<RecordListEdits::Since> since;
+            if (edits) {
+                since = std::make_shared<RecordListEdits::Since>();
+                v.takeEdits_ = [since, edits] { *since = edits->take(); };
+            }
             // Runs in slices on the worker threads: a record still at its place is compared
-            // there, one that moved is looked up by id.
-            v.reuse_ = [list](const RecordTextCache* previous, qsizetype begin, qsizetype end,
-                              RecordText* out) {
+            // there (or, when the edits since the last write are known, taken unless its id
+            // changed), one that moved is looked up by id.
+            v.reuse_ = [list, since](const RecordTextCache* previous, qsizetype begin, qsizetype end,
+                                     RecordText* out) {
                 const auto* typed = dynamic_cast<const TypedRecordTextCache<T>*>(previous);
                 if (!typed) return;
                 const QList<T>& before = typed->records;
-                if (before.constData() == list.constData() && before.size() == list.size()) {
+                if (typed->recordsKept && before.constData() == list.constData() &&
+                    before.size() == list.size()) {
                     std::copy(typed->texts.begin() + begin, typed->texts.begin() + end, out);
                     return;
                 }
+                const bool editsKnown = since && !since->all && since->base != 0 &&
+                                        typed->capturedAt == since->base && !typed->hasDuplicateIds();
+                if (!editsKnown && !typed->recordsKept) return;
+                const qsizetype kept = typed->recordsKept ? before.size() : typed->ids.size();
                 for (qsizetype i = begin; i < end; ++i) {
+                    const QString& id = list[i].id;
+                    if (editsKnown && since->ids.contains(id)) continue;
                     qsizetype at = i;
-                    if (i >= before.size() || before[i].id != list[i].id) {
-                        const auto found = typed->byId().constFind(list[i].id);
+                    if (i >= kept || (typed->recordsKept ? before[i].id : typed->ids[i]) != id) {
+                        const auto found = typed->byId().constFind(id);
                         if (found == typed->byId().cend()) continue;
                         at = *found;
                     }
-                    if (before[at] == list[i]) out[i - begin] = typed->texts[std::size_t(at)];
+                    if (editsKnown || before[at] == list[i]) out[i - begin] = typed->texts[std::size_t(at)];
                 }
             };
-            v.keep_ = [list](std::vector<RecordText> texts) -> std::shared_ptr<RecordTextCache> {
+            v.keep_ = [list, since](std::vector<RecordText> texts) -> std::shared_ptr<RecordTextCache> {
                 auto cache = std::make_shared<TypedRecordTextCache<T>>();
                 cache->records = list;
                 cache->texts = std::move(texts);
+                if (since && since->at) {
+                    cache->capturedAt = since->at;
+                    cache->ids.reserve(list.size());
+                    for (const T& record : list) cache->ids.append(record.id);
+                }
                 return cache;
             };
         }
@@ -134,6 +211,7 @@ private:
     // changed since (written at out[i - begin]; left empty otherwise).
     std::function<void(const RecordTextCache*, qsizetype, qsizetype, RecordText*)> reuse_;
     std::function<std::shared_ptr<RecordTextCache>(std::vector<RecordText>)> keep_;
+    std::function<void()> takeEdits_;
 };
 
 // The record texts kept from the last encode, per key; one encode at a time uses them.
@@ -189,18 +267,27 @@ public:
     // `read` may be empty for a key that another key's reader reads.
     void add(std::string_view key, Write write, Read read = {});
     // A record list held in `field` of the group: written in slices of `slice` records, and
-    // read (in slices, on the worker threads) away from the UI thread at start-up.
+    // read (in slices, on the worker threads) away from the UI thread at start-up. A group
+    // that changes the list in place notes each change in `edits`.
     template <class T>
-    void addRecordList(std::string_view key, QList<T>& field, qsizetype slice) {
+    void addRecordList(std::string_view key, QList<T>& field, qsizetype slice,
+                       RecordListEdits* edits = nullptr) {
         QList<T>* target = &field;
         addDecoded(
-            key, [target, slice] { return SnapshotValue::records(*target, slice); },
-            [target, key, slice](const boost::json::object& s, bool release) -> SnapshotDecoders::Apply {
+            key, [target, slice, edits] { return SnapshotValue::records(*target, slice, edits); },
+            [target, key, slice, edits](const boost::json::object& s,
+                                        bool release) -> SnapshotDecoders::Apply {
                 auto list = std::make_shared<QList<T>>(
                     snapshot_read::recordListInParallel<T>(s, key, slice, release));
-                return [target, list] { *target = std::move(*list); };
+                return [target, list, edits] {
+                    *target = std::move(*list);
+                    if (edits) edits->replacedAll();
+                };
             });
     }
+    // Lets the kept texts of `key` forget their records when the edits since tell the changed
+    // ones apart, so the list's only holder is its group; false while a write is encoding.
+    bool releaseKeptRecords(std::string_view key);
     // A key whose reader is a decoder as above (read on any thread, handed over on the UI
     // thread).
     void addDecoded(std::string_view key, Write write, Decode decode);

@@ -43,9 +43,12 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     PreferenceStore store = *store_;
     const QPointer<PellivaneState> self(this);
     auto encoded = runInBackground(
-        [capture, protection, filePath]() -> QByteArray {
+        [capture = std::move(capture), protection, filePath]() mutable -> QByteArray {
             // Sealed where it was written, so the snapshot is not held twice.
             std::string snapshotText = SnapshotKeys::encode(*capture, DataProtection::kInPlaceHeadroom);
+            // Lets go of the lists at once, so an edit made while the text is sealed and
+            // written changes its list in place instead of copying it.
+            capture.reset();
             try {
                 return protection.protectInPlace(std::move(snapshotText));
             } catch (const BreltError&) {

@@ -2,12 +2,14 @@
 
 #include "records/errors.h"
 #include "records/json_read.h"
+#include "records/record_ids.h"
 #include "state/app_state.h"
 #include "state/background.h"
 #include "teams/team_access_policy.h"
 #include "teams/team_access_state.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_protocol.h"
+#include "teams/team_chat_rules.h"
 #include "teams/team_tasks.h"
 #include "teams/teams_state.h"
 
@@ -16,6 +18,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPointer>
+#include <QSet>
+#include <QUrl>
 
 namespace {
 
@@ -225,4 +229,207 @@ QCoro::Task<void> TeamsWorkbenchState::syncTeamAvatar(TeamSpace team) {
 QCoro::Task<void> TeamsWorkbenchState::deleteTeamAndWait(TeamSpace team) {
     auto deleting = teams_.lifeCycle().deleteTeamAndWait(team.id, true);
     co_await deleting;
+}
+
+QCoro::Task<void> TeamsWorkbenchState::updateTeamDetailsAndWait(TeamSpace team, QString name,
+                                                                QString description) {
+    const TeamSpace* found = teams_.findTeam(team.id);
+    if (!found) throw StateError(kTeamGone);
+    if (!teams_.access().canEditTeamDetails(*found))
+        throw StateError(QStringLiteral("Only the owner can change team details."));
+    const TeamSpace current = *found;
+    QPointer<QObject> self(core_.context());
+    if (!TeamAccessState::isLocalTeam(current)) {
+        boost::json::object body;
+        body["workspaceId"] = json_write::text(current.id);
+        body["token"] = json_write::text(current.token.value_or(QString()));
+        body["name"] = json_write::text(name);
+        body["description"] = json_write::text(description);
+        teams_.beginTeamWrite();
+        try {
+            auto sending = core_.state().serviceClient().collaborationRequest(
+                QStringLiteral("/api/team-workspaces"), QStringLiteral("PATCH"),
+                boost::json::value(std::move(body)));
+            co_await sending;
+        } catch (...) {
+            if (self) teams_.endTeamWrite();
+            throw;
+        }
+        if (!self) co_return;
+        teams_.endTeamWrite();
+    }
+    const qsizetype index = teams_.indexOfTeam(current.id);
+    if (index < 0) throw StateError(kTeamGone);
+    QList<TeamSpace> list = teams_.teams();
+    TeamSpace::Changes changes;
+    changes.name = name;
+    changes.description = description;
+    list[index] = list[index].copyWith(changes);
+    teams_.setTeams(list);
+    teams_.raiseTeamChangeRevision();
+    auto written = core_.persist();
+    co_await written;
+    if (self) teams_.access().notifyTeamChange();
+}
+
+namespace {
+
+const QString kConversationGone = QStringLiteral("This conversation is no longer available.");
+
+const TeamChannel* storedChannel(const TeamSpace& team, const QString& channelId) {
+    for (const TeamChannel& channel : team.channels)
+        if (channel.id == channelId) return &channel;
+    return nullptr;
+}
+
+}  // namespace
+
+QCoro::Task<void> TeamsWorkbenchState::createTeamChannel(QString teamId, TeamChannel channel, bool replace) {
+    const TeamSpace* found = teams_.findTeam(teamId);
+    if (!found) throw StateError(kTeamGone);
+    const TeamSpace team = *found;
+    requireTeamMember(team);
+    if (channel.isPrivate) {
+        const QSet<QString> eligible = team_chat::eligibleParticipants(team);
+        for (const QString& email : channel.memberEmails)
+            if (!eligible.contains(email.trimmed().toLower()))
+                throw StateError(
+                    QStringLiteral("Private conversations can only include active team members."));
+    }
+    if (replace) {
+        const TeamChannel* stored = storedChannel(team, channel.id);
+        if (!stored) throw StateError(kConversationGone);
+        if (stored->createdByEmail.toLower() != core_.state().profile().email.toLower() &&
+            !teams_.access().canEditTeamDetails(team))
+            throw StateError(QStringLiteral("Only the creator or owner can manage this conversation."));
+    }
+    QPointer<QObject> self(core_.context());
+    if (!TeamAccessState::isLocalTeam(team)) {
+        boost::json::object body;
+        body["workspaceId"] = json_write::text(team.id);
+        body["token"] = json_write::text(*team.token);
+        body["channel"] = channel.toJson();
+        auto sending = core_.state().serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-channels"), replace ? QStringLiteral("PATCH") : QStringLiteral("POST"),
+            boost::json::value(std::move(body)));
+        co_await sending;
+        if (!self) co_return;
+    }
+    const qsizetype index = teams_.indexOfTeam(teamId);
+    if (index < 0) throw StateError(kTeamGone);
+    QList<TeamSpace> list = teams_.teams();
+    TeamSpace& next = list[index];
+    QList<TeamChannel> channels;
+    for (const TeamChannel& c : next.channels)
+        if (c.id != channel.id) channels.append(c);
+    channels.append(channel);
+    next.channels = channels;
+    teams_.setTeams(list);
+    teams_.raiseTeamChangeRevision();
+    auto written = core_.persist();
+    co_await written;
+    if (self) teams_.access().notifyTeamChange();
+}
+
+QCoro::Task<void> TeamsWorkbenchState::deleteTeamChannel(QString teamId, QString channelId) {
+    const TeamSpace* found = teams_.findTeam(teamId);
+    if (!found) throw StateError(kTeamGone);
+    const TeamSpace team = *found;
+    requireTeamMember(team);
+    const TeamChannel* stored = storedChannel(team, channelId);
+    if (!stored || channelId == team_chat::kGeneralId) throw StateError(kConversationGone);
+    if (stored->createdByEmail.toLower() != core_.state().profile().email.toLower() &&
+        !teams_.access().canEditTeamDetails(team))
+        throw StateError(QStringLiteral("Only the creator or owner can delete this conversation."));
+    QPointer<QObject> self(core_.context());
+    if (!TeamAccessState::isLocalTeam(team)) {
+        const QString path = QStringLiteral("/api/team-channels?workspaceId=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(team.id)) +
+                             QStringLiteral("&token=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(*team.token)) +
+                             QStringLiteral("&id=") + QString::fromLatin1(QUrl::toPercentEncoding(channelId));
+        auto sending = core_.state().serviceClient().collaborationRequest(path, QStringLiteral("DELETE"));
+        co_await sending;
+        if (!self) co_return;
+    }
+    const qsizetype index = teams_.indexOfTeam(teamId);
+    if (index < 0) throw StateError(kTeamGone);
+    QList<TeamSpace> list = teams_.teams();
+    TeamSpace& next = list[index];
+    QList<TeamChannel> channels;
+    for (const TeamChannel& c : next.channels)
+        if (c.id != channelId) channels.append(c);
+    QList<TeamMessage> messages;
+    for (const TeamMessage& m : next.messages)
+        if (m.channelId != channelId) messages.append(m);
+    next.channels = channels;
+    next.messages = messages;
+    teams_.setTeams(list);
+    teams_.raiseTeamChangeRevision();
+    auto written = core_.persist();
+    co_await written;
+    if (self) teams_.access().notifyTeamChange();
+}
+
+QCoro::Task<void> TeamsWorkbenchState::sendTeamChannelMessage(QString teamId, QString channelId, QString text,
+                                                              std::optional<QString> messageId,
+                                                              QString replyTo) {
+    const TeamSpace* found = teams_.findTeam(teamId);
+    if (!found) throw StateError(kTeamGone);
+    const TeamSpace team = *found;
+    requireTeamMember(team);
+    const QString body = text.trimmed();
+    if (body.isEmpty()) co_return;
+    const AccountProfile profile = core_.state().profile();
+    if (channelId != team_chat::kGeneralId) {
+        const TeamChannel* channel = storedChannel(team, channelId);
+        if (!channel || !channel->visibleTo(profile.email, team.ownerEmail))
+            throw StateError(QStringLiteral("You cannot access this conversation."));
+    }
+    TeamMessage message;
+    message.id = messageId && !messageId->isEmpty() ? *messageId : makeId(u"message");
+    message.sender = profile.displayLabel();
+    message.senderEmail = profile.email;
+    message.channelId = channelId;
+    message.replyTo = replyTo;
+    message.body = body;
+    message.sentAt = RecordTime::now();
+
+    QPointer<QObject> self(core_.context());
+    if (!TeamAccessState::isLocalTeam(team)) {
+        boost::json::object request;
+        request["workspaceId"] = json_write::text(team.id);
+        request["token"] = json_write::text(*team.token);
+        request["authorName"] = json_write::text(message.sender);
+        request["authorEmail"] = json_write::text(message.senderEmail);
+        request["body"] = json_write::text(body);
+        request["channelId"] = json_write::text(channelId);
+        request["replyTo"] = json_write::text(replyTo);
+        request["messageId"] = json_write::text(message.id);
+        auto sending = core_.state().serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-messages"), QStringLiteral("POST"),
+            boost::json::value(std::move(request)));
+        const boost::json::object reply = co_await sending;
+        if (!self) co_return;
+        if (const auto* stored = reply.if_contains("message"); stored && stored->is_object()) {
+            message = readServiceMessage(stored->get_object());
+            message.channelId = channelId;
+            message.replyTo = replyTo;
+        }
+    }
+    const qsizetype index = teams_.indexOfTeam(teamId);
+    if (index < 0) throw StateError(kTeamGone);
+    QList<TeamSpace> list = teams_.teams();
+    TeamSpace& next = list[index];
+    QList<TeamMessage> messages;
+    messages.reserve(next.messages.size() + 1);
+    for (const TeamMessage& m : next.messages)
+        if (m.id != message.id) messages.append(m);
+    messages.append(message);
+    next.messages = messages;
+    teams_.setTeams(list);
+    teams_.raiseTeamChangeRevision();
+    auto written = core_.persist();
+    co_await written;
+    if (self) teams_.access().notifyTeamChange();
 }

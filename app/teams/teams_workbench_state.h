@@ -10,6 +10,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <optional>
+
 class TeamsState;
 
 class TeamsWorkbenchState {
@@ -31,9 +33,24 @@ public:
     // Sends the profile photo to a connected team once per photo version.
     QCoro::Task<void> syncTeamAvatar(TeamSpace team);
 
+    // The owner's change of a team's name and description (stored as given; the dialog trims
+    // them), sent first for a connected team.
+    QCoro::Task<void> updateTeamDetailsAndWait(TeamSpace team, QString name, QString description);
+
     // The owner's delete from the Teams page: the team, its jobs in the personal list and its
     // schedule entries; its jobs are kept in the recovery vault first.
     QCoro::Task<void> deleteTeamAndWait(TeamSpace team);
+
+    // Conversations and chat messages. Each is sent to the service first on a connected team and
+    // only then kept here, so a refusal leaves the team as it was; a local team changes offline.
+    // Stores `channel` (new, or in place of the stored one with its id when `replace`), last.
+    QCoro::Task<void> createTeamChannel(QString teamId, TeamChannel channel, bool replace);
+    // Removes the conversation and every message in it.
+    QCoro::Task<void> deleteTeamChannel(QString teamId, QString channelId);
+    // Posts the trimmed text (a blank one does nothing); `messageId` none takes a fresh id. The
+    // service's copy replaces any earlier message with its id, so a retry never doubles it.
+    QCoro::Task<void> sendTeamChannelMessage(QString teamId, QString channelId, QString text,
+                                             std::optional<QString> messageId, QString replyTo);
 
 private:
     StateCore& core_;

@@ -11,6 +11,7 @@
 #include "core/network_request_module.h"
 #include "core/secrets.h"
 #include "core/shared_job_module.h"
+#include "core/team_conversation_module.h"
 #include "core/team_files_module.h"
 #include "core/team_work_module.h"
 #include "core/team_workspace_module.h"
@@ -29,6 +30,7 @@ BreltService::BreltService(ServiceConfig config) {
     auth_ = std::make_unique<AuthModule>(*context_);
     teamWorkspaces_ = std::make_unique<TeamWorkspaceModule>(*context_);
     teamWork_ = std::make_unique<TeamWorkModule>(*context_);
+    teamConversations_ = std::make_unique<TeamConversationModule>(*context_);
     networkRequests_ = std::make_unique<NetworkRequestModule>(*context_);
     teamFiles_ = std::make_unique<TeamFilesModule>(
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
@@ -41,6 +43,7 @@ BreltService::BreltService(ServiceConfig config) {
     identity_->registerRoutes(*router_);
     teamWorkspaces_->registerRoutes(*router_);
     teamWork_->registerRoutes(*router_);
+    teamConversations_->registerRoutes(*router_);
     networkRequests_->registerRoutes(*router_);
     teamFiles_->registerRoutes(*router_);
     sharedJobs_->registerRoutes(*router_);

@@ -23,6 +23,7 @@ class HttpServer;
 class IdentityModule;
 class TeamWorkspaceModule;
 class TeamWorkModule;
+class TeamConversationModule;
 class NetworkRequestModule;
 class TeamFilesModule;
 class SharedJobModule;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<AuthModule> auth_;
     std::unique_ptr<TeamWorkspaceModule> teamWorkspaces_;
     std::unique_ptr<TeamWorkModule> teamWork_;
+    std::unique_ptr<TeamConversationModule> teamConversations_;
     std::unique_ptr<NetworkRequestModule> networkRequests_;
     std::unique_ptr<TeamFilesModule> teamFiles_;
     std::unique_ptr<SharedJobModule> sharedJobs_;

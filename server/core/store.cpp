@@ -176,6 +176,24 @@ const char* const kMigrations[] = {
         created_at INTEGER NOT NULL);
     CREATE INDEX shared_job_files_job ON shared_job_files(shared_job_id);
     )sql",
+    // Team conversations besides the general one, and the author's own id of each message so a
+    // retried post stores it once.
+    R"sql(
+    CREATE TABLE team_channels(
+        seq INTEGER PRIMARY KEY,
+        workspace_id TEXT NOT NULL,
+        id TEXT NOT NULL,
+        name TEXT NOT NULL,
+        created_by_email TEXT NOT NULL,
+        member_emails_json TEXT NOT NULL,
+        is_private INTEGER NOT NULL,
+        UNIQUE(workspace_id, id));
+    ALTER TABLE team_messages ADD COLUMN client_message_id TEXT;
+    CREATE UNIQUE INDEX team_messages_client_id
+        ON team_messages(workspace_id, author_email, client_message_id)
+        WHERE client_message_id IS NOT NULL;
+    CREATE INDEX team_messages_channel ON team_messages(workspace_id, channel_id);
+    )sql",
 };
 
 }  // namespace

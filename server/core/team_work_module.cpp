@@ -2,6 +2,7 @@
 
 #include "core/secrets.h"
 #include "core/team_access.h"
+#include "core/team_conversations.h"
 #include "core/team_files.h"
 #include "core/team_job_rules.h"
 #include "core/team_text.h"
@@ -62,11 +63,12 @@ void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        const auto hidden = team_conversations::hiddenChannelIds(db, access, caller.email);
         for (const auto& row : db.query("SELECT id, author_name, author_email, body, channel_id, reply_to, "
                                         "created_at FROM team_messages "
                                         "WHERE workspace_id = ? ORDER BY seq",
                                         {access.workspace.id}))
-            messages.push_back(messageJson(row));
+            if (hidden.empty() || !hidden.contains(row.text(4))) messages.push_back(messageJson(row));
     });
     sendJson(res, 200, boost::json::object{{"messages", std::move(messages)}});
 }
@@ -83,38 +85,55 @@ void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response&
         throw ApiError(400, "Use a display name of at most 200 characters.");
     if (author.empty()) author = caller.name;
     const std::string channel =
-        textField(body, "channelId").empty() ? "general" : textField(body, "channelId");
+        textField(body, "channelId").empty() ? team_conversations::kGeneral : textField(body, "channelId");
     const std::string replyTo = textField(body, "replyTo");
+    // A retry of the same message carries the same id from the author's device.
+    const std::string clientId = textField(body, "messageId");
+    if (clientId.size() > team_text::kMaxIdBytes || !team_text::plainText(clientId))
+        throw ApiError(400, "The message id is not in a form Brelt can read.");
 
+    static const std::string selectMessage =
+        "SELECT id, author_name, author_email, body, channel_id, reply_to, created_at FROM team_messages ";
     const auto message = context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, textField(body, "workspaceId"), textField(body, "token"));
-        // Only the general conversation is kept here.
-        if (channel != "general") throw ApiError(404, "That conversation could not be found.");
+        if (!clientId.empty()) {
+            if (const auto earlier =
+                    db.queryOne(selectMessage + "WHERE workspace_id = ? AND author_email = ? "
+                                                "AND client_message_id = ?",
+                                {access.workspace.id, caller.email, clientId}))
+                return messageJson(*earlier);
+        }
+        if (channel != team_conversations::kGeneral) {
+            const auto stored = team_conversations::loadChannel(db, access.workspace.id, channel);
+            if (!stored) throw ApiError(404, "This conversation is no longer available.");
+            if (!team_conversations::visibleTo(*stored, access, caller.email))
+                throw ApiError(403, "You cannot access this conversation.");
+        }
         if (!replyTo.empty() && !db.queryOne("SELECT 1 FROM team_messages WHERE workspace_id = ? AND id = ?",
                                              {access.workspace.id, replyTo}))
             throw ApiError(400, "The message being answered is no longer there.");
         const std::string id = "message-" + randomHex(12);
         db.exec(
             "INSERT INTO team_messages(workspace_id, id, author_name, author_email, channel_id, reply_to, "
-            "body, "
-            "created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-            {access.workspace.id, id, author, caller.email, channel, replyTo, text, nowMs()});
-        return messageJson(
-            *db.queryOne("SELECT id, author_name, author_email, body, channel_id, reply_to, created_at FROM "
-                         "team_messages WHERE "
-                         "id = ?",
-                         {id}));
+            "body, created_at, client_message_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {access.workspace.id, id, author, caller.email, channel, replyTo, text, nowMs(),
+             clientId.empty() ? SqlValue(nullptr) : SqlValue(clientId)});
+        return messageJson(*db.queryOne(selectMessage + "WHERE id = ?", {id}));
     });
     sendJson(res, 200, boost::json::object{{"message", message}});
 }
 
 void TeamWorkModule::listChannels(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    boost::json::array channels;
     context_.store().read([&](SqlConnection& db) {
-        team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        const TeamAccess access =
+            team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
+        for (const auto& channel : team_conversations::loadChannels(db, access.workspace.id))
+            if (team_conversations::visibleTo(channel, access, caller.email))
+                channels.push_back(team_conversations::channelJson(channel));
     });
-    // No conversation besides the general one is kept yet, and that one is never listed.
-    sendJson(res, 200, boost::json::object{{"channels", boost::json::array{}}});
+    sendJson(res, 200, boost::json::object{{"channels", std::move(channels)}});
 }
 
 void TeamWorkModule::listJobs(const httplib::Request& req, httplib::Response& res, const Caller& caller) {

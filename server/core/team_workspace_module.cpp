@@ -48,7 +48,7 @@ std::string ownerName(SqlConnection& db, const team::Workspace& workspace) {
     return owner && !owner->name.empty() ? owner->name : "Team owner";
 }
 
-// A contact's public profile as its owner sent it: an object of at most 16 KB, stored as it
+// A contact's public profile as its person sent it: an object of at most 16 KB, stored as it
 // is; none when the request carries none.
 std::optional<std::string> readProfile(const boost::json::object& body) {
     const auto* value = body.if_contains("profile");
@@ -166,8 +166,8 @@ std::vector<std::string> eraseWorkspaceContents(SqlConnection& db, const std::st
           "(SELECT id FROM network_requests WHERE team_id = ?)",
           "DELETE FROM inbox_items WHERE kind = 'team_invite' AND entity_id = ?",
           "DELETE FROM members WHERE workspace_id = ?", "DELETE FROM team_messages WHERE workspace_id = ?",
-          "DELETE FROM team_jobs WHERE workspace_id = ?", "DELETE FROM team_sessions WHERE workspace_id = ?",
-          "DELETE FROM team_files WHERE workspace_id = ?",
+          "DELETE FROM team_channels WHERE workspace_id = ?", "DELETE FROM team_jobs WHERE workspace_id = ?",
+          "DELETE FROM team_sessions WHERE workspace_id = ?", "DELETE FROM team_files WHERE workspace_id = ?",
           "DELETE FROM network_requests WHERE team_id = ?"}) {
         db.exec(sql, {workspaceId});
     }

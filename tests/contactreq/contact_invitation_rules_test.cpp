@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "contacts/contact_invitations.h"
+#include "contacts/contact_protocol.h"
 #include "records/errors.h"
 #include "state/app_state.h"
 #include "support/coro.h"
@@ -67,7 +68,7 @@ TEST_F(ContactInvitationRules, TheCodeCarriesTheThirteenKeysInOrderAndOnlyAnOwne
     const QString code = invitations().contactInvitationCode(owner);
     ASSERT_TRUE(code.startsWith("QDC1-"));
     EXPECT_FALSE(code.contains(u'='));
-    const auto decoded = ContactInvitations::decodeContactInvitation(code);
+    const auto decoded = decodeContactInvitation(code);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(
         boost::json::serialize(*decoded),

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "contacts/contact_invitations.h"
+#include "contacts/contact_protocol.h"
 #include "contacts/contact_request_message.h"
 #include "contacts/shared_jobs.h"
 #include "records/errors.h"
@@ -199,7 +200,7 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
     EXPECT_EQ(errorOf([&] { await(invitations(*chen).joinContact(code)); }),
               "This invitation was sent to olivia@example.com.");
     EXPECT_TRUE(chen->contacts().isEmpty());
-    const auto invitation = ContactInvitations::decodeContactInvitation(code);
+    const auto invitation = decodeContactInvitation(code);
     ASSERT_TRUE(invitation);
     boost::json::object member;
     member["workspaceId"] = invitation->at("id");

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "contacts/contact_protocol.h"
 #include "contacts/contact_request_message.h"
-#include "contacts/network_request_refresh.h"
 #include "contacts/shared_jobs.h"
 
 #include <boost/json/parse.hpp>
@@ -139,7 +139,7 @@ TEST(SharedJobReading, RecordsBecomeThisSidesJobsAndBadRecordsFailTheWholeList) 
          "job":{"title":"Received","counterpartyName":"Olivia?","createdByName":"Olivia","createdByEmail":"olivia@example.com"}},
         {"job":{"id":"own-id","title":"No record id"}}
     ]})");
-    const QList<JobItem> jobs = SharedJobs::sharedJobsFromReply(reply, "my-token");
+    const QList<JobItem> jobs = sharedJobsFromReply(reply, "my-token");
     ASSERT_EQ(jobs.size(), 3);
     EXPECT_EQ(jobs[0].id, "shared-job-1");
     EXPECT_EQ(jobs[0].origin, "sent");
@@ -157,15 +157,15 @@ TEST(SharedJobReading, RecordsBecomeThisSidesJobsAndBadRecordsFailTheWholeList) 
 
     for (const char* bad : {R"({"jobs":[1]})", R"({"jobs":[{"id":"a","job":"text"}]})",
                             R"({"jobs":[{"id":"a","job":{"title":7}}]})", R"({"jobs":{}})"})
-        EXPECT_ANY_THROW(SharedJobs::sharedJobsFromReply(object(bad), "t")) << bad;
-    EXPECT_TRUE(SharedJobs::sharedJobsFromReply(object("{}"), "t").isEmpty());
+        EXPECT_ANY_THROW(sharedJobsFromReply(object(bad), "t")) << bad;
+    EXPECT_TRUE(sharedJobsFromReply(object("{}"), "t").isEmpty());
 }
 
 TEST(SharedJobReading, AJobForTheServiceNeverCarriesTheToken) {
     JobItem job;
     job.id = "shared-job-1";
     job.syncToken = "personal-token";
-    const boost::json::object wire = SharedJobs::jobForService(job);
+    const boost::json::object wire = sharedJobForService(job);
     ASSERT_TRUE(wire.contains("syncToken"));
     EXPECT_TRUE(wire.at("syncToken").is_null());
     EXPECT_EQ(wire.size(), job.toJson().size());

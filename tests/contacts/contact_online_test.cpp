@@ -1,4 +1,4 @@
-// Two contacts through a real `brelt-service`: the private workspace connects them, the
+// Two contacts through a real `brelt-service`: a request or an invitation connects them, the
 // synchronisation brings status, profiles and messages both ways, and a pass commits what it
 // can while one contact fails.
 
@@ -8,6 +8,7 @@
 
 #include <boost/json.hpp>
 
+#include "contacts/contact_invitations.h"
 #include "contacts/contact_messages.h"
 #include "contacts/contact_sync.h"
 #include "contacts/contacts_state.h"
@@ -40,12 +41,6 @@ QString failureOf(Task&& task) {
     return {};
 }
 
-QCoro::Task<void> post(PellivaneState& state, const char* path, json::object body) {
-    auto sent = state.serviceClient().collaborationRequest(QString::fromLatin1(path), QStringLiteral("POST"),
-                                                           json::value(std::move(body)));
-    co_await sent;
-}
-
 QStringList bodies(const QList<TeamMessage>& thread) {
     QStringList out;
     for (const TeamMessage& m : thread) out << m.body;
@@ -59,51 +54,30 @@ protected:
     PellivaneState& olivia() { return people.first(); }
     PellivaneState& marek() { return people.second(); }
 
-    // Olivia's private workspace for Marek on the service, with her own member record; her
-    // contact for it is stored, still pending.
+    // Olivia's invitation for Marek: her pending owner-side contact, its workspace and her
+    // member record on the service.
     ContactChannel invite() {
-        ContactChannel c;
-        c.id = makeId(u"contact");
-        c.token = PersonalIdentity::collaborationToken();
-        c.memberToken = PersonalIdentity::collaborationToken();
-        c.role = QStringLiteral("owner");
-        c.peerName = TwoAccounts::kSecond.name;
-        c.peerEmail = TwoAccounts::kSecond.email;
-        c.invitedEmail = TwoAccounts::kSecond.email;
-        await(post(olivia(), "/api/team-workspaces",
-                   {{"id", json_write::text(c.id)},
-                    {"ownerToken", json_write::text(c.token)},
-                    {"memberToken", json_write::text(*c.memberToken)},
-                    {"name", json_write::text(QStringLiteral("Direct · ") + c.peerName)},
-                    {"description", "Private Brelt contact channel"},
-                    {"ownerName", json_write::text(TwoAccounts::kFirst.name)},
-                    {"ownerEmail", json_write::text(TwoAccounts::kFirst.email)},
-                    {"memberEmail", json_write::text(TwoAccounts::kSecond.email)}}));
-        await(post(olivia(), "/api/team-members",
-                   {{"workspaceId", json_write::text(c.id)},
-                    {"token", json_write::text(c.token)},
-                    {"name", json_write::text(TwoAccounts::kFirst.name)},
-                    {"email", json_write::text(TwoAccounts::kFirst.email)},
-                    {"profile", olivia().contactsState().sync().publicContactProfile()}}));
-        addContact(olivia(), c);
-        return c;
+        return await(olivia().contactsState().invitations().createContactInvitation(
+            TwoAccounts::kSecond.email, TwoAccounts::kSecond.name));
     }
 
-    // Marek joins Olivia's workspace with the member token, as an invitation code carries it.
-    ContactChannel join(const ContactChannel& invitation) {
-        ContactChannel c;
-        c.id = invitation.id;
-        c.token = *invitation.memberToken;
-        c.role = QStringLiteral("member");
-        c.peerName = TwoAccounts::kFirst.name;
-        await(post(marek(), "/api/team-members",
-                   {{"workspaceId", json_write::text(c.id)},
-                    {"token", json_write::text(c.token)},
-                    {"name", json_write::text(TwoAccounts::kSecond.name)},
-                    {"email", json_write::text(TwoAccounts::kSecond.email)},
-                    {"profile", marek().contactsState().sync().publicContactProfile()}}));
-        addContact(marek(), c);
-        return c;
+    // Marek joins with the code Olivia passed on; his join runs a full pass.
+    void join(const ContactChannel& invitation) {
+        await(marek().contactsState().invitations().joinContact(
+            olivia().contactsState().invitations().contactInvitationCode(invitation)));
+    }
+
+    // Olivia asks Marek by his personal code, he accepts (his side owns the workspace) and her
+    // next request refresh joins it. The contact's id.
+    QString connectByRequest() {
+        await(marek().refreshNetworkRequests());
+        await(olivia().contactsState().invitations().requestContactByCode(marek().personalCode()));
+        await(marek().refreshNetworkRequests());
+        EXPECT_EQ(marek().incomingContactRequests().size(), 1);
+        await(marek().contactsState().invitations().answerContactRequest(
+            marek().incomingContactRequests().value(0).stored, true));
+        EXPECT_EQ(marek().contacts().size(), 1);
+        return marek().contacts().value(0).id;
     }
 
     static void addContact(PellivaneState& state, const ContactChannel& c) {
@@ -136,28 +110,31 @@ protected:
 };
 
 TEST_F(ContactOnline, ContactsConnectAndMessagesFlowBothWays) {
-    const ContactChannel mine = invite();
-    await(olivia().syncContacts());
-    EXPECT_EQ(contactOf(olivia(), mine.id).status, QStringLiteral("pending"));
+    const QString id = connectByRequest();
+    // Marek owns the workspace; he stays pending until Olivia has joined it.
+    await(marek().syncContacts());
+    EXPECT_EQ(contactOf(marek(), id).status, QStringLiteral("pending"));
+    EXPECT_EQ(contactOf(marek(), id).role, QStringLiteral("owner"));
 
-    join(mine);
+    await(olivia().refreshNetworkRequests());
     // The shell's periodic refresh runs the full pass.
-    const ShellServices shell = shellServicesFor(olivia());
+    const ShellServices shell = shellServicesFor(marek());
     ASSERT_TRUE(shell.syncContacts);
     await(shell.syncContacts());
-    await(marek().syncContacts());
-    const ContactChannel hers = contactOf(olivia(), mine.id);
-    EXPECT_EQ(hers.status, QStringLiteral("connected"));
-    EXPECT_EQ(hers.peerName, TwoAccounts::kSecond.name);
-    EXPECT_EQ(hers.peerEmail, TwoAccounts::kSecond.email);
-    EXPECT_EQ(hers.peerProfile.at("version"), json::value(1));
-    EXPECT_EQ(hers.peerProfile.at("email"), json::value(TwoAccounts::kSecond.email.toStdString()));
-    EXPECT_EQ(hers.token, mine.token);
-    EXPECT_EQ(hers.memberToken, mine.memberToken);
-    const ContactChannel his = contactOf(marek(), mine.id);
+    await(olivia().syncContacts());
+    const ContactChannel his = contactOf(marek(), id);
     EXPECT_EQ(his.status, QStringLiteral("connected"));
     EXPECT_EQ(his.peerName, TwoAccounts::kFirst.name);
-    EXPECT_EQ(his.role, QStringLiteral("member"));
+    EXPECT_EQ(his.peerEmail, TwoAccounts::kFirst.email);
+    EXPECT_EQ(his.peerProfile.at("version"), json::value(1));
+    EXPECT_EQ(his.peerProfile.at("email"), json::value(TwoAccounts::kFirst.email.toStdString()));
+    EXPECT_TRUE(his.memberToken.has_value());
+    const ContactChannel hers = contactOf(olivia(), id);
+    EXPECT_EQ(hers.status, QStringLiteral("connected"));
+    EXPECT_EQ(hers.peerName, TwoAccounts::kSecond.name);
+    EXPECT_EQ(hers.role, QStringLiteral("member"));
+    EXPECT_EQ(hers.peerProfile.at("email"), json::value(TwoAccounts::kSecond.email.toStdString()));
+    const ContactChannel mine = hers;
 
     // Marek's conversation is open: what arrives is read at once. Olivia's is not.
     marek().openContactConversation(mine.id);
@@ -296,6 +273,13 @@ TEST_F(ContactOnline, OneBrokenContactKeepsItsRecordsWhileTheOthersCommit) {
     // A post the service refuses takes the local copy away again and says why.
     EXPECT_FALSE(failureOf(olivia().sendContactMessage(broken, QStringLiteral("Lost"))).isEmpty());
     EXPECT_EQ(bodies(olivia().directMessages().value(broken.id)), QStringList{"Kept"});
+
+    // With only the broken contact left to sync, the pass fails without writing anything.
+    await(olivia().setContactBlocked(mine.id, true));
+    const int writes = StateSeed::persistRuns(olivia());
+    EXPECT_FALSE(failureOf(olivia().syncContacts()).isEmpty());
+    EXPECT_EQ(StateSeed::persistRuns(olivia()), writes);
+    await(olivia().setContactBlocked(mine.id, false));
 
     // Blocked, the broken contact is skipped entirely: no request, so no failure.
     await(olivia().setContactBlocked(broken.id, true));

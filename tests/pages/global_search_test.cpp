@@ -207,12 +207,21 @@ TEST(GlobalSearch, OrdersTitlesCaseBlindAndMatchesBeyondAscii) {
     }
     expected << "z"
              << "o";
+    // Jobs that do not match, so that a fresh search sorts its few matches while a search with
+    // a memo takes them in the order of every job by title: both orders are the same.
+    for (int i = 0; i < 60; ++i)
+        w.jobs << job(QStringLiteral("pad-%1").arg(i), QStringLiteral("Padding %1").arg(i));
     // Beyond the first eight units the case still does not count; a shorter title sorts first;
     // a letter beyond ASCII sorts after every ASCII one; equal titles keep their source order.
-    const auto items = w.search(QStringLiteral("zone"));
-    QStringList order;
-    for (const auto& item : items) order << w.jobs[item.index].id;
-    EXPECT_EQ(order, expected);
+    const auto ids = [&w](const QList<GlobalSearchItem>& items) {
+        QStringList order;
+        for (const auto& item : items) order << w.jobs[item.index].id;
+        return order;
+    };
+    EXPECT_EQ(ids(w.search(QStringLiteral("zone"))), expected);
+    GlobalSearchMemo memo;
+    const GlobalSearchSources src{w.sessions, w.jobs, w.templates, w.library, w.teams, w.contacts, w.profile};
+    EXPECT_EQ(ids(globalSearchMatches(QStringLiteral("zone"), src, &memo)), expected);
 
     const struct {
         const char* query;
@@ -256,6 +265,18 @@ TEST(GlobalSearch, KeystrokesWithTheMemoFindWhatAFreshSearchFinds) {
     for (const char* q : {"f", "fi", "fire", "fire ", "fire w", "fire wa", "fi", "c", "ca", "cara", "", "dr",
                           "drill", "drill n", "bulk 89", "bulk 899"})
         check(w, QString::fromUtf8(q));
+
+    // A memo prepared ahead of the first keystroke (as the search view does off the UI
+    // thread) finds the same.
+    for (const char* q : {"f", "bulk 89", "zzz", "fire w"}) {
+        const GlobalSearchSources src{w.sessions, w.jobs,     w.templates, w.library,
+                                      w.teams,    w.contacts, w.profile};
+        GlobalSearchMemo prepared = GlobalSearchMemo::prepare(src);
+        ASSERT_FALSE(prepared.isEmpty());
+        EXPECT_EQ(keyed(globalSearchMatches(QString::fromUtf8(q), src, &prepared)),
+                  keyed(globalSearchMatches(QString::fromUtf8(q), src)))
+            << q;
+    }
 
     check(w, QStringLiteral("fire"));
     Workspace changed = w;

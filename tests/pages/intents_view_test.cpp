@@ -204,6 +204,22 @@ TEST_F(Intents, SearchResultsOpenTheirPageAndTheirRecord) {
         [&] { return !view->window()->contentItem()->findChild<QObject*>("library-file-preview-dialog"); },
         3000));
     expect([&] { search("rota"); }, Dashboard, {"openFile:tf1,team-a"}, "team file");
+    // A team file shows the same thumbnail under its name and its team's, until "Close preview".
+    QObject* teamPreview = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (teamPreview =
+                        view->window()->contentItem()->findChild<QObject*>("team-file-preview-dialog"));
+        },
+        3000));
+    EXPECT_EQ(teamPreview->findChild<QObject*>("team-file-preview-title")->property("text").toString(),
+              "Rota.pdf");
+    EXPECT_NE(teamPreview->findChild<QObject*>("libraryFilePreview"), nullptr);
+    QTest::qWait(300);  // the dialog's opening motion has ended
+    view->click(qobject_cast<QQuickItem*>(teamPreview->findChild<QObject*>("team-file-preview-close")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !view->window()->contentItem()->findChild<QObject*>("team-file-preview-dialog"); },
+        3000));
     expect([&] { search("cara"); }, People, {"openContact:cara@x.example"}, "person");
     expect([&] { search("wardens"); }, Teams, {"openTeam:team-w"}, "team");
     EXPECT_EQ(workspace.selectedTeamIndex(), 1);

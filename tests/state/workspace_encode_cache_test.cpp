@@ -81,6 +81,12 @@ TEST(WorkspaceEncodeCache, EachWriteAfterEditsEqualsAFullEncode) {
             state.jobsState().setJobs(std::move(next));
         };
     };
+    // An edit as a save makes it: one job put in place, the list changed without a copy.
+    const auto put = [&state](int row, const std::function<void(JobItem&)>& change) {
+        JobItem edited = state.jobs()[row];
+        change(edited);
+        state.jobsState().putJob(std::move(edited));
+    };
     const struct {
         const char* what;
         std::function<void()> edit;
@@ -100,6 +106,31 @@ TEST(WorkspaceEncodeCache, EachWriteAfterEditsEqualsAFullEncode) {
         {"an answer value",
          editJobs([](QList<JobItem>& j) { j[7].values["template-risk"].as_object()["count"] = 999; })},
         {"a price to none", editJobs([](QList<JobItem>& j) { j[8].price.reset(); })},
+        {"a job put in place",
+         [&] { put(9, [](JobItem& j) { j.values["template-risk"].as_object()["count"] = -1; }); }},
+        {"a job put twice and a new one put first",
+         [&] {
+             put(11, [](JobItem& j) { j.title = QStringLiteral("First"); });
+             put(11, [](JobItem& j) { j.title = QStringLiteral("Second"); });
+             state.jobsState().putJob(richJob(2000));
+         }},
+        {"a put while the last write still encodes",
+         [&] {
+             auto earlier = A::persist(state);
+             put(12, [](JobItem& j) { j.description = QStringLiteral("Changed during a write."); });
+             await(std::move(earlier));
+         }},
+        {"two writes, each after a put",
+         [&] {
+             put(13, [](JobItem& j) { j.price = 1; });
+             await(A::persist(state));
+             put(14, [](JobItem& j) { j.price = 2; });
+         }},
+        {"the list replaced, then a put",
+         [&] {
+             editJobs([](QList<JobItem>& j) { j.move(0, 20); })();
+             put(15, [](JobItem& j) { j.status = QStringLiteral("archived"); });
+         }},
         {"records removed", editJobs([](QList<JobItem>& j) { j.remove(10, 20); })},
         {"a record added first", editJobs([](QList<JobItem>& j) { j.prepend(richJob(1000)); })},
         {"the order reversed", editJobs([](QList<JobItem>& j) { std::reverse(j.begin(), j.end()); })},
@@ -112,6 +143,8 @@ TEST(WorkspaceEncodeCache, EachWriteAfterEditsEqualsAFullEncode) {
          [&state] {
              A::load(state, {{"jobs", seedRecords(QList<JobItem>(state.jobs()))}});
          }},
+        {"a put of an id that two records share",
+         [&] { put(3, [](JobItem& j) { j.title = QStringLiteral("One of two"); }); }},
         {"a session",
          [&state] {
              QList<ScheduleBlock> next = state.sessions();
@@ -123,6 +156,28 @@ TEST(WorkspaceEncodeCache, EachWriteAfterEditsEqualsAFullEncode) {
         c.edit();
         await(A::persist(state));
         EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state))) << c.what;
+    }
+}
+
+// A saved edit changes the one job in the list the state holds: once the last write is done,
+// no other job is copied.
+TEST(WorkspaceEncodeCache, AJobPutAfterAWriteChangesTheListInPlace) {
+    PellivaneState state;
+    await(state.initialise());
+    QList<JobItem> jobs;
+    for (int i = 0; i < 50; ++i) jobs << richJob(i);
+    A::load(state, {{"jobs", seedRecords(jobs)}});
+    await(A::persist(state));
+
+    for (int round = 0; round < 3; ++round) {
+        const JobItem* held = state.jobs().constData();
+        JobItem edited = state.jobs()[4];
+        edited.title = QStringLiteral("Round %1").arg(round);
+        EXPECT_EQ(state.jobsState().putJob(edited), 4);
+        EXPECT_EQ(state.jobs().constData(), held) << round;
+        EXPECT_EQ(state.jobs()[4].title, edited.title);
+        await(A::persist(state));
+        EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state))) << round;
     }
 }
 

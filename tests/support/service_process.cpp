@@ -24,6 +24,8 @@ QString ServiceProcess::dataDir() const {
 
 QString ServiceProcess::mailDir() const { return dataDir() + QStringLiteral("/mail"); }
 
+qint64 ServiceProcess::processId() const { return isRunning() ? process_->processId() : 0; }
+
 bool ServiceProcess::isRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
 
 bool ServiceProcess::start() {
@@ -35,8 +37,9 @@ bool ServiceProcess::start() {
             return false;
         }
     }
-    QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                          dataDir()};
+    QStringList arguments{QStringLiteral("--listen"),
+                          QStringLiteral("127.0.0.1:") + QString::number(keepPort_ ? port_ : 0),
+                          QStringLiteral("--data"), dataDir()};
     if (options_.testRoutes) arguments << QStringLiteral("--test-routes");
     if (options_.manualBeta) arguments << QStringLiteral("--beta") << QStringLiteral("manual");
     arguments << options_.extraArguments;
@@ -129,6 +132,14 @@ QString ServiceProcess::teamCode(const QString& workspaceId) const {
     if (!mint.waitForFinished(15000) || mint.exitStatus() != QProcess::NormalExit || mint.exitCode() != 0)
         return {};
     return QString::fromUtf8(mint.readAllStandardOutput()).trimmed();
+}
+
+bool ServiceProcess::restart() {
+    stop();
+    keepPort_ = true;
+    const bool started = start();
+    keepPort_ = false;
+    return started;
 }
 
 }  // namespace brelt::test

@@ -36,6 +36,9 @@ public:
     // Asks the program to stop (SIGTERM) and waits for it; gives its exit code, -1 when it had
     // to be killed or was not running.
     int stop();
+    // Stops the program and starts it again on the same port and data, so clients that know
+    // the address reach it again.
+    bool restart();
 
     bool isRunning() const;
     QString errorString() const { return error_; }
@@ -43,6 +46,8 @@ public:
     // "http://127.0.0.1:PORT", no trailing slash.
     QString baseUrl() const { return baseUrl_; }
     int port() const { return port_; }
+    // The running program's process id; 0 when it is not running.
+    qint64 processId() const;
     QString dataDir() const;
     QString mailDir() const;
 
@@ -66,6 +71,7 @@ private:
     std::unique_ptr<QProcess> process_;
     QString baseUrl_;
     int port_ = 0;
+    bool keepPort_ = false;
     QString error_;
 };
 

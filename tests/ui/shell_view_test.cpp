@@ -130,8 +130,9 @@ TEST(SignInView, AnErrorBoxLeavesTheFieldsInPlace) {
     EXPECT_GT(submit->mapToScene({0, 0}).y(), submitY);  // the box opens above the button
 }
 
-// A short window scrolls the rail; a page chosen by its shortcut scrolls into view, and the
-// pop-ups over the shell open and close with the kit's dialog motion.
+// A laptop-sized window shows every page of the rail, Training and Settings too; a shorter
+// one scrolls the rail, and a page chosen by its shortcut scrolls into view. The pop-ups over
+// the shell open and close with the kit's dialog motion.
 TEST(ShellView, ShortcutsRevealTheirRailItemAndPanelsUseTheDialogMotion) {
     ShellFixture f;
     ASSERT_NE(f.shell, nullptr);
@@ -144,7 +145,14 @@ TEST(ShellView, ShortcutsRevealTheirRailItemAndPanelsUseTheDialogMotion) {
         const QRectF box = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
         return box.top() >= 0 && box.bottom() <= list->height();
     };
+    for (const char* name : {"workspace-nav-0", "workspace-nav-12", "workspace-nav-8"})
+        EXPECT_TRUE(inView(name)) << name;
+    EXPECT_FALSE(view.find("workspace-navigation-more")->isVisible());
+    EXPECT_GE(view.find("workspace-nav-8")->height(), 36);
+
+    view.resize(1280, 520);
     ASSERT_FALSE(inView("workspace-nav-8")) << "the window is short enough to scroll the rail";
+    EXPECT_TRUE(view.find("workspace-navigation-more")->isVisible());
     view.key(Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(f.state.navigation()->selectedPage(), WorkspacePage::Settings);
     EXPECT_TRUE(inView("workspace-nav-8"));

@@ -22,8 +22,11 @@ Item {
     readonly property string hint: WorkspaceNavigation.itemHint(unreadCount, showDot, showWip, repliedHint)
     readonly property color tone: selected ? Theme.onSurface : Theme.onSurfaceVariant
 
-    implicitHeight: 46
-    height: 46
+    // The row's own height; a window too short for every page at full size gets shorter rows.
+    property real rowHeight: 44
+
+    implicitHeight: rowHeight + 2
+    height: rowHeight + 2
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: label
@@ -37,7 +40,7 @@ Item {
     Rectangle {
         id: row
         width: parent.width
-        height: 44
+        height: item.rowHeight
         radius: 6
         color: item.selected ? Theme.surface : "transparent"
 

@@ -296,7 +296,125 @@ void inSlices(qsizetype count, qsizetype slice, const std::function<void(qsizety
     QtConcurrent::blockingMap(starts, [&](qsizetype begin) { scan(begin, std::min(count, begin + slice)); });
 }
 
+// The order of `count` rows: by group, then by lower-cased title in code-unit order; titles
+// that compare equal keep their order. `titleAt(i)` is row i's title, `groupAt(i)` the
+// position of its group.
+template <class TitleAt, class GroupAt>
+QList<int> orderByGroupAndTitle(qsizetype count, const TitleAt& titleAt, const GroupAt& groupAt) {
+    // A title with anything beyond ASCII is lowered once by the full rules; ASCII titles are
+    // lowered on the fly while comparing (which leaves an already lowered text as it is),
+    // behind packed keys of the first eight units.
+    QList<QString> loweredTitles(count);
+    struct Key {
+        quint64 prefix;
+        quint64 prefix2;
+        int group;
+        int index;
+        QStringView text;
+    };
+    const auto asciiLower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
+    // The slices below work on the lists' own storage, never through a call that may detach.
+    QList<Key> keys(count);
+    Key* const keyData = keys.data();
+    QString* const lowered = loweredTitles.data();
+    inSlices(count, 8192, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const QString& title = titleAt(i);
+            QStringView text = title;
+            for (const QChar c : title)
+                if (c.unicode() >= 128) {
+                    lowered[i] = title.toLower();
+                    text = lowered[i];
+                    break;
+                }
+            quint64 prefix[2] = {0, 0};
+            for (qsizetype k = 0; k < 8; ++k)
+                prefix[k / 4] =
+                    (prefix[k / 4] << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
+            keyData[i] = {prefix[0], prefix[1], groupAt(i), static_cast<int>(i), text};
+        }
+    });
+    // The index breaks every tie, so the order is total: slices sorted on the worker threads
+    // and merged pairwise give the same order as one sort.
+    const auto before = [&](const Key& a, const Key& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
+        const qsizetype n = std::min(a.text.size(), b.text.size());
+        for (qsizetype k = 8; k < n; ++k) {
+            const char16_t x = asciiLower(a.text[k].unicode());
+            const char16_t y = asciiLower(b.text[k].unicode());
+            if (x != y) return x < y;
+        }
+        if (a.text.size() != b.text.size()) return a.text.size() < b.text.size();
+        return a.index < b.index;
+    };
+    constexpr qsizetype kSortSlice = 8192;
+    inSlices(count, kSortSlice,
+             [&](qsizetype begin, qsizetype end) { std::sort(keyData + begin, keyData + end, before); });
+    Key* ordered = keyData;
+    QList<Key> spare;
+    if (count > kSortSlice) {
+        spare.resize(count);
+        Key* into = spare.data();
+        for (qsizetype run = kSortSlice; run < count; run *= 2) {
+            for (qsizetype begin = 0; begin < count; begin += 2 * run) {
+                const qsizetype middle = std::min(count, begin + run);
+                const qsizetype end = std::min(count, begin + 2 * run);
+                std::merge(ordered + begin, ordered + middle, ordered + middle, ordered + end, into + begin,
+                           before);
+            }
+            std::swap(ordered, into);
+        }
+    }
+    QList<int> order(count);
+    for (qsizetype k = 0; k < count; ++k) order[k] = ordered[k].index;
+    return order;
+}
+
 }  // namespace
+
+GlobalSearchMemo::Workspace GlobalSearchMemo::workspaceOf(const GlobalSearchSources& src) {
+    return {{src.sessions.constData(), src.jobs.constData(), src.templates.constData(),
+             src.libraryItems.constData(), src.teams.constData(), src.contacts.constData()},
+            {src.sessions.size(), src.jobs.size(), src.templates.size(), src.libraryItems.size(),
+             src.teams.size(), src.contacts.size()},
+            src.profile.email};
+}
+
+std::vector<bool> GlobalSearchMemo::lastOfIdOf(const GlobalSearchSources& src) {
+    QHash<QStringView, qsizetype> lastPosition;
+    lastPosition.reserve(src.jobs.size());
+    qsizetype position = 0;
+    for (const JobItem& job : src.jobs) lastPosition.insert(job.id, position++);
+    for (const TeamSpace& team : src.teams)
+        for (const JobItem& job : team.jobs) lastPosition.insert(job.id, position++);
+    std::vector<bool> lastOfId(std::size_t(position), false);
+    for (const qsizetype last : std::as_const(lastPosition)) lastOfId[std::size_t(last)] = true;
+    return lastOfId;
+}
+
+std::vector<int> GlobalSearchMemo::jobRankOf(const GlobalSearchSources& src) {
+    QList<const JobItem*> every;
+    every.reserve(src.jobs.size());
+    for (const JobItem& job : src.jobs) every << &job;
+    for (const TeamSpace& team : src.teams)
+        for (const JobItem& job : team.jobs) every << &job;
+    const QList<int> byTitle = orderByGroupAndTitle(
+        every.size(), [&](qsizetype k) -> const QString& { return std::as_const(every)[k]->title; },
+        [](qsizetype) { return 0; });
+    std::vector<int> rank(std::size_t(every.size()), 0);
+    for (qsizetype r = 0; r < byTitle.size(); ++r) rank[std::size_t(byTitle[r])] = int(r);
+    return rank;
+}
+
+GlobalSearchMemo GlobalSearchMemo::prepare(const GlobalSearchSources& src) {
+    GlobalSearchMemo memo;
+    memo.workspace_ = workspaceOf(src);
+    memo.lastOfId_ = lastOfIdOf(src);
+    memo.jobRank_ = jobRankOf(src);
+    return memo;
+}
 
 QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSearchSources& src,
                                             GlobalSearchMemo* memo) {
@@ -304,12 +422,7 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     if (q.isEmpty()) return globalSearchQuickActions();
 
     using JobRef = GlobalSearchMemo::JobRef;
-    GlobalSearchMemo::Workspace workspace{
-        {src.sessions.constData(), src.jobs.constData(), src.templates.constData(),
-         src.libraryItems.constData(), src.teams.constData(), src.contacts.constData()},
-        {src.sessions.size(), src.jobs.size(), src.templates.size(), src.libraryItems.size(),
-         src.teams.size(), src.contacts.size()},
-        src.profile.email};
+    const GlobalSearchMemo::Workspace workspace = GlobalSearchMemo::workspaceOf(src);
     GlobalSearchMemo scratch;
     GlobalSearchMemo& kept = memo ? *memo : scratch;
     // A memo kept for other lists (or lists since replaced) is of no use.
@@ -379,27 +492,41 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     });
     for (qsizetype k = 0; k < scanned.size(); ++k)
         if (jobMatches[std::size_t(k)]) next.jobs_ << scanned[k];
-    if (!next.jobs_.isEmpty() && kept.lastOfId_.empty()) {
-        // Once per workspace: which jobs no later job replaces.
-        QHash<QStringView, qsizetype> lastPosition;
-        lastPosition.reserve(src.jobs.size());
-        qsizetype position = 0;
-        for (const JobItem& job : src.jobs) lastPosition.insert(job.id, position++);
-        for (const TeamSpace& team : src.teams)
-            for (const JobItem& job : team.jobs) lastPosition.insert(job.id, position++);
-        kept.lastOfId_.assign(std::size_t(position), false);
-        for (const qsizetype last : std::as_const(lastPosition)) kept.lastOfId_[std::size_t(last)] = true;
-    }
+    if (!next.jobs_.isEmpty() && kept.lastOfId_.empty()) kept.lastOfId_ = GlobalSearchMemo::lastOfIdOf(src);
     next.lastOfId_ = std::move(kept.lastOfId_);
+    // The jobs shown, in the order of their titles: through the order of every job of the
+    // workspace (kept for later keystrokes) when a memo is kept or most jobs match, else by
+    // sorting the matches.
+    QList<JobRef> shown;
+    shown.reserve(next.jobs_.size());
+    for (const JobRef& ref : std::as_const(next.jobs_))
+        if (next.lastOfId_[std::size_t(ref.position)]) shown << ref;
+    const qsizetype jobCount = qsizetype(next.lastOfId_.size());
+    if (!shown.isEmpty() && kept.jobRank_.empty() && (memo || 2 * shown.size() >= jobCount))
+        kept.jobRank_ = GlobalSearchMemo::jobRankOf(src);
+    next.jobRank_ = std::move(kept.jobRank_);
+    if (!next.jobRank_.empty()) {
+        std::vector<qsizetype> atRank(next.jobRank_.size(), -1);
+        for (qsizetype k = 0; k < shown.size(); ++k)
+            atRank[std::size_t(next.jobRank_[std::size_t(shown[k].position)])] = k;
+        QList<JobRef> ordered;
+        ordered.reserve(shown.size());
+        for (const qsizetype k : atRank)
+            if (k >= 0) ordered << shown[k];
+        shown = std::move(ordered);
+    } else if (shown.size() > 1) {
+        const QList<int> byTitle = orderByGroupAndTitle(
+            shown.size(), [&](qsizetype k) -> const QString& { return jobAt(std::as_const(shown)[k]).title; },
+            [](qsizetype) { return 0; });
+        QList<JobRef> ordered;
+        ordered.reserve(shown.size());
+        for (const int k : byTitle) ordered << shown[k];
+        shown = std::move(ordered);
+    }
+    // A short query matches most jobs: their rows are made in slices on the worker threads.
+    QList<GlobalSearchItem> jobRows(shown.size());
     {
-        // A short query matches most jobs: their rows are made in slices on the worker threads.
-        QList<JobRef> shown;
-        shown.reserve(next.jobs_.size());
-        for (const JobRef& ref : std::as_const(next.jobs_))
-            if (next.lastOfId_[std::size_t(ref.position)]) shown << ref;
-        const qsizetype first = results.size();
-        results.resize(first + shown.size());
-        GlobalSearchItem* rows = results.data() + first;
+        GlobalSearchItem* rows = jobRows.data();
         const QString jobsGroup = QStringLiteral("Jobs");
         const QString jobIcon = QStringLiteral("briefcase");
         inSlices(shown.size(), 8192, [&](qsizetype begin, qsizetype end) {
@@ -547,80 +674,18 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
     });
     if (memo) *memo = std::move(next);
 
-    // Ordered by group, then by lower-cased title in code-unit order; titles that compare equal
-    // keep the order in which their sources were scanned. A title with anything beyond ASCII is
-    // lowered once by the full rules; ASCII titles are lowered on the fly while comparing (which
-    // leaves an already lowered text as it is), behind packed keys of the first eight units.
-    QList<QString> loweredTitles(results.size());
-    struct Key {
-        quint64 prefix;
-        quint64 prefix2;
-        int group;
-        int index;
-        QStringView text;
-    };
-    const auto asciiLower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; };
-    // The slices below work on the lists' own storage, never through a call that may detach.
-    QList<Key> keys(results.size());
-    Key* const keyData = keys.data();
-    QString* const lowered = loweredTitles.data();
-    const GlobalSearchItem* const found = std::as_const(results).data();
-    inSlices(results.size(), 8192, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const QString& title = found[i].title;
-            QStringView text = title;
-            for (const QChar c : title)
-                if (c.unicode() >= 128) {
-                    lowered[i] = title.toLower();
-                    text = lowered[i];
-                    break;
-                }
-            quint64 prefix[2] = {0, 0};
-            for (qsizetype k = 0; k < 8; ++k)
-                prefix[k / 4] =
-                    (prefix[k / 4] << 16) | (k < text.size() ? asciiLower(text[k].unicode()) : 0u);
-            keyData[i] = {prefix[0], prefix[1], groupPosition(found[i].action), static_cast<int>(i), text};
-        }
-    });
-    // The index breaks every tie, so the order is total: slices sorted on the worker threads
-    // and merged pairwise give the same order as one sort.
-    const auto before = [&](const Key& a, const Key& b) {
-        if (a.group != b.group) return a.group < b.group;
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
-        const qsizetype n = std::min(a.text.size(), b.text.size());
-        for (qsizetype k = 8; k < n; ++k) {
-            const char16_t x = asciiLower(a.text[k].unicode());
-            const char16_t y = asciiLower(b.text[k].unicode());
-            if (x != y) return x < y;
-        }
-        if (a.text.size() != b.text.size()) return a.text.size() < b.text.size();
-        return a.index < b.index;
-    };
-    constexpr qsizetype kSortSlice = 8192;
-    const qsizetype count = keys.size();
-    inSlices(count, kSortSlice,
-             [&](qsizetype begin, qsizetype end) { std::sort(keyData + begin, keyData + end, before); });
-    Key* ordered = keyData;
-    QList<Key> spare;
-    if (count > kSortSlice) {
-        spare.resize(count);
-        Key* into = spare.data();
-        for (qsizetype run = kSortSlice; run < count; run *= 2) {
-            for (qsizetype begin = 0; begin < count; begin += 2 * run) {
-                const qsizetype middle = std::min(count, begin + run);
-                const qsizetype end = std::min(count, begin + 2 * run);
-                std::merge(ordered + begin, ordered + middle, ordered + middle, ordered + end, into + begin,
-                           before);
-            }
-            std::swap(ordered, into);
-        }
-    }
-    QList<GlobalSearchItem> sorted(count);
-    GlobalSearchItem* const out = sorted.data();
+    // Ordered by group (jobs first), then by lower-cased title; jobs come in that order
+    // already.
+    const QList<int> order = orderByGroupAndTitle(
+        results.size(), [&](qsizetype i) -> const QString& { return std::as_const(results)[i].title; },
+        [&](qsizetype i) { return groupPosition(std::as_const(results)[i].action); });
+    QList<GlobalSearchItem> sorted = std::move(jobRows);
+    const qsizetype first = sorted.size();
+    sorted.resize(first + order.size());
+    GlobalSearchItem* const out = sorted.data() + first;
     GlobalSearchItem* const from = results.data();
-    inSlices(count, 8192, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype k = begin; k < end; ++k) out[k] = std::move(from[ordered[k].index]);
+    inSlices(order.size(), 8192, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) out[k] = std::move(from[order[k]]);
     });
     return sorted;
 }

@@ -73,11 +73,18 @@ inline const QStringList kGlobalSearchGroups = {QStringLiteral("Jobs"),      QSt
 // What one search keeps for the next keystroke: the query and the records it matched. A
 // query that contains the last one can only match records the last one matched, so while the
 // workspace is the same only those are scanned again. Also keeps which jobs a later job with
-// the same id replaces.
+// the same id replaces, and the order of all jobs by title.
 class GlobalSearchMemo {
 public:
-    // Forgets everything; the next search scans the whole workspace.
+    // Forgets everything; the next search scans the whole workspace. A list changed in place
+    // keeps its identity, so the owner clears the memo on every change of the workspace.
     void clear() { *this = GlobalSearchMemo(); }
+    // What every search of the workspace reuses (which jobs a later one replaces, the order of
+    // all jobs by title), worked out ahead of the first search. Any thread, while the lists
+    // stay alive and unchanged.
+    static GlobalSearchMemo prepare(const GlobalSearchSources& sources);
+    // Nothing known yet: no search ran since the last clear, and nothing was prepared.
+    bool isEmpty() const { return !workspace_; }
 
 private:
     friend QList<GlobalSearchItem> globalSearchMatches(const QString&, const GlobalSearchSources&,
@@ -93,9 +100,15 @@ private:
         int index;
         qsizetype position;
     };
+    static Workspace workspaceOf(const GlobalSearchSources& sources);
+    static std::vector<bool> lastOfIdOf(const GlobalSearchSources& sources);
+    static std::vector<int> jobRankOf(const GlobalSearchSources& sources);
     std::optional<Workspace> workspace_;
     // Per job position (personal jobs, then each team's): whether no later job has its id.
     std::vector<bool> lastOfId_;
+    // Per job position: its place among all jobs ordered by title (built once a search
+    // shows many jobs or keeps a memo).
+    std::vector<int> jobRank_;
     std::optional<QString> query_;  // lower-cased; the records below matched it
     QList<int> sessions_;
     QList<JobRef> jobs_;

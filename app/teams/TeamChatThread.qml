@@ -1,0 +1,295 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The open conversation: its header with search and the conversation actions, the messages
+// with day separators, reply quotes and file and job chips, and the composer. Every text that
+// people wrote is shown as plain text.
+Item {
+    id: thread
+    objectName: "team-chat-thread"
+    property TeamChatState chat: null
+    property ThemeData theme: Theme
+    signal openDocument(string fileId)
+    signal openJob(string jobId)
+    signal conversationAction(string action)
+    signal searchRequested()
+    signal linkJobRequested()
+    signal mentionRequested()
+
+    // The key rule of the composer: the main Return key without Shift, not held down and with no
+    // input-method composition under way, sends; everything else belongs to the field.
+    function sendsOnKey(event, composing) {
+        return event.key === Qt.Key_Return && !(event.modifiers & Qt.ShiftModifier)
+                && !(event.modifiers & Qt.KeypadModifier) && !event.isAutoRepeat && !composing
+    }
+    function restorePosition() {
+        positioning.toEnd = false
+        positioning.restart()
+    }
+    function scrollToEnd() {
+        positioning.toEnd = true
+        positioning.restart()
+    }
+    // Positions the list once the rows of the new conversation are laid out.
+    Timer {
+        id: positioning
+        interval: 0
+        property bool toEnd: false
+        onTriggered: {
+            if (!thread.chat) return
+            const offset = toEnd ? -1 : thread.chat.restoredOffset()
+            if (offset < 0) messageList.positionViewAtEnd()
+            else messageList.contentY = messageList.originY + Math.max(0, Math.min(offset, messageList.contentHeight - messageList.height))
+            if (toEnd) thread.chat.rememberOffset(messageList.contentY - messageList.originY)
+        }
+    }
+
+    Connections {
+        target: thread.chat
+        function onRestorePositionRequested() { thread.restorePosition() }
+        function onScrollToEndRequested() { thread.scrollToEnd() }
+        function onComposerTextChanged() {
+            if (field.text !== thread.chat.composerText) {
+                field.text = thread.chat.composerText
+                field.cursorPosition = field.length
+            }
+        }
+    }
+    Component.onCompleted: {
+        if (chat) field.text = chat.composerText
+        restorePosition()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 12
+            TeamConversationBadge {
+                size: 44
+                badge: thread.chat ? thread.chat.activeChannelBadge : "#"
+                isPrivate: thread.chat ? thread.chat.activeChannelPrivate : false
+                general: thread.chat ? thread.chat.activeChannelId === "general" : true
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                WorkspaceText {
+                    objectName: "team-chat-title"
+                    Layout.fillWidth: true
+                    text: thread.chat ? thread.chat.activeChannelName : ""
+                    font.pixelSize: 21
+                    font.weight: 700
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    ToolTip.visible: titleHover.hovered
+                    ToolTip.text: text
+                    HoverHandler { id: titleHover }
+                }
+                WorkspaceText {
+                    text: thread.chat ? thread.chat.activeMemberCountLabel : ""
+                    color: thread.theme.onSurfaceVariant
+                    font: thread.theme.bodySmall
+                }
+            }
+            WorkspaceIconButton {
+                objectName: "team-chat-search"
+                iconName: "search"
+                tooltip: "Search messages"
+                onClicked: thread.searchRequested()
+            }
+            WorkspaceIconButton {
+                id: actionsButton
+                objectName: "team-chat-conversation-actions"
+                iconName: "menu"
+                tooltip: "Conversation actions"
+                onClicked: actionsMenu.open()
+                Menu {
+                    id: actionsMenu
+                    y: actionsButton.height
+                    MenuItem { text: "Show conversation details"; onTriggered: thread.conversationAction("details") }
+                    MenuItem { text: "Conversation members"; onTriggered: thread.conversationAction("members") }
+                    MenuItem {
+                        objectName: "team-chat-action-edit"
+                        text: "Name and participants"
+                        visible: thread.chat && thread.chat.canManageActive
+                        height: visible ? implicitHeight : 0
+                        onTriggered: thread.conversationAction("edit")
+                    }
+                    MenuItem {
+                        objectName: "team-chat-action-delete"
+                        text: "Delete conversation"
+                        visible: thread.chat && thread.chat.canManageActive
+                        height: visible ? implicitHeight : 0
+                        onTriggered: thread.conversationAction("delete")
+                    }
+                }
+            }
+        }
+        WorkspaceDivider { Layout.fillWidth: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            visible: thread.chat !== null && thread.chat.messageQuery !== ""
+            WorkspaceText {
+                Layout.fillWidth: true
+                text: thread.chat ? "Search: " + thread.chat.messageQuery : ""
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            WorkspaceButton {
+                objectName: "team-chat-search-clear"
+                variant: "text"
+                text: "Clear"
+                onClicked: thread.chat.messageQuery = ""
+            }
+        }
+
+        // Messages
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ListView {
+                id: messageList
+                objectName: "team-chat-messages"
+                anchors.fill: parent
+                clip: true
+                model: thread.chat ? thread.chat.messages : null
+                spacing: 4
+                boundsBehavior: Flickable.StopAtBounds
+                onMovementEnded: if (thread.chat) thread.chat.rememberOffset(contentY - originY)
+                ScrollBar.vertical: ScrollBar {}
+                // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
+                // qmllint disable unqualified
+                delegate: TeamChatMessage {
+                    width: ListView.view.width
+                    theme: thread.theme
+                    onReplyRequested: (id) => thread.chat.startReply(id)
+                    onCopyRequested: (id) => thread.chat.copyMessage(id)
+                    onOpenDocument: (id) => thread.openDocument(id)
+                    onOpenJob: (id) => thread.openJob(id)
+                }
+                // qmllint enable unqualified
+            }
+            EmptyState {
+                anchors.fill: parent
+                visible: messageList.count === 0
+                icon: "forum"
+                title: thread.chat && thread.chat.messageQuery !== "" ? "No messages found" : "Start the conversation"
+                text: thread.chat && thread.chat.messageQuery !== ""
+                      ? "Try a different search or clear the current query."
+                      : "Share an update, ask a question or link a job."
+            }
+        }
+
+        // Composer
+        ColumnLayout {
+            objectName: "team-chat-composer"
+            Layout.fillWidth: true
+            Layout.margins: 12
+            spacing: 6
+            RowLayout {
+                Layout.fillWidth: true
+                visible: thread.chat !== null && thread.chat.composerErrorLine !== ""
+                WorkspaceIcon { name: "error"; color: thread.theme.error; implicitWidth: 18; implicitHeight: 18 }
+                WorkspaceText {
+                    objectName: "team-chat-composer-error"
+                    Layout.fillWidth: true
+                    text: thread.chat ? thread.chat.composerErrorLine : ""
+                    color: thread.theme.error
+                }
+                WorkspaceIconButton {
+                    iconName: "close"
+                    tooltip: "Dismiss error"
+                    onClicked: thread.chat.dismissComposerError()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                visible: thread.chat !== null && thread.chat.replyToMessageId !== ""
+                WorkspaceText {
+                    objectName: "team-chat-reply-banner"
+                    Layout.fillWidth: true
+                    text: thread.chat ? thread.chat.replyBanner : ""
+                    color: thread.theme.onSurfaceVariant
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                WorkspaceIconButton {
+                    iconName: "close"
+                    tooltip: "Cancel reply"
+                    onClicked: thread.chat.cancelReply()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                WorkspaceIconButton {
+                    id: attachButton
+                    objectName: "team-chat-attachment-menu"
+                    Layout.alignment: Qt.AlignBottom
+                    iconName: "add"
+                    tooltip: thread.chat && thread.chat.uploading ? "Adding document…"
+                                                                  : "Attach file, link a job or mention a member"
+                    enabled: thread.chat !== null && !thread.chat.sending && !thread.chat.uploading && thread.chat.writable
+                    onClicked: attachMenu.open()
+                    Menu {
+                        id: attachMenu
+                        y: -implicitHeight
+                        MenuItem {
+                            text: thread.chat ? thread.chat.attachFileLabel : ""
+                            visible: thread.chat !== null && thread.chat.canAttachFile
+                            height: visible ? implicitHeight : 0
+                            onTriggered: thread.chat.attachFile()
+                        }
+                        MenuItem { text: "Link a team job"; onTriggered: thread.linkJobRequested() }
+                        MenuItem { text: "Mention a team member"; onTriggered: thread.mentionRequested() }
+                    }
+                }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(Math.max(field.implicitHeight, 44), 4 * field.font.pixelSize * 1.5 + 24)
+                    TextArea {
+                        id: field
+                        objectName: "team-chat-message-field"
+                        placeholderText: thread.chat ? "Message " + thread.chat.activeChannelName : ""
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        readOnly: thread.chat !== null && thread.chat.sending
+                        color: thread.theme.onSurface
+                        font: thread.theme.bodyMedium
+                        Accessible.name: placeholderText
+                        onTextChanged: if (thread.chat && text !== thread.chat.composerText) thread.chat.composerText = text
+                        Keys.onPressed: (event) => {
+                            if (thread.sendsOnKey(event, field.inputMethodComposing)) {
+                                event.accepted = true
+                                thread.chat.send()
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: thread.theme.surface
+                            border.width: field.activeFocus ? 2 : 1
+                            border.color: field.activeFocus ? thread.theme.primary : thread.theme.outlineVariant
+                        }
+                    }
+                }
+                WorkspaceButton {
+                    objectName: "team-chat-send"
+                    Layout.alignment: Qt.AlignBottom
+                    text: thread.chat && thread.chat.sending ? "Sending…" : "Send"
+                    enabled: thread.chat !== null && thread.chat.canSend
+                    onClicked: thread.chat.send()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Brelt
+
+// A table text cell: muted (or the main colour when `primary`), cut after `lines` lines;
+// pointing at it shows the whole text.
+Text {
+    id: cell
+    property ThemeData theme: Theme
+    property int lines: 1
+    property bool primary: false
+    textFormat: Text.PlainText
+    color: primary ? theme.onSurface : theme.onSurfaceVariant
+    font.family: theme.bodyMedium.family
+    font.pixelSize: 14
+    lineHeight: 1.35
+    maximumLineCount: lines
+    wrapMode: lines > 1 ? Text.Wrap : Text.NoWrap
+    elide: Text.ElideRight
+
+    HoverHandler { id: hover }
+    WorkspaceToolTip {
+        visible: hover.hovered && cell.truncated
+        text: cell.text
+        delay: 500
+    }
+}

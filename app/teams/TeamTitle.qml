@@ -1,0 +1,17 @@
+import QtQuick
+import Brelt
+
+// The Teams page's heading text: semibold, tight letter spacing, at `size` (26 by default).
+Text {
+    id: title
+    property ThemeData theme: Theme
+    property real size: 26
+    textFormat: Text.PlainText
+    color: theme.onSurface
+    font.family: theme.headlineSmall.family
+    font.pixelSize: size
+    font.weight: 600
+    font.letterSpacing: -0.45
+    lineHeight: 1.12
+    wrapMode: Text.Wrap
+}

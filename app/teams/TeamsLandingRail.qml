@@ -1,0 +1,106 @@
+import QtQuick
+import Brelt
+
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
+// The landing's information rail: what needs attention across every team, up to three join
+// requests, the selected team under "Continue working", and the number of workspaces.
+Flickable {
+    id: rail
+    objectName: "teams-landing-rail"
+    property ThemeData theme: Theme
+    property TeamsScreenState screenState: null
+    readonly property var info: screenState ? screenState.rail : ({})
+
+    contentWidth: width
+    contentHeight: column.height + 40
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
+    Column {
+        id: column
+        x: 20
+        y: 20
+        width: rail.width - 40
+        spacing: 6
+        Text {
+            textFormat: Text.PlainText
+            text: "Needs attention"
+            color: rail.theme.onSurface
+            font.family: rail.theme.titleMedium.family
+            font.pixelSize: 17
+            font.weight: 600
+        }
+        Repeater {
+            model: rail.info.rows ?? []
+            delegate: TeamRailAction {
+                required property var modelData
+                objectName: "teams-rail-" + modelData.kind
+                width: column.width
+                iconName: modelData.icon
+                title: modelData.title
+                detail: modelData.detail
+                onClicked: rail.screenState.openRailTarget(modelData.kind, 0)
+            }
+        }
+        TeamRailAction {
+            objectName: "teams-rail-up-to-date"
+            visible: (rail.info.rows ?? []).length === 0
+            width: column.width
+            tappable: false
+            iconName: "check_circle"
+            title: "You’re up to date"
+            detail: "No shared work needs your attention."
+        }
+        Repeater {
+            model: rail.info.requests ?? []
+            delegate: TeamRailAction {
+                required property var modelData
+                objectName: "teams-rail-request-" + modelData.index
+                width: column.width
+                iconName: "people"
+                title: modelData.title
+                detail: modelData.detail
+                onClicked: rail.screenState.openRailTarget("request", modelData.index)
+            }
+        }
+        Item { width: 1; height: 8 }
+        TeamTabLine { width: column.width }
+        Item { width: 1; height: 8 }
+        Text {
+            textFormat: Text.PlainText
+            text: "Continue working"
+            color: rail.theme.onSurface
+            font.family: rail.theme.titleMedium.family
+            font.pixelSize: 17
+            font.weight: 600
+        }
+        Text {
+            objectName: "teams-rail-choose"
+            visible: !(rail.info.continueTeamId ?? "")
+            textFormat: Text.PlainText
+            text: "Choose a team to begin."
+            color: rail.theme.onSurfaceVariant
+            font: rail.theme.bodyMedium
+        }
+        TeamRailAction {
+            objectName: "teams-rail-continue"
+            visible: (rail.info.continueTeamId ?? "") !== ""
+            width: column.width
+            iconName: "arrow_forward"
+            title: rail.info.continueTitle ?? ""
+            detail: rail.info.continueDetail ?? ""
+            onClicked: rail.screenState.openRailTarget("continue", 0)
+        }
+        Item { width: 1; height: 8 }
+        Text {
+            objectName: "teams-rail-workspaces"
+            textFormat: Text.PlainText
+            text: rail.info.workspacesLabel ?? ""
+            color: rail.theme.onSurfaceVariant
+            font.family: rail.theme.bodySmall.family
+            font.pixelSize: 12
+        }
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+// The Documents tab of an open team and its document inspector: the table's rows, the folder
+// shown, the filters, each entry's file actions by the user's rights, the upload with its
+// progress row, and the inspector of the selected file. The commands run through the screen's
+// runner; their questions reach the view as requests that it answers by id.
+
+#include "shell/kit/row_model.h"
+#include "state/change_areas.h"
+#include "state/serial_queue.h"
+#include "teams/team_document_commands.h"
+#include "teams/team_document_upload.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class PellivaneState;
+#include "teams/teams_screen_state.h"
+struct TeamFile;
+struct TeamSpace;
+
+class TeamDocumentsTabModel : public QObject, private TeamDocumentDialogs {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(TeamsScreenState* screenState READ screenState WRITE setScreenState NOTIFY screenStateChanged)
+    // Roles: name, isFolder, locked, location, owner, modified, size, kind, badge, badgeColour, icon.
+    Q_PROPERTY(RowModel* rows READ rows CONSTANT)
+    Q_PROPERTY(QStringList typeOptions READ typeOptions CONSTANT)
+    Q_PROPERTY(bool filtersInUse READ filtersInUse NOTIFY changed)
+    // The shown folder's name for the back link; "" at the top level.
+    Q_PROPERTY(QString folderName READ folderName NOTIFY changed)
+    Q_PROPERTY(bool canUpload READ canUpload NOTIFY changed)
+    Q_PROPERTY(bool canManageFolders READ canManageFolders NOTIFY changed)
+    Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY changed)
+    Q_PROPERTY(bool uploading READ uploading NOTIFY changed)
+    Q_PROPERTY(bool showProgress READ showProgress NOTIFY changed)
+    Q_PROPERTY(QString uploadProgress READ uploadProgress NOTIFY changed)
+    Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY changed)
+    // The selected file's inspector, or an empty map.
+    Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY changed)
+
+public:
+    explicit TeamDocumentsTabModel(QObject* parent = nullptr);
+    ~TeamDocumentsTabModel() override;
+
+    TeamsScreenState* screenState() const { return screen_; }
+    void setScreenState(TeamsScreenState* screen);
+    RowModel* rows() { return &rows_; }
+    QStringList typeOptions() const;
+    bool filtersInUse() const;
+    QString folderName() const { return folderName_; }
+    bool canUpload() const { return canUpload_; }
+    bool canManageFolders() const { return canManageFolders_; }
+    QString unavailableReason() const { return unavailableReason_; }
+    bool uploading() const { return upload_.uploading(); }
+    bool showProgress() const;
+    QString uploadProgress() const;
+    bool cancelRequested() const { return upload_.cancelRequested(); }
+    QVariantMap inspector() const { return inspector_; }
+    TeamDocumentCommands& commands() { return commands_; }
+    TeamDocumentUpload& upload() { return upload_; }
+
+    // A folder row opens the folder; a file row selects it.
+    Q_INVOKABLE void tapRow(const QString& id);
+    Q_INVOKABLE void selectDocument(const QString& id);
+    Q_INVOKABLE void backToAll();
+    Q_INVOKABLE void clearFilters();
+    // The entry's "File actions" items: [{label, command}]; empty while a command runs on it.
+    Q_INVOKABLE QVariantList menuItems(const QString& id) const;
+    Q_INVOKABLE bool busy(const QString& id) const;
+    Q_INVOKABLE void command(const QString& id, const QString& word);
+    Q_INVOKABLE void uploadFiles();
+    Q_INVOKABLE void cancelUpload() { upload_.requestCancel(); }
+    Q_INVOKABLE void createFolder();
+    // A linked job of the inspector opens on the Jobs tab.
+    Q_INVOKABLE void inspectJob(const QString& jobId);
+
+    // The view's answers to the requests below.
+    Q_INVOKABLE void answer(int requestId, const QVariant& value);
+
+signals:
+    void screenStateChanged();
+    void changed();
+    // The view opens the name dialog (answer: the trimmed text, or undefined), the chooser
+    // (answer: the option's index, or undefined), the program question (answer: true or
+    // false) and the preview (answer when closed).
+    void inputRequested(int requestId, const QString& title, const QString& initial);
+    void chooseRequested(int requestId, const QString& title, const QStringList& options);
+    void programQuestionRequested(int requestId, const QString& question);
+    void previewRequested(int requestId, const QVariantMap& item);
+    // A transient message for the window's message bar (the upload's closing sentence).
+    void message(const QString& text);
+
+private:
+    // TeamDocumentDialogs
+    QCoro::Task<std::optional<QString>> input(QString title, QString initial) override;
+    QCoro::Task<bool> confirm(QString title, QString text) override;
+    QCoro::Task<std::optional<int>> choose(QString title, QStringList options) override;
+    QCoro::Task<bool> confirmOpenProgram(QString question) override;
+    QCoro::Task<void> preview(TeamFile entry, QString path) override;
+    QCoro::Task<QVariant> ask(std::function<void(int)> emitRequest);
+
+    void rebuild();
+    PellivaneState* state() const;
+    const TeamSpace* team() const;
+    const TeamFile* entry(const QString& id) const;
+    QVariantMap inspectorFor(const TeamSpace& team, const TeamFile& file) const;
+    QString openTeamId() const;
+
+    QPointer<TeamsScreenState> screen_;
+    QMetaObject::Connection screenConnection_;
+    QMetaObject::Connection stateConnection_;
+    TeamDocumentCommands commands_;
+    TeamDocumentUpload upload_;
+    RowModel rows_;
+    QSet<QString> listed_;
+    QString folderName_;
+    bool canUpload_ = false;
+    bool canManageFolders_ = false;
+    QString unavailableReason_;
+    QVariantMap inspector_;
+    int nextRequest_ = 1;
+    QHash<int, std::shared_ptr<PendingResult<QVariant>>> requests_;
+};

@@ -1,0 +1,404 @@
+// Two people on one real `brelt-service` work a team's jobs, documents and schedule as the
+// team tabs drive them.
+
+#include "records/errors.h"
+#include "records/json_read.h"
+#include "state/app_state.h"
+#include "support/coro.h"
+#include "support/two_accounts.h"
+#include "documents/save_file_dialog.h"
+#include "shell/desktop_channel.h"
+#include "state/undo_controller.h"
+#include "support/launcher_double.h"
+#include "support/temp_app_data.h"
+#include "teams/team_document_commands.h"
+#include "teams/team_documents_tab.h"
+#include "teams/team_jobs_tab.h"
+#include "teams/team_schedule_tab.h"
+#include "teams/team_life_cycle.h"
+#include "teams/team_mirror.h"
+#include "teams/teams_screen_state.h"
+#include "teams/teams_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using brelt::test::await;
+using brelt::test::TwoAccounts;
+
+namespace {
+
+bool settled(PellivaneState& state) {
+    return QTest::qWaitFor(
+        [&] {
+            return state.teamsState().backgroundTeamWork() == 0 && state.teamWritesInFlight() == 0 &&
+                   !state.teamsState().teamSyncRunning();
+        },
+        15000);
+}
+
+const TeamSpace& onlyTeam(PellivaneState& state) { return state.teams().first(); }
+
+const JobItem* jobOf(PellivaneState& state, const QString& id) {
+    for (const JobItem& job : onlyTeam(state).jobs)
+        if (job.id == id) return &job;
+    return nullptr;
+}
+
+class TeamTabsOnline : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
+
+    QString createTeamWithMarek() {
+        const QString id = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+        EXPECT_TRUE(settled(olivia()));
+        await(olivia().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                    QStringLiteral("member")));
+        const QString code = olivia().teamsState().lifeCycle().privateTeamInvitationCode(onlyTeam(olivia()));
+        EXPECT_FALSE(marek().joinTeam(code).has_value());
+        EXPECT_TRUE(settled(marek()));
+        refresh();
+        return id;
+    }
+    void refresh() {
+        EXPECT_TRUE(settled(olivia()));
+        EXPECT_TRUE(settled(marek()));
+        await(olivia().syncTeamWorkspaces());
+        await(marek().syncTeamWorkspaces());
+    }
+
+    // A Teams page of one person, open on the team's Jobs tab, whose confirmations are
+    // answered yes.
+    struct Page {
+        std::unique_ptr<TeamsScreenState> screen = std::make_unique<TeamsScreenState>();
+        std::unique_ptr<TeamJobsTabModel> jobs = std::make_unique<TeamJobsTabModel>();
+    };
+    Page page(PellivaneState& state, const QString& teamId) {
+        Page p;
+        p.screen->setState(&state);
+        p.screen->openTeam(teamId, 0);
+        QObject::connect(p.screen.get(), &TeamsScreenState::confirmRequested, p.screen.get(),
+                         [screen = p.screen.get()](int id, const QString&, const QString&) {
+                             screen->answerConfirm(id, true);
+                         });
+        p.jobs->setScreenState(p.screen.get());
+        return p;
+    }
+    // Runs the page's launched action to its end.
+    static void settle(Page& p) {
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return p.screen->state()->teamWritesInFlight() == 0; }, 15000));
+        QTest::qWait(50);
+    }
+    static QString rowValue(Page& p, const QString& id, int role) {
+        const int row = p.jobs->rows()->indexOf(id);
+        return row < 0 ? QString() : p.jobs->rows()->value(row, RowModel::FirstRole + role).toString();
+    }
+
+    PellivaneState& olivia() { return people.first(); }
+    PellivaneState& marek() { return people.second(); }
+    TwoAccounts people;
+};
+
+}  // namespace
+
+TEST_F(TeamTabsOnline, AClaimantCannotApproveTheirOwnWorkWithoutAReview) {
+    const QString teamId = createTeamWithMarek();
+    JobItem job;
+    job.id = QStringLiteral("team-job-1");
+    job.title = QStringLiteral("Check the fire doors");
+    job.status = QStringLiteral("ready");
+    job.origin = QStringLiteral("team");
+    job.teamId = teamId;
+    await(olivia().saveTeamJobAndWait(teamId, job));
+    refresh();
+    ASSERT_NE(jobOf(marek(), job.id), nullptr);
+    await(marek().claimTeamJobAndWait(teamId, *jobOf(marek(), job.id)));
+
+    // Marek did not create the job: a raw write of it as completed and approved, without the
+    // review flag, is refused and nothing is stored approved.
+    JobItem forged = *jobOf(marek(), job.id);
+    forged.status = QStringLiteral("archived");
+    forged.approvalStatus = QStringLiteral("approved");
+    forged.approvedByEmail = TwoAccounts::kSecond.email;
+    const TeamSpace& team = onlyTeam(marek());
+    boost::json::object body;
+    body["workspaceId"] = json_write::text(team.id);
+    body["token"] = json_write::text(*team.token);
+    body["actorEmail"] = json_write::text(TwoAccounts::kSecond.email);
+    body["actorToken"] = json_write::text(marek().personalCodeToken());
+    body["job"] = forged.toJson();
+    QString refusal;
+    try {
+        await(marek().serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-jobs"), QStringLiteral("POST"), boost::json::value(std::move(body))));
+    } catch (const BreltError& e) {
+        refusal = e.message();
+    }
+    EXPECT_FALSE(refusal.isEmpty());
+    refresh();
+    ASSERT_NE(jobOf(olivia(), job.id), nullptr);
+    EXPECT_NE(jobOf(olivia(), job.id)->approvalStatus, "approved");
+    EXPECT_NE(jobOf(olivia(), job.id)->status, "archived");
+}
+
+TEST_F(TeamTabsOnline, AJobGoesFromAssignmentThroughReviewToApproval) {
+    const QString teamId = createTeamWithMarek();
+    Page a = page(olivia(), teamId);
+    Page b = page(marek(), teamId);
+    // Opening a connected team refreshes it.
+    EXPECT_TRUE(settled(olivia()));
+    EXPECT_TRUE(settled(marek()));
+
+    // Olivia's new job, assigned to Marek, is his at once.
+    JobItem job;
+    job.id = QStringLiteral("team-job-road");
+    job.title = QStringLiteral("Inspect the quay ladders");
+    job.status = QStringLiteral("ready");
+    job.origin = QStringLiteral("team");
+    job.teamId = teamId;
+    job.assigneeEmails = {TwoAccounts::kSecond.email};
+    await(olivia().saveTeamJobAndWait(teamId, job));
+    refresh();
+    ASSERT_GE(b.jobs->rows()->indexOf(job.id), 0);
+    EXPECT_EQ(rowValue(b, job.id, 5), "In progress");
+    b.jobs->selectJob(job.id);
+    EXPECT_TRUE(b.jobs->inspector().value("complete").toBool());
+    EXPECT_FALSE(b.jobs->inspector().value("approve").toBool());
+
+    // Marek completes it; Olivia sees it awaiting her sign-off and sends it back.
+    ASSERT_EQ(jobOf(marek(), job.id)->teamId.value_or("none"), onlyTeam(marek()).id);
+    await(marek().completeJob(*jobOf(marek(), job.id), QStringLiteral("Done")));
+    b.jobs->completed(job.id);
+    settle(b);
+    EXPECT_TRUE(b.screen->errorNotice().isEmpty()) << b.screen->errorNotice().toStdString();
+    refresh();
+    EXPECT_EQ(rowValue(a, job.id, 5), "Awaiting sign-off");
+    a.jobs->selectJob(job.id);
+    ASSERT_TRUE(a.jobs->inspector().value("approve").toBool());
+    a.jobs->reviewJob(job.id, false);
+    settle(a);
+    EXPECT_EQ(rowValue(a, job.id, 5), "In progress");
+    EXPECT_EQ(jobOf(olivia(), job.id)->auditTrail.last().details, "Changes requested.");
+
+    // Completed again and approved.
+    refresh();
+    await(marek().completeJob(*jobOf(marek(), job.id), QString()));
+    refresh();
+    a.jobs->reviewJob(job.id, true);
+    settle(a);
+    EXPECT_TRUE(a.screen->errorNotice().isEmpty()) << a.screen->errorNotice().toStdString();
+    EXPECT_EQ(rowValue(a, job.id, 5), "Completed");
+    refresh();
+    EXPECT_EQ(jobOf(marek(), job.id)->approvalStatus, "approved");
+}
+
+TEST_F(TeamTabsOnline, EditingRefusesAJobClaimedMeanwhileAndADeleteIsUndone) {
+    const QString teamId = createTeamWithMarek();
+    Page a = page(olivia(), teamId);
+    EXPECT_TRUE(settled(olivia()));
+    JobItem job;
+    job.id = QStringLiteral("team-job-edit");
+    job.title = QStringLiteral("Replace the rope");
+    job.status = QStringLiteral("ready");
+    job.origin = QStringLiteral("team");
+    job.teamId = teamId;
+    await(olivia().saveTeamJobAndWait(teamId, job));
+    refresh();
+    ASSERT_TRUE(a.jobs->canEditDetails(job.id));
+
+    // Olivia opened the dialog; Marek claims first, and her next refresh brings the claim.
+    await(marek().claimTeamJobAndWait(teamId, *jobOf(marek(), job.id)));
+    refresh();
+    QString refusal;
+    try {
+        await(a.jobs->saveJobDetailsTask(job.id, QStringLiteral("Replace both ropes"), {}, {}));
+    } catch (const BreltError& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(
+        refusal,
+        "This Job was claimed while you were editing it. Its protected details can no longer be changed.");
+    EXPECT_EQ(jobOf(olivia(), job.id)->title, "Replace the rope");
+
+    // Deleting asks, removes the job for the team and offers an undo that brings it back as
+    // a private copy.
+    a.jobs->deleteJob(job.id);
+    settle(a);
+    EXPECT_EQ(jobOf(olivia(), job.id), nullptr);
+    ASSERT_TRUE(olivia().undoController()->hasPending());
+    await(olivia().undoController()->undo(olivia().undoController()->pending()));
+    EXPECT_TRUE(settled(olivia()));
+    bool back = false;
+    for (const JobItem& j : olivia().jobs()) back = back || j.title.contains("Replace the rope");
+    EXPECT_TRUE(back);
+}
+
+namespace {
+
+class SaveDialog : public SaveFileDialog {
+public:
+    SaveDialog() { SaveFileDialog::setForTesting(this); }
+    ~SaveDialog() override { SaveFileDialog::setForTesting(nullptr); }
+    QCoro::Task<std::optional<QString>> save(Request) override {
+        const std::optional<QString> chosen = answer;
+        co_return chosen;
+    }
+    std::optional<QString> answer;
+};
+
+QString writeFile(const QString& name, qint64 size) {
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("brelt-upload-test/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    if (size > 1000) {
+        file.resize(size);
+    } else {
+        file.write(QByteArray(size, 'a'));
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+}  // namespace
+
+TEST_F(TeamTabsOnline, DocumentsUploadedFiledAndProtectedReachTheOtherMember) {
+    const QString teamId = createTeamWithMarek();
+    brelt::test::LauncherDouble launcher;
+    TeamsScreenState screenA;
+    screenA.setState(&olivia());
+    screenA.openTeam(teamId, 2);
+    TeamDocumentsTabModel a;
+    a.setScreenState(&screenA);
+    // Olivia's dialogs: the folder is called Plans, the move goes to the first folder offered.
+    QObject::connect(&a, &TeamDocumentsTabModel::inputRequested, &a,
+                     [&](int id, const QString&, const QString&) { a.answer(id, QStringLiteral("Plans")); });
+    QObject::connect(&a, &TeamDocumentsTabModel::chooseRequested, &a,
+                     [&](int id, const QString&, const QStringList&) { a.answer(id, 1); });
+    EXPECT_TRUE(settled(olivia()));
+
+    brelt_desktop_channel()->setMethodCallHandler(
+        [](const QString&, const QVariant&, DesktopMethodReply reply) {
+            reply.success(QStringList{writeFile("plan.txt", 20), writeFile("huge.bin", 52'428'801),
+                                      writeFile("notes.txt", 10)});
+        });
+    a.uploadFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screenA.errorNotice().isEmpty(); }, 20000));
+    brelt_desktop_channel()->setMethodCallHandler({});
+    EXPECT_EQ(screenA.errorNotice(), "2 documents saved. huge.bin: Team files are limited to 50 MB each.");
+    EXPECT_FALSE(a.uploading());
+
+    a.createFolder();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onlyTeam(olivia()).files.size() == 3; }, 15000));
+    QString planId;
+    for (const TeamFile& f : onlyTeam(olivia()).files)
+        if (f.name == "plan.txt") planId = f.id;
+    ASSERT_FALSE(planId.isEmpty());
+    a.command(planId, QStringLiteral("move"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const TeamFile& f : onlyTeam(olivia()).files)
+                if (f.id == planId) return f.parentId.has_value();
+            return false;
+        },
+        15000));
+    // One command per entry at a time: the move has ended before the protection.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !a.busy(planId); }, 15000));
+    a.command(planId, QStringLiteral("lock"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const TeamFile& f : onlyTeam(olivia()).files)
+                if (f.id == planId) return f.locked;
+            return false;
+        },
+        15000))
+        << screenA.errorNotice().toStdString();
+    EXPECT_TRUE(screenA.errorNotice().isEmpty() || screenA.errorNotice().startsWith("2 documents"))
+        << screenA.errorNotice().toStdString();
+
+    // Marek sees them after a refresh, may not rename the protected file, opens and downloads it.
+    refresh();
+    TeamsScreenState screenB;
+    screenB.setState(&marek());
+    screenB.openTeam(teamId, 2);
+    TeamDocumentsTabModel b;
+    b.setScreenState(&screenB);
+    EXPECT_TRUE(settled(marek()));
+    EXPECT_EQ(onlyTeam(marek()).files.size(), 3);
+    QStringList words;
+    for (const QVariant& item : b.menuItems(planId)) words.append(item.toMap().value("command").toString());
+    EXPECT_FALSE(words.contains("rename"));
+    EXPECT_TRUE(words.contains("open"));
+
+    b.command(planId, QStringLiteral("open"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.launched.isEmpty(); }, 15000))
+        << screenB.errorNotice().toStdString();
+    const QString opened = launcher.launched.first().toLocalFile();
+    EXPECT_TRUE(QFileInfo(opened).absolutePath().contains("brelt-preview-"));
+    QFile copy(opened);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray(20, 'a'));
+
+    SaveDialog save;
+    save.answer = QDir(QDir::tempPath()).filePath("brelt-upload-test/saved-plan.txt");
+    QFile::remove(*save.answer);
+    b.command(planId, QStringLiteral("download"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !marek().storageDownloads().isEmpty(); }, 15000));
+    EXPECT_TRUE(QFileInfo::exists(*save.answer));
+    QDir(QFileInfo(opened).absolutePath()).removeRecursively();
+    QDir(QDir(QDir::tempPath()).filePath("brelt-upload-test")).removeRecursively();
+}
+
+TEST_F(TeamTabsOnline, SessionsShowForTheOtherMemberAndAMergedCopyIsDeletedWhole) {
+    const QString teamId = createTeamWithMarek();
+    const QDate day = QDate::currentDate().addDays(2);
+    ScheduleBlock walk;
+    walk.id = QStringLiteral("session-walk");
+    walk.title = QStringLiteral("Site walk");
+    walk.date = RecordTime::fromLocal(day.year(), day.month(), day.day());
+    walk.startMinutes = 9 * 60;
+    walk.durationMinutes = 60;
+    walk.location = QStringLiteral("North yard");
+    ScheduleBlock copy = walk;
+    copy.id = QStringLiteral("session-walk-copy");
+    copy.title = QStringLiteral(" site WALK ");
+    await(olivia().saveTeamSessions(onlyTeam(olivia()), {walk, copy}));
+    refresh();
+
+    TeamsScreenState screenB;
+    screenB.setState(&marek());
+    screenB.openTeam(teamId, 1);
+    screenB.setScheduleFocusDate(day);
+    TeamScheduleTabModel b;
+    b.setScreenState(&screenB);
+    EXPECT_TRUE(settled(marek()));
+    ASSERT_EQ(b.blocks().size(), 1);  // the two stored copies show as one
+    EXPECT_EQ(b.blocks().first().toMap().value("id").toString(), "session-walk");
+    EXPECT_FALSE(b.canManage());
+
+    TeamsScreenState screenA;
+    screenA.setState(&olivia());
+    screenA.openTeam(teamId, 1);
+    QObject::connect(&screenA, &TeamsScreenState::confirmRequested, &screenA,
+                     [&](int id, const QString&, const QString&) { screenA.answerConfirm(id, true); });
+    TeamScheduleTabModel a;
+    a.setScreenState(&screenA);
+    EXPECT_TRUE(settled(olivia()));
+    a.duplicateSession(QStringLiteral("session-walk"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.sessions().blocks.size() == 2; }, 15000))
+        << screenA.errorNotice().toStdString();
+    EXPECT_EQ(a.sessions().blocks.last().title, "Site walk copy");
+
+    a.deleteSession(QStringLiteral("session-walk"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.sessions().blocks.size() == 1; }, 15000))
+        << screenA.errorNotice().toStdString();
+    refresh();
+    QStringList left;
+    for (const ScheduleBlock& s : marek().sessions())
+        if (s.teamId == teamId) left.append(s.title);
+    EXPECT_EQ(left, QStringList{"Site walk copy"});
+}

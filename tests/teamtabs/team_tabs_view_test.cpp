@@ -1,0 +1,379 @@
+// The Jobs, Documents and Schedule tabs of an open team, loaded offscreen from the real QML
+// over a local team: rows, filters, the inspectors and their buttons, the file actions,
+// upload through the chooser's stand-in, the time grid and the session details. Any QML
+// warning fails the test. Screenshots land in build/screenshots.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "shell/desktop_channel.h"
+#include "shell/theme.h"
+#include "state/app_state.h"
+#include "support/coro.h"
+#include "support/launcher_double.h"
+#include "support/qml_harness.h"
+#include "support/state_seed.h"
+#include "support/temp_app_data.h"
+#include "teams/team_documents_tab.h"
+#include "teams/team_jobs_tab.h"
+#include "teams/team_schedule_tab.h"
+#include "teams/teams_screen_state.h"
+#include "ui/view_window.h"
+
+using brelt::test::await;
+using brelt::test::ViewWindow;
+
+namespace {
+
+TeamMember member(const QString& name, const QString& email, const QString& role = QStringLiteral("Member")) {
+    TeamMember m;
+    m.id = QStringLiteral("m-") + email;
+    m.name = name;
+    m.email = email;
+    m.status = QStringLiteral("Active");
+    m.role = role;
+    return m;
+}
+
+JobItem teamJob(const QString& id, const QString& title, const QString& status = QStringLiteral("ready")) {
+    JobItem j;
+    j.id = id;
+    j.title = title;
+    j.status = status;
+    j.origin = QStringLiteral("team");
+    j.teamId = QStringLiteral("crew");
+    return j;
+}
+
+TeamFile entry(const QString& id, const QString& name, bool folder = false,
+               std::optional<QString> parent = {}) {
+    TeamFile f;
+    f.id = id;
+    f.name = name;
+    f.kind = folder ? QStringLiteral("folder") : QStringLiteral("file");
+    f.parentId = std::move(parent);
+    f.addedBy = QStringLiteral("Morgan Reyes");
+    f.size = 2048;
+    f.updatedAt = RecordTime::fromLocal(2026, 3, 4, 9, 5);
+    return f;
+}
+
+ScheduleBlock session(const QString& id, const QString& title, QDate day, qint64 start, qint64 minutes) {
+    ScheduleBlock s;
+    s.id = id;
+    s.title = title;
+    s.date = RecordTime::fromLocal(day.year(), day.month(), day.day());
+    s.startMinutes = start;
+    s.durationMinutes = minutes;
+    s.teamId = QStringLiteral("crew");
+    s.teamName = QStringLiteral("Harbour Crew");
+    s.visibility = QStringLiteral("team");
+    s.location = QStringLiteral("North yard");
+    return s;
+}
+
+QString screenshotDir() {
+    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+class TeamTabsView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        await(state.initialise());
+        StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("me@x.test"));
+        StateSeed::load(state, {{"reduceMotion", true}});
+        TeamSpace crew;
+        crew.id = QStringLiteral("crew");
+        crew.name = QStringLiteral("Harbour Crew");
+        crew.ownerEmail = QStringLiteral("me@x.test");
+        crew.members = {member("Morgan Reyes", "me@x.test", "Owner"), member("Ana Ruiz", "ana@x.test")};
+        JobItem claimed = teamJob("team-job-1741000000000002", "Quay edge <b>barriers</b>", "active");
+        claimed.claimedByEmail = QStringLiteral("ana@x.test");
+        claimed.claimedBy = QStringLiteral("Ana Ruiz");
+        JobItem awaiting = teamJob("team-job-1741000000000003", "Crane lift plan", "archived");
+        awaiting.approvalStatus = QStringLiteral("pending");
+        awaiting.claimedByEmail = QStringLiteral("ana@x.test");
+        awaiting.createdByEmail = QStringLiteral("  ME@x.test ");
+        crew.jobs = {teamJob("team-job-1741000000000001", "Fire door check"), claimed, awaiting};
+        crew.files = {entry("y", "y.pdf", false, QString("B")), entry("x", "x.docx"),
+                      entry("B", "B", true, QString("A")), entry("A", "A", true)};
+        const QDate today = QDate::currentDate();
+        ScheduleBlock walk = session("s1", "Site walk", today, 9 * 60, 90);
+        walk.participantEmails = {"ANA@x.test "};
+        walk.personalAudience = QStringLiteral("selected");
+        ScheduleBlock copy = session("s2", " site WALK", today, 9 * 60, 90);
+        copy.participantEmails = {"me@x.test"};
+        StateSeed::load(state,
+                        {{"teams", seedRecords(QList<TeamSpace>{crew})},
+                         {"sessions", seedRecords(QList<ScheduleBlock>{
+                                          walk, copy, session("s3", "Toolbox talk", today, 10 * 60, 30)})}});
+    }
+    void TearDown() override { window.reset(); }
+    void open(int tab, int width = 1400, int height = 900) {
+        screen =
+            qobject_cast<QQuickItem*>(qml.create("TeamsScreen", {{"state", QVariant::fromValue(&state)}}));
+        ASSERT_NE(screen, nullptr) << qml.warnings().join('\n').toStdString();
+        window = std::make_unique<ViewWindow>(screen, width, height);
+        page = screen->findChild<TeamsScreenState*>();
+        ASSERT_NE(page, nullptr);
+        page->openTeam(QStringLiteral("crew"), tab);
+        QTest::qWait(100);
+    }
+    QQuickItem* find(const QString& name) const { return window->find(name); }
+    QQuickItem* need(const QString& name) {
+        QQuickItem* item = nullptr;
+        for (int i = 0; i < 100 && !((item = find(name)) && item->isVisible()); ++i) QTest::qWait(20);
+        EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
+        return item;
+    }
+    void click(const QString& name) {
+        if (QQuickItem* item = need(name)) window->click(item);
+        QTest::qWait(50);
+    }
+    bool shown(const QString& name) const {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    // The tab's model, found under its page (tab pages are built by a repeater, outside the
+    // screen's object tree).
+    template <typename T>
+    T* model() {
+        QQuickItem* content = need(QStringLiteral("team-tab-content-%1").arg(page->tabIndex()));
+        return content ? content->findChild<T*>() : nullptr;
+    }
+    void screenshot(const QString& name) {
+        QTest::qWait(300);
+        const QImage image = window->window()->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(screenshotDir() + "/" + name + ".png"));
+    }
+    // A pop-up of the window by its name, once it is there and its opening motion has ended.
+    QObject* popup(const QString& name) {
+        QObject* found = nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return (found = window->window()->contentItem()->findChild<QObject*>(name)); }, 3000))
+            return nullptr;
+        QTest::qWait(300);
+        return found;
+    }
+    void clickIn(QObject* popup, const QString& name) {
+        auto* item = popup ? qobject_cast<QQuickItem*>(popup->findChild<QObject*>(name)) : nullptr;
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        window->click(item);
+    }
+    void gone(const QString& name) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !window->window()->contentItem()->findChild<QObject*>(name); }, 3000))
+            << name.toStdString();
+    }
+    // Answers the screen's confirmation dialog.
+    void confirm(bool yes) {
+        clickIn(popup("team-confirm-dialog"), yes ? "team-confirm-accept" : "team-confirm-cancel");
+        gone("team-confirm-dialog");
+    }
+
+    // The views go before the state they show.
+    PellivaneState state;
+    brelt::test::QmlHarness qml;
+    QQuickItem* screen = nullptr;
+    TeamsScreenState* page = nullptr;
+    std::unique_ptr<ViewWindow> window;
+};
+
+}  // namespace
+
+TEST_F(TeamTabsView, JobsTableFiltersAndTheInspector) {
+    open(0);
+    TeamJobsTabModel* jobs = model<TeamJobsTabModel>();
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(jobs->rows()->count(), 3);
+    EXPECT_EQ(jobs->summary(), QString::fromUtf8("2 active · 1 unclaimed · 0 due in the next 7 days"));
+    need("team-jobs-row-0");
+
+    page->setJobQuery(QStringLiteral("team-0000003"));
+    EXPECT_EQ(jobs->rows()->count(), 1);
+    page->setJobQuery({});
+    page->setJobStatusFilter(QStringLiteral("Awaiting sign-off"));
+    ASSERT_EQ(jobs->rows()->count(), 1);
+    // The creator, written in other case and with spaces, may review.
+    jobs->selectJob(QStringLiteral("team-job-1741000000000003"));
+    QTest::qWait(50);
+    need("team-job-approve");
+    EXPECT_TRUE(shown("team-job-request-changes"));
+    EXPECT_FALSE(shown("team-job-claim"));
+    screenshot("team-jobs-inspector-wide-light");
+
+    // A claimed job offers the owner the other "Release claim" and no edit.
+    page->setJobStatusFilter(QStringLiteral("All statuses"));
+    jobs->selectJob(QStringLiteral("team-job-1741000000000002"));
+    QTest::qWait(50);
+    need("team-job-force-release");
+    EXPECT_FALSE(shown("team-job-edit"));
+    EXPECT_EQ(jobs->menuItems(QStringLiteral("team-job-1741000000000002")).size(), 2);  // view, delete
+    // The title is shown as plain text.
+    EXPECT_EQ(need("team-job-inspector-title")->property("textFormat").toInt(), Qt::PlainText);
+
+    // Edit job details refuses a job that was claimed meanwhile and keeps the sentence.
+    try {
+        await(jobs->saveJobDetailsTask(QStringLiteral("team-job-1741000000000002"), QStringLiteral("New"), {},
+                                       {}));
+        FAIL() << "no refusal";
+    } catch (const BreltError& e) {
+        EXPECT_EQ(e.message(),
+                  "This Job was claimed while you were editing it. Its protected details can no longer "
+                  "be changed.");
+    }
+    try {
+        await(jobs->saveJobDetailsTask(QStringLiteral("team-job-1741000000000001"), QStringLiteral("  "), {},
+                                       {}));
+        FAIL() << "no refusal";
+    } catch (const BreltError& e) {
+        EXPECT_EQ(e.message(), "Enter a Job title.");
+    }
+    await(jobs->saveJobDetailsTask(QStringLiteral("team-job-1741000000000001"),
+                                   QStringLiteral("  Fire doors  "), QStringLiteral(" Level 2 "), {}));
+    EXPECT_EQ(state.teams()[0].jobs.first().title, "Fire doors");
+    EXPECT_EQ(state.teams()[0].jobs.first().description, "Level 2");
+
+    // Deleting asks first; a delete is undone through the recovery copy.
+    jobs->deleteJob(QStringLiteral("team-job-1741000000000002"));
+    confirm(true);
+    QTest::qWait(300);
+    EXPECT_EQ(state.teams()[0].jobs.size(), 2);
+}
+
+TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
+    brelt::test::LauncherDouble launcher;
+    open(2);
+    TeamDocumentsTabModel* docs = model<TeamDocumentsTabModel>();
+    ASSERT_NE(docs, nullptr);
+    const auto names = [&] {
+        QStringList out;
+        for (const auto& row : docs->rows()->rows()) out.append(row.values[0].toString());
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"A", "x.docx", "y.pdf"}));
+    need("team-documents-row-0");
+    docs->tapRow(QStringLiteral("A"));
+    QTest::qWait(50);
+    EXPECT_EQ(names(), QStringList{"B"});
+    EXPECT_TRUE(need("team-documents-back")->property("text").toString().endsWith("A"));
+    page->setDocumentQuery(QStringLiteral("y"));
+    EXPECT_EQ(names(), QStringList{"y.pdf"});
+    page->setDocumentQuery({});
+    // A link to y while A is shown opens y's folder B.
+    docs->selectDocument(QStringLiteral("y"));
+    QTest::qWait(50);
+    EXPECT_EQ(page->documentFolderId(), "B");
+    need("team-document-inspector");
+    EXPECT_EQ(docs->inspector().value("sentence").toString(), "Local pdf document in B.");
+    EXPECT_EQ(docs->inspector().value("storage").toString(),
+              QString::fromUtf8("This device only · Harbour Crew"));
+
+    // The owner's menu offers every command; the stored file is gone, so opening it fails
+    // with the store's sentence in the notice and the inspector.
+    QStringList words;
+    for (const QVariant& item : docs->menuItems(QStringLiteral("y")))
+        words.append(item.toMap().value("command").toString());
+    EXPECT_EQ(words, (QStringList{"open", "preview", "download", "rename", "move", "lock", "delete"}));
+    docs->command(QStringLiteral("y"), QStringLiteral("open"));
+    QTest::qWait(300);
+    EXPECT_EQ(page->errorNotice(), "The local copy is missing. Add the original file again.");
+    EXPECT_EQ(docs->inspector().value("error").toString(),
+              "Document unavailable: The local copy is missing. Add the original file again.");
+    EXPECT_TRUE(launcher.launched.isEmpty());
+
+    // Upload through the chooser's stand-in: two files, one over 50 MB.
+    const QString dir = brelt::test::appDataDir() + "/outside";
+    QDir().mkpath(dir);
+    QFile small(dir + "/plan.txt");
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write("plan");
+    small.close();
+    QFile big(dir + "/huge.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(52'428'801));
+    big.close();
+    brelt_desktop_channel()->setMethodCallHandler(
+        [dir](const QString&, const QVariant&, DesktopMethodReply reply) {
+            reply.success(QStringList{dir + "/plan.txt", dir + "/huge.bin"});
+        });
+    click("team-upload-files");
+    QTest::qWait(800);
+    brelt_desktop_channel()->setMethodCallHandler({});
+    EXPECT_EQ(page->errorNotice(), "1 document saved. huge.bin: Team files are limited to 50 MB each.");
+    screenshot("team-documents-light");
+}
+
+TEST_F(TeamTabsView, ScheduleWeekMonthDetailsAndMergedDelete) {
+    open(1, 1100, 900);
+    TeamScheduleTabModel* schedule = model<TeamScheduleTabModel>();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_EQ(schedule->subtitle(), "2 sessions shared with this team.");
+    need("team-calendar-event-s1");
+    need("team-calendar-now-line");
+    EXPECT_FALSE(shown("team-calendar-event-s2"));  // merged into s1
+    screenshot("team-schedule-week-light");
+
+    // A tap at 1100 opens the details dialog.
+    click("team-calendar-event-action-s1");
+    QObject* dialog = popup("team-session-details-dialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(page->selectedSessionId(), "s1");
+    EXPECT_EQ(dialog->findChild<QObject*>("team-session-recipients")->property("text").toString(),
+              "Ana Ruiz, Morgan Reyes");
+    screenshot("team-schedule-details-dialog-light");
+    clickIn(dialog, "team-session-details-close");
+    gone("team-session-details-dialog");
+
+    // Delete removes both stored copies of the merged session.
+    // Cancel keeps it; Confirm deletes.
+    schedule->deleteSession(QStringLiteral("s1"));
+    confirm(false);
+    EXPECT_EQ(state.sessions().size(), 3);
+    schedule->deleteSession(QStringLiteral("s1"));
+    confirm(true);
+    QTest::qWait(300);
+    QStringList left;
+    for (const ScheduleBlock& s : state.sessions()) left.append(s.id);
+    EXPECT_EQ(left, QStringList{"s3"});
+    EXPECT_TRUE(page->selectedSessionId().isEmpty());
+
+    click("team-schedule-view-Month");
+    EXPECT_EQ(page->scheduleView(), "Month");
+    need("team-month-cell-41");
+    screenshot("team-schedule-month-light");
+}
+
+TEST_F(TeamTabsView, Screenshots) {
+    // The views here follow the app's light theme (the dark one is the shell's to switch).
+    for (const char* theme : {"light"}) {
+        for (const int width : {1400, 820}) {
+            const QString suffix =
+                QStringLiteral("-%1-%2").arg(QLatin1String(theme), width > 1000 ? "wide" : "narrow");
+            window.reset();
+            open(0, width, 900);
+            page->setSelectedJobId(QStringLiteral("team-job-1741000000000003"));
+            page->setDetailsOpen(true);
+            screenshot("team-tab-jobs" + suffix);
+            page->selectTeamTab(2);
+            page->setSelectedDocumentId(QStringLiteral("x"));
+            page->setDetailsOpen(true);
+            screenshot("team-tab-documents" + suffix);
+            page->selectTeamTab(1);
+            page->setSelectedSessionId(QStringLiteral("s1"));
+            screenshot("team-tab-schedule-week" + suffix);
+            page->setScheduleView(QStringLiteral("Month"));
+            screenshot("team-tab-schedule-month" + suffix);
+        }
+    }
+}
