@@ -39,6 +39,7 @@ FocusScope {
         function onOpenTeam(teamId) { shell.shellState.openTeam(teamId) }
         // A person (a search result): their private contact profile over the current page.
         function onOpenContact(email) { MemberDialogs.showContactProfileFor(shell, shell.shellState.workspaceState, email) }
+        function onOpenConversation(contactId) { shell.shellState.openInboxConversation(contactId) }
         // A Library or team file shows its preview over the current page.
         function onOpenFile(fileId, teamId) {
             if (teamId !== "") {
@@ -124,6 +125,9 @@ FocusScope {
     Connections {
         target: shell.shellState
         function onFocusRequested() { navigationFocus.forceActiveFocus() }
+        function onConversationRequested(contactId) {
+            ConversationDialogs.showContactConversation(shell, shell.shellState.workspaceState, contactId)
+        }
     }
     Component.onCompleted: {
         syncVisitedPages()

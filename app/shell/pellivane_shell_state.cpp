@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "shell/notifications/notification_centre.h"
+#include "state/app_state.h"
 #include "state/undo_controller.h"
 
 PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent)
@@ -128,6 +129,17 @@ void PellivaneShellState::openTeam(const QString& teamId) {
     if (disposed_) return;
     if (services_.selectTeam) services_.selectTeam(teamId);
     navigateTo(WorkspacePage::Teams);
+}
+
+void PellivaneShellState::openInboxConversation(const QString& contactId) {
+    if (disposed_) return;
+    const auto* state = qobject_cast<PellivaneState*>(workspaceState_);
+    if (!state || state->blockedContactIds().contains(contactId)) return;
+    for (const ContactChannel& contact : state->contacts())
+        if (contact.id == contactId) {
+            emit conversationRequested(contactId);
+            return;
+        }
 }
 
 void PellivaneShellState::goBack() {

@@ -93,6 +93,9 @@ public:
     Q_INVOKABLE void navigateTo(WorkspacePage::Page page);
     // Selects a team and shows the Teams page, both at once.
     Q_INVOKABLE void openTeam(const QString& teamId);
+    // The conversation dialog of a contact, asked for by the Inbox page: nothing for a contact
+    // that is gone or blocked; otherwise `conversationRequested` asks the shell's view to open it.
+    Q_INVOKABLE void openInboxConversation(const QString& contactId);
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
 
@@ -119,6 +122,7 @@ signals:
     void undoClosed();
     // A transient message bar.
     void message(const QString& text, int milliseconds);
+    void conversationRequested(const QString& contactId);
 
 private:
     void pageShown();

@@ -1,0 +1,34 @@
+import QtQuick
+import Brelt
+
+// A labelled detail of a contact; the value can be selected and copied.
+Row {
+    id: root
+    property ThemeData theme: Theme
+    property string icon: ""
+    property string label: ""
+    property string value: ""
+    spacing: 10
+    bottomPadding: 18
+    WorkspaceIcon { name: root.icon; color: root.theme.onSurfaceVariant; width: 19; height: 19 }
+    Text {
+        textFormat: Text.PlainText
+        width: 90
+        text: root.label
+        color: root.theme.onSurface
+        font.family: root.theme.bodyMedium.family
+        font.pointSize: 12
+    }
+    TextEdit {
+        objectName: "contactInfo-" + root.label
+        width: Math.max(0, root.width - 90 - 19 - 2 * root.spacing)
+        textFormat: TextEdit.PlainText
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        text: root.value
+        color: root.theme.onSurfaceVariant
+        font.family: root.theme.bodyMedium.family
+        font.pointSize: 12
+    }
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
+// The selected contact's profile: header, the four tabs and, on wide windows, the aside.
+// Everything shown is the screen state's `profile`; the pane only reads it.
+Item {
+    id: pane
+    objectName: "contactProfile"
+    required property ContactsScreenState page
+    property bool asideShown: false
+    property bool reduceMotion: false
+    property ThemeData theme: Theme
+    readonly property var profile: page.profile
+    readonly property bool connected: profile.connected === true
+
+    signal messageRequested(string contactId)
+    signal sendJobRequested(string contactId)
+    signal editRequested(string contactId, string name)
+    signal removeRequested(string contactId, string name)
+    signal invitationCodeRequested(string contactId)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        // ---- Header ----
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 24
+            Layout.bottomMargin: 16
+            spacing: 16
+            ContactPersonAvatar { size: 66 }
+            Column {
+                Layout.fillWidth: true
+                spacing: 4
+                Text {
+                    objectName: "contactProfileName"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    text: pane.profile.name || ""
+                    color: pane.theme.onSurface
+                    font.family: pane.theme.headlineSmall.family
+                    font.pointSize: 26
+                    font.weight: Font.Bold
+                }
+                Text {
+                    objectName: "contactProfileRole"
+                    width: parent.width
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    text: pane.profile.roleLine || ""
+                    color: pane.theme.onSurfaceVariant
+                    font: pane.theme.bodyMedium
+                }
+                Row {
+                    spacing: 6
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 9; height: 9; radius: 4.5
+                        color: pane.connected ? "#167A5D" : "#C08A35"
+                    }
+                    Text {
+                        objectName: "contactProfileStatus"
+                        textFormat: Text.PlainText
+                        text: pane.profile.statusText || ""
+                        color: pane.theme.onSurfaceVariant
+                        font: pane.theme.bodySmall
+                    }
+                }
+            }
+            WorkspaceButton {
+                objectName: "contactSendJob"
+                variant: "outlined"
+                iconName: "arrow_forward"
+                text: "Send job"
+                enabled: pane.connected
+                onClicked: pane.sendJobRequested(pane.profile.id)
+            }
+            WorkspaceButton {
+                objectName: "contactMessage"
+                iconName: "forum"
+                text: "Message"
+                enabled: pane.connected
+                onClicked: pane.messageRequested(pane.profile.id)
+            }
+        }
+        // ---- Tabs ----
+        Row {
+            Layout.leftMargin: 24
+            spacing: 22
+            Repeater {
+                model: [["overview", "Overview"], ["jobs", "Jobs"], ["documents", "Documents"], ["activity", "Activity"]]
+                delegate: ContactTab {
+                    required property var modelData
+                    objectName: "contactTab-" + modelData[0]
+                    label: modelData[1]
+                    selected: pane.page.tab === modelData[0]
+                    onTapped: pane.page.tab = modelData[0]
+                }
+            }
+        }
+        WorkspaceDivider { Layout.fillWidth: true }
+        // ---- Body and aside ----
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            WorkspacePageTransition {
+                objectName: "contactTabSlot"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                transitionKey: (pane.profile.id || "") + "/" + pane.page.tab
+                reduceMotion: pane.reduceMotion
+                offset: 5
+                beginOpacity: 0.82
+                ContactTabBody {
+                    anchors.fill: parent
+                    profile: pane.profile
+                    tab: pane.page.tab
+                    reduceMotion: pane.reduceMotion
+                    onViewAllJobs: pane.page.tab = "jobs"
+                }
+            }
+            Rectangle {
+                visible: pane.asideShown
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                color: pane.theme.outlineVariant
+            }
+            // Built only while shown, so a narrow window gives the tab body the whole width.
+            Loader {
+                active: pane.asideShown
+                visible: active
+                Layout.fillHeight: true
+                Layout.preferredWidth: implicitWidth
+                sourceComponent: WorkspaceResizablePanel {
+                    objectName: "contactDetailsPanel"
+                    height: parent ? parent.height : 0
+                    panelId: "contact-details"
+                    defaultWidth: 369
+                    minWidth: 300
+                    maxWidth: 460
+                    open: true
+                    reduceMotion: pane.reduceMotion
+                    ContactAside {
+                        anchors.fill: parent
+                        profile: pane.profile
+                        reduceMotion: pane.reduceMotion
+                        onConversationRequested: pane.messageRequested(pane.profile.id)
+                        onViewAllTeams: pane.page.tab = "overview"
+                        onEditRequested: pane.editRequested(pane.profile.id, pane.profile.name)
+                        onRemoveRequested: pane.removeRequested(pane.profile.id, pane.profile.name)
+                        onInvitationCodeRequested: pane.invitationCodeRequested(pane.profile.id)
+                    }
+                }
+            }
+        }
+    }
+}
