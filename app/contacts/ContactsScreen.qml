@@ -30,7 +30,7 @@ Item {
         else step(undefined)
     }
     function addPerson() {
-        afterwards(PeopleDialogs.showAddContact(screen, screen.state), () => people.refreshNow())
+        afterwards(ContactDialogs.showContactRequestComposer(screen, screen.state), () => people.refreshNow())
     }
     function showContactRequests() {
         WorkspaceDialogs.showWorkspaceDialog(requestsDialog, screen, {})
@@ -39,10 +39,10 @@ Item {
         ConversationDialogs.showContactConversation(screen, screen.state, contactId)
     }
     function sendJob(contactId) {
-        PeopleDialogs.showSendContactJob(screen, screen.state, contactId)
+        ContactDialogs.showSendContactJob(screen, screen.state, contactId)
     }
     function showInvitationCode(contactId) {
-        PeopleDialogs.showContactInvitationCode(screen, screen.state, contactId)
+        ContactDialogs.showContactInvitationCode(screen, screen.state, contactId)
     }
     function editContact(contactId, name) {
         afterwards(WorkspaceDialogs.showWorkspaceDialog(editDialog, screen, { contactId: contactId, startName: name }),
