@@ -13,6 +13,8 @@ WorkspaceDialog {
     padding: 20
 
     onClosed: dialog.conversation.close()
+    // The dialog is opened to write: the message field takes the keyboard at once.
+    onOpened: composer.forceActiveFocus()
 
     function sendFrom(fromField) {
         dialog.conversation.send(composer.text, fromField)
