@@ -221,30 +221,33 @@ void TeamJobsTabModel::deleteJob(const QString& jobId) {
     });
 }
 
+namespace {
+
+using ClaimChange = QCoro::Task<void> (PellivaneState::*)(QString, JobItem);
+
+// Claiming and releasing differ only in the state operation they await.
+void launchClaimChange(TeamsScreenState* owner, const QString& teamId, const JobItem& job,
+                       ClaimChange change) {
+    QPointer<TeamsScreenState> screen = owner;
+    owner->launch([screen, teamId, copy = job, change]() -> QCoro::Task<void> {
+        if (!screen || !screen->state()) co_return;
+        auto changing = (screen->state()->*change)(teamId, copy);
+        co_await changing;
+    });
+}
+
+}  // namespace
+
 void TeamJobsTabModel::claimJob(const QString& jobId) {
     const JobItem* j = job(jobId);
     if (!j || !screen_) return;
-    QPointer<TeamsScreenState> screen = screen_;
-    const QString teamId = team()->id;
-    const JobItem copy = *j;
-    screen_->launch([screen, teamId, copy]() -> QCoro::Task<void> {
-        if (!screen || !screen->state()) co_return;
-        auto claiming = screen->state()->claimTeamJobAndWait(teamId, copy);
-        co_await claiming;
-    });
+    launchClaimChange(screen_, team()->id, *j, &PellivaneState::claimTeamJobAndWait);
 }
 
 void TeamJobsTabModel::releaseJob(const QString& jobId) {
     const JobItem* j = job(jobId);
     if (!j || !screen_) return;
-    QPointer<TeamsScreenState> screen = screen_;
-    const QString teamId = team()->id;
-    const JobItem copy = *j;
-    screen_->launch([screen, teamId, copy]() -> QCoro::Task<void> {
-        if (!screen || !screen->state()) co_return;
-        auto releasing = screen->state()->releaseTeamJobAndWait(teamId, copy);
-        co_await releasing;
-    });
+    launchClaimChange(screen_, team()->id, *j, &PellivaneState::releaseTeamJobAndWait);
 }
 
 void TeamJobsTabModel::forceReleaseJob(const QString& jobId) {
