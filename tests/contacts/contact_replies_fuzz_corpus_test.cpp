@@ -5,24 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include "support/fuzz_corpus.h"
 
 namespace {
 
 TEST(ContactRepliesFuzzCorpus, RepliesReadOrAreRefused) {
-    const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/contact_replies_fuzz"));
-    const QStringList inputs = corpus.entryList(QDir::Files);
-    ASSERT_FALSE(inputs.isEmpty()) << corpus.path().toStdString();
-    for (const QString& name : inputs) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        EXPECT_EQ(brelt::fuzz::contactReplyInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                 static_cast<std::size_t>(bytes.size())),
-                  "")
-            << name.toStdString();
-    }
+    brelt::test::replayFuzzCorpus(QStringLiteral("contact_replies_fuzz"),
+                                  [](const std::uint8_t* data, std::size_t size) {
+                                      return brelt::fuzz::contactReplyInput(data, size);
+                                  });
 }
 
 }  // namespace

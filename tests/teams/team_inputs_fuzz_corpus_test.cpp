@@ -5,24 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include "support/fuzz_corpus.h"
 
 namespace {
 
 TEST(TeamInputsFuzzCorpus, CodesReadBackAndRepliesRead) {
-    const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/team_inputs_fuzz"));
-    const QStringList inputs = corpus.entryList(QDir::Files);
-    ASSERT_FALSE(inputs.isEmpty()) << corpus.path().toStdString();
-    for (const QString& name : inputs) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        EXPECT_EQ(brelt::fuzz::teamInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                         static_cast<std::size_t>(bytes.size())),
-                  "")
-            << name.toStdString();
-    }
+    brelt::test::replayFuzzCorpus(
+        QStringLiteral("team_inputs_fuzz"),
+        [](const std::uint8_t* data, std::size_t size) { return brelt::fuzz::teamInput(data, size); });
 }
 
 }  // namespace
