@@ -258,18 +258,11 @@ QCoro::Task<void> TeamsWorkbenchState::updateTeamDetailsAndWait(TeamSpace team, 
         if (!self) co_return;
         teams_.endTeamWrite();
     }
-    const qsizetype index = teams_.indexOfTeam(current.id);
-    if (index < 0) throw StateError(kTeamGone);
-    QList<TeamSpace> list = teams_.teams();
     TeamSpace::Changes changes;
     changes.name = name;
     changes.description = description;
-    list[index] = list[index].copyWith(changes);
-    teams_.setTeams(list);
-    teams_.raiseTeamChangeRevision();
-    auto written = core_.persist();
-    co_await written;
-    if (self) teams_.access().notifyTeamChange();
+    auto committing = commitTeamChange(current.id, [&](TeamSpace& next) { next = next.copyWith(changes); });
+    co_await committing;
 }
 
 namespace {
@@ -315,20 +308,14 @@ QCoro::Task<void> TeamsWorkbenchState::createTeamChannel(QString teamId, TeamCha
         co_await sending;
         if (!self) co_return;
     }
-    const qsizetype index = teams_.indexOfTeam(teamId);
-    if (index < 0) throw StateError(kTeamGone);
-    QList<TeamSpace> list = teams_.teams();
-    TeamSpace& next = list[index];
-    QList<TeamChannel> channels;
-    for (const TeamChannel& c : next.channels)
-        if (c.id != channel.id) channels.append(c);
-    channels.append(channel);
-    next.channels = channels;
-    teams_.setTeams(list);
-    teams_.raiseTeamChangeRevision();
-    auto written = core_.persist();
-    co_await written;
-    if (self) teams_.access().notifyTeamChange();
+    auto committing = commitTeamChange(teamId, [&](TeamSpace& next) {
+        QList<TeamChannel> channels;
+        for (const TeamChannel& c : next.channels)
+            if (c.id != channel.id) channels.append(c);
+        channels.append(channel);
+        next.channels = channels;
+    });
+    co_await committing;
 }
 
 QCoro::Task<void> TeamsWorkbenchState::deleteTeamChannel(QString teamId, QString channelId) {
@@ -352,23 +339,17 @@ QCoro::Task<void> TeamsWorkbenchState::deleteTeamChannel(QString teamId, QString
         co_await sending;
         if (!self) co_return;
     }
-    const qsizetype index = teams_.indexOfTeam(teamId);
-    if (index < 0) throw StateError(kTeamGone);
-    QList<TeamSpace> list = teams_.teams();
-    TeamSpace& next = list[index];
-    QList<TeamChannel> channels;
-    for (const TeamChannel& c : next.channels)
-        if (c.id != channelId) channels.append(c);
-    QList<TeamMessage> messages;
-    for (const TeamMessage& m : next.messages)
-        if (m.channelId != channelId) messages.append(m);
-    next.channels = channels;
-    next.messages = messages;
-    teams_.setTeams(list);
-    teams_.raiseTeamChangeRevision();
-    auto written = core_.persist();
-    co_await written;
-    if (self) teams_.access().notifyTeamChange();
+    auto committing = commitTeamChange(teamId, [&](TeamSpace& next) {
+        QList<TeamChannel> channels;
+        for (const TeamChannel& c : next.channels)
+            if (c.id != channelId) channels.append(c);
+        QList<TeamMessage> messages;
+        for (const TeamMessage& m : next.messages)
+            if (m.channelId != channelId) messages.append(m);
+        next.channels = channels;
+        next.messages = messages;
+    });
+    co_await committing;
 }
 
 QCoro::Task<void> TeamsWorkbenchState::sendTeamChannelMessage(QString teamId, QString channelId, QString text,
@@ -417,16 +398,24 @@ QCoro::Task<void> TeamsWorkbenchState::sendTeamChannelMessage(QString teamId, QS
             message.replyTo = replyTo;
         }
     }
+    auto committing = commitTeamChange(teamId, [&](TeamSpace& next) {
+        QList<TeamMessage> messages;
+        messages.reserve(next.messages.size() + 1);
+        for (const TeamMessage& m : next.messages)
+            if (m.id != message.id) messages.append(m);
+        messages.append(message);
+        next.messages = messages;
+    });
+    co_await committing;
+}
+
+QCoro::Task<void> TeamsWorkbenchState::commitTeamChange(QString teamId,
+                                                        std::function<void(TeamSpace&)> change) {
     const qsizetype index = teams_.indexOfTeam(teamId);
     if (index < 0) throw StateError(kTeamGone);
+    QPointer<QObject> self(core_.context());
     QList<TeamSpace> list = teams_.teams();
-    TeamSpace& next = list[index];
-    QList<TeamMessage> messages;
-    messages.reserve(next.messages.size() + 1);
-    for (const TeamMessage& m : next.messages)
-        if (m.id != message.id) messages.append(m);
-    messages.append(message);
-    next.messages = messages;
+    change(list[index]);
     teams_.setTeams(list);
     teams_.raiseTeamChangeRevision();
     auto written = core_.persist();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // The team writes that every screen shares: the membership checks, the one save of a team
 // job (with its claim and review rules) and the two that build on it, and the upload of the
 // user's photo to a team.
@@ -53,6 +55,9 @@ public:
                                              std::optional<QString> messageId, QString replyTo);
 
 private:
+    // Applies `change` to the stored team, writes the workspace and announces the team change.
+    QCoro::Task<void> commitTeamChange(QString teamId, std::function<void(TeamSpace&)> change);
+
     StateCore& core_;
     TeamsState& teams_;
 };
