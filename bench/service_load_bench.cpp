@@ -55,6 +55,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -88,6 +89,70 @@ double percentile(std::vector<double>& values, double p) {
     const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
     return values[index];
 }
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// What the keep-alive connections of a load run ask: connection i sends kind i % kinds, its
+// n-th request being send(client, kind, i, n).
+struct RequestMix {
+    int kinds = 1;
+    std::function<httplib::Result(httplib::Client&, int kind, int i, long n)> send;
+    // The first words of the lines that tell the first few failures' reasons; without it
+    // failures are only counted.
+    std::function<std::string(int kind)> failed;
+};
+
+struct LoadRun {
+    std::vector<std::vector<double>> latencies;  // per kind, in milliseconds
+    long failures = 0;
+};
+
+// Runs the mix on `connections` connections until `end`. With a subnet, each sixteen
+// connections come from an address of their own (127.0.subnet.x), well within the service's
+// bound per address.
+LoadRun runLoad(int port, int connections, Clock::time_point end, const RequestMix& mix, int subnet = 0) {
+    std::mutex merge;
+    LoadRun run;
+    run.latencies.resize(static_cast<std::size_t>(mix.kinds));
+    std::atomic<long> failures{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < connections; ++i) {
+        workers.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            if (subnet > 0)
+                client.set_interface("127.0." + std::to_string(subnet) + "." + std::to_string(1 + i / 16));
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            const int kind = i % mix.kinds;
+            std::vector<double> local;
+            for (long n = 0; Clock::now() < end; ++n) {
+                const auto started = Clock::now();
+                httplib::Result result = mix.send(client, kind, i, n);
+                const double ms = msSince(started);
+                if (!result || result->status != 200) {
+                    if (failures++ < 5 && mix.failed) {
+                        std::cerr << mix.failed(kind) << ": "
+                                  << (result ? "status " + std::to_string(result->status) + " " + result->body
+                                             : httplib::to_string(result.error()))
+                                  << "\n";
+                    }
+                    continue;
+                }
+                local.push_back(ms);
+            }
+            std::lock_guard lock(merge);
+            auto& target = run.latencies[static_cast<std::size_t>(kind)];
+            target.insert(target.end(), local.begin(), local.end());
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    run.failures = failures.load();
+    return run;
+}
+
+Clock::time_point secondsFromNow(int seconds) { return Clock::now() + std::chrono::seconds(seconds); }
 
 void ServiceLoad(benchmark::State& state) {
     const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
@@ -130,50 +195,19 @@ void ServiceLoad(benchmark::State& state) {
                                 {"name", "Load Test"},
                                 {"email", email}});
 
-        std::mutex merge;
-        std::vector<double> meLatencies;
-        std::vector<double> profileLatencies;
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                // Sixteen connections per client address, well within the service's bound per address.
-                client.set_interface("127.0.30." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                const bool asksMe = i % 2 == 0;
-                const httplib::Headers headers =
-                    asksMe ? httplib::Headers{{"Authorization", "Bearer " + session}}
-                           : httplib::Headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
-                std::vector<double> local;
-                while (Clock::now() < end) {
-                    const auto started = Clock::now();
-                    auto result =
-                        asksMe ? client.Get("/api/auth/me", headers)
-                               : client.Post("/api/network-profile", headers, profile, "application/json");
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        if (failures++ < 5) {
-                            std::cerr
-                                << "request failed: "
-                                << (result ? "status " + std::to_string(result->status) + " " + result->body
-                                           : httplib::to_string(result.error()))
-                                << "\n";
-                        }
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                auto& target = asksMe ? meLatencies : profileLatencies;
-                target.insert(target.end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
+        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const RequestMix mix{2,
+                             [&](httplib::Client& client, int kind, int, long) {
+                                 return kind == 0 ? client.Get("/api/auth/me", bearer)
+                                                  : client.Post("/api/network-profile", identity, profile,
+                                                                "application/json");
+                             },
+                             [](int) { return std::string("request failed"); }};
+        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 30);
         server.stop();
+        std::vector<double>& meLatencies = run.latencies[0];
+        std::vector<double>& profileLatencies = run.latencies[1];
 
         const double meCount = static_cast<double>(meLatencies.size());
         const double profileCount = static_cast<double>(profileLatencies.size());
@@ -182,7 +216,7 @@ void ServiceLoad(benchmark::State& state) {
         state.counters["profile_rps"] = profileCount / seconds;
         state.counters["profile_p99_ms"] = percentile(profileLatencies, 0.99);
         state.counters["total_rps"] = (meCount + profileCount) / seconds;
-        state.counters["failures"] = static_cast<double>(failures.load());
+        state.counters["failures"] = static_cast<double>(run.failures);
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -293,40 +327,19 @@ void TeamReadLoad(benchmark::State& state) {
             "/api/team-workspaces", "/api/team-members",  "/api/team-messages", "/api/team-jobs",
             "/api/team-files",      "/api/team-schedule", "/api/team-channels"};
 
-        std::mutex merge;
-        std::vector<double> latencies;
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                client.set_interface("127.0.31." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                std::vector<double> local;
-                for (std::size_t n = static_cast<std::size_t>(i); Clock::now() < end; ++n) {
-                    const auto started = Clock::now();
-                    auto result = client.Get(reads[n % reads.size()] + pair, headers);
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        ++failures;
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                latencies.insert(latencies.end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
+        // Each connection starts at its own place in the cycle.
+        const RequestMix mix{1, [&](httplib::Client& client, int, int i, long n) {
+                                 const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
+                                 return client.Get(reads[at % reads.size()] + pair, headers);
+                             }};
+        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 31);
         server.stop();
+        std::vector<double>& latencies = run.latencies[0];
 
         const double count = static_cast<double>(latencies.size());
         state.counters["team_read_rps"] = count / seconds;
         state.counters["team_read_p99_ms"] = percentile(latencies, 0.99);
-        state.counters["failures"] = static_cast<double>(failures.load());
+        state.counters["failures"] = static_cast<double>(run.failures);
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -403,48 +416,21 @@ void TeamMessageLoad(benchmark::State& state) {
         const std::string readPath = "/api/team-messages?workspaceId=" + teamId + "&token=" + teamToken;
 
         enum Kind { Me, Post, Read };
-        std::mutex merge;
-        std::vector<double> latencies[3];
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                client.set_interface("127.0.32." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                const Kind kind = static_cast<Kind>(i % 3);
-                const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
-                std::vector<double> local;
-                for (long n = 0; Clock::now() < end; ++n) {
-                    const auto started = Clock::now();
-                    auto result =
-                        kind == Me ? client.Get("/api/auth/me", bearer)
-                        : kind == Post
-                            ? client.Post("/api/team-messages", identity,
-                                          message("load-" + std::to_string(i) + "-" + std::to_string(n)),
-                                          "application/json")
-                            : client.Get(readPath, identity);
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        if (failures++ < 5)
-                            std::cerr
-                                << "request failed: "
-                                << (result ? "status " + std::to_string(result->status) + " " + result->body
-                                           : httplib::to_string(result.error()))
-                                << "\n";
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                latencies[kind].insert(latencies[kind].end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
+        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+        const RequestMix mix{
+            3,
+            [&](httplib::Client& client, int kind, int i, long n) {
+                return kind == Me ? client.Get("/api/auth/me", bearer)
+                       : kind == Post
+                           ? client.Post("/api/team-messages", identity,
+                                         message("load-" + std::to_string(i) + "-" + std::to_string(n)),
+                                         "application/json")
+                           : client.Get(readPath, identity);
+            },
+            [](int) { return std::string("request failed"); }};
+        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 32);
         server.stop();
+        std::vector<std::vector<double>>& latencies = run.latencies;
 
         const char* names[] = {"me", "message_post", "message_read"};
         for (int k = 0; k < 3; ++k) {
@@ -455,7 +441,7 @@ void TeamMessageLoad(benchmark::State& state) {
         // Goal: the posts' p99 within 5x of /me's.
         state.counters["post_p99_vs_me"] =
             percentile(latencies[Post], 0.99) / percentile(latencies[Me], 0.99);
-        state.counters["failures"] = static_cast<double>(failures.load());
+        state.counters["failures"] = static_cast<double>(run.failures);
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -596,50 +582,22 @@ void ContactLoad(benchmark::State& state) {
                                                        {"senderToken", std::string(48, 'e')},
                                                        {"message", "Let's connect."}});
 
-        std::mutex merge;
-        std::vector<std::vector<double>> latencies(KindCount);
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                client.set_interface("127.0.32." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                const Kind kind = static_cast<Kind>(i % KindCount);
-                const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
-                std::vector<double> local;
-                while (Clock::now() < end) {
-                    const auto started = Clock::now();
-                    httplib::Result result =
-                        kind == Me             ? client.Get("/api/auth/me", bearer)
-                        : kind == ReadMessages ? client.Get("/api/team-messages" + readPair, anaHeaders)
-                        : kind == PostMessage
-                            ? client.Post("/api/team-messages", anaHeaders, message, "application/json")
-                        : kind == ReadSharedJobs
-                            ? client.Get(sharedQuery, anaHeaders)
-                            : client.Post("/api/network-requests", anaHeaders, request, "application/json");
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        if (failures++ < 5) {
-                            std::cerr
-                                << names[kind] << " failed: "
-                                << (result ? "status " + std::to_string(result->status) + " " + result->body
-                                           : httplib::to_string(result.error()))
-                                << "\n";
-                        }
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                latencies[kind].insert(latencies[kind].end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
+        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+        const RequestMix mix{
+            KindCount,
+            [&](httplib::Client& client, int kind, int, long) {
+                return kind == Me             ? client.Get("/api/auth/me", bearer)
+                       : kind == ReadMessages ? client.Get("/api/team-messages" + readPair, anaHeaders)
+                       : kind == PostMessage
+                           ? client.Post("/api/team-messages", anaHeaders, message, "application/json")
+                       : kind == ReadSharedJobs
+                           ? client.Get(sharedQuery, anaHeaders)
+                           : client.Post("/api/network-requests", anaHeaders, request, "application/json");
+            },
+            [&](int kind) { return std::string(names[kind]) + " failed"; }};
+        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 32);
         server.stop();
+        std::vector<std::vector<double>>& latencies = run.latencies;
 
         std::vector<double> p99(KindCount);
         for (int kind = 0; kind < KindCount; ++kind) {
@@ -652,7 +610,7 @@ void ContactLoad(benchmark::State& state) {
             state.counters["contact_messages_post_p99_ratio"] = p99[PostMessage] / p99[Me];
             state.counters["network_requests_post_p99_ratio"] = p99[PostRequest] / p99[Me];
         }
-        state.counters["failures"] = static_cast<double>(failures.load());
+        state.counters["failures"] = static_cast<double>(run.failures);
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -660,10 +618,6 @@ void ContactLoad(benchmark::State& state) {
 }
 
 BENCHMARK(ContactLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A loopback source address of its own for each number.
 std::string sourceAddress(int block, int n) {
@@ -844,31 +798,15 @@ void HostileLoad(benchmark::State& state) {
         std::atomic<long> failures{0};
         const auto normalLoad = [&](Clock::time_point end, int connections, std::vector<double>& meOut,
                                     std::vector<double>* profileOut) {
-            std::vector<std::thread> workers;
-            for (int i = 0; i < connections; ++i) {
-                workers.emplace_back([&, i] {
-                    httplib::Client client("127.0.0.1", port);
-                    client.set_keep_alive(true);
-                    client.set_tcp_nodelay(true);
-                    const bool asksMe = !profileOut || i % 2 == 0;
-                    std::vector<double> local;
-                    while (Clock::now() < end) {
-                        const auto started = Clock::now();
-                        auto result = asksMe ? client.Get("/api/auth/me", bearer)
-                                             : client.Post("/api/network-profile", collaboration, profile,
-                                                           "application/json");
-                        if (!result || result->status != 200) {
-                            ++failures;
-                            continue;
-                        }
-                        local.push_back(msSince(started));
-                    }
-                    std::lock_guard lock(merge);
-                    auto& target = asksMe ? meOut : *profileOut;
-                    target.insert(target.end(), local.begin(), local.end());
-                });
-            }
-            for (auto& worker : workers) worker.join();
+            const RequestMix mix{profileOut ? 2 : 1, [&](httplib::Client& client, int kind, int, long) {
+                                     return kind == 0 ? client.Get("/api/auth/me", bearer)
+                                                      : client.Post("/api/network-profile", collaboration,
+                                                                    profile, "application/json");
+                                 }};
+            LoadRun run = runLoad(port, connections, end, mix);
+            failures += run.failures;
+            meOut = std::move(run.latencies[0]);
+            if (profileOut) *profileOut = std::move(run.latencies[1]);
         };
 
         // 1. 300 slow clients: 200 trickling headers, 100 trickling bodies, one byte each per 100 ms.
