@@ -154,6 +154,66 @@ LoadRun runLoad(int port, int connections, Clock::time_point end, const RequestM
 
 Clock::time_point secondsFromNow(int seconds) { return Clock::now() + std::chrono::seconds(seconds); }
 
+// The in-process service on a free loopback port.
+service::ServiceConfig loopbackConfig(const std::filesystem::path& dataDir) {
+    service::ServiceConfig config;
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.dataDir = dataDir;
+    return config;
+}
+
+constexpr const char* kPassword = "correct horse battery";
+
+struct LoadAccount {
+    std::string token;    // the personal token, for the collaboration requests
+    std::string session;  // the log-in session, for the bearer requests
+    bool ok() const { return !session.empty(); }
+};
+
+// Signs up, verifies and logs in `email`; both empty when the log-in fails.
+LoadAccount loadAccount(httplib::Client& setup, const std::filesystem::path& dataDir,
+                        const std::string& email) {
+    setup.Post("/api/auth/signup",
+               boost::json::serialize(
+                   boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", kPassword}}),
+               "application/json");
+    setup.Post(
+        "/api/auth/verify-email",
+        boost::json::serialize(boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
+        "application/json");
+    auto login =
+        setup.Post("/api/auth/login",
+                   boost::json::serialize(boost::json::object{{"email", email}, {"password", kPassword}}),
+                   "application/json");
+    if (!login || login->status != 200) return {};
+    return {identity_kdf::derivePersonalToken(email, kPassword),
+            std::string(boost::json::parse(login->body).at("token").as_string())};
+}
+
+// The network profile the /me-and-profile load registers again and again.
+std::string loadProfile(const std::string& email, const std::string& token) {
+    return boost::json::serialize(
+        boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
+                            {"token", token},
+                            {"name", "Load Test"},
+                            {"email", email}});
+}
+
+// Each kind's rate and p99 as "<name>_rps" and "<name>_p99_ms", and the failures; gives the p99s.
+std::vector<double> countKinds(benchmark::State& state, const std::vector<const char*>& names, LoadRun& run,
+                               int seconds) {
+    std::vector<double> p99(names.size());
+    for (std::size_t kind = 0; kind < names.size(); ++kind) {
+        state.counters[std::string(names[kind]) + "_rps"] =
+            static_cast<double>(run.latencies[kind].size()) / seconds;
+        p99[kind] = percentile(run.latencies[kind], 0.99);
+        state.counters[std::string(names[kind]) + "_p99_ms"] = p99[kind];
+    }
+    state.counters["failures"] = static_cast<double>(run.failures);
+    return p99;
+}
+
 void ServiceLoad(benchmark::State& state) {
     const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
     const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
@@ -161,42 +221,19 @@ void ServiceLoad(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("brelt-service-load-" + std::to_string(::getpid()));
 
     for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
+        service::BreltService server(loopbackConfig(dataDir));
         server.start();
 
         const std::string email = "load@example.com";
-        const std::string password = "correct horse battery";
         httplib::Client setup("127.0.0.1", server.port());
-        setup.Post("/api/auth/signup",
-                   boost::json::serialize(
-                       boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
-                   "application/json");
-        setup.Post("/api/auth/verify-email",
-                   boost::json::serialize(
-                       boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
-                   "application/json");
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                       "application/json");
-        if (!login || login->status != 200) {
+        const LoadAccount account = loadAccount(setup, dataDir, email);
+        if (!account.ok()) {
             state.SkipWithError("The load account could not log in.");
             break;
         }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
-        const std::string token = identity_kdf::derivePersonalToken(email, password);
-        const std::string profile = boost::json::serialize(
-            boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
-                                {"token", token},
-                                {"name", "Load Test"},
-                                {"email", email}});
-
-        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
-        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const std::string profile = loadProfile(email, account.token);
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
+        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
         const RequestMix mix{2,
                              [&](httplib::Client& client, int kind, int, long) {
                                  return kind == 0 ? client.Get("/api/auth/me", bearer)
@@ -206,17 +243,10 @@ void ServiceLoad(benchmark::State& state) {
                              [](int) { return std::string("request failed"); }};
         LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 30);
         server.stop();
-        std::vector<double>& meLatencies = run.latencies[0];
-        std::vector<double>& profileLatencies = run.latencies[1];
 
-        const double meCount = static_cast<double>(meLatencies.size());
-        const double profileCount = static_cast<double>(profileLatencies.size());
-        state.counters["me_rps"] = meCount / seconds;
-        state.counters["me_p99_ms"] = percentile(meLatencies, 0.99);
-        state.counters["profile_rps"] = profileCount / seconds;
-        state.counters["profile_p99_ms"] = percentile(profileLatencies, 0.99);
-        state.counters["total_rps"] = (meCount + profileCount) / seconds;
-        state.counters["failures"] = static_cast<double>(run.failures);
+        countKinds(state, {"me", "profile"}, run, seconds);
+        state.counters["total_rps"] =
+            static_cast<double>(run.latencies[0].size() + run.latencies[1].size()) / seconds;
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -225,25 +255,6 @@ void ServiceLoad(benchmark::State& state) {
 
 BENCHMARK(ServiceLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Signs up, verifies and logs in `email`; gives the personal token, empty on failure.
-std::string loadAccount(httplib::Client& setup, const std::filesystem::path& dataDir,
-                        const std::string& email, const std::string& password) {
-    setup.Post("/api/auth/signup",
-               boost::json::serialize(
-                   boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
-               "application/json");
-    setup.Post(
-        "/api/auth/verify-email",
-        boost::json::serialize(boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
-        "application/json");
-    auto login =
-        setup.Post("/api/auth/login",
-                   boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                   "application/json");
-    if (!login || login->status != 200) return {};
-    return identity_kdf::derivePersonalToken(email, password);
-}
-
 void TeamReadLoad(benchmark::State& state) {
     const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
     const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
@@ -251,16 +262,12 @@ void TeamReadLoad(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("brelt-service-team-load-" + std::to_string(::getpid()));
 
     for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
+        service::BreltService server(loopbackConfig(dataDir));
         server.start();
 
         const std::string email = "owner@example.com";
         httplib::Client setup("127.0.0.1", server.port());
-        const std::string token = loadAccount(setup, dataDir, email, "correct horse battery");
+        const std::string token = loadAccount(setup, dataDir, email).token;
         if (token.empty()) {
             state.SkipWithError("The load account could not log in.");
             break;
@@ -328,18 +335,16 @@ void TeamReadLoad(benchmark::State& state) {
             "/api/team-files",      "/api/team-schedule", "/api/team-channels"};
 
         // Each connection starts at its own place in the cycle.
-        const RequestMix mix{1, [&](httplib::Client& client, int, int i, long n) {
+        const RequestMix mix{1,
+                             [&](httplib::Client& client, int, int i, long n) {
                                  const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
                                  return client.Get(reads[at % reads.size()] + pair, headers);
-                             }};
+                             },
+                             nullptr};
         LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 31);
         server.stop();
-        std::vector<double>& latencies = run.latencies[0];
 
-        const double count = static_cast<double>(latencies.size());
-        state.counters["team_read_rps"] = count / seconds;
-        state.counters["team_read_p99_ms"] = percentile(latencies, 0.99);
-        state.counters["failures"] = static_cast<double>(run.failures);
+        countKinds(state, {"team_read"}, run, seconds);
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -356,27 +361,17 @@ void TeamMessageLoad(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("brelt-service-chat-load-" + std::to_string(::getpid()));
 
     for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
+        service::BreltService server(loopbackConfig(dataDir));
         server.start();
 
         const std::string email = "chat@example.com";
-        const std::string password = "correct horse battery";
         httplib::Client setup("127.0.0.1", server.port());
-        const std::string token = loadAccount(setup, dataDir, email, password);
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                       "application/json");
-        if (token.empty() || !login || login->status != 200) {
+        const LoadAccount account = loadAccount(setup, dataDir, email);
+        if (!account.ok()) {
             state.SkipWithError("The load account could not log in.");
             break;
         }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
-        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
         const std::string teamId = "team-1700000000000001";
         const std::string teamToken(48, 'a');
         const auto post = [&](const char* path, const boost::json::object& body) {
@@ -416,7 +411,7 @@ void TeamMessageLoad(benchmark::State& state) {
         const std::string readPath = "/api/team-messages?workspaceId=" + teamId + "&token=" + teamToken;
 
         enum Kind { Me, Post, Read };
-        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
         const RequestMix mix{
             3,
             [&](httplib::Client& client, int kind, int i, long n) {
@@ -430,18 +425,11 @@ void TeamMessageLoad(benchmark::State& state) {
             [](int) { return std::string("request failed"); }};
         LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 32);
         server.stop();
-        std::vector<std::vector<double>>& latencies = run.latencies;
 
-        const char* names[] = {"me", "message_post", "message_read"};
-        for (int k = 0; k < 3; ++k) {
-            state.counters[std::string(names[k]) + "_rps"] =
-                static_cast<double>(latencies[k].size()) / seconds;
-            state.counters[std::string(names[k]) + "_p99_ms"] = percentile(latencies[k], 0.99);
-        }
+        const std::vector<double> p99 =
+            countKinds(state, {"me", "message_post", "message_read"}, run, seconds);
         // Goal: the posts' p99 within 5x of /me's.
-        state.counters["post_p99_vs_me"] =
-            percentile(latencies[Post], 0.99) / percentile(latencies[Me], 0.99);
-        state.counters["failures"] = static_cast<double>(run.failures);
+        state.counters["post_p99_vs_me"] = p99[Post] / p99[Me];
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -457,28 +445,21 @@ void ContactLoad(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("brelt-service-contact-load-" + std::to_string(::getpid()));
 
     for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
+        service::BreltService server(loopbackConfig(dataDir));
         server.start();
 
         httplib::Client setup("127.0.0.1", server.port());
         const std::string ana = "ana@example.com";
         const std::string bo = "bo@example.com";
-        const std::string password = "correct horse battery";
-        const std::string anaToken = loadAccount(setup, dataDir, ana, password);
-        const std::string boToken = loadAccount(setup, dataDir, bo, password);
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", ana}, {"password", password}}),
-                       "application/json");
-        if (anaToken.empty() || boToken.empty() || !login || login->status != 200) {
+        const LoadAccount anaAccount = loadAccount(setup, dataDir, ana);
+        const LoadAccount boAccount = loadAccount(setup, dataDir, bo);
+        if (!anaAccount.ok() || !boAccount.ok()) {
             state.SkipWithError("The load accounts could not log in.");
             break;
         }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
+        const std::string& session = anaAccount.session;
+        const std::string& anaToken = anaAccount.token;
+        const std::string& boToken = boAccount.token;
         const httplib::Headers anaHeaders{{"X-Brelt-Email", ana}, {"X-Brelt-Token", anaToken}};
         const httplib::Headers boHeaders{{"X-Brelt-Email", bo}, {"X-Brelt-Token", boToken}};
         const auto post = [&](const httplib::Headers& headers, const char* path,
@@ -597,20 +578,12 @@ void ContactLoad(benchmark::State& state) {
             [&](int kind) { return std::string(names[kind]) + " failed"; }};
         LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 32);
         server.stop();
-        std::vector<std::vector<double>>& latencies = run.latencies;
 
-        std::vector<double> p99(KindCount);
-        for (int kind = 0; kind < KindCount; ++kind) {
-            state.counters[std::string(names[kind]) + "_rps"] =
-                static_cast<double>(latencies[kind].size()) / seconds;
-            p99[kind] = percentile(latencies[kind], 0.99);
-            state.counters[std::string(names[kind]) + "_p99_ms"] = p99[kind];
-        }
+        const std::vector<double> p99 = countKinds(state, {std::begin(names), std::end(names)}, run, seconds);
         if (p99[Me] > 0) {
             state.counters["contact_messages_post_p99_ratio"] = p99[PostMessage] / p99[Me];
             state.counters["network_requests_post_p99_ratio"] = p99[PostRequest] / p99[Me];
         }
-        state.counters["failures"] = static_cast<double>(run.failures);
         state.counters["connections"] = connections;
     }
     std::error_code ec;
@@ -765,44 +738,28 @@ void HostileLoad(benchmark::State& state) {
             break;
         }
         const std::string email = "load@example.com";
-        const std::string password = "correct horse battery";
         httplib::Client setup("127.0.0.1", port);
-        setup.Post("/api/auth/signup",
-                   boost::json::serialize(
-                       boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
-                   "application/json");
-        setup.Post("/api/auth/verify-email",
-                   boost::json::serialize(
-                       boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
-                   "application/json");
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                       "application/json");
-        if (!login || login->status != 200) {
+        const LoadAccount account = loadAccount(setup, dataDir, email);
+        if (!account.ok()) {
             state.SkipWithError("The load account could not log in.");
             break;
         }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
-        const std::string token = identity_kdf::derivePersonalToken(email, password);
-        const std::string profile = boost::json::serialize(
-            boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
-                                {"token", token},
-                                {"name", "Load Test"},
-                                {"email", email}});
-        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
-        const httplib::Headers collaboration{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const std::string profile = loadProfile(email, account.token);
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
+        const httplib::Headers collaboration{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
 
         // Normal clients: /me and the network profile on keep-alive connections until `end`.
         std::mutex merge;
         std::atomic<long> failures{0};
         const auto normalLoad = [&](Clock::time_point end, int connections, std::vector<double>& meOut,
                                     std::vector<double>* profileOut) {
-            const RequestMix mix{profileOut ? 2 : 1, [&](httplib::Client& client, int kind, int, long) {
+            const RequestMix mix{profileOut ? 2 : 1,
+                                 [&](httplib::Client& client, int kind, int, long) {
                                      return kind == 0 ? client.Get("/api/auth/me", bearer)
                                                       : client.Post("/api/network-profile", collaboration,
                                                                     profile, "application/json");
-                                 }};
+                                 },
+                                 nullptr};
             LoadRun run = runLoad(port, connections, end, mix);
             failures += run.failures;
             meOut = std::move(run.latencies[0]);
@@ -1047,7 +1004,7 @@ void TeamFileTransfer(benchmark::State& state) {
         }
         httplib::Client setup("127.0.0.1", port);
         const std::string email = "owner@example.com";
-        const std::string token = loadAccount(setup, dataDir, email, "correct horse battery");
+        const std::string token = loadAccount(setup, dataDir, email).token;
         const std::string teamId = "team-1700000000000000";
         const std::string teamToken(48, 'a');
         const httplib::Headers headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
