@@ -59,6 +59,7 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/brelt_service.h"
@@ -154,6 +155,20 @@ LoadRun runLoad(int port, int connections, Clock::time_point end, const RequestM
 
 Clock::time_point secondsFromNow(int seconds) { return Clock::now() + std::chrono::seconds(seconds); }
 
+// What an in-process load run is set to (BRELT_LOAD_SECONDS, BRELT_LOAD_CONNECTIONS) and where
+// its service is.
+struct LoadBench {
+    int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
+    int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
+    std::filesystem::path dataDir;
+    int port = 0;
+
+    // The mix on every connection for the set time, from addresses of the subnet.
+    LoadRun run(const RequestMix& mix, int subnet) const {
+        return runLoad(port, connections, secondsFromNow(seconds), mix, subnet);
+    }
+};
+
 // The in-process service on a free loopback port.
 service::ServiceConfig loopbackConfig(const std::filesystem::path& dataDir) {
     service::ServiceConfig config;
@@ -191,6 +206,12 @@ LoadAccount loadAccount(httplib::Client& setup, const std::filesystem::path& dat
             std::string(boost::json::parse(login->body).at("token").as_string())};
 }
 
+// Skips the run when its account could not log in.
+bool loggedIn(benchmark::State& state, const LoadAccount& account) {
+    if (!account.ok()) state.SkipWithError("The load account could not log in.");
+    return account.ok();
+}
+
 // The network profile the /me-and-profile load registers again and again.
 std::string loadProfile(const std::string& email, const std::string& token) {
     return boost::json::serialize(
@@ -198,6 +219,22 @@ std::string loadProfile(const std::string& email, const std::string& token) {
                             {"token", token},
                             {"name", "Load Test"},
                             {"email", email}});
+}
+
+// Registers the team "Site safety" of `email`'s, with the owner as its one member, through
+// post(path, body).
+template <typename Post>
+bool registerLoadTeam(const Post& post, const std::string& email, const std::string& teamId,
+                      const std::string& teamToken, const char* description) {
+    return post("/api/team-workspaces", {{"id", teamId},
+                                         {"ownerToken", teamToken},
+                                         {"memberToken", std::string(48, 'b')},
+                                         {"name", "Site safety"},
+                                         {"description", description},
+                                         {"ownerName", "Load Test"},
+                                         {"ownerEmail", email}}) &&
+           post("/api/team-members",
+                {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
 }
 
 // Each kind's rate and p99 as "<name>_rps" and "<name>_p99_ms", and the failures; gives the p99s.
@@ -214,23 +251,32 @@ std::vector<double> countKinds(benchmark::State& state, const std::vector<const 
     return p99;
 }
 
-void ServiceLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-load-" + std::to_string(::getpid()));
-
+// The frame of the in-process load runs: a fresh service each run on a data folder of its own
+// (removed afterwards). `body` sets up its data through `setup`, runs its mix and writes its
+// figures, or answers false when it skipped with an error.
+template <typename Body>
+void inProcessLoad(benchmark::State& state, const std::string& folder, Body body) {
+    LoadBench bench;
+    bench.dataDir = std::filesystem::temp_directory_path() / (folder + "-" + std::to_string(::getpid()));
     for (auto _ : state) {
-        service::BreltService server(loopbackConfig(dataDir));
+        service::BreltService server(loopbackConfig(bench.dataDir));
         server.start();
+        bench.port = server.port();
+        httplib::Client setup("127.0.0.1", bench.port);
+        const bool ran = body(std::as_const(bench), setup);
+        server.stop();
+        if (!ran) break;
+        state.counters["connections"] = bench.connections;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(bench.dataDir, ec);
+}
 
+void ServiceLoad(benchmark::State& state) {
+    inProcessLoad(state, "brelt-service-load", [&](const LoadBench& bench, httplib::Client& setup) {
         const std::string email = "load@example.com";
-        httplib::Client setup("127.0.0.1", server.port());
-        const LoadAccount account = loadAccount(setup, dataDir, email);
-        if (!account.ok()) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        if (!loggedIn(state, account)) return false;
         const std::string profile = loadProfile(email, account.token);
         const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
         const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
@@ -241,37 +287,23 @@ void ServiceLoad(benchmark::State& state) {
                                                                 "application/json");
                              },
                              [](int) { return std::string("request failed"); }};
-        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 30);
-        server.stop();
+        LoadRun run = bench.run(mix, 30);
 
-        countKinds(state, {"me", "profile"}, run, seconds);
+        countKinds(state, {"me", "profile"}, run, bench.seconds);
         state.counters["total_rps"] =
-            static_cast<double>(run.latencies[0].size() + run.latencies[1].size()) / seconds;
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+            static_cast<double>(run.latencies[0].size() + run.latencies[1].size()) / bench.seconds;
+        return true;
+    });
 }
 
 BENCHMARK(ServiceLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void TeamReadLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-team-load-" + std::to_string(::getpid()));
-
-    for (auto _ : state) {
-        service::BreltService server(loopbackConfig(dataDir));
-        server.start();
-
+    inProcessLoad(state, "brelt-service-team-load", [&](const LoadBench& bench, httplib::Client& setup) {
         const std::string email = "owner@example.com";
-        httplib::Client setup("127.0.0.1", server.port());
-        const std::string token = loadAccount(setup, dataDir, email).token;
-        if (token.empty()) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        if (!loggedIn(state, account)) return false;
+        const std::string& token = account.token;
         const httplib::Headers headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
         const std::string teamId = "team-1700000000000000";
         const std::string teamToken(48, 'a');
@@ -279,16 +311,7 @@ void TeamReadLoad(benchmark::State& state) {
             auto result = setup.Post(path, headers, boost::json::serialize(body), "application/json");
             return result && result->status == 200;
         };
-        bool ready =
-            post("/api/team-workspaces", {{"id", teamId},
-                                          {"ownerToken", teamToken},
-                                          {"memberToken", std::string(48, 'b')},
-                                          {"name", "Site safety"},
-                                          {"description", "Weekly inspections"},
-                                          {"ownerName", "Load Test"},
-                                          {"ownerEmail", email}}) &&
-            post("/api/team-members",
-                 {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
+        bool ready = registerLoadTeam(post, email, teamId, teamToken, "Weekly inspections");
         for (int i = 0; ready && i < 50; ++i) {
             ready =
                 post("/api/team-messages", {{"workspaceId", teamId},
@@ -327,7 +350,7 @@ void TeamReadLoad(benchmark::State& state) {
         }
         if (!ready) {
             state.SkipWithError("The load team could not be set up.");
-            break;
+            return false;
         }
         const std::string pair = "?workspaceId=" + teamId + "&token=" + teamToken;
         const std::vector<std::string> reads = {
@@ -341,36 +364,21 @@ void TeamReadLoad(benchmark::State& state) {
                                  return client.Get(reads[at % reads.size()] + pair, headers);
                              },
                              nullptr};
-        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 31);
-        server.stop();
+        LoadRun run = bench.run(mix, 31);
 
-        countKinds(state, {"team_read"}, run, seconds);
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+        countKinds(state, {"team_read"}, run, bench.seconds);
+        return true;
+    });
 }
 
 BENCHMARK(TeamReadLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The chat's two requests beside the lightest authenticated read.
 void TeamMessageLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-chat-load-" + std::to_string(::getpid()));
-
-    for (auto _ : state) {
-        service::BreltService server(loopbackConfig(dataDir));
-        server.start();
-
+    inProcessLoad(state, "brelt-service-chat-load", [&](const LoadBench& bench, httplib::Client& setup) {
         const std::string email = "chat@example.com";
-        httplib::Client setup("127.0.0.1", server.port());
-        const LoadAccount account = loadAccount(setup, dataDir, email);
-        if (!account.ok()) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        if (!loggedIn(state, account)) return false;
         const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
         const std::string teamId = "team-1700000000000001";
         const std::string teamToken(48, 'a');
@@ -389,16 +397,7 @@ void TeamMessageLoad(benchmark::State& state) {
                                     {"replyTo", ""},
                                     {"messageId", id}});
         };
-        bool ready =
-            post("/api/team-workspaces", {{"id", teamId},
-                                          {"ownerToken", teamToken},
-                                          {"memberToken", std::string(48, 'b')},
-                                          {"name", "Site safety"},
-                                          {"description", "Chat load"},
-                                          {"ownerName", "Load Test"},
-                                          {"ownerEmail", email}}) &&
-            post("/api/team-members",
-                 {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
+        bool ready = registerLoadTeam(post, email, teamId, teamToken, "Chat load");
         for (int i = 0; ready && i < 500; ++i) {
             auto result = setup.Post("/api/team-messages", identity, message("seed-" + std::to_string(i)),
                                      "application/json");
@@ -406,7 +405,7 @@ void TeamMessageLoad(benchmark::State& state) {
         }
         if (!ready) {
             state.SkipWithError("The chat load team could not be set up.");
-            break;
+            return false;
         }
         const std::string readPath = "/api/team-messages?workspaceId=" + teamId + "&token=" + teamToken;
 
@@ -423,39 +422,27 @@ void TeamMessageLoad(benchmark::State& state) {
                            : client.Get(readPath, identity);
             },
             [](int) { return std::string("request failed"); }};
-        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 32);
-        server.stop();
+        LoadRun run = bench.run(mix, 32);
 
         const std::vector<double> p99 =
-            countKinds(state, {"me", "message_post", "message_read"}, run, seconds);
+            countKinds(state, {"me", "message_post", "message_read"}, run, bench.seconds);
         // Goal: the posts' p99 within 5x of /me's.
         state.counters["post_p99_vs_me"] = p99[Post] / p99[Me];
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+        return true;
+    });
 }
 
 BENCHMARK(TeamMessageLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void ContactLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-contact-load-" + std::to_string(::getpid()));
-
-    for (auto _ : state) {
-        service::BreltService server(loopbackConfig(dataDir));
-        server.start();
-
-        httplib::Client setup("127.0.0.1", server.port());
+    inProcessLoad(state, "brelt-service-contact-load", [&](const LoadBench& bench, httplib::Client& setup) {
         const std::string ana = "ana@example.com";
         const std::string bo = "bo@example.com";
-        const LoadAccount anaAccount = loadAccount(setup, dataDir, ana);
-        const LoadAccount boAccount = loadAccount(setup, dataDir, bo);
+        const LoadAccount anaAccount = loadAccount(setup, bench.dataDir, ana);
+        const LoadAccount boAccount = loadAccount(setup, bench.dataDir, bo);
         if (!anaAccount.ok() || !boAccount.ok()) {
             state.SkipWithError("The load accounts could not log in.");
-            break;
+            return false;
         }
         const std::string& session = anaAccount.session;
         const std::string& anaToken = anaAccount.token;
@@ -541,7 +528,7 @@ void ContactLoad(benchmark::State& state) {
                               {{"code", boCode}, {"token", boToken}, {"name", "Bo"}, {"email", bo}});
         if (!ready) {
             state.SkipWithError("The load contacts could not be set up.");
-            break;
+            return false;
         }
 
         enum Kind { Me, ReadMessages, PostMessage, ReadSharedJobs, PostRequest, KindCount };
@@ -576,18 +563,16 @@ void ContactLoad(benchmark::State& state) {
                            : client.Post("/api/network-requests", anaHeaders, request, "application/json");
             },
             [&](int kind) { return std::string(names[kind]) + " failed"; }};
-        LoadRun run = runLoad(server.port(), connections, secondsFromNow(seconds), mix, 32);
-        server.stop();
+        LoadRun run = bench.run(mix, 32);
 
-        const std::vector<double> p99 = countKinds(state, {std::begin(names), std::end(names)}, run, seconds);
+        const std::vector<double> p99 =
+            countKinds(state, {std::begin(names), std::end(names)}, run, bench.seconds);
         if (p99[Me] > 0) {
             state.counters["contact_messages_post_p99_ratio"] = p99[PostMessage] / p99[Me];
             state.counters["network_requests_post_p99_ratio"] = p99[PostRequest] / p99[Me];
         }
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+        return true;
+    });
 }
 
 BENCHMARK(ContactLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -740,10 +725,7 @@ void HostileLoad(benchmark::State& state) {
         const std::string email = "load@example.com";
         httplib::Client setup("127.0.0.1", port);
         const LoadAccount account = loadAccount(setup, dataDir, email);
-        if (!account.ok()) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
+        if (!loggedIn(state, account)) break;
         const std::string profile = loadProfile(email, account.token);
         const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
         const httplib::Headers collaboration{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
