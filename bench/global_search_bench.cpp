@@ -11,7 +11,9 @@
 // measures what the first keystroke after the view opens (0) or after a change of the
 // workspace (1) still costs the UI thread: its longest stretch away from its event loop
 // (ui_block_max_ms, goal: under 10 ms at 10,000 jobs and 50 ms at 100,000), against the
-// floor's one linear pass (ui_block_per_floor).
+// floor's one linear pass (ui_block_per_floor). An open search shares the workspace's lists,
+// so a job saved meanwhile copies the list of jobs: save_with_search_open_ms, next to
+// save_without_search_ms.
 
 #include <benchmark/benchmark.h>
 
