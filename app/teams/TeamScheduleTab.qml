@@ -406,6 +406,8 @@ Item {
                     contentHeight: cellHeight * 6
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+                    // The sixth week often lies below the frame: the bar says there is more.
+                    ScrollBar.vertical: ScrollBar { policy: monthGrid.contentHeight > monthGrid.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
                     Grid {
                         columns: 7
                         Repeater {
