@@ -78,7 +78,7 @@ WorkspaceDialog {
             }
             Item { Layout.fillWidth: true }
             Label { text: "Priority"; color: Theme.onSurfaceVariant; font: Theme.labelLarge }
-            ComboBox {
+            WorkspaceComboBox {
                 id: priorityBox
                 objectName: "contact-job-priority"
                 enabled: dialog.job !== null && !dialog.job.sending

@@ -89,6 +89,13 @@ TEST(PeopleDialogsScreenshots, AddAContactJobFormReviewAndInvitationLightAndDark
         jobState->setProperty("description", "Check closers, seals and signage on every floor.");
         jobState->setProperty("price", "480");
         save(view, "people-send-job-form-" + tone);
+        QQuickItem* priority = view.find("contact-job-priority");
+        ASSERT_NE(priority, nullptr);
+        QObject* choices = priority->property("popup").value<QObject*>();
+        ASSERT_NE(choices, nullptr);
+        QMetaObject::invokeMethod(choices, "open");
+        save(view, "people-send-job-priority-" + tone);
+        QMetaObject::invokeMethod(choices, "close");
         QMetaObject::invokeMethod(job, "review");
         save(view, "people-send-job-review-" + tone);
         QTest::keyClick(view.window(), Qt::Key_Escape);
