@@ -54,6 +54,7 @@ ComboBox {
     delegate: ItemDelegate {
         id: option
         required property int index
+        objectName: control.objectName + "-option-" + index
         width: ListView.view.width
         implicitHeight: 38
         highlighted: control.highlightedIndex === index
