@@ -99,6 +99,39 @@ Item {
     EXPECT_EQ(root->property("answer").toBool(), true);
 }
 
+TEST(UiKitViews, ATallDialogOnAShortWindowKeepsItsActionsInView) {
+    QmlHarness qml;
+    auto* root = qobject_cast<QQuickItem*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+Item {
+    id: host
+    property var answer: "none"
+    function openIt() {
+        const d = WorkspaceDialogs.showWorkspaceDialog(dialog, host)
+        d.finished.connect(function(r) { host.answer = r })
+    }
+    Component {
+        id: dialog
+        WorkspaceDialog { id: tall; title: "Long form"
+            Rectangle { width: 100; height: 900; color: "transparent" }
+            actions: [ WorkspaceButton { objectName: "save"; text: "Save"; onClicked: tall.done("saved") } ] }
+    }
+}
+)"));
+    ASSERT_NE(root, nullptr);
+    ViewWindow view(root, 800, 480);
+    QMetaObject::invokeMethod(root, "openIt");
+    QTRY_VERIFY(view.find("save") && view.find("save")->isVisible());
+    QQuickItem* save = view.find("save");
+    QTest::qWait(400);  // the opening motion
+    const QRectF inWindow = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+    EXPECT_GE(inWindow.top(), 0);
+    EXPECT_LE(inWindow.bottom(), 480);
+    view.click(save);
+    QTRY_COMPARE(root->property("answer").toString(), QString("saved"));
+}
+
 TEST(UiKitViews, SimpleNoticeClosesWithDoneOrAClickOutside) {
     QmlHarness qml;
     auto* root = qobject_cast<QQuickItem*>(qml.createFromText(R"(

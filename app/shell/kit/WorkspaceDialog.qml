@@ -52,36 +52,52 @@ Popup {
         border.color: dialog.theme.outlineVariant
     }
 
-    contentItem: Flickable {
+    // The actions stay in view below the scrolling title and body, so a tall form on a
+    // short window never hides its buttons.
+    contentItem: Item {
         implicitWidth: dialog.dialogWidth
-        implicitHeight: layout.implicitHeight
-        contentHeight: layout.implicitHeight
-        clip: contentHeight > height
-        boundsBehavior: Flickable.StopAtBounds
-        Column {
-            id: layout
-            width: parent.width
-            spacing: 18
-            Text {
-                textFormat: Text.PlainText
-                visible: dialog.title !== ""
-                width: parent.width
-                text: dialog.title
-                wrapMode: Text.Wrap
-                color: dialog.theme.onSurface
-                font: dialog.theme.titleLarge
+        implicitHeight: layout.implicitHeight + actionSpace
+        readonly property real actionSpace: actionRow.visible ? actionRow.height + 18 : 0
+        Flickable {
+            id: scroller
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: parent.height - parent.actionSpace
+            contentHeight: layout.implicitHeight
+            clip: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                id: scrollBar
+                policy: scroller.contentHeight > scroller.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
             Column {
-                id: bodyColumn
-                width: parent.width
-                spacing: 12
+                id: layout
+                // Clear of the scroll bar while there is one.
+                width: parent.width - (scrollBar.policy === ScrollBar.AlwaysOn ? scrollBar.width + 6 : 0)
+                spacing: 18
+                Text {
+                    textFormat: Text.PlainText
+                    visible: dialog.title !== ""
+                    width: parent.width
+                    text: dialog.title
+                    wrapMode: Text.Wrap
+                    color: dialog.theme.onSurface
+                    font: dialog.theme.titleLarge
+                }
+                Column {
+                    id: bodyColumn
+                    width: parent.width
+                    spacing: 12
+                }
             }
-            Row {
-                id: actionRow
-                anchors.right: parent.right
-                spacing: 8
-                visible: children.length > 0
-            }
+        }
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            spacing: 8
+            visible: children.length > 0
         }
     }
 
