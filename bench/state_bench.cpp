@@ -240,12 +240,16 @@ void BM_InitialiseLargeWorkspace(benchmark::State& bench) {
     const int jobs = jobsOf(bench);
     sharedState(jobs);
     double longest = 0;
+    double busiest = 0;
     for (auto _ : bench) {
         PellivaneState state;
-        longest = std::max(longest, runWatched([&] { return state.initialise(); }).longestMs);
+        const Blocking blocking = runWatched([&] { return state.initialise(); });
+        longest = std::max(longest, blocking.longestMs);
+        busiest = std::max(busiest, blocking.busiestCpuMs);
         if (state.jobs().size() != jobs) bench.SkipWithError("the workspace did not load");
     }
     bench.counters["ui_block_max_ms"] = longest;
+    bench.counters["ui_busy_cpu_max_ms"] = busiest;
 }
 
 void BM_PlainParse(benchmark::State& bench) {

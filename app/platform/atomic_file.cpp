@@ -51,31 +51,145 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, const QSt
 
 void writeFileAtomically(const QString& path, const QList<QByteArray>& pieces,
                          const QString& failureMessage) {
+    writeFileAtomically(
+        path,
+        [&pieces](FileSink& sink) {
+            for (const QByteArray& piece : pieces) sink.write(piece);
+        },
+        failureMessage, false);
+}
+
+KeptFile::~KeptFile() {
+#ifndef Q_OS_WIN
+    ::close(fd_);
+#endif
+}
+
+struct KeptFileAccess {
+    static std::shared_ptr<const KeptFile> make(int fd) {
+        return std::shared_ptr<const KeptFile>(new KeptFile(fd));
+    }
+};
+
+std::shared_ptr<const KeptFile> KeptFile::open(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return nullptr;
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return KeptFileAccess::make(fd);
+#endif
+}
+
+bool KeptFile::read(qint64 at, char* data, qint64 size) const {
+#ifdef Q_OS_WIN
+    Q_UNUSED(at);
+    Q_UNUSED(data);
+    return size == 0;
+#else
+    while (size > 0) {
+        const ssize_t n = ::pread(fd_, data, static_cast<size_t>(size), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        at += n;
+        size -= n;
+    }
+    return true;
+#endif
+}
+
+namespace {
+
+#ifdef Q_OS_WIN
+class SaveFileSink : public FileSink {
+public:
+    explicit SaveFileSink(QSaveFile& file) : file_(file) {}
+    void write(QByteArrayView bytes) override {
+        ok = ok && file_.write(bytes.data(), bytes.size()) == bytes.size();
+        written_ += bytes.size();
+    }
+    void patch(qint64 at, QByteArrayView bytes) override {
+        ok = ok && file_.seek(at) && file_.write(bytes.data(), bytes.size()) == bytes.size() &&
+             file_.seek(written_);
+    }
+    qint64 position() const override { return written_; }
+    bool ok = true;
+
+private:
+    QSaveFile& file_;
+    qint64 written_ = 0;
+};
+#else
+class DescriptorSink : public FileSink {
+public:
+    explicit DescriptorSink(int fd) : fd_(fd) {}
+    void write(QByteArrayView bytes) override {
+        ok = ok && writeAll(fd_, bytes.data(), bytes.size());
+        written_ += bytes.size();
+    }
+    void patch(qint64 at, QByteArrayView bytes) override {
+        qint64 done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, static_cast<size_t>(bytes.size() - done),
+                                       static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += n;
+        }
+    }
+    qint64 position() const override { return written_; }
+    bool ok = true;
+
+private:
+    int fd_;
+    qint64 written_ = 0;
+};
+#endif
+
+}  // namespace
+
+std::shared_ptr<const KeptFile> writeFileAtomically(const QString& path,
+                                                    const std::function<void(FileSink&)>& fill,
+                                                    const QString& failureMessage, bool keepOpen) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) throw FileSystemError(failureMessage, path);
 
 #ifdef Q_OS_WIN
+    Q_UNUSED(keepOpen);
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    for (const QByteArray& piece : pieces) ok = ok && file.write(piece) == piece.size();
-    if (!ok || !file.commit()) throw FileSystemError(failureMessage, path);
+    SaveFileSink sink(file);
+    sink.ok = file.open(QIODevice::WriteOnly);
+    if (sink.ok) fill(sink);
+    if (!sink.ok || !file.commit()) throw FileSystemError(failureMessage, path);
+    return nullptr;
 #else
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray temp =
         target + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw FileSystemError(failureMessage, path);
-    bool ok = true;
-    for (const QByteArray& piece : pieces) ok = ok && writeAll(fd, piece.constData(), piece.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    DescriptorSink sink(fd);
+    try {
+        fill(sink);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        throw;
+    }
+    bool ok = sink.ok && ::fsync(fd) == 0;
     ok = ok && ::rename(temp.constData(), target.constData()) == 0;
     if (!ok) {
+        ::close(fd);
         ::unlink(temp.constData());
         throw FileSystemError(failureMessage, path);
     }
     syncFolder(QFile::encodeName(folder));
+    if (keepOpen) return KeptFileAccess::make(fd);
+    ::close(fd);
+    return nullptr;
 #endif
 }
 

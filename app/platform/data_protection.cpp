@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -221,6 +222,11 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text) {
 
 DataProtection::DataProtection(QString keyFilePath) : keyFilePath_(std::move(keyFilePath)) {}
 
+qint64 DataProtection::protectedSize(qint64 plainSize) {
+    // Exact for the secret box; the system's protection on Windows adds a little more.
+    return ownMarker().size() + (plainSize + 40 + 2) / 3 * 4;
+}
+
 bool DataProtection::isProtected(QByteArrayView stored) {
     return stored.startsWith(kSodiumMarker) || stored.startsWith(kWindowsMarker);
 }
@@ -312,5 +318,388 @@ QByteArray DataProtection::unprotect(const QByteArray& stored) const {
             key.data()) != 0)
         throw FormatError(unreadable);
     return plain;
+#endif
+}
+
+namespace {
+
+constexpr qsizetype kPieceBytes = 256 * 1024;  // a multiple of 3 and of 64
+
+// Collects bytes into pieces of about kPieceBytes before handing them on, so a caller that
+// gives many small pieces does not cost one write each.
+class PieceBuffer {
+public:
+    explicit PieceBuffer(const DataProtection::Piece& out) : out_(out) { buffer_.reserve(kPieceBytes); }
+    char* room(qsizetype n) {
+        if (buffer_.size() + n > kPieceBytes) flush();
+        const qsizetype at = buffer_.size();
+        buffer_.resize(at + n);
+        return buffer_.data() + at;
+    }
+    void append(QByteArrayView bytes) {
+        if (buffer_.size() + bytes.size() > kPieceBytes) flush();
+        if (bytes.size() >= kPieceBytes)
+            out_(bytes);
+        else
+            buffer_.append(bytes);
+    }
+    void flush() {
+        if (!buffer_.isEmpty()) out_(buffer_);
+        buffer_.resize(0);
+    }
+
+private:
+    const DataProtection::Piece& out_;
+    QByteArray buffer_;
+};
+
+// Base64 of a byte stream given in pieces, as `encodeBase64` writes it whole.
+class Base64Writer {
+public:
+    explicit Base64Writer(PieceBuffer& out) : out_(out) {}
+    void add(const unsigned char* bytes, qsizetype size) {
+        while (carried_ > 0 && carried_ < 3 && size > 0) {
+            carry_[carried_++] = *bytes++;
+            --size;
+        }
+        if (carried_ == 3) {
+            encodeBase64(out_.room(4), carry_, 3);
+            carried_ = 0;
+        }
+        while (size >= 3) {
+            const qsizetype groups = std::min<qsizetype>(size / 3, kPieceBytes / 4);
+            encodeBase64(out_.room(groups * 4), bytes, groups * 3);
+            bytes += groups * 3;
+            size -= groups * 3;
+        }
+        while (size > 0) {
+            carry_[carried_++] = *bytes++;
+            --size;
+        }
+    }
+    void finish() {
+        if (carried_) encodeBase64(out_.room(4), carry_, carried_);
+        carried_ = 0;
+    }
+
+private:
+    PieceBuffer& out_;
+    unsigned char carry_[3] = {};
+    int carried_ = 0;
+};
+
+// Standard base64 with padding given in pieces, read as `decodeBase64` reads it whole.
+class Base64Reader {
+public:
+    // `out` takes the decoded bytes in pieces.
+    explicit Base64Reader(std::function<void(const unsigned char*, qsizetype)> out) : out_(std::move(out)) {
+        decoded_.resize(kPieceBytes);
+    }
+    bool add(QByteArrayView text) {
+        const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+        qsizetype size = text.size();
+        while (size > 0 && !bad_) {
+            if (carried_ > 0 || size < 4) {
+                carry_[carried_++] = *in++;
+                --size;
+                if (carried_ == 4) {
+                    carried_ = 0;
+                    group(carry_, 1);
+                }
+                continue;
+            }
+            // Whole groups straight from the text; a group with padding ends the value.
+            qsizetype groups = std::min<qsizetype>(size / 4, kPieceBytes / 3);
+            if (in[groups * 4 - 1] == '=') --groups;
+            if (groups > 0) {
+                group(in, groups);
+                in += groups * 4;
+                size -= groups * 4;
+            } else {
+                carry_[carried_++] = *in++;
+                --size;
+            }
+        }
+        return !bad_;
+    }
+    bool finish() { return !bad_ && carried_ == 0; }
+
+private:
+    void group(const unsigned char* in, qsizetype groups) {
+        if (ended_) {
+            bad_ = true;
+            return;
+        }
+        const unsigned char* last = in + (groups - 1) * 4;
+        const qsizetype padding = last[3] != '=' ? 0 : last[2] == '=' ? 2 : 1;
+        const qsizetype whole = padding ? groups - 1 : groups;
+        if (!decodeGroups(decoded_.data(), in, whole)) {
+            bad_ = true;
+            return;
+        }
+        qsizetype size = whole * 3;
+        if (padding) {
+            const auto& table = base64Values();
+            const int a = table[last[0]], b = table[last[1]];
+            const int c = padding == 1 ? table[last[2]] : 0;
+            if (a < 0 || b < 0 || c < 0) {
+                bad_ = true;
+                return;
+            }
+            const unsigned bits = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6);
+            decoded_[std::size_t(size++)] = static_cast<unsigned char>(bits >> 16);
+            if (padding == 1) decoded_[std::size_t(size++)] = static_cast<unsigned char>(bits >> 8);
+            ended_ = true;
+        }
+        out_(decoded_.data(), size);
+    }
+
+    std::function<void(const unsigned char*, qsizetype)> out_;
+    std::vector<unsigned char> decoded_;
+    unsigned char carry_[4] = {};
+    int carried_ = 0;
+    bool ended_ = false;
+    bool bad_ = false;
+};
+
+#ifndef Q_OS_WIN
+// XSalsa20 over a stream given in pieces, as one call over the whole would apply it: the
+// key stream is taken in whole blocks of 64 bytes from the counter where the last piece
+// stopped. The secret box puts 32 zero bytes in front of the text: their key stream is the
+// one-time authentication key, and the text follows.
+class XSalsaStream {
+public:
+    XSalsaStream(const unsigned char* nonce, const Key& key) : nonce_(nonce), key_(key) {
+        buffer_.resize(kPieceBytes);
+    }
+    // `out` gets the bytes xored, in pieces.
+    template <class Out>
+    void add(const unsigned char* bytes, qsizetype size, const Out& out) {
+        while (size > 0) {
+            const qsizetype n = std::min(size, kPieceBytes - filled_);
+            std::memcpy(buffer_.data() + filled_, bytes, std::size_t(n));
+            filled_ += n;
+            bytes += n;
+            size -= n;
+            if (filled_ == kPieceBytes) flush(out);
+        }
+    }
+    template <class Out>
+    void flush(const Out& out) {
+        if (!filled_) return;
+        crypto_stream_xsalsa20_xor_ic(buffer_.data(), buffer_.data(),
+                                      static_cast<unsigned long long>(filled_), nonce_, counter_,
+                                      key_.data());
+        counter_ += std::uint64_t(filled_ / 64);
+        out(buffer_.data(), filled_);
+        filled_ = 0;
+    }
+    ~XSalsaStream() { sodium_memzero(buffer_.data(), buffer_.size()); }
+
+private:
+    const unsigned char* nonce_;
+    const Key& key_;
+    std::vector<unsigned char> buffer_;
+    qsizetype filled_ = 0;
+    std::uint64_t counter_ = 0;
+};
+
+// Splits the xored stream of the secret box into its authentication key (the first 32
+// bytes) and the sealed text, which is authenticated as it goes by.
+class BoxStream {
+public:
+    template <class Text>
+    void take(const unsigned char* bytes, qsizetype size, const Text& text) {
+        if (keyFilled_ < 32) {
+            const qsizetype n = std::min<qsizetype>(32 - keyFilled_, size);
+            std::memcpy(authKey_ + keyFilled_, bytes, std::size_t(n));
+            keyFilled_ += n;
+            bytes += n;
+            size -= n;
+            if (keyFilled_ == 32) crypto_onetimeauth_poly1305_init(&auth_, authKey_);
+        }
+        if (size > 0) text(bytes, size);
+    }
+    void authenticate(const unsigned char* sealed, qsizetype size) {
+        crypto_onetimeauth_poly1305_update(&auth_, sealed, static_cast<unsigned long long>(size));
+    }
+    void tag(unsigned char* out) { crypto_onetimeauth_poly1305_final(&auth_, out); }
+    ~BoxStream() {
+        sodium_memzero(authKey_, sizeof authKey_);
+        sodium_memzero(&auth_, sizeof auth_);
+    }
+
+private:
+    unsigned char authKey_[32] = {};
+    qsizetype keyFilled_ = 0;
+    crypto_onetimeauth_poly1305_state auth_{};
+};
+#endif
+
+}  // namespace
+
+DataProtection::Patch DataProtection::protectPieces(const Pieces& plain, const Piece& write) const {
+#ifdef Q_OS_WIN
+    QByteArray whole;
+    plain([&](QByteArrayView piece) { whole.append(piece); });
+    const QByteArray text = protect(whole);
+    whole = QByteArray();
+    for (qsizetype at = 0; at < text.size(); at += kPieceBytes)
+        write(QByteArrayView(text).sliced(at, std::min(kPieceBytes, text.size() - at)));
+    return {};
+#else
+    static_assert(crypto_secretbox_NONCEBYTES == 24 && crypto_secretbox_MACBYTES == 16);
+    const Key key = loadKey(keyFilePath_, true);
+    unsigned char nonce[crypto_secretbox_NONCEBYTES];
+    randombytes_buf(nonce, sizeof nonce);
+
+    PieceBuffer out(write);
+    out.append(ownMarker());
+    encodeBase64(out.room(32), nonce, 24);
+    // The tag and the first two sealed bytes make the next six groups; they are known last.
+    const qsizetype patchAt = ownMarker().size() + 32;
+    out.append(QByteArray(24, 'A'));
+    unsigned char head[18] = {};
+    qsizetype headFilled = 0;
+    Base64Writer base64(out);
+
+    XSalsaStream stream(nonce, key);
+    BoxStream box;
+    const auto sealed = [&](const unsigned char* bytes, qsizetype size) {
+        box.take(bytes, size, [&](const unsigned char* text, qsizetype n) {
+            box.authenticate(text, n);
+            const qsizetype toHead = std::min<qsizetype>(2 - headFilled, n);
+            if (toHead > 0) {
+                std::memcpy(head + 16 + headFilled, text, std::size_t(toHead));
+                headFilled += toHead;
+            }
+            base64.add(text + std::max<qsizetype>(toHead, 0), n - std::max<qsizetype>(toHead, 0));
+        });
+    };
+    static const unsigned char zeros[32] = {};
+    stream.add(zeros, 32, sealed);
+    plain([&](QByteArrayView piece) {
+        stream.add(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), sealed);
+    });
+    stream.flush(sealed);
+    base64.finish();
+    out.flush();
+
+    box.tag(head);
+    Patch patch{patchAt, QByteArray(24, Qt::Uninitialized)};
+    encodeBase64(patch.bytes.data(), head, 16 + headFilled);
+    return patch;
+#endif
+}
+
+void DataProtection::unprotectPieces(const Pieces& stored, const Piece& plain) const {
+    const QString unreadable = QStringLiteral("Brelt could not open protected data saved on this device.");
+    // The marker decides how the value is read; the first pass over the value finds it.
+    QByteArray start;
+    const qsizetype markerSize = std::max(kSodiumMarker.size(), kWindowsMarker.size());
+    const auto readStart = [&](QByteArrayView piece) {
+        if (start.size() < markerSize)
+            start.append(piece.first(std::min(piece.size(), markerSize - start.size())));
+    };
+#ifdef Q_OS_WIN
+    stored(readStart);
+    if (!isProtected(start)) {
+        stored(plain);
+        return;
+    }
+    QByteArray whole;
+    stored([&](QByteArrayView piece) { whole.append(piece); });
+    const QByteArray text = unprotect(whole);
+    whole = QByteArray();
+    for (qsizetype at = 0; at < text.size(); at += kPieceBytes)
+        plain(QByteArrayView(text).sliced(at, std::min(kPieceBytes, text.size() - at)));
+#else
+    const Key* key = nullptr;
+    Key loaded{};
+    unsigned char nonce[24] = {};
+    unsigned char tag[16] = {};
+    // Reads the sealed bytes that follow the marker: the nonce, the tag, then the sealed text,
+    // handed to `text`.
+    const auto readSealed = [&](const std::function<void(const unsigned char*, qsizetype)>& text) {
+        qsizetype skipped = 0;
+        qsizetype headFilled = 0;
+        Base64Reader base64([&](const unsigned char* bytes, qsizetype size) {
+            if (headFilled < 40) {
+                const qsizetype n = std::min<qsizetype>(40 - headFilled, size);
+                for (qsizetype i = 0; i < n; ++i) {
+                    const qsizetype at = headFilled + i;
+                    (at < 24 ? nonce[at] : tag[at - 24]) = bytes[i];
+                }
+                headFilled += n;
+                bytes += n;
+                size -= n;
+                if (headFilled == 40 && !key) {
+                    try {
+                        loaded = loadKey(keyFilePath_, false);
+                    } catch (const BreltError&) {
+                        throw FormatError(unreadable);
+                    }
+                    key = &loaded;
+                }
+            }
+            if (size > 0) text(bytes, size);
+        });
+        bool good = true;
+        stored([&](QByteArrayView piece) {
+            if (!good) return;
+            if (skipped < ownMarker().size()) {
+                const qsizetype n = std::min(ownMarker().size() - skipped, piece.size());
+                skipped += n;
+                piece = piece.sliced(n);
+            }
+            good = base64.add(piece);
+        });
+        if (!good || !base64.finish() || headFilled < 40) throw FormatError(unreadable);
+    };
+
+    stored(readStart);
+    if (!isProtected(start)) {
+        stored(plain);
+        return;
+    }
+    if (!start.startsWith(ownMarker())) throw FormatError(unreadable);
+
+    // First the whole value is authenticated, then opened: nothing unchecked is handed on.
+    {
+        std::optional<XSalsaStream> stream;
+        BoxStream box;
+        const auto sealed = [&](const unsigned char* bytes, qsizetype size) {
+            box.take(bytes, size, [&](const unsigned char*, qsizetype) {});
+        };
+        readSealed([&](const unsigned char* bytes, qsizetype size) {
+            if (!stream) {
+                stream.emplace(nonce, *key);
+                static const unsigned char zeros[32] = {};
+                stream->add(zeros, 32, sealed);
+                stream->flush(sealed);
+            }
+            box.authenticate(bytes, size);
+        });
+        if (!stream) {
+            stream.emplace(nonce, *key);
+            static const unsigned char zeros[32] = {};
+            stream->add(zeros, 32, sealed);
+            stream->flush(sealed);
+        }
+        unsigned char computed[16];
+        box.tag(computed);
+        if (crypto_verify_16(computed, tag) != 0) throw FormatError(unreadable);
+    }
+    XSalsaStream stream(nonce, *key);
+    BoxStream box;
+    const auto opened = [&](const unsigned char* bytes, qsizetype size) {
+        box.take(bytes, size, [&](const unsigned char* text, qsizetype n) {
+            plain(QByteArrayView(reinterpret_cast<const char*>(text), n));
+        });
+    };
+    static const unsigned char zeros[32] = {};
+    stream.add(zeros, 32, opened);
+    readSealed([&](const unsigned char* bytes, qsizetype size) { stream.add(bytes, size, opened); });
+    stream.flush(opened);
 #endif
 }

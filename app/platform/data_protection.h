@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class DataProtection {
@@ -34,6 +35,28 @@ public:
     // the value unchanged. Throws FormatError when a marked value cannot be opened (damaged,
     // or sealed with another key).
     QByteArray unprotect(const QByteArray& stored) const;
+
+    // A text given in consecutive pieces: calls its argument with each piece, in order. It may
+    // be called more than once and gives the same pieces each time.
+    using Piece = std::function<void(QByteArrayView)>;
+    using Pieces = std::function<void(const Piece&)>;
+    // The bytes to write over a part of the protected form once all of it has been written.
+    struct Patch {
+        qsizetype at = 0;
+        QByteArray bytes;
+    };
+    // The protected form of the text in `plain`, as `protect` makes it, handed to `write` in
+    // pieces, so neither the text nor its protected form is ever held whole. Some bytes of the
+    // form are known only at its end: they are written as placeholders and the returned patch
+    // gives them. Throws as `protect`.
+    Patch protectPieces(const Pieces& plain, const Piece& write) const;
+    // As `unprotect`, for a stored value given in pieces: the plain text is handed to `plain`
+    // in pieces, and only once the whole value has been checked, so nothing of a damaged value
+    // is ever handed on.
+    void unprotectPieces(const Pieces& stored, const Piece& plain) const;
+
+    // The length of the protected form of a text of `plainSize` bytes.
+    static qint64 protectedSize(qint64 plainSize);
 
     // Whether a stored value is in the protected form.
     static bool isProtected(QByteArrayView stored);

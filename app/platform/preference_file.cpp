@@ -7,10 +7,12 @@
 #include "state/serial_queue.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <boost/json.hpp>
+#include <boost/json/basic_parser_impl.hpp>
 
 #include <cstdint>
 #include <cstring>
@@ -19,10 +21,6 @@
 namespace json = boost::json;
 
 namespace {
-
-json::string_view view(const QByteArray& utf8) {
-    return {utf8.constData(), static_cast<std::size_t>(utf8.size())};
-}
 
 // Whether any of the eight bytes of `w` is a control character, a quote or a backslash.
 inline bool needsEscape(std::uint64_t w) {
@@ -123,12 +121,25 @@ public:
 
     static constexpr qsizetype kFreeAside = 4 * 1024 * 1024;
 
-    // One stored value: text as UTF-8 bytes, or a boolean.
-    using Stored = std::variant<QByteArray, bool>;
+    // A text that stays in the file, read again when it is needed.
+    struct FileText {
+        std::shared_ptr<const KeptFile> file;
+        qint64 offset = 0;
+        qint64 size = 0;
+        bool operator==(const FileText&) const = default;
+    };
+    using Stream = std::shared_ptr<const PreferenceStream>;
+    // One stored value: text as UTF-8 bytes, kept in the file or given as a stream, or a
+    // boolean.
+    using Stored = std::variant<QByteArray, bool, Stream, FileText>;
     struct Member {
         QByteArray key;
         Stored value;
     };
+
+    // Texts at least this long stay in the file once read or written.
+    static constexpr qint64 kKeepInFile = 1024 * 1024;
+    static constexpr qint64 kReadPiece = 1024 * 1024;
 
     std::vector<Member>& values() {
         load();
@@ -160,15 +171,54 @@ public:
         }
     }
 
-    // The file's text in pieces: large values that need no escapes are handed on as they
-    // are (shared, not copied). Works on a copy of the members (their bytes are shared), so
-    // it may run on a worker thread.
-    static QList<QByteArray> serializedPieces(const std::vector<Member>& members) {
+    // Hands the text of a stored value to `piece` in pieces; false for a boolean.
+    static bool readPieces(const Stored& value, const std::function<void(QByteArrayView)>& piece) {
+        if (const auto* bytes = std::get_if<QByteArray>(&value)) {
+            piece(*bytes);
+        } else if (const auto* kept = std::get_if<FileText>(&value)) {
+            QByteArray buffer(std::min(kReadPiece, kept->size), Qt::Uninitialized);
+            for (qint64 at = 0; at < kept->size; at += kReadPiece) {
+                const qint64 n = std::min(kReadPiece, kept->size - at);
+                if (!kept->file->read(kept->offset + at, buffer.data(), n))
+                    throw FileSystemError(
+                        QStringLiteral("Brelt could not read its saved settings. Try again."));
+                piece(QByteArrayView(buffer.constData(), n));
+            }
+        } else if (const auto* stream = std::get_if<Stream>(&value)) {
+            QByteArray whole;
+            whole.reserve((*stream)->size());
+            const PreferenceStream::Patch patch =
+                (*stream)->writeTo([&whole](QByteArrayView bytes) { whole.append(bytes); });
+            std::copy(patch.bytes.begin(), patch.bytes.end(), whole.begin() + patch.at);
+            piece(whole);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Where the text of a long value landed in a written file.
+    struct Placed {
+        std::size_t member = 0;
+        qint64 offset = 0;
+        qint64 size = 0;
+    };
+
+    // Writes the file's text: large values that need no escapes are written as they are, and
+    // streams and texts kept in the old file straight into the new one, never held whole.
+    // Works on a copy of the members (their bytes are shared), so it may run on a worker
+    // thread.
+    static std::vector<Placed> writeMembers(const std::vector<Member>& members, FileSink& sink) {
         constexpr qsizetype kLarge = 64 * 1024;
-        QList<QByteArray> pieces;
+        std::vector<Placed> placed;
         std::string current = "{";
+        const auto flush = [&] {
+            sink.write(QByteArrayView(current.data(), qsizetype(current.size())));
+            current.clear();
+        };
         bool first = true;
-        for (const Member& m : members) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const Member& m = members[i];
             if (!first) current += ',';
             first = false;
             appendJsonString(current, m.key);
@@ -176,20 +226,32 @@ public:
             if (const auto* text = std::get_if<QByteArray>(&m.value)) {
                 if (text->size() >= kLarge && plainJsonText(*text)) {
                     current += '"';
-                    pieces.append(QByteArray(current.data(), qsizetype(current.size())));
-                    pieces.append(*text);
-                    current.clear();
+                    flush();
+                    sink.write(*text);
                     current += '"';
                 } else {
                     appendJsonString(current, *text);
                 }
+            } else if (const auto* flag = std::get_if<bool>(&m.value)) {
+                current += *flag ? "true" : "false";
             } else {
-                current += std::get<bool>(m.value) ? "true" : "false";
+                current += '"';
+                flush();
+                const qint64 start = sink.position();
+                if (const auto* stream = std::get_if<Stream>(&m.value)) {
+                    const PreferenceStream::Patch patch =
+                        (*stream)->writeTo([&sink](QByteArrayView bytes) { sink.write(bytes); });
+                    if (!patch.bytes.isEmpty()) sink.patch(start + patch.at, patch.bytes);
+                } else {
+                    readPieces(m.value, [&sink](QByteArrayView bytes) { sink.write(bytes); });
+                }
+                placed.push_back({i, start, sink.position() - start});
+                current += '"';
             }
         }
         current += '}';
-        pieces.append(QByteArray(current.data(), qsizetype(current.size())));
-        return pieces;
+        flush();
+        return placed;
     }
 
     QCoro::Task<void> flush() { return writer_.request({}); }
@@ -205,26 +267,18 @@ private:
         if (loaded_) return;
         loaded_ = true;
         removeAbandonedTemporaryFiles();
+        if (loadKeepingLongTexts()) return;
+        values_.clear();
         QByteArray bytes;
         if (!readWholeFile(path_, bytes) || bytes.trimmed().isEmpty()) return;
-        boost::system::error_code error;
-        json::value parsed = stored_json::parse(std::string_view(view(bytes)), error);
-        if (!error && parsed.is_object()) {
-            // Only texts and booleans are ever stored; other values are left out.
-            for (const auto& member : parsed.as_object()) {
-                const QByteArray key(member.key().data(), qsizetype(member.key().size()));
-                if (member.value().is_string())
-                    values_.push_back({key, QByteArray(member.value().get_string().data(),
-                                                       qsizetype(member.value().get_string().size()))});
-                else if (member.value().is_bool())
-                    values_.push_back({key, member.value().get_bool()});
-            }
-            return;
-        }
         // The whole file is unreadable. Keep a copy before the first rewrite replaces it.
         unkeptBytes_ = bytes;
         backupFailed = !keepUnreadableCopy();
     }
+
+    // Reads the file's members in pieces; a long text that needs no escapes is left in the
+    // file, which is kept open for it. False when the file is missing or not a JSON object.
+    bool loadKeepingLongTexts();
 
     // Writes the copy of the unreadable file, if one is still owed; false when it cannot be
     // written (a full disk), in which case no rewrite may replace the file.
@@ -261,13 +315,45 @@ private:
         // The scan of a large value for characters to escape runs off the UI thread too.
         std::vector<Member> members = self->values();
         const QString path = self->path_;
-        auto write = [members = std::move(members), path]() {
-            writeFileAtomically(path, serializedPieces(members), saveFailureMessage());
+        struct Written {
+            std::shared_ptr<const KeptFile> file;
+            std::vector<Placed> placed;
+        };
+        auto write = [members, path]() {
+            Written written;
+            written.file = writeFileAtomically(
+                path, [&](FileSink& sink) { written.placed = writeMembers(members, sink); },
+                saveFailureMessage(), true);
+            return written;
         };
         // Named, not a temporary inside the co_await: the compiler mishandles temporaries
         // with destructors in co_await expressions.
-        auto written = runInBackground(std::move(write));
-        co_await written;
+        auto writing = runInBackground(std::move(write));
+        const Written written = co_await writing;
+        if (!written.file) co_return;
+        // Long texts now stay in the new file: a stream is let go of, and the old file is
+        // closed once nothing reads from it.
+        for (const Placed& placed : written.placed) {
+            const Member& sent = members[placed.member];
+            for (Member& m : self->values_) {
+                if (m.key != sent.key) continue;
+                if (sameLongText(m.value, sent.value))
+                    m.value = FileText{written.file, placed.offset, placed.size};
+                break;
+            }
+        }
+    }
+
+    static bool sameLongText(const Stored& a, const Stored& b) {
+        if (const auto* stream = std::get_if<Stream>(&a)) {
+            const auto* other = std::get_if<Stream>(&b);
+            return other && *other == *stream;
+        }
+        if (const auto* kept = std::get_if<FileText>(&a)) {
+            const auto* other = std::get_if<FileText>(&b);
+            return other && *other == *kept;
+        }
+        return false;
     }
 
     QString path_;
@@ -276,6 +362,189 @@ private:
     std::vector<Member> values_;
     CoalescingRunner<Unit> writer_;
 };
+
+namespace {
+
+// Reads the members of a preference file given in pieces. The parser hands a text that needs
+// no escapes on as views into the piece it was given, so where each part lies in the file is
+// known: a long text made only of such parts, one after the other, is kept as its place in
+// the file instead of its bytes.
+struct MemberReader {
+    using Member = PreferenceFileCopy::Member;
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+
+    std::shared_ptr<const KeptFile> file;
+    std::vector<Member> members;
+    bool notObject = false;
+    bool readFailed = false;
+    // The piece being parsed and where it starts in the file.
+    const char* piece = nullptr;
+    std::size_t pieceSize = 0;
+    qint64 pieceOffset = 0;
+
+    int depth = 0;
+    QByteArray key;
+    QByteArray text;
+    qint64 start = -1;  // where the text's parts so far lie in the file, when one after another
+    qint64 length = 0;
+    bool kept = false;  // the text is left in the file
+
+    using error_code = boost::system::error_code;
+    void member(PreferenceFileCopy::Stored value) {
+        for (Member& m : members)
+            if (m.key == key) {
+                m.value = std::move(value);
+                return;
+            }
+        members.push_back({key, std::move(value)});
+    }
+    void part(json::string_view s) {
+        if (s.empty()) return;
+        const bool inPiece = s.data() >= piece && s.data() + s.size() <= piece + pieceSize;
+        const qint64 at = pieceOffset + qint64(s.data() - piece);
+        const bool follows = inPiece && (length == 0 ? true : start >= 0 && at == start + length);
+        if (kept && !follows) {
+            // The text needs escapes after all: its bytes are read back and held.
+            text.resize(length);
+            if (!file->read(start, text.data(), length)) readFailed = true;
+            kept = false;
+        }
+        if (length == 0) start = inPiece ? at : -1;
+        if (!follows) start = -1;
+        length += qint64(s.size());
+        if (kept) return;
+        text.append(s.data(), qsizetype(s.size()));
+        if (start >= 0 && file && length >= PreferenceFileCopy::kKeepInFile) {
+            kept = true;
+            text = QByteArray();
+        }
+    }
+    void endText() {
+        if (kept)
+            member(PreferenceFileCopy::FileText{file, start, length});
+        else
+            member(text);
+        text = QByteArray();
+        start = -1;
+        length = 0;
+        kept = false;
+    }
+    void scalar() {
+        if (depth == 0) notObject = true;
+    }
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&) {
+        ++depth;
+        return true;
+    }
+    bool on_object_end(std::size_t, error_code&) {
+        --depth;
+        return true;
+    }
+    bool on_array_begin(error_code&) {
+        if (depth == 0) notObject = true;
+        ++depth;
+        return true;
+    }
+    bool on_array_end(std::size_t, error_code&) {
+        --depth;
+        return true;
+    }
+    bool on_key_part(json::string_view s, std::size_t n, error_code&) {
+        if (depth == 1) {
+            if (n == s.size()) key.clear();
+            key.append(s.data(), qsizetype(s.size()));
+        }
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t n, error_code& e) { return on_key_part(s, n, e); }
+    bool on_string_part(json::string_view s, std::size_t, error_code&) {
+        scalar();
+        if (depth == 1) part(s);
+        return true;
+    }
+    bool on_string(json::string_view s, std::size_t, error_code&) {
+        scalar();
+        if (depth == 1) {
+            part(s);
+            endText();
+        }
+        return true;
+    }
+    bool on_number_part(json::string_view, error_code&) { return true; }
+    bool on_int64(std::int64_t, json::string_view, error_code&) {
+        scalar();
+        return true;
+    }
+    bool on_uint64(std::uint64_t, json::string_view, error_code&) {
+        scalar();
+        return true;
+    }
+    bool on_double(double, json::string_view, error_code&) {
+        scalar();
+        return true;
+    }
+    bool on_bool(bool b, error_code&) {
+        scalar();
+        if (depth == 1) member(b);
+        return true;
+    }
+    bool on_null(error_code&) {
+        scalar();
+        return true;
+    }
+    bool on_comment_part(json::string_view, error_code&) { return true; }
+    bool on_comment(json::string_view, error_code&) { return true; }
+};
+
+bool isJsonSpace(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+}  // namespace
+
+bool PreferenceFileCopy::loadKeepingLongTexts() {
+    QFile input(path_);
+    if (!input.open(QIODevice::ReadOnly)) return false;
+    json::parse_options options;
+    options.max_depth = stored_json::kMaxDepth;
+    json::basic_parser<MemberReader> parser(options);
+    MemberReader& reader = parser.handler();
+    reader.file = KeptFile::open(path_);
+    QByteArray buffer(kReadPiece, Qt::Uninitialized);
+    qint64 offset = 0;
+    boost::system::error_code error;
+    for (;;) {
+        const qint64 n = input.read(buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (n == 0) break;
+        const QByteArrayView piece(buffer.constData(), n);
+        if (parser.done()) {
+            if (!isJsonSpace(piece)) return false;
+        } else {
+            reader.piece = piece.data();
+            reader.pieceSize = std::size_t(n);
+            reader.pieceOffset = offset;
+            const std::size_t used = parser.write_some(true, piece.data(), std::size_t(n), error);
+            if (error) return false;
+            if (qint64(used) < n && !(parser.done() && isJsonSpace(piece.sliced(qsizetype(used)))))
+                return false;
+        }
+        offset += n;
+    }
+    reader.piece = nullptr;
+    reader.pieceSize = 0;
+    if (!parser.done()) parser.write_some(false, "", 0, error);
+    if (error || !parser.done() || reader.notObject || reader.readFailed) return false;
+    values_ = std::move(reader.members);
+    return true;
+}
 
 namespace {
 
@@ -297,8 +566,28 @@ const QString& PreferenceStore::filePath() const { return copy_->path(); }
 std::optional<QByteArray> PreferenceStore::getUtf8(const QString& key) const {
     const auto* found = copy_->find(key);
     if (!found) return std::nullopt;
-    const auto* text = std::get_if<QByteArray>(found);
-    return text ? std::optional(*text) : std::nullopt;
+    if (const auto* bytes = std::get_if<QByteArray>(found)) return *bytes;
+    QByteArray whole;
+    if (!PreferenceFileCopy::readPieces(*found, [&whole](QByteArrayView piece) { whole.append(piece); }))
+        return std::nullopt;
+    return whole;
+}
+
+bool PreferenceStore::readUtf8(const QString& key, const std::function<void(QByteArrayView)>& piece) const {
+    const auto* found = copy_->find(key);
+    if (!found) return false;
+    // A copy, so a write that replaces the value meanwhile does not pull it away.
+    const PreferenceFileCopy::Stored value = *found;
+    return PreferenceFileCopy::readPieces(value, piece);
+}
+
+std::optional<qint64> PreferenceStore::utf8Size(const QString& key) const {
+    const auto* found = copy_->find(key);
+    if (!found) return std::nullopt;
+    if (const auto* bytes = std::get_if<QByteArray>(found)) return bytes->size();
+    if (const auto* kept = std::get_if<PreferenceFileCopy::FileText>(found)) return kept->size;
+    if (const auto* stream = std::get_if<PreferenceFileCopy::Stream>(found)) return (*stream)->size();
+    return std::nullopt;
 }
 
 std::optional<QString> PreferenceStore::getString(const QString& key) const {
@@ -323,6 +612,8 @@ QCoro::Task<void> PreferenceStore::set(const std::vector<Entry>& entries) {
             copy_->put(entry.key, *utf8);
         else if (const auto* flag = std::get_if<bool>(&entry.value))
             copy_->put(entry.key, *flag);
+        else if (const auto* stream = std::get_if<std::shared_ptr<const PreferenceStream>>(&entry.value))
+            copy_->put(entry.key, *stream);
         else
             copy_->put(entry.key, std::nullopt);
     }

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -16,11 +17,28 @@
 
 class PreferenceFileCopy;
 
+// A long text written to the file in pieces instead of being held whole (the workspace
+// snapshot). Its text is ASCII without quotes, backslashes or control characters.
+class PreferenceStream {
+public:
+    virtual ~PreferenceStream() = default;
+    struct Patch {
+        qsizetype at = 0;  // from the start of the text
+        QByteArray bytes;
+    };
+    // Writes the text through `write` in order, on a worker thread, once for each rewrite
+    // until one is on disk; the returned patch then replaces the bytes at its place.
+    virtual Patch writeTo(const std::function<void(QByteArrayView)>& write) const = 0;
+    // The length of the text.
+    virtual qint64 size() const = 0;
+};
+
 class PreferenceStore {
 public:
-    // A value stored under a key: text (given as QString or as UTF-8 bytes) or a boolean;
-    // `std::monostate` removes the key.
-    using Value = std::variant<std::monostate, QString, QByteArray, bool>;
+    // A value stored under a key: text (given as QString, as UTF-8 bytes, or as a stream) or
+    // a boolean; `std::monostate` removes the key.
+    using Value =
+        std::variant<std::monostate, QString, QByteArray, bool, std::shared_ptr<const PreferenceStream>>;
     struct Entry {
         QString key;
         Value value;
@@ -34,6 +52,12 @@ public:
     std::optional<QString> getString(const QString& key) const;
     // The text of a key as UTF-8 bytes, without a conversion; for large values.
     std::optional<QByteArray> getUtf8(const QString& key) const;
+    // The same in pieces, never held whole: a long text stays in the file until it is read
+    // (where files can be kept open), so the workspace snapshot is not kept in memory. False
+    // when the key holds no text. Both throw FileSystemError when the file cannot be read.
+    bool readUtf8(const QString& key, const std::function<void(QByteArrayView)>& piece) const;
+    // The length of the text of a key in UTF-8 bytes.
+    std::optional<qint64> utf8Size(const QString& key) const;
     std::optional<bool> getBool(const QString& key) const;
     bool contains(const QString& key) const;
 

@@ -7,6 +7,7 @@
 #include "records/template_records.h"
 
 #include <QList>
+#include <QTypeInfo>
 #include <QString>
 
 #include <boost/json/object.hpp>
@@ -130,6 +131,11 @@ struct JobItem {
     // The template ids of a job built with the single legacy template id: that one id, or none.
     static QList<QString> templateIdsFromLegacy(const std::optional<QString>& templateId);
 };
+
+// Every member moves by its bytes, so a long list of jobs grows in place instead of being
+// copied into a new block (which would hold the list twice for a moment).
+Q_DECLARE_TYPEINFO(JobAuditEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(JobItem, Q_RELOCATABLE_TYPE);
 
 // A job's workflow state. The record keeps the text; these are the three values the code acts
 // on, and any other text reads as ready (not started).

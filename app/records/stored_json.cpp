@@ -6,6 +6,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_stack.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -30,33 +31,79 @@ struct Handler {
 
     json::value_stack st;
     std::string number;
+    // Where values are built: the document, or the entry of a list handed on one at a time.
+    json::value_stack* out = &st;
+    int depth = 0;
+    std::string key;  // of the document's member being read
+    PieceParser::SinkFor sinkFor;
+    PieceParser::Sink sink;  // while the entries of a list are handed on
+    json::value_stack entry;
+
+    // After a value has been built: an entry of a list being handed on is complete at the
+    // list's depth.
+    void built() {
+        if (sink && depth == 2) {
+            sink(entry.release());
+            entry.reset();
+        }
+    }
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
-    bool on_object_begin(error_code&) { return true; }
+    bool on_object_begin(error_code&) {
+        ++depth;
+        return true;
+    }
     bool on_object_end(std::size_t n, error_code&) {
-        st.push_object(n);
+        --depth;
+        out->push_object(n);
+        built();
         return true;
     }
-    bool on_array_begin(error_code&) { return true; }
+    bool on_array_begin(error_code&) {
+        if (depth == 1 && sinkFor && (sink = sinkFor(key))) {
+            out = &entry;
+            entry.reset();
+        }
+        ++depth;
+        return true;
+    }
     bool on_array_end(std::size_t n, error_code&) {
-        st.push_array(n);
+        --depth;
+        if (sink && depth == 1) {
+            // The list handed on stands in the document as an empty one.
+            sink = nullptr;
+            out = &st;
+            out->push_array(0);
+            return true;
+        }
+        out->push_array(n);
+        built();
         return true;
     }
-    bool on_key_part(json::string_view s, std::size_t, error_code&) {
-        st.push_chars(s);
+    bool on_key_part(json::string_view s, std::size_t n, error_code&) {
+        if (depth == 1) {
+            if (n == s.size()) key.clear();
+            key.append(s.data(), s.size());
+        }
+        out->push_chars(s);
         return true;
     }
-    bool on_key(json::string_view s, std::size_t, error_code&) {
-        st.push_key(s);
+    bool on_key(json::string_view s, std::size_t n, error_code&) {
+        if (depth == 1) {
+            if (n == s.size()) key.clear();
+            key.append(s.data(), s.size());
+        }
+        out->push_key(s);
         return true;
     }
     bool on_string_part(json::string_view s, std::size_t, error_code&) {
-        st.push_chars(s);
+        out->push_chars(s);
         return true;
     }
     bool on_string(json::string_view s, std::size_t, error_code&) {
-        st.push_string(s);
+        out->push_string(s);
+        built();
         return true;
     }
     bool on_number_part(json::string_view s, error_code&) {
@@ -65,12 +112,14 @@ struct Handler {
     }
     bool on_int64(std::int64_t i, json::string_view, error_code&) {
         number.clear();
-        st.push_int64(i);
+        out->push_int64(i);
+        built();
         return true;
     }
     bool on_uint64(std::uint64_t u, json::string_view, error_code&) {
         number.clear();
-        st.push_uint64(u);
+        out->push_uint64(u);
+        built();
         return true;
     }
     bool on_double(double fast, json::string_view s, error_code&) {
@@ -85,15 +134,18 @@ struct Handler {
             exact = fast;
         }
         number.clear();
-        st.push_double(exact);
+        out->push_double(exact);
+        built();
         return true;
     }
     bool on_bool(bool b, error_code&) {
-        st.push_bool(b);
+        out->push_bool(b);
+        built();
         return true;
     }
     bool on_null(error_code&) {
-        st.push_null();
+        out->push_null();
+        built();
         return true;
     }
     bool on_comment_part(json::string_view, error_code&) { return true; }
@@ -176,6 +228,45 @@ json::value parse(std::string_view text) {
     json::value value = parse(text, error);
     if (error) throw FormatError(QStringLiteral("The stored data is not readable JSON."));
     return value;
+}
+
+struct PieceParser::Impl {
+    json::basic_parser<Handler> parser{options()};
+};
+
+PieceParser::PieceParser(SinkFor sinkFor) : impl_(std::make_unique<Impl>()) {
+    impl_->parser.handler().sinkFor = std::move(sinkFor);
+}
+PieceParser::~PieceParser() = default;
+
+namespace {
+bool onlySpace(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+[[noreturn]] void unreadableText() {
+    throw FormatError(QStringLiteral("The stored data is not readable JSON."));
+}
+}  // namespace
+
+void PieceParser::write(std::string_view piece) {
+    auto& parser = impl_->parser;
+    if (parser.done()) {
+        if (!onlySpace(piece)) unreadableText();
+        return;
+    }
+    error_code error;
+    const std::size_t used = parser.write_some(true, piece.data(), piece.size(), error);
+    if (error) unreadableText();
+    if (used < piece.size() && !(parser.done() && onlySpace(piece.substr(used)))) unreadableText();
+}
+
+json::value PieceParser::finish() {
+    auto& parser = impl_->parser;
+    error_code error;
+    if (!parser.done()) parser.write_some(false, "", 0, error);
+    if (error || !parser.done()) unreadableText();
+    return parser.handler().st.release();
 }
 
 std::size_t depthOf(const json::value& value) {

@@ -15,6 +15,8 @@
 #include <boost/system/error_code.hpp>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,32 @@ inline constexpr std::size_t kMaxDepth = 2000;
 boost::json::value parse(std::string_view text, boost::system::error_code& error);
 // The same; a text that cannot be read throws FormatError.
 boost::json::value parse(std::string_view text);
+
+// Reads one JSON text given in consecutive pieces, as `parse` reads it whole, so the text
+// itself is never held whole.
+class PieceParser {
+public:
+    // Takes the entries of a list one at a time.
+    using Sink = std::function<void(boost::json::value&&)>;
+    using SinkFor = std::function<Sink(std::string_view key)>;
+    // With `sinkFor`, a list that is the value of a member of the document (an object) is
+    // handed to the sink that `sinkFor` gives for the member's name, entry by entry as each
+    // is read, and stands in the value as an empty list; where it gives none, the list is
+    // kept in the value.
+    explicit PieceParser(SinkFor sinkFor = {});
+    ~PieceParser();
+    PieceParser(const PieceParser&) = delete;
+    PieceParser& operator=(const PieceParser&) = delete;
+    // Throws FormatError as soon as the text cannot be read.
+    void write(std::string_view piece);
+    // The value, once the whole text has been written; throws FormatError when it is not one
+    // JSON value.
+    boost::json::value finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // How many lists and maps nest inside one another in `value` (0 for a single text,
 // number, boolean or null).

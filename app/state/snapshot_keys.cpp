@@ -135,6 +135,11 @@ void SnapshotKeys::addDecoded(std::string_view key, Write write, Decode decode) 
         if (name == key) entry.decode = std::move(decode);
 }
 
+void SnapshotKeys::addStreamed(std::string_view key,
+                               std::function<std::unique_ptr<StreamedRecordList>()> stream) {
+    streams_[key] = std::move(stream);
+}
+
 const SnapshotKeys::Entry* SnapshotKeys::find(std::string_view key) const {
     for (const auto& [name, entry] : entries_)
         if (name == key) return &entry;
@@ -174,7 +179,7 @@ SnapshotCapture SnapshotKeys::capture() const {
     return capture;
 }
 
-std::string SnapshotKeys::encode(const SnapshotCapture& capture, std::size_t headroom) {
+SnapshotPieces SnapshotKeys::encodePieces(const SnapshotCapture& capture) {
     const std::vector<SnapshotValue>& values = capture.values;
     RecordTextCaches& caches = *capture.caches;
     std::lock_guard cacheGuard(caches.lock);
@@ -196,43 +201,59 @@ std::string SnapshotKeys::encode(const SnapshotCapture& capture, std::size_t hea
     }
     encodeInParallel(lists);
 
-    // Keys and plain values first, so the text is reserved once.
-    std::vector<std::string> heads(values.size());
+    SnapshotPieces pieces;
+    pieces.heads.resize(values.size());
+    pieces.records.resize(values.size());
+    pieces.isList.resize(values.size());
     std::size_t size = 2;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        std::string& head = heads[i];
+        std::string& head = pieces.heads[i];
         if (i) head += ',';
         head += json::serialize(json::string(kTable[i].key));
         head += ':';
         if (values[i].isRecordList()) {
             head += '[';
-            size += 1 + encodings[i].texts.size();
-            for (const RecordText& record : encodings[i].texts) size += record->size();
+            pieces.isList[i] = true;
+            const std::vector<RecordText>& texts = encodings[i].texts;
+            size += 1 + (texts.empty() ? 0 : texts.size() - 1);
+            for (const RecordText& record : texts) size += record->size();
         } else {
             head += stored_json::encode(values[i].value_, 1);
         }
         size += head.size();
     }
-    std::string text;
-    text.reserve(headroom + size);
-    text.append(headroom, '\0');
-    text += '{';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        text += heads[i];
-        if (!values[i].isRecordList()) continue;
-        for (std::size_t r = 0; r < encodings[i].texts.size(); ++r) {
-            if (r) text += ',';
-            text += *encodings[i].texts[r];
-        }
-        text += ']';
-    }
-    text += '}';
+    pieces.size = size;
 
     // Keep this write's texts for the next one.
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!values[i].keep_) continue;
-        caches.byKey[kTable[i].key] = values[i].keep_(std::move(encodings[i].texts));
+        if (!values[i].isRecordList()) continue;
+        if (values[i].keep_) caches.byKey[kTable[i].key] = values[i].keep_(encodings[i].texts);
+        pieces.records[i] = std::move(encodings[i].texts);
     }
+    return pieces;
+}
+
+void SnapshotPieces::forEach(const std::function<void(std::string_view)>& piece) const {
+    piece("{");
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        piece(heads[i]);
+        if (!isList[i]) continue;
+        const std::vector<RecordText>& texts = records[i];
+        for (std::size_t r = 0; r < texts.size(); ++r) {
+            if (r) piece(",");
+            piece(*texts[r]);
+        }
+        piece("]");
+    }
+    piece("}");
+}
+
+std::string SnapshotKeys::encode(const SnapshotCapture& capture, std::size_t headroom) {
+    const SnapshotPieces pieces = encodePieces(capture);
+    std::string text;
+    text.reserve(headroom + pieces.size);
+    text.append(headroom, '\0');
+    pieces.forEach([&text](std::string_view piece) { text += piece; });
     return text;
 }
 
@@ -266,17 +287,34 @@ SnapshotDecoders SnapshotKeys::decoders() const {
         const Entry& entry = *find(row->key);
         if (entry.decode) out.decoders_.emplace_back(row->key, entry.decode);
     }
+    out.streams_ = streams_;
     return out;
 }
 
+std::unique_ptr<StreamedRecordList> SnapshotDecoders::streamFor(std::string_view key) const {
+    const auto found = streams_.find(key);
+    return found == streams_.end() ? nullptr : found->second();
+}
+
 DecodedSnapshotKeys SnapshotDecoders::decode(json::object& snapshot) const {
+    Streamed none;
+    return decode(snapshot, none);
+}
+
+DecodedSnapshotKeys SnapshotDecoders::decode(json::object& snapshot, Streamed& streamed) const {
     DecodedSnapshotKeys out;
     out.keys.reserve(decoders_.size());
     for (const auto& [key, decode] : decoders_) {
         DecodedSnapshotKeys::Key& decoded = out.keys.emplace_back();
         decoded.key = key;
         try {
-            decoded.apply = decode(snapshot, true);
+            const auto read = streamed.find(key);
+            if (read != streamed.end() && snapshot.contains(key)) {
+                decoded.apply = read->second->finish();
+                read->second.reset();
+            } else {
+                decoded.apply = decode(snapshot, true);
+            }
         } catch (...) {
             decoded.failure = std::current_exception();
         }

@@ -240,9 +240,24 @@ struct DecodedSnapshotKeys {
     std::vector<Key> keys;
 };
 
+// The compact JSON text of a capture in consecutive pieces: the keys and plain values, and
+// the texts of the records (shared with the texts kept for the next write, not copied).
+struct SnapshotPieces {
+    std::vector<std::string> heads;                // per key: its name and plain value
+    std::vector<std::vector<RecordText>> records;  // per key: the record texts of a list
+    std::vector<bool> isList;
+    std::size_t size = 0;  // of the whole text
+    void forEach(const std::function<void(std::string_view)>& piece) const;
+};
+
 class SnapshotDecoders {
 public:
     using Apply = std::function<void()>;
+    using Streamed = std::map<std::string, std::unique_ptr<StreamedRecordList>, std::less<>>;
+    // A reader of `key` entry by entry, when the key is a record list.
+    std::unique_ptr<StreamedRecordList> streamFor(std::string_view key) const;
+    // As `decode`, with the lists that were read entry by entry taken from `streamed`.
+    DecodedSnapshotKeys decode(boost::json::object& snapshot, Streamed& streamed) const;
     // With `release`, the decoder may free what it has read of `snapshot` (which is then an
     // object its caller may change).
     using Decode = std::function<Apply(const boost::json::object& snapshot, bool release)>;
@@ -255,6 +270,7 @@ public:
 private:
     friend class SnapshotKeys;
     std::vector<std::pair<std::string_view, Decode>> decoders_;  // in read order
+    std::map<std::string_view, std::function<std::unique_ptr<StreamedRecordList>()>> streams_;
 };
 
 class SnapshotKeys {
@@ -284,6 +300,16 @@ public:
                     if (edits) edits->replacedAll();
                 };
             });
+        addStreamed(key, [target, key, slice, edits]() -> std::unique_ptr<StreamedRecordList> {
+            return std::make_unique<snapshot_read::RecordListReader<T>>(
+                key, slice, [target, edits](QList<T>&& records) -> std::function<void()> {
+                    auto list = std::make_shared<QList<T>>(std::move(records));
+                    return [target, list, edits] {
+                        *target = std::move(*list);
+                        if (edits) edits->replacedAll();
+                    };
+                });
+        });
     }
     // Lets the kept texts of `key` forget their records when the edits since tell the changed
     // ones apart, so the list's only holder is its group; false while a write is encoding.
@@ -291,6 +317,7 @@ public:
     // A key whose reader is a decoder as above (read on any thread, handed over on the UI
     // thread).
     void addDecoded(std::string_view key, Write write, Decode decode);
+    void addStreamed(std::string_view key, std::function<std::unique_ptr<StreamedRecordList>()> stream);
 
     // Every row of the table has a writer (a programming error otherwise).
     bool complete() const;
@@ -305,6 +332,8 @@ public:
     // the caller. Records unchanged since the last encode reuse their text, so the bytes equal
     // a full encode's.
     static std::string encode(const SnapshotCapture& capture, std::size_t headroom = 0);
+    // The same text in pieces, never joined.
+    static SnapshotPieces encodePieces(const SnapshotCapture& capture);
     // Reads every key in the table's read order; the first failure propagates and leaves the
     // keys read before it as read.
     void read(const boost::json::object& snapshot) const;
@@ -328,5 +357,6 @@ private:
     const Entry* find(std::string_view key) const;
     void readRows(const boost::json::object& snapshot, bool presentOnly) const;
     std::vector<std::pair<std::string_view, Entry>> entries_;
+    std::map<std::string_view, std::function<std::unique_ptr<StreamedRecordList>()>> streams_;
     std::shared_ptr<RecordTextCaches> caches_ = std::make_shared<RecordTextCaches>();
 };

@@ -11,10 +11,23 @@
 #include <QStringList>
 
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 
+#include <exception>
 #include <functional>
+#include <vector>
 #include <optional>
 #include <string_view>
+
+// A record list read entry by entry while the snapshot is parsed, so its parsed text is never
+// held whole: the entries are turned into records in batches on the worker threads.
+class StreamedRecordList {
+public:
+    virtual ~StreamedRecordList() = default;
+    virtual void add(boost::json::value&& entry) = 0;
+    // Hands the records to their group, or throws the first failure of the list.
+    virtual std::function<void()> finish() = 0;
+};
 
 namespace snapshot_read {
 
@@ -56,6 +69,62 @@ QList<T> newest(const QList<T>& list, qsizetype count) {
 // failure is rethrown once all have finished.
 void forSlicesInParallel(qsizetype count, qsizetype slice,
                          const std::function<void(qsizetype, qsizetype)>& read);
+
+// Reads a record list as `recordListInParallel` does, entry by entry: the entries wait in a
+// small batch, which is read on the worker threads and freed.
+template <class T>
+class RecordListReader : public StreamedRecordList {
+public:
+    using Done = std::function<std::function<void()>(QList<T>&&)>;
+    RecordListReader(std::string_view key, qsizetype slice, Done done)
+        : key_(key), slice_(slice), done_(std::move(done)) {}
+    void add(boost::json::value&& entry) override {
+        if (failure_) return;
+        batch_.push_back(std::move(entry));
+        if (qsizetype(batch_.size()) >= batchSize()) read();
+    }
+    std::function<void()> finish() override {
+        read();
+        if (failure_) std::rethrow_exception(failure_);
+        return done_(std::move(records_));
+    }
+
+private:
+    qsizetype batchSize() const { return std::max<qsizetype>(slice_ * 16, 64); }
+    void read() {
+        if (batch_.empty() || failure_) {
+            batch_.clear();
+            return;
+        }
+        const qsizetype count = qsizetype(batch_.size());
+        const qsizetype slice = std::max<qsizetype>(1, std::min(slice_, count));
+        std::vector<QList<T>> parts(static_cast<std::size_t>((count + slice - 1) / slice));
+        try {
+            forSlicesInParallel(count, slice, [&](qsizetype part, qsizetype end) {
+                QList<T>& out = parts[std::size_t(part)];
+                out.reserve(end - part * slice);
+                for (qsizetype i = part * slice; i < end; ++i) {
+                    boost::json::value& element = batch_[std::size_t(i)];
+                    if (!element.is_object()) json_read::failKind(key_, "a list of maps");
+                    out.append(T::fromJson(element));
+                    element = nullptr;
+                }
+            });
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        batch_.clear();
+        if (failure_) return;
+        for (auto& part : parts) records_.append(std::move(part));
+    }
+
+    std::string_view key_;
+    qsizetype slice_;
+    Done done_;
+    std::vector<boost::json::value> batch_;
+    QList<T> records_;
+    std::exception_ptr failure_;
+};
 
 template <class T>
 QList<T> recordListInParallel(const boost::json::object& s, std::string_view key, qsizetype slice,

@@ -76,16 +76,29 @@ QCoro::Task<void> PellivaneState::initialise() {
     auto read = runInBackground(
         [store, decoders = snapshotKeys_.decoders()]() {
             auto stored = std::make_shared<StoredWorkspaceText>();
-            const std::optional<QByteArray> text = store.getUtf8(PreferenceKeys::state);
-            if (!text) return stored;
+            if (!store.utf8Size(PreferenceKeys::state)) return stored;
             try {
-                QByteArray plain = workspaceDataProtection(store).unprotect(*text);
-                stored->parsed =
-                    stored_json::parse(std::string_view(plain.constData(), std::size_t(plain.size())));
-                // The text is not needed once parsed; the records are made from the tree.
-                plain = QByteArray();
+                // Read, opened and parsed piece by piece: neither the stored text nor the
+                // plain one is ever held whole.
+                const auto text = [&store](const DataProtection::Piece& piece) {
+                    if (!store.readUtf8(PreferenceKeys::state, piece))
+                        throw FormatError(QStringLiteral("The saved workspace cannot be read."));
+                };
+                // The record lists are read entry by entry while the text is parsed.
+                SnapshotDecoders::Streamed streamed;
+                stored_json::PieceParser parser([&](std::string_view key) -> stored_json::PieceParser::Sink {
+                    auto list = decoders.streamFor(key);
+                    if (!list) return {};
+                    StreamedRecordList* reader = list.get();
+                    streamed[std::string(key)] = std::move(list);
+                    return [reader](json::value&& entry) { reader->add(std::move(entry)); };
+                });
+                workspaceDataProtection(store).unprotectPieces(text, [&parser](QByteArrayView plain) {
+                    parser.write(std::string_view(plain.data(), std::size_t(plain.size())));
+                });
+                stored->parsed = parser.finish();
                 if (stored->parsed->is_object())
-                    stored->decoded = decoders.decode(stored->parsed->get_object());
+                    stored->decoded = decoders.decode(stored->parsed->get_object(), streamed);
             } catch (const std::exception&) {
                 stored->unreadable = true;
             }
@@ -105,7 +118,7 @@ QCoro::Task<void> PellivaneState::initialise() {
     library_->setLibraryFolder(folder && !folder->isEmpty() ? folder : std::nullopt);
 
     const std::optional<QByteArray> profileText = store_->getUtf8(PreferenceKeys::profile);
-    const std::optional<QByteArray> snapshotText = store_->getUtf8(PreferenceKeys::state);
+    const bool snapshotStored = store_->utf8Size(PreferenceKeys::state).has_value();
     (void)store_->getBool(PreferenceKeys::authenticated);
     const DataProtection protection = workspaceDataProtection(*store_);
     QString sessionToken;
@@ -134,13 +147,15 @@ QCoro::Task<void> PellivaneState::initialise() {
         }
     }
 
-    if (!snapshotText) {
+    if (!snapshotStored) {
         prepareFreshWorkspace();
     } else {
         try {
             adoptStoredWorkspace(*stored);
         } catch (const std::exception&) {
-            unkeptTexts_.append({Step::Snapshot, *snapshotText});
+            // Read whole only now, to be kept aside.
+            unkeptTexts_.append(
+                {Step::Snapshot, store_->getUtf8(PreferenceKeys::state).value_or(QByteArray())});
             prepareFreshWorkspace();
         }
     }

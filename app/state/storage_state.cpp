@@ -451,8 +451,7 @@ QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
     if (const auto notice = storageNotice()) inventory.notices << *notice;
     inventory.notices.removeDuplicates();
     inventory.files = scan.files;
-    inventory.workspaceBytes =
-        core_.store() ? core_.store()->getUtf8(PreferenceKeys::state).value_or(QByteArray()).size() : 0;
+    inventory.workspaceBytes = core_.store() ? core_.store()->utf8Size(PreferenceKeys::state).value_or(0) : 0;
     inventory.libraryRootPath = library;
     co_return inventory;
 }

@@ -14,6 +14,38 @@
 
 namespace json = boost::json;
 
+namespace {
+
+// The snapshot as the preference file stores it: protected on its way to the disk, piece by
+// piece, so neither the whole text nor its protected form is ever held in memory.
+class ProtectedSnapshot : public PreferenceStream {
+public:
+    ProtectedSnapshot(SnapshotPieces pieces, DataProtection protection, QString filePath)
+        : pieces_(std::move(pieces)), protection_(std::move(protection)), filePath_(std::move(filePath)) {}
+
+    Patch writeTo(const std::function<void(QByteArrayView)>& write) const override {
+        const auto plain = [this](const DataProtection::Piece& piece) {
+            pieces_.forEach([&piece](std::string_view text) {
+                piece(QByteArrayView(text.data(), qsizetype(text.size())));
+            });
+        };
+        try {
+            const DataProtection::Patch patch = protection_.protectPieces(plain, write);
+            return {patch.at, patch.bytes};
+        } catch (const BreltError&) {
+            throw FileSystemError(saveFailureMessage(), filePath_);
+        }
+    }
+    qint64 size() const override { return DataProtection::protectedSize(qint64(pieces_.size)); }
+
+private:
+    SnapshotPieces pieces_;
+    DataProtection protection_;
+    QString filePath_;
+};
+
+}  // namespace
+
 QCoro::Task<void> PellivaneState::persist() {
     if (resetBlocksWrites()) return []() -> QCoro::Task<void> { co_return; }();
     for (StateGroup* group : groups_) group->beforePersist();
@@ -43,20 +75,23 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     PreferenceStore store = *store_;
     const QPointer<PellivaneState> self(this);
     auto encoded = runInBackground(
-        [capture = std::move(capture), protection, filePath]() mutable -> QByteArray {
-            // Sealed where it was written, so the snapshot is not held twice.
-            std::string snapshotText = SnapshotKeys::encode(*capture, DataProtection::kInPlaceHeadroom);
-            // Lets go of the lists at once, so an edit made while the text is sealed and
-            // written changes its list in place instead of copying it.
-            capture.reset();
+        [capture = std::move(capture), protection,
+         filePath]() mutable -> std::shared_ptr<const PreferenceStream> {
+            // The key is opened here, so a key that cannot be read fails this write alone,
+            // before the snapshot reaches the preference file.
             try {
-                return protection.protectInPlace(std::move(snapshotText));
+                protection.protect(QByteArrayView());
             } catch (const BreltError&) {
                 throw FileSystemError(saveFailureMessage(), filePath);
             }
+            SnapshotPieces pieces = SnapshotKeys::encodePieces(*capture);
+            // Lets go of the lists at once, so an edit made while the text is sealed and
+            // written changes its list in place instead of copying it.
+            capture.reset();
+            return std::make_shared<ProtectedSnapshot>(std::move(pieces), protection, filePath);
         },
         workspaceThread());
-    QByteArray protectedSnapshot = co_await encoded;
+    std::shared_ptr<const PreferenceStream> protectedSnapshot = co_await encoded;
     const bool fileCopyOwed = store.unreadableBackupFailed();
     auto written = store.set({
         {PreferenceKeys::profile, QByteArray(profileText.data(), qsizetype(profileText.size()))},

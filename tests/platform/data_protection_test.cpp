@@ -94,3 +94,73 @@ TEST(DataProtection, LargeValuesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text given in pieces of `size` bytes.
+DataProtection::Pieces piecesOf(const QByteArray& text, qsizetype size) {
+    return [text, size](const DataProtection::Piece& piece) {
+        for (qsizetype at = 0; at < text.size(); at += size)
+            piece(QByteArrayView(text).sliced(at, std::min(size, text.size() - at)));
+    };
+}
+
+QByteArray protectedInPieces(const DataProtection& protection, const QByteArray& plain, qsizetype pieceSize) {
+    QByteArray written;
+    const DataProtection::Patch patch = protection.protectPieces(
+        piecesOf(plain, pieceSize), [&](QByteArrayView bytes) { written.append(bytes); });
+    written.replace(patch.at, patch.bytes.size(), patch.bytes);
+    return written;
+}
+
+QByteArray unprotectedInPieces(const DataProtection& protection, const QByteArray& stored,
+                               qsizetype pieceSize) {
+    QByteArray plain;
+    protection.unprotectPieces(piecesOf(stored, pieceSize),
+                               [&](QByteArrayView bytes) { plain.append(bytes); });
+    return plain;
+}
+
+// Sealed piece by piece, a text has the form a whole seal gives: the whole-value reader
+// opens it, and the piece reader opens what the whole seal wrote. Sizes cross the block,
+// group and buffer boundaries of both.
+TEST(DataProtection, ProtectingInPiecesGivesTheSameForm) {
+    DataProtection protection(keyPath());
+    QByteArray large;
+    for (int i = 0; i < 600'007; ++i) large.append(char('a' + (i * 7) % 26));
+    for (const qsizetype size : {0, 1, 2, 3, 4, 31, 32, 33, 63, 64, 65, 262'144 - 32, 262'145, 600'007})
+        for (const qsizetype pieceSize : {1, 5, 64, 1 << 20}) {
+            if (pieceSize == 1 && size > 70) continue;
+            const QByteArray plain = large.left(size);
+            const QByteArray sealed = protectedInPieces(protection, plain, pieceSize);
+            EXPECT_EQ(sealed.size(), protection.protect(plain).size()) << size;
+            EXPECT_EQ(sealed.size(), DataProtection::protectedSize(size)) << size;
+            EXPECT_EQ(protection.unprotect(sealed), plain) << size << " " << pieceSize;
+            EXPECT_EQ(unprotectedInPieces(protection, protection.protect(plain), pieceSize), plain)
+                << size << " " << pieceSize;
+        }
+    // Plain values from older versions pass through.
+    EXPECT_EQ(unprotectedInPieces(protection, R"({"jobs":[]})", 3), QByteArray(R"({"jobs":[]})"));
+}
+
+// A damaged value fails before any of its text is handed on.
+TEST(DataProtection, DamagedValuesReadInPiecesHandNothingOn) {
+    DataProtection protection(keyPath());
+    QByteArray plain(300'000, 'x');
+    const QByteArray sealed = protection.protect(plain);
+    const QByteArray marker = sealed.left(sealed.indexOf(':', sealed.indexOf(':') + 1) + 1);
+    QByteArray bytes = QByteArray::fromBase64(sealed.mid(marker.size()));
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+    const QByteArray other = DataProtection(keyPath("other.key")).protect(plain);
+    for (const QByteArray& bad : {marker + bytes.toBase64(), sealed.left(sealed.size() - 4), sealed + "AAAA",
+                                  marker + "AA=A" + sealed.mid(marker.size() + 4), marker + "AAAA", other,
+                                  QByteArray("brelt-dpapi:1:AAAA")}) {
+        qsizetype handed = 0;
+        EXPECT_THROW(
+            protection.unprotectPieces(piecesOf(bad, 4096), [&](QByteArrayView b) { handed += b.size(); }),
+            FormatError);
+        EXPECT_EQ(handed, 0);
+    }
+}
+
+}  // namespace

@@ -166,3 +166,111 @@ TEST(PreferenceFile, EscapesEveryCharacterThatJsonRequires) {
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray longText(qsizetype size, char salt) {
+    QByteArray text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        text[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 31 + salt) % 64];
+    return text;
+}
+
+QByteArray readInPieces(const PreferenceStore& store, const QString& key) {
+    QByteArray whole;
+    EXPECT_TRUE(store.readUtf8(key, [&](QByteArrayView piece) { whole.append(piece); }));
+    return whole;
+}
+
+// Long texts are left in the file and read from it when asked for, also after other keys
+// were written (they are copied into the new file) and when the file is opened again. A
+// long text that holds escapes past the point where it would be left in the file is read
+// back and held as before.
+TEST(PreferenceFile, LongTextsStayInTheFileAndReadBackExactly) {
+    const QByteArray big = longText(2'500'000, 3);
+    const QByteArray escapedTail = longText(1'300'000, 5);
+    const QByteArray escaped = escapedTail + "\"\\" + "\xc3\xab";
+    QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+    {
+        QFile file(prefsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"small\": \"x\", \"nested\": {\"big\": \"ignored\"}, \"big\": \"" + big +
+                   "\", \"escaped\": \"" + escapedTail + "\\\"\\\\\\u00eb\", \"flag\": true, \"n\": 1}\n");
+    }
+    const auto check = [&](const PreferenceStore& store) {
+        EXPECT_EQ(store.getUtf8("big"), big);
+        EXPECT_EQ(readInPieces(store, "big"), big);
+        EXPECT_EQ(store.utf8Size("big"), big.size());
+        EXPECT_EQ(store.getUtf8("escaped"), escaped);
+        EXPECT_EQ(readInPieces(store, "escaped"), escaped);
+        EXPECT_EQ(store.getBool("flag"), true);
+        EXPECT_FALSE(store.contains("n"));
+    };
+    {
+        PreferenceStore store(prefsPath());
+        check(store);
+        EXPECT_EQ(store.getString("small"), QString("x"));
+        await(store.setString("small", "y"));
+        check(store);
+        await(store.setString("small", "z"));
+        check(store);
+        const auto object = readFileObject(prefsPath());
+        EXPECT_EQ(object.at("big").as_string(), std::string_view(big.constData(), std::size_t(big.size())));
+        EXPECT_EQ(object.at("small").as_string(), "z");
+    }
+    PreferenceStore reopened(prefsPath());
+    check(reopened);
+    EXPECT_EQ(reopened.getString("small"), QString("z"));
+}
+
+// A long text written by its producer, with the bytes it knows last written over the
+// placeholders it gave; an unfinished write leaves the file as it was.
+class CountingStream : public PreferenceStream {
+public:
+    CountingStream(QByteArray text, bool fails) : text_(std::move(text)), fails_(fails) {}
+    Patch writeTo(const std::function<void(QByteArrayView)>& write) const override {
+        ++runs;
+        write("????");
+        for (qsizetype at = 4; at < text_.size(); at += 100'000) {
+            if (fails_ && at > 500'000) throw FileSystemError(saveFailureMessage());
+            write(QByteArrayView(text_).sliced(at, std::min<qsizetype>(100'000, text_.size() - at)));
+        }
+        return {0, text_.left(4)};
+    }
+    qint64 size() const override { return text_.size(); }
+    mutable int runs = 0;
+
+private:
+    QByteArray text_;
+    bool fails_;
+};
+
+TEST(PreferenceFile, StreamedTextsAreWrittenInPiecesAndThenReadFromTheFile) {
+    const QByteArray text = longText(1'700'000, 9);
+    {
+        PreferenceStore store(prefsPath());
+        auto stream = std::make_shared<CountingStream>(text, false);
+        await(store.set({{"state", stream}, {"k", QByteArray("v")}}));
+        EXPECT_EQ(stream->runs, 1);
+        EXPECT_EQ(store.getUtf8("state"), text);
+        await(store.setString("k", "w"));
+        EXPECT_EQ(stream->runs, 1);  // copied from the file, not written again
+        EXPECT_EQ(readFileObject(prefsPath()).at("state").as_string(),
+                  std::string_view(text.constData(), std::size_t(text.size())));
+
+        QByteArray before;
+        ASSERT_TRUE(readWholeFile(prefsPath(), before));
+        EXPECT_THROW(
+            await(store.set({{"state", std::make_shared<CountingStream>(longText(1'700'000, 1), true)}})),
+            FileSystemError);
+        QByteArray after;
+        ASSERT_TRUE(readWholeFile(prefsPath(), after));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(
+            QDir(QFileInfo(prefsPath()).absolutePath()).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
+    EXPECT_EQ(PreferenceStore(prefsPath()).getUtf8("state"), text);
+}
+
+}  // namespace

@@ -8,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 
@@ -142,6 +144,66 @@ TEST(StoredJson, EveryDoubleReadsBackAsTheDoubleWritten) {
                            9007199254740993.0, 123456.78901234567, -0.0}) {
         const boost::json::value back = stored_json::parse(stored_json::encode(boost::json::value(d)));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.as_double()), std::bit_cast<std::uint64_t>(d)) << d;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Parses `text` given in pieces of `size` bytes, handing the lists named in `streamed` on
+// entry by entry.
+boost::json::value parseInPieces(std::string_view text, std::size_t size,
+                                 std::map<std::string, std::vector<boost::json::value>>* streamed = nullptr) {
+    stored_json::PieceParser::SinkFor sinkFor;
+    if (streamed)
+        sinkFor = [streamed](std::string_view key) -> stored_json::PieceParser::Sink {
+            if (key != "jobs" && key != "long key for the sessions") return {};
+            auto& entries = (*streamed)[std::string(key)];
+            entries.clear();  // the last of two equal keys counts, as in a parsed map
+            return [&entries](boost::json::value&& entry) { entries.push_back(std::move(entry)); };
+        };
+    stored_json::PieceParser parser(sinkFor);
+    for (std::size_t at = 0; at < text.size(); at += size) parser.write(text.substr(at, size));
+    return parser.finish();
+}
+
+// Read in pieces of any size, a text gives what a whole parse gives, and the lists handed on
+// entry by entry hold exactly their entries, wherever the pieces are cut.
+TEST(StoredJson, PiecesReadAsTheWholeTextAndListsAreHandedOnEntryByEntry) {
+    const std::string text =
+        R"( {"jobs":[{"id":"a","n":[1,[2]],"x":1e999},[3],"s",null,{}],"keep":[{"id":"k"}],)"
+        R"("long key for the sessions":[],"nested":{"jobs":[1]},"jobs":[{"id":"last"}],"d":0.1} )";
+    const boost::json::value whole = stored_json::parse(text);
+    for (std::size_t size : {1, 2, 3, 7, 64, 4096}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(parseInPieces(text, size), whole);
+        std::map<std::string, std::vector<boost::json::value>> streamed;
+        boost::json::value rest = parseInPieces(text, size, &streamed);
+        EXPECT_EQ(streamed["jobs"], std::vector<boost::json::value>{boost::json::parse(R"({"id":"last"})")});
+        EXPECT_TRUE(streamed["long key for the sessions"].empty());
+        EXPECT_EQ(rest.at("jobs"), boost::json::array());
+        EXPECT_EQ(rest.at("keep"), whole.at("keep"));
+        EXPECT_EQ(rest.at("nested"), whole.at("nested"));
+        rest.as_object()["jobs"] = whole.at("jobs");
+        EXPECT_EQ(rest, whole);
+    }
+    // The entries of the first "jobs" list, before the second replaced them.
+    std::vector<boost::json::value> first;
+    stored_json::PieceParser parser([&](std::string_view key) -> stored_json::PieceParser::Sink {
+        if (key != "jobs" || !first.empty()) return {};
+        return [&first](boost::json::value&& entry) { first.push_back(std::move(entry)); };
+    });
+    parser.write(text);
+    parser.finish();
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first[0], stored_json::parse(R"({"id":"a","n":[1,[2]],"x":1e999})"));
+    EXPECT_EQ(first[2], boost::json::value("s"));
+    EXPECT_EQ(first[3], boost::json::value(nullptr));
+
+    for (const char* bad : {"", "{", "[1,]", "{} {}", "{\"jobs\":[1,]}", "{\"a\":1}x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(parseInPieces(bad, 1), FormatError);
     }
 }
 
