@@ -61,7 +61,9 @@ TEST_F(JobDialogStates, TheEditorReadsTheValueAndKeepsOrClearsWhatItMust) {
             existing->price = c.stored;
         }
         editor.start(&state, existing);
-        if (c.stored) EXPECT_EQ(editor.valueText(), QString::number(*c.stored, 'f', 2));
+        if (c.stored) {
+            EXPECT_EQ(editor.valueText(), QString::number(*c.stored, 'f', 2));
+        }
         const std::optional<JobItem> built = editor.buildJob("Name", "", QString::fromUtf8(c.typed));
         ASSERT_TRUE(built.has_value());
         EXPECT_EQ(built->price, c.saved);

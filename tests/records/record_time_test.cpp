@@ -101,7 +101,9 @@ TEST(RecordTime, DatesBeyondTheMicrosecondRangeAreNoDates) {
         SCOPED_TRACE(c.text);
         const auto parsed = RecordTime::parseIso(QString::fromLatin1(c.text));
         EXPECT_EQ(parsed.has_value(), c.date);
-        if (parsed) EXPECT_EQ(RecordTime::parseIso(parsed->toIso()), parsed);
+        if (parsed) {
+            EXPECT_EQ(RecordTime::parseIso(parsed->toIso()), parsed);
+        }
     }
     // The record rules: a strict date fails the read, a tolerant one gives none.
     const auto job = boost::json::parse(
