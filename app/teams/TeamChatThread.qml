@@ -25,6 +25,7 @@ Item {
                 && !(event.modifiers & Qt.KeypadModifier) && !event.isAutoRepeat && !composing
     }
     function restorePosition() {
+        messageList.offsetKey = ""
         positioning.toEnd = false
         positioning.restart()
     }
@@ -39,10 +40,20 @@ Item {
         property bool toEnd: false
         onTriggered: {
             if (!thread.chat) return
+            const list = messageList
             const offset = toEnd ? -1 : thread.chat.restoredOffset()
-            if (offset < 0) messageList.positionViewAtEnd()
-            else messageList.contentY = messageList.originY + Math.max(0, Math.min(offset, messageList.contentHeight - messageList.height))
-            if (toEnd) thread.chat.rememberOffset(messageList.contentY - messageList.originY)
+            if (offset < 0) {
+                list.positionViewAtEnd()
+            } else {
+                // Rows are built on demand, so the list's height is an estimate until the rows
+                // around the offset exist: place it, let them be built, and place it again.
+                for (let pass = 0; pass < 3; ++pass) {
+                    list.contentY = list.originY + Math.max(0, Math.min(offset, list.contentHeight - list.height))
+                    list.forceLayout()
+                }
+            }
+            list.offsetKey = thread.chat.chatKey
+            thread.chat.rememberOffset(list.contentY - list.originY)
         }
     }
 
@@ -113,7 +124,11 @@ Item {
                 Menu {
                     id: actionsMenu
                     y: actionsButton.height
-                    MenuItem { text: "Show conversation details"; onTriggered: thread.conversationAction("details") }
+                    MenuItem {
+                        objectName: "team-chat-action-details"
+                        text: "Show conversation details"
+                        onTriggered: thread.conversationAction("details")
+                    }
                     MenuItem { text: "Conversation members"; onTriggered: thread.conversationAction("members") }
                     MenuItem {
                         objectName: "team-chat-action-edit"
@@ -165,7 +180,11 @@ Item {
                 model: thread.chat ? thread.chat.messages : null
                 spacing: 4
                 boundsBehavior: Flickable.StopAtBounds
-                onMovementEnded: if (thread.chat) thread.chat.rememberOffset(contentY - originY)
+                // The conversation whose position the list shows; until it is restored, moves
+                // (the rows of the next conversation replacing these) are not remembered.
+                property string offsetKey: ""
+                onContentYChanged: if (thread.chat && offsetKey !== "" && offsetKey === thread.chat.chatKey)
+                                       thread.chat.rememberOffset(contentY - originY)
                 ScrollBar.vertical: ScrollBar {}
                 // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
                 // qmllint disable unqualified
@@ -245,13 +264,22 @@ Item {
                         id: attachMenu
                         y: -implicitHeight
                         MenuItem {
+                            objectName: "team-chat-attach-file"
                             text: thread.chat ? thread.chat.attachFileLabel : ""
                             visible: thread.chat !== null && thread.chat.canAttachFile
                             height: visible ? implicitHeight : 0
                             onTriggered: thread.chat.attachFile()
                         }
-                        MenuItem { text: "Link a team job"; onTriggered: thread.linkJobRequested() }
-                        MenuItem { text: "Mention a team member"; onTriggered: thread.mentionRequested() }
+                        MenuItem {
+                            objectName: "team-chat-attach-job"
+                            text: "Link a team job"
+                            onTriggered: thread.linkJobRequested()
+                        }
+                        MenuItem {
+                            objectName: "team-chat-attach-mention"
+                            text: "Mention a team member"
+                            onTriggered: thread.mentionRequested()
+                        }
                     }
                 }
                 ScrollView {

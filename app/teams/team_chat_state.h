@@ -44,7 +44,7 @@ enum ChatMessageRow {
 class TeamChatState : public StateFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString teamId READ teamId WRITE setTeamId NOTIFY changed)
+    Q_PROPERTY(QString teamId READ teamId WRITE setTeamId NOTIFY teamIdChanged)
     Q_PROPERTY(QString teamName READ teamName NOTIFY changed)
     Q_PROPERTY(QString activeChannelId READ activeChannelId NOTIFY changed)
     Q_PROPERTY(QString chatKey READ chatKey NOTIFY changed)
@@ -118,6 +118,8 @@ public:
     bool canSend() const;
     bool canAttachFile() const;
     QString attachFileLabel() const;
+    // The attach menu's choosers: {value, label} for every team job, and for every member not
+    // "invited" (the name as stored as both).
     QVariantList jobChoices() const;
     QVariantList mentionChoices() const;
     // The editor's rows: every member not "invited", with name, role and e-mail (normalised).
@@ -132,6 +134,9 @@ public:
     Q_INVOKABLE void rememberOffset(double offset);
     // The offset to restore for the open conversation, or -1 for the end of the list.
     Q_INVOKABLE double restoredOffset() const;
+    // The conversation list's offset, per team.
+    Q_INVOKABLE void rememberListOffset(const QString& teamId, double offset);
+    Q_INVOKABLE double listOffset(const QString& teamId) const { return listOffsets_.value(teamId, 0); }
     Q_INVOKABLE void startReply(const QString& messageId);
     Q_INVOKABLE void cancelReply();
     Q_INVOKABLE void dismissComposerError();
@@ -169,6 +174,7 @@ public:
 
 signals:
     void changed();
+    void teamIdChanged();
     void composerTextChanged();
     // The view scrolls the thread to its end (after a sent message) or to `restoredOffset`.
     void scrollToEndRequested();
@@ -205,6 +211,7 @@ private:
     std::optional<QString> errorNotice_;
     QHash<QString, QString> chatDrafts_;
     QHash<QString, double> chatOffsets_;
+    QHash<QString, double> listOffsets_;
     team_chat::PendingMessage pending_;
     bool sending_ = false;
     bool uploading_ = false;
