@@ -126,15 +126,26 @@ Item {
             Layout.rightMargin: 12
             Layout.topMargin: 8
             visible: !page.wide
-            ComboBox {
+            TeamTabDropdown {
                 id: compactList
                 objectName: "team-compact-conversations"
                 Layout.fillWidth: true
-                model: page.chat ? page.chat.channelOptions : []
-                textRole: "name"
-                valueRole: "id"
-                currentIndex: page.chat ? page.chat.activeChannelIndex : 0
-                onActivated: page.chat.switchChannel(currentValue)
+                theme: page.theme
+                dropdownId: "team-compact-conversations"
+                value: page.chat ? page.chat.activeChannelId : "general"
+                // Conversation ids, and their names as the shown labels.
+                readonly property var channels: page.chat ? page.chat.channelOptions : []
+                options: {
+                    const ids = []
+                    for (let i = 0; i < channels.length; ++i) ids.push(channels[i].id)
+                    return ids
+                }
+                labels: {
+                    const names = {}
+                    for (let i = 0; i < channels.length; ++i) names[channels[i].id] = channels[i].name
+                    return names
+                }
+                onChosen: (id) => page.chat.switchChannel(id)
             }
             WorkspaceIconButton {
                 objectName: "team-compact-new-conversation"

@@ -41,19 +41,18 @@ Item {
         onTriggered: {
             if (!thread.chat) return
             const list = messageList
-            const offset = toEnd ? -1 : thread.chat.restoredOffset()
-            if (offset < 0) {
+            // A plain object: the linter reads the map as a type without these keys.
+            const place = toEnd ? { offset: -1, index: -1, into: 0 } : Object.assign({}, thread.chat.restoredPosition())
+            if (place.offset < 0) {
                 list.positionViewAtEnd()
+            } else if (place.index >= 0) {
+                list.positionViewAtIndex(place.index, ListView.Beginning)
+                list.contentY += place.into
             } else {
-                // Rows are built on demand, so the list's height is an estimate until the rows
-                // around the offset exist: place it, let them be built, and place it again.
-                for (let pass = 0; pass < 3; ++pass) {
-                    list.contentY = list.originY + Math.max(0, Math.min(offset, list.contentHeight - list.height))
-                    list.forceLayout()
-                }
+                list.contentY = list.originY + Math.max(0, Math.min(place.offset, list.contentHeight - list.height))
             }
             list.offsetKey = thread.chat.chatKey
-            thread.chat.rememberOffset(list.contentY - list.originY)
+            list.remember()
         }
     }
 
@@ -88,12 +87,15 @@ Item {
                 isPrivate: thread.chat ? thread.chat.activeChannelPrivate : false
                 general: thread.chat ? thread.chat.activeChannelId === "general" : true
             }
-            ColumnLayout {
+            // A positioner: its height follows the title's wrapped lines at the width it gets,
+            // which a layout would keep from an earlier, narrower pass.
+            Column {
+                id: titleColumn
                 Layout.fillWidth: true
                 spacing: 2
                 WorkspaceText {
                     objectName: "team-chat-title"
-                    Layout.fillWidth: true
+                    width: titleColumn.width
                     text: thread.chat ? thread.chat.activeChannelName : ""
                     font.pixelSize: 21
                     font.weight: 700
@@ -183,8 +185,14 @@ Item {
                 // The conversation whose position the list shows; until it is restored, moves
                 // (the rows of the next conversation replacing these) are not remembered.
                 property string offsetKey: ""
-                onContentYChanged: if (thread.chat && offsetKey !== "" && offsetKey === thread.chat.chatKey)
-                                       thread.chat.rememberOffset(contentY - originY)
+                onContentYChanged: if (thread.chat && offsetKey !== "" && offsetKey === thread.chat.chatKey) remember()
+                // The offset, and the row at the top with how far into it the list starts.
+                function remember() {
+                    let top = null
+                    for (let y = contentY + 1; !top && y < contentY + 1 + spacing + 2; ++y) top = itemAt(width / 2, y)
+                    const id = top ? String(top["recordId"]) : ""
+                    thread.chat.rememberOffset(contentY - originY, id, top ? contentY - top.y : 0)
+                }
                 ScrollBar.vertical: ScrollBar {}
                 // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
                 // qmllint disable unqualified
@@ -293,6 +301,7 @@ Item {
                         wrapMode: TextEdit.Wrap
                         readOnly: thread.chat !== null && thread.chat.sending
                         color: thread.theme.onSurface
+                        placeholderTextColor: thread.theme.onSurfaceVariant
                         font: thread.theme.bodyMedium
                         Accessible.name: placeholderText
                         onTextChanged: if (thread.chat && text !== thread.chat.composerText) thread.chat.composerText = text

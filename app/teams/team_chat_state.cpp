@@ -137,11 +137,22 @@ void TeamChatState::switchChannel(const QString& id) {
     emit restorePositionRequested();
 }
 
-void TeamChatState::rememberOffset(double offset) {
-    if (!teamId_.isEmpty()) chatOffsets_.insert(chatKey(), offset);
+void TeamChatState::rememberOffset(double offset, const QString& topRowId, double intoTopRow) {
+    if (teamId_.isEmpty()) return;
+    chatOffsets_.insert(chatKey(), offset);
+    if (topRowId.isEmpty())
+        chatTopRows_.remove(chatKey());
+    else
+        chatTopRows_.insert(chatKey(), {topRowId, intoTopRow});
 }
 
 double TeamChatState::restoredOffset() const { return chatOffsets_.value(chatKey(), -1); }
+
+QVariantMap TeamChatState::restoredPosition() const {
+    const auto top = chatTopRows_.constFind(chatKey());
+    const int index = top == chatTopRows_.cend() ? -1 : messageRows_.indexOf(top->first);
+    return {{"offset", restoredOffset()}, {"index", index}, {"into", index >= 0 ? top->second : 0.0}};
+}
 
 void TeamChatState::rememberListOffset(const QString& teamId, double offset) {
     if (!teamId.isEmpty()) listOffsets_.insert(teamId, offset);
