@@ -19,21 +19,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
+#include "bench_service.h"
 #include "contacts/contact_sync.h"
 #include "contacts/contacts_state.h"
 #include "records/json_read.h"
 #include "records/record_ids.h"
 #include "service/collaboration_protocol.h"
 #include "service/personal_identity.h"
-#include "state/app_state.h"
-#include "support/coro.h"
 #include "support/state_seed.h"
-#include "support/two_accounts.h"
-#include "teams/team_protocol.h"
 
+using brelt::bench::bestOf;
+using brelt::bench::post;
 using brelt::test::await;
 using brelt::test::TwoAccounts;
 namespace json = boost::json;
@@ -42,12 +40,6 @@ namespace {
 
 int gContacts = 500;
 int gMessages = 10;
-
-QCoro::Task<void> post(PellivaneState& state, QString path, json::object body) {
-    auto sent = state.serviceClient().collaborationRequest(std::move(path), QStringLiteral("POST"),
-                                                           json::value(std::move(body)));
-    co_await sent;
-}
 
 // The request bodies, built outside the coroutine (g++ 12 cannot keep string literals of a
 // braced list across a suspension).
@@ -104,17 +96,14 @@ QCoro::Task<ContactChannel> connect(PellivaneState& olivia, PellivaneState& mare
 struct Fixture {
     TwoAccounts people;
     QList<ContactChannel> contacts;
-    std::vector<std::array<std::string, 3>> bodies;  // per contact: members, messages, jobs
+    brelt::bench::ReplyBodies<3> bodies;  // per contact: members, messages, jobs
     bool ready = false;
 };
 
 Fixture& fixture() {
     static Fixture f;
     if (f.ready) return f;
-    if (!f.people.start()) {
-        std::cerr << "fixture: " << f.people.error().toStdString() << "\n";
-        std::exit(1);
-    }
+    brelt::bench::startOrExit(f.people);
     PellivaneState& olivia = f.people.first();
     // A few at a time, so the service is busy but not flooded.
     constexpr int kAtOnce = 8;
@@ -125,30 +114,16 @@ Fixture& fixture() {
         for (auto& task : pending) f.contacts.append(await(std::move(task)));
     }
     StateSeed::load(olivia, {{"contacts", seedRecords(f.contacts)}});
-    static const char* paths[3] = {"/api/team-members", "/api/team-messages", "/api/team-jobs"};
+    static const std::array<const char*, 3> paths = {"/api/team-members", "/api/team-messages",
+                                                     "/api/team-jobs"};
     for (const ContactChannel& c : f.contacts) {
         TeamSpace workspace;
         workspace.id = c.id;
         workspace.token = c.token;
-        std::array<std::string, 3> replies;
-        for (int i = 0; i < 3; ++i)
-            replies[i] = json::serialize(await(olivia.serviceClient().collaborationRequest(
-                teamQueryPath(QString::fromLatin1(paths[i]), workspace))));
-        f.bodies.push_back(std::move(replies));
+        f.bodies.push_back(brelt::bench::readReplies(olivia, workspace, paths));
     }
     f.ready = true;
     return f;
-}
-
-double bestOf(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 void BM_ContactPassWorkAgainstPlainParse(benchmark::State& bench) {
@@ -156,9 +131,7 @@ void BM_ContactPassWorkAgainstPlainParse(benchmark::State& bench) {
     PellivaneState& olivia = f.people.first();
     ContactsState& contacts = olivia.contactsState();
     const QString email = olivia.profile().email;
-    std::size_t bytes = 0;
-    for (const auto& replies : f.bodies)
-        for (const std::string& body : replies) bytes += body.size();
+    const std::size_t bytes = brelt::bench::replyBytes(f.bodies);
     // The replies as the transport hands them over.
     std::vector<std::array<json::object, 3>> decoded;
     for (const auto& replies : f.bodies) {
@@ -169,10 +142,7 @@ void BM_ContactPassWorkAgainstPlainParse(benchmark::State& bench) {
     }
     double floorMs = 0, workMs = 0, transportMs = 0;
     for (auto _ : bench) {
-        floorMs = bestOf(5, [&] {
-            for (const auto& replies : f.bodies)
-                for (const std::string& body : replies) benchmark::DoNotOptimize(json::parse(body));
-        });
+        floorMs = brelt::bench::plainParseMs(f.bodies);
         // What the pass does with the replies: contacts, threads with their ids, jobs, the merge
         // into the current lists and installing them (no write to disk).
         workMs = bestOf(5, [&] {

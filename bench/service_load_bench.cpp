@@ -55,9 +55,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/brelt_service.h"
@@ -89,114 +91,107 @@ double percentile(std::vector<double>& values, double p) {
     return values[index];
 }
 
-void ServiceLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-load-" + std::to_string(::getpid()));
-
-    for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
-        server.start();
-
-        const std::string email = "load@example.com";
-        const std::string password = "correct horse battery";
-        httplib::Client setup("127.0.0.1", server.port());
-        setup.Post("/api/auth/signup",
-                   boost::json::serialize(
-                       boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
-                   "application/json");
-        setup.Post("/api/auth/verify-email",
-                   boost::json::serialize(
-                       boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
-                   "application/json");
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                       "application/json");
-        if (!login || login->status != 200) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
-        const std::string token = identity_kdf::derivePersonalToken(email, password);
-        const std::string profile = boost::json::serialize(
-            boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
-                                {"token", token},
-                                {"name", "Load Test"},
-                                {"email", email}});
-
-        std::mutex merge;
-        std::vector<double> meLatencies;
-        std::vector<double> profileLatencies;
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                // Sixteen connections per client address, well within the service's bound per address.
-                client.set_interface("127.0.30." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                const bool asksMe = i % 2 == 0;
-                const httplib::Headers headers =
-                    asksMe ? httplib::Headers{{"Authorization", "Bearer " + session}}
-                           : httplib::Headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
-                std::vector<double> local;
-                while (Clock::now() < end) {
-                    const auto started = Clock::now();
-                    auto result =
-                        asksMe ? client.Get("/api/auth/me", headers)
-                               : client.Post("/api/network-profile", headers, profile, "application/json");
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        if (failures++ < 5) {
-                            std::cerr
-                                << "request failed: "
-                                << (result ? "status " + std::to_string(result->status) + " " + result->body
-                                           : httplib::to_string(result.error()))
-                                << "\n";
-                        }
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                auto& target = asksMe ? meLatencies : profileLatencies;
-                target.insert(target.end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
-        server.stop();
-
-        const double meCount = static_cast<double>(meLatencies.size());
-        const double profileCount = static_cast<double>(profileLatencies.size());
-        state.counters["me_rps"] = meCount / seconds;
-        state.counters["me_p99_ms"] = percentile(meLatencies, 0.99);
-        state.counters["profile_rps"] = profileCount / seconds;
-        state.counters["profile_p99_ms"] = percentile(profileLatencies, 0.99);
-        state.counters["total_rps"] = (meCount + profileCount) / seconds;
-        state.counters["failures"] = static_cast<double>(failures.load());
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-BENCHMARK(ServiceLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// What the keep-alive connections of a load run ask: connection i sends kind i % kinds, its
+// n-th request being send(client, kind, i, n).
+struct RequestMix {
+    int kinds = 1;
+    std::function<httplib::Result(httplib::Client&, int kind, int i, long n)> send;
+    // The first words of the lines that tell the first few failures' reasons; without it
+    // failures are only counted.
+    std::function<std::string(int kind)> failed;
+};
 
-// Signs up, verifies and logs in `email`; gives the personal token, empty on failure.
-std::string loadAccount(httplib::Client& setup, const std::filesystem::path& dataDir,
-                        const std::string& email, const std::string& password) {
+struct LoadRun {
+    std::vector<std::vector<double>> latencies;  // per kind, in milliseconds
+    long failures = 0;
+};
+
+// Runs the mix on `connections` connections until `end`. With a subnet, each sixteen
+// connections come from an address of their own (127.0.subnet.x), well within the service's
+// bound per address.
+LoadRun runLoad(int port, int connections, Clock::time_point end, const RequestMix& mix, int subnet = 0) {
+    std::mutex merge;
+    LoadRun run;
+    run.latencies.resize(static_cast<std::size_t>(mix.kinds));
+    std::atomic<long> failures{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < connections; ++i) {
+        workers.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", port);
+            if (subnet > 0)
+                client.set_interface("127.0." + std::to_string(subnet) + "." + std::to_string(1 + i / 16));
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            const int kind = i % mix.kinds;
+            std::vector<double> local;
+            for (long n = 0; Clock::now() < end; ++n) {
+                const auto started = Clock::now();
+                httplib::Result result = mix.send(client, kind, i, n);
+                const double ms = msSince(started);
+                if (!result || result->status != 200) {
+                    if (failures++ < 5 && mix.failed) {
+                        std::cerr << mix.failed(kind) << ": "
+                                  << (result ? "status " + std::to_string(result->status) + " " + result->body
+                                             : httplib::to_string(result.error()))
+                                  << "\n";
+                    }
+                    continue;
+                }
+                local.push_back(ms);
+            }
+            std::lock_guard lock(merge);
+            auto& target = run.latencies[static_cast<std::size_t>(kind)];
+            target.insert(target.end(), local.begin(), local.end());
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    run.failures = failures.load();
+    return run;
+}
+
+Clock::time_point secondsFromNow(int seconds) { return Clock::now() + std::chrono::seconds(seconds); }
+
+// What an in-process load run is set to (BRELT_LOAD_SECONDS, BRELT_LOAD_CONNECTIONS) and where
+// its service is.
+struct LoadBench {
+    int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
+    int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
+    std::filesystem::path dataDir;
+    int port = 0;
+
+    // The mix on every connection for the set time, from addresses of the subnet.
+    LoadRun run(const RequestMix& mix, int subnet) const {
+        return runLoad(port, connections, secondsFromNow(seconds), mix, subnet);
+    }
+};
+
+// The in-process service on a free loopback port.
+service::ServiceConfig loopbackConfig(const std::filesystem::path& dataDir) {
+    service::ServiceConfig config;
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.dataDir = dataDir;
+    return config;
+}
+
+constexpr const char* kPassword = "correct horse battery";
+
+struct LoadAccount {
+    std::string token;    // the personal token, for the collaboration requests
+    std::string session;  // the log-in session, for the bearer requests
+    bool ok() const { return !session.empty(); }
+};
+
+// Signs up, verifies and logs in `email`; both empty when the log-in fails.
+LoadAccount loadAccount(httplib::Client& setup, const std::filesystem::path& dataDir,
+                        const std::string& email) {
     setup.Post("/api/auth/signup",
                boost::json::serialize(
-                   boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
+                   boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", kPassword}}),
                "application/json");
     setup.Post(
         "/api/auth/verify-email",
@@ -204,33 +199,111 @@ std::string loadAccount(httplib::Client& setup, const std::filesystem::path& dat
         "application/json");
     auto login =
         setup.Post("/api/auth/login",
-                   boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
+                   boost::json::serialize(boost::json::object{{"email", email}, {"password", kPassword}}),
                    "application/json");
     if (!login || login->status != 200) return {};
-    return identity_kdf::derivePersonalToken(email, password);
+    return {identity_kdf::derivePersonalToken(email, kPassword),
+            std::string(boost::json::parse(login->body).at("token").as_string())};
 }
 
-void TeamReadLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-team-load-" + std::to_string(::getpid()));
+// Skips the run when its account could not log in.
+bool loggedIn(benchmark::State& state, const LoadAccount& account) {
+    if (!account.ok()) state.SkipWithError("The load account could not log in.");
+    return account.ok();
+}
 
+// The network profile the /me-and-profile load registers again and again.
+std::string loadProfile(const std::string& email, const std::string& token) {
+    return boost::json::serialize(
+        boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
+                            {"token", token},
+                            {"name", "Load Test"},
+                            {"email", email}});
+}
+
+// Registers the team "Site safety" of `email`'s, with the owner as its one member, through
+// post(path, body).
+template <typename Post>
+bool registerLoadTeam(const Post& post, const std::string& email, const std::string& teamId,
+                      const std::string& teamToken, const char* description) {
+    return post("/api/team-workspaces", {{"id", teamId},
+                                         {"ownerToken", teamToken},
+                                         {"memberToken", std::string(48, 'b')},
+                                         {"name", "Site safety"},
+                                         {"description", description},
+                                         {"ownerName", "Load Test"},
+                                         {"ownerEmail", email}}) &&
+           post("/api/team-members",
+                {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
+}
+
+// Each kind's rate and p99 as "<name>_rps" and "<name>_p99_ms", and the failures; gives the p99s.
+std::vector<double> countKinds(benchmark::State& state, const std::vector<const char*>& names, LoadRun& run,
+                               int seconds) {
+    std::vector<double> p99(names.size());
+    for (std::size_t kind = 0; kind < names.size(); ++kind) {
+        state.counters[std::string(names[kind]) + "_rps"] =
+            static_cast<double>(run.latencies[kind].size()) / seconds;
+        p99[kind] = percentile(run.latencies[kind], 0.99);
+        state.counters[std::string(names[kind]) + "_p99_ms"] = p99[kind];
+    }
+    state.counters["failures"] = static_cast<double>(run.failures);
+    return p99;
+}
+
+// The frame of the in-process load runs: a fresh service each run on a data folder of its own
+// (removed afterwards). `body` sets up its data through `setup`, runs its mix and writes its
+// figures, or answers false when it skipped with an error.
+template <typename Body>
+void inProcessLoad(benchmark::State& state, const std::string& folder, Body body) {
+    LoadBench bench;
+    bench.dataDir = std::filesystem::temp_directory_path() / (folder + "-" + std::to_string(::getpid()));
     for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
+        service::BreltService server(loopbackConfig(bench.dataDir));
         server.start();
+        bench.port = server.port();
+        httplib::Client setup("127.0.0.1", bench.port);
+        const bool ran = body(std::as_const(bench), setup);
+        server.stop();
+        if (!ran) break;
+        state.counters["connections"] = bench.connections;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(bench.dataDir, ec);
+}
 
+void ServiceLoad(benchmark::State& state) {
+    inProcessLoad(state, "brelt-service-load", [&](const LoadBench& bench, httplib::Client& setup) {
+        const std::string email = "load@example.com";
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        if (!loggedIn(state, account)) return false;
+        const std::string profile = loadProfile(email, account.token);
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
+        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
+        const RequestMix mix{2,
+                             [&](httplib::Client& client, int kind, int, long) {
+                                 return kind == 0 ? client.Get("/api/auth/me", bearer)
+                                                  : client.Post("/api/network-profile", identity, profile,
+                                                                "application/json");
+                             },
+                             [](int) { return std::string("request failed"); }};
+        LoadRun run = bench.run(mix, 30);
+
+        countKinds(state, {"me", "profile"}, run, bench.seconds);
+        state.counters["total_rps"] =
+            static_cast<double>(run.latencies[0].size() + run.latencies[1].size()) / bench.seconds;
+        return true;
+    });
+}
+
+BENCHMARK(ServiceLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void TeamReadLoad(benchmark::State& state) {
+    inProcessLoad(state, "brelt-service-team-load", [&](const LoadBench& bench, httplib::Client& setup) {
         const std::string email = "owner@example.com";
-        httplib::Client setup("127.0.0.1", server.port());
-        const std::string token = loadAccount(setup, dataDir, email, "correct horse battery");
-        if (token.empty()) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        if (!loggedIn(state, account)) return false;
+        const std::string& token = account.token;
         const httplib::Headers headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
         const std::string teamId = "team-1700000000000000";
         const std::string teamToken(48, 'a');
@@ -238,16 +311,7 @@ void TeamReadLoad(benchmark::State& state) {
             auto result = setup.Post(path, headers, boost::json::serialize(body), "application/json");
             return result && result->status == 200;
         };
-        bool ready =
-            post("/api/team-workspaces", {{"id", teamId},
-                                          {"ownerToken", teamToken},
-                                          {"memberToken", std::string(48, 'b')},
-                                          {"name", "Site safety"},
-                                          {"description", "Weekly inspections"},
-                                          {"ownerName", "Load Test"},
-                                          {"ownerEmail", email}}) &&
-            post("/api/team-members",
-                 {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
+        bool ready = registerLoadTeam(post, email, teamId, teamToken, "Weekly inspections");
         for (int i = 0; ready && i < 50; ++i) {
             ready =
                 post("/api/team-messages", {{"workspaceId", teamId},
@@ -286,84 +350,36 @@ void TeamReadLoad(benchmark::State& state) {
         }
         if (!ready) {
             state.SkipWithError("The load team could not be set up.");
-            break;
+            return false;
         }
         const std::string pair = "?workspaceId=" + teamId + "&token=" + teamToken;
         const std::vector<std::string> reads = {
             "/api/team-workspaces", "/api/team-members",  "/api/team-messages", "/api/team-jobs",
             "/api/team-files",      "/api/team-schedule", "/api/team-channels"};
 
-        std::mutex merge;
-        std::vector<double> latencies;
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                client.set_interface("127.0.31." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                std::vector<double> local;
-                for (std::size_t n = static_cast<std::size_t>(i); Clock::now() < end; ++n) {
-                    const auto started = Clock::now();
-                    auto result = client.Get(reads[n % reads.size()] + pair, headers);
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        ++failures;
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                latencies.insert(latencies.end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
-        server.stop();
+        // Each connection starts at its own place in the cycle.
+        const RequestMix mix{1,
+                             [&](httplib::Client& client, int, int i, long n) {
+                                 const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
+                                 return client.Get(reads[at % reads.size()] + pair, headers);
+                             },
+                             nullptr};
+        LoadRun run = bench.run(mix, 31);
 
-        const double count = static_cast<double>(latencies.size());
-        state.counters["team_read_rps"] = count / seconds;
-        state.counters["team_read_p99_ms"] = percentile(latencies, 0.99);
-        state.counters["failures"] = static_cast<double>(failures.load());
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+        countKinds(state, {"team_read"}, run, bench.seconds);
+        return true;
+    });
 }
 
 BENCHMARK(TeamReadLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The chat's two requests beside the lightest authenticated read.
 void TeamMessageLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-chat-load-" + std::to_string(::getpid()));
-
-    for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
-        server.start();
-
+    inProcessLoad(state, "brelt-service-chat-load", [&](const LoadBench& bench, httplib::Client& setup) {
         const std::string email = "chat@example.com";
-        const std::string password = "correct horse battery";
-        httplib::Client setup("127.0.0.1", server.port());
-        const std::string token = loadAccount(setup, dataDir, email, password);
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                       "application/json");
-        if (token.empty() || !login || login->status != 200) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
-        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        if (!loggedIn(state, account)) return false;
+        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
         const std::string teamId = "team-1700000000000001";
         const std::string teamToken(48, 'a');
         const auto post = [&](const char* path, const boost::json::object& body) {
@@ -381,16 +397,7 @@ void TeamMessageLoad(benchmark::State& state) {
                                     {"replyTo", ""},
                                     {"messageId", id}});
         };
-        bool ready =
-            post("/api/team-workspaces", {{"id", teamId},
-                                          {"ownerToken", teamToken},
-                                          {"memberToken", std::string(48, 'b')},
-                                          {"name", "Site safety"},
-                                          {"description", "Chat load"},
-                                          {"ownerName", "Load Test"},
-                                          {"ownerEmail", email}}) &&
-            post("/api/team-members",
-                 {{"workspaceId", teamId}, {"token", teamToken}, {"name", "Load Test"}, {"email", email}});
+        bool ready = registerLoadTeam(post, email, teamId, teamToken, "Chat load");
         for (int i = 0; ready && i < 500; ++i) {
             auto result = setup.Post("/api/team-messages", identity, message("seed-" + std::to_string(i)),
                                      "application/json");
@@ -398,101 +405,48 @@ void TeamMessageLoad(benchmark::State& state) {
         }
         if (!ready) {
             state.SkipWithError("The chat load team could not be set up.");
-            break;
+            return false;
         }
         const std::string readPath = "/api/team-messages?workspaceId=" + teamId + "&token=" + teamToken;
 
         enum Kind { Me, Post, Read };
-        std::mutex merge;
-        std::vector<double> latencies[3];
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                client.set_interface("127.0.32." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                const Kind kind = static_cast<Kind>(i % 3);
-                const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
-                std::vector<double> local;
-                for (long n = 0; Clock::now() < end; ++n) {
-                    const auto started = Clock::now();
-                    auto result =
-                        kind == Me ? client.Get("/api/auth/me", bearer)
-                        : kind == Post
-                            ? client.Post("/api/team-messages", identity,
-                                          message("load-" + std::to_string(i) + "-" + std::to_string(n)),
-                                          "application/json")
-                            : client.Get(readPath, identity);
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        if (failures++ < 5)
-                            std::cerr
-                                << "request failed: "
-                                << (result ? "status " + std::to_string(result->status) + " " + result->body
-                                           : httplib::to_string(result.error()))
-                                << "\n";
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                latencies[kind].insert(latencies[kind].end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
-        server.stop();
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
+        const RequestMix mix{
+            3,
+            [&](httplib::Client& client, int kind, int i, long n) {
+                return kind == Me ? client.Get("/api/auth/me", bearer)
+                       : kind == Post
+                           ? client.Post("/api/team-messages", identity,
+                                         message("load-" + std::to_string(i) + "-" + std::to_string(n)),
+                                         "application/json")
+                           : client.Get(readPath, identity);
+            },
+            [](int) { return std::string("request failed"); }};
+        LoadRun run = bench.run(mix, 32);
 
-        const char* names[] = {"me", "message_post", "message_read"};
-        for (int k = 0; k < 3; ++k) {
-            state.counters[std::string(names[k]) + "_rps"] =
-                static_cast<double>(latencies[k].size()) / seconds;
-            state.counters[std::string(names[k]) + "_p99_ms"] = percentile(latencies[k], 0.99);
-        }
+        const std::vector<double> p99 =
+            countKinds(state, {"me", "message_post", "message_read"}, run, bench.seconds);
         // Goal: the posts' p99 within 5x of /me's.
-        state.counters["post_p99_vs_me"] =
-            percentile(latencies[Post], 0.99) / percentile(latencies[Me], 0.99);
-        state.counters["failures"] = static_cast<double>(failures.load());
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+        state.counters["post_p99_vs_me"] = p99[Post] / p99[Me];
+        return true;
+    });
 }
 
 BENCHMARK(TeamMessageLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void ContactLoad(benchmark::State& state) {
-    const int seconds = envNumber("BRELT_LOAD_SECONDS", 20);
-    const int connections = envNumber("BRELT_LOAD_CONNECTIONS", 32);
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("brelt-service-contact-load-" + std::to_string(::getpid()));
-
-    for (auto _ : state) {
-        service::ServiceConfig config;
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.dataDir = dataDir;
-        service::BreltService server(config);
-        server.start();
-
-        httplib::Client setup("127.0.0.1", server.port());
+    inProcessLoad(state, "brelt-service-contact-load", [&](const LoadBench& bench, httplib::Client& setup) {
         const std::string ana = "ana@example.com";
         const std::string bo = "bo@example.com";
-        const std::string password = "correct horse battery";
-        const std::string anaToken = loadAccount(setup, dataDir, ana, password);
-        const std::string boToken = loadAccount(setup, dataDir, bo, password);
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", ana}, {"password", password}}),
-                       "application/json");
-        if (anaToken.empty() || boToken.empty() || !login || login->status != 200) {
+        const LoadAccount anaAccount = loadAccount(setup, bench.dataDir, ana);
+        const LoadAccount boAccount = loadAccount(setup, bench.dataDir, bo);
+        if (!anaAccount.ok() || !boAccount.ok()) {
             state.SkipWithError("The load accounts could not log in.");
-            break;
+            return false;
         }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
+        const std::string& session = anaAccount.session;
+        const std::string& anaToken = anaAccount.token;
+        const std::string& boToken = boAccount.token;
         const httplib::Headers anaHeaders{{"X-Brelt-Email", ana}, {"X-Brelt-Token", anaToken}};
         const httplib::Headers boHeaders{{"X-Brelt-Email", bo}, {"X-Brelt-Token", boToken}};
         const auto post = [&](const httplib::Headers& headers, const char* path,
@@ -574,7 +528,7 @@ void ContactLoad(benchmark::State& state) {
                               {{"code", boCode}, {"token", boToken}, {"name", "Bo"}, {"email", bo}});
         if (!ready) {
             state.SkipWithError("The load contacts could not be set up.");
-            break;
+            return false;
         }
 
         enum Kind { Me, ReadMessages, PostMessage, ReadSharedJobs, PostRequest, KindCount };
@@ -596,74 +550,32 @@ void ContactLoad(benchmark::State& state) {
                                                        {"senderToken", std::string(48, 'e')},
                                                        {"message", "Let's connect."}});
 
-        std::mutex merge;
-        std::vector<std::vector<double>> latencies(KindCount);
-        std::atomic<long> failures{0};
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < connections; ++i) {
-            workers.emplace_back([&, i] {
-                httplib::Client client("127.0.0.1", server.port());
-                client.set_interface("127.0.32." + std::to_string(1 + i / 16));
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                const Kind kind = static_cast<Kind>(i % KindCount);
-                const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
-                std::vector<double> local;
-                while (Clock::now() < end) {
-                    const auto started = Clock::now();
-                    httplib::Result result =
-                        kind == Me             ? client.Get("/api/auth/me", bearer)
-                        : kind == ReadMessages ? client.Get("/api/team-messages" + readPair, anaHeaders)
-                        : kind == PostMessage
-                            ? client.Post("/api/team-messages", anaHeaders, message, "application/json")
-                        : kind == ReadSharedJobs
-                            ? client.Get(sharedQuery, anaHeaders)
-                            : client.Post("/api/network-requests", anaHeaders, request, "application/json");
-                    const double ms =
-                        std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                    if (!result || result->status != 200) {
-                        if (failures++ < 5) {
-                            std::cerr
-                                << names[kind] << " failed: "
-                                << (result ? "status " + std::to_string(result->status) + " " + result->body
-                                           : httplib::to_string(result.error()))
-                                << "\n";
-                        }
-                        continue;
-                    }
-                    local.push_back(ms);
-                }
-                std::lock_guard lock(merge);
-                latencies[kind].insert(latencies[kind].end(), local.begin(), local.end());
-            });
-        }
-        for (auto& worker : workers) worker.join();
-        server.stop();
+        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
+        const RequestMix mix{
+            KindCount,
+            [&](httplib::Client& client, int kind, int, long) {
+                return kind == Me             ? client.Get("/api/auth/me", bearer)
+                       : kind == ReadMessages ? client.Get("/api/team-messages" + readPair, anaHeaders)
+                       : kind == PostMessage
+                           ? client.Post("/api/team-messages", anaHeaders, message, "application/json")
+                       : kind == ReadSharedJobs
+                           ? client.Get(sharedQuery, anaHeaders)
+                           : client.Post("/api/network-requests", anaHeaders, request, "application/json");
+            },
+            [&](int kind) { return std::string(names[kind]) + " failed"; }};
+        LoadRun run = bench.run(mix, 32);
 
-        std::vector<double> p99(KindCount);
-        for (int kind = 0; kind < KindCount; ++kind) {
-            state.counters[std::string(names[kind]) + "_rps"] =
-                static_cast<double>(latencies[kind].size()) / seconds;
-            p99[kind] = percentile(latencies[kind], 0.99);
-            state.counters[std::string(names[kind]) + "_p99_ms"] = p99[kind];
-        }
+        const std::vector<double> p99 =
+            countKinds(state, {std::begin(names), std::end(names)}, run, bench.seconds);
         if (p99[Me] > 0) {
             state.counters["contact_messages_post_p99_ratio"] = p99[PostMessage] / p99[Me];
             state.counters["network_requests_post_p99_ratio"] = p99[PostRequest] / p99[Me];
         }
-        state.counters["failures"] = static_cast<double>(failures.load());
-        state.counters["connections"] = connections;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir, ec);
+        return true;
+    });
 }
 
 BENCHMARK(ContactLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // A loopback source address of its own for each number.
 std::string sourceAddress(int block, int n) {
@@ -811,64 +723,29 @@ void HostileLoad(benchmark::State& state) {
             break;
         }
         const std::string email = "load@example.com";
-        const std::string password = "correct horse battery";
         httplib::Client setup("127.0.0.1", port);
-        setup.Post("/api/auth/signup",
-                   boost::json::serialize(
-                       boost::json::object{{"name", "Load Test"}, {"email", email}, {"password", password}}),
-                   "application/json");
-        setup.Post("/api/auth/verify-email",
-                   boost::json::serialize(
-                       boost::json::object{{"email", email}, {"code", newestCode(dataDir / "mail")}}),
-                   "application/json");
-        auto login =
-            setup.Post("/api/auth/login",
-                       boost::json::serialize(boost::json::object{{"email", email}, {"password", password}}),
-                       "application/json");
-        if (!login || login->status != 200) {
-            state.SkipWithError("The load account could not log in.");
-            break;
-        }
-        const std::string session = std::string(boost::json::parse(login->body).at("token").as_string());
-        const std::string token = identity_kdf::derivePersonalToken(email, password);
-        const std::string profile = boost::json::serialize(
-            boost::json::object{{"code", identity_kdf::derivedPersonalCode("Load Test", email)},
-                                {"token", token},
-                                {"name", "Load Test"},
-                                {"email", email}});
-        const httplib::Headers bearer{{"Authorization", "Bearer " + session}};
-        const httplib::Headers collaboration{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};
+        const LoadAccount account = loadAccount(setup, dataDir, email);
+        if (!loggedIn(state, account)) break;
+        const std::string profile = loadProfile(email, account.token);
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
+        const httplib::Headers collaboration{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
 
         // Normal clients: /me and the network profile on keep-alive connections until `end`.
         std::mutex merge;
         std::atomic<long> failures{0};
         const auto normalLoad = [&](Clock::time_point end, int connections, std::vector<double>& meOut,
                                     std::vector<double>* profileOut) {
-            std::vector<std::thread> workers;
-            for (int i = 0; i < connections; ++i) {
-                workers.emplace_back([&, i] {
-                    httplib::Client client("127.0.0.1", port);
-                    client.set_keep_alive(true);
-                    client.set_tcp_nodelay(true);
-                    const bool asksMe = !profileOut || i % 2 == 0;
-                    std::vector<double> local;
-                    while (Clock::now() < end) {
-                        const auto started = Clock::now();
-                        auto result = asksMe ? client.Get("/api/auth/me", bearer)
-                                             : client.Post("/api/network-profile", collaboration, profile,
-                                                           "application/json");
-                        if (!result || result->status != 200) {
-                            ++failures;
-                            continue;
-                        }
-                        local.push_back(msSince(started));
-                    }
-                    std::lock_guard lock(merge);
-                    auto& target = asksMe ? meOut : *profileOut;
-                    target.insert(target.end(), local.begin(), local.end());
-                });
-            }
-            for (auto& worker : workers) worker.join();
+            const RequestMix mix{profileOut ? 2 : 1,
+                                 [&](httplib::Client& client, int kind, int, long) {
+                                     return kind == 0 ? client.Get("/api/auth/me", bearer)
+                                                      : client.Post("/api/network-profile", collaboration,
+                                                                    profile, "application/json");
+                                 },
+                                 nullptr};
+            LoadRun run = runLoad(port, connections, end, mix);
+            failures += run.failures;
+            meOut = std::move(run.latencies[0]);
+            if (profileOut) *profileOut = std::move(run.latencies[1]);
         };
 
         // 1. 300 slow clients: 200 trickling headers, 100 trickling bodies, one byte each per 100 ms.
@@ -1109,7 +986,7 @@ void TeamFileTransfer(benchmark::State& state) {
         }
         httplib::Client setup("127.0.0.1", port);
         const std::string email = "owner@example.com";
-        const std::string token = loadAccount(setup, dataDir, email, "correct horse battery");
+        const std::string token = loadAccount(setup, dataDir, email).token;
         const std::string teamId = "team-1700000000000000";
         const std::string teamToken(48, 'a');
         const httplib::Headers headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", token}};

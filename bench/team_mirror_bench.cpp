@@ -17,30 +17,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
+#include "bench_service.h"
 #include "records/json_read.h"
 #include "service/collaboration_protocol.h"
-#include "state/app_state.h"
-#include "support/coro.h"
-#include "support/two_accounts.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_mirror.h"
-#include "teams/team_protocol.h"
 
+using brelt::bench::bestOf;
+using brelt::bench::post;
 using brelt::test::await;
 
 namespace {
 
 int gTeams = 50;
 constexpr int kMessages = 200, kJobs = 50, kMembers = 20, kSessions = 100;
-
-QCoro::Task<void> post(PellivaneState& state, const char* path, boost::json::object body) {
-    auto sent = state.serviceClient().collaborationRequest(QString::fromLatin1(path), QStringLiteral("POST"),
-                                                           boost::json::value(std::move(body)));
-    co_await sent;
-}
 
 QCoro::Task<void> fill(PellivaneState& state, TeamSpace team) {
     const auto base = [&] {
@@ -61,7 +53,7 @@ QCoro::Task<void> fill(PellivaneState& state, TeamSpace team) {
         o["actorToken"] = actorToken;
         o["invitationCode"] =
             json_write::text(state.teamsState().lifeCycle().privateTeamInvitationCode(team));
-        pending.push_back(post(state, "/api/team-members", o));
+        pending.push_back(post(state, QStringLiteral("/api/team-members"), o));
     }
     for (int i = 0; i < kJobs; ++i) {
         JobItem job;
@@ -76,14 +68,14 @@ QCoro::Task<void> fill(PellivaneState& state, TeamSpace team) {
         o["actorEmail"] = actor;
         o["actorToken"] = actorToken;
         o["job"] = job.toJson();
-        pending.push_back(post(state, "/api/team-jobs", o));
+        pending.push_back(post(state, QStringLiteral("/api/team-jobs"), o));
     }
     for (int i = 0; i < kMessages; ++i) {
         boost::json::object o = base();
         o["authorName"] = "Olivia Hart";
         o["authorEmail"] = actor;
         o["body"] = "Reminder " + std::to_string(i) + ": harnesses are inspected before anyone goes up.";
-        pending.push_back(post(state, "/api/team-messages", o));
+        pending.push_back(post(state, QStringLiteral("/api/team-messages"), o));
     }
     for (int i = 0; i < kSessions; ++i) {
         ScheduleBlock entry;
@@ -99,14 +91,14 @@ QCoro::Task<void> fill(PellivaneState& state, TeamSpace team) {
         o["actorEmail"] = actor;
         o["actorToken"] = actorToken;
         o["session"] = entry.toJson();
-        pending.push_back(post(state, "/api/team-schedule", o));
+        pending.push_back(post(state, QStringLiteral("/api/team-schedule"), o));
     }
     for (auto& task : pending) co_await task;
 }
 
 struct Fixture {
     brelt::test::TwoAccounts people;
-    std::vector<std::array<std::string, 7>> bodies;  // per team, the seven replies' bytes
+    brelt::bench::ReplyBodies<7> bodies;  // per team, the seven replies' bytes
     QList<TeamSpace> held;
     bool ready = false;
 };
@@ -114,53 +106,28 @@ struct Fixture {
 Fixture& fixture() {
     static Fixture f;
     if (f.ready) return f;
-    if (!f.people.start()) {
-        std::cerr << "fixture: " << f.people.error().toStdString() << "\n";
-        std::exit(1);
-    }
+    brelt::bench::startOrExit(f.people);
     PellivaneState& owner = f.people.first();
     for (int t = 0; t < gTeams; ++t)
         owner.createTeam(QStringLiteral("Crew ") + QString::number(t), QStringLiteral("Bench team"));
     while (owner.teamWritesInFlight() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     for (const TeamSpace& team : owner.teams()) await(fill(owner, team));
     f.held = owner.teams();
-    static const char* paths[7] = {"/api/team-members",   "/api/team-messages", "/api/team-jobs",
-                                   "/api/team-files",     "/api/team-schedule", "/api/team-channels",
-                                   "/api/team-workspaces"};
-    for (const TeamSpace& team : f.held) {
-        std::array<std::string, 7> replies;
-        for (int i = 0; i < 7; ++i)
-            replies[i] = boost::json::serialize(await(owner.serviceClient().collaborationRequest(
-                teamQueryPath(QString::fromLatin1(paths[i]), team))));
-        f.bodies.push_back(std::move(replies));
-    }
+    static const std::array<const char*, 7> paths = {
+        "/api/team-members",  "/api/team-messages", "/api/team-jobs",      "/api/team-files",
+        "/api/team-schedule", "/api/team-channels", "/api/team-workspaces"};
+    for (const TeamSpace& team : f.held) f.bodies.push_back(brelt::bench::readReplies(owner, team, paths));
     f.ready = true;
     return f;
-}
-
-double bestOf(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 void BM_MirrorWorkAgainstPlainParse(benchmark::State& bench) {
     Fixture& f = fixture();
     PellivaneState& owner = f.people.first();
-    std::size_t bytes = 0;
-    for (const auto& replies : f.bodies)
-        for (const std::string& body : replies) bytes += body.size();
+    const std::size_t bytes = brelt::bench::replyBytes(f.bodies);
     double floorMs = 0, workMs = 0;
     for (auto _ : bench) {
-        floorMs = bestOf(5, [&] {
-            for (const auto& replies : f.bodies)
-                for (const std::string& body : replies) benchmark::DoNotOptimize(boost::json::parse(body));
-        });
+        floorMs = brelt::bench::plainParseMs(f.bodies);
         workMs = bestOf(5, [&] {
             QList<TeamSpace> rebuilt;
             QList<QPair<QString, QList<ScheduleBlock>>> recorded;

@@ -9,7 +9,7 @@
 #include "shell/kit/row_model.h"
 #include "shell/notifications/notification_centre.h"
 #include "shell/reports/insights_screen_state.h"
-#include "shell/search/global_search.h"
+#include "shell/search/global_search_model.h"
 #include "state/app_state.h"
 #include "state/change_areas.h"
 
@@ -19,8 +19,6 @@
 #include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-class QTimer;
 
 // Shared by the models: follows one state and recomputes when a change touched its areas
 // (and once, fully, whenever the state is set). While its view is hidden (`active` false)
@@ -214,57 +212,4 @@ private:
     QHash<QString, NotificationRow> rowCache_;
     int unread_ = 0;
     RowModel rows_;
-};
-
-class GlobalSearchModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(PellivaneState* state READ state WRITE setState NOTIFY stateChanged)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY resultsChanged)
-    Q_PROPERTY(QString caption READ caption NOTIFY resultsChanged)
-    Q_PROPERTY(int count READ count NOTIFY resultsChanged)
-
-public:
-    enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, GroupRole, IconRole, HeadingRole };
-
-    using QAbstractListModel::QAbstractListModel;
-    PellivaneState* state() const { return state_; }
-    void setState(PellivaneState* state);
-    QString query() const { return query_; }
-    void setQuery(const QString& query);
-    QString caption() const { return globalSearchCaption(shownQuery_, items_.size()); }
-    int count() const { return static_cast<int>(items_.size()); }
-
-    // Keystrokes and workspace changes rerun the search once they pause for this long.
-    static constexpr int kPauseMs = 120;
-    // Reruns a pending search at once (Enter acts on what was typed last).
-    Q_INVOKABLE void flush();
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    // Opens a row on the main window that `context` belongs to (the search has closed).
-    Q_INVOKABLE void open(int row, QQuickItem* context);
-
-signals:
-    void stateChanged();
-    void resultsChanged();
-
-private:
-    void rerun();
-    void rerunAfterPause();
-    void prepareMemo();
-    GlobalSearchSources sources() const;
-
-    QPointer<PellivaneState> state_;
-    QMetaObject::Connection connection_;
-    QString query_;
-    QString shownQuery_;  // the query the rows were found for
-    QTimer* pause_ = nullptr;
-    GlobalSearchMemo memo_;
-    quint64 prepareRound_ = 0;  // raised by every change, so a late preparation is dropped
-    mutable QList<GlobalSearchItem> items_;
-    mutable QList<bool> described_;
-    QHash<QString, int> groupCounts_;
 };

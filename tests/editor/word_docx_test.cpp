@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 
@@ -11,6 +9,7 @@
 #include "documents/word_writer.h"
 #include "records/errors.h"
 #include "support/coro.h"
+#include "support/fuzz_corpus.h"
 
 using brelt::test::DocxPackage;
 using brelt::test::occurrences;
@@ -408,25 +407,22 @@ namespace {
 // The writer's fuzz seeds (and any input that once failed, kept beside them) build a package
 // or fail with the writer's own sentence.
 TEST(WordDocx, FuzzCorpusBuildsOrFailsWithASentence) {
-    const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/word_docx_fuzz"));
-    const QStringList inputs = corpus.entryList(QDir::Files);
-    ASSERT_FALSE(inputs.isEmpty());
-    for (const QString& name : inputs) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        QByteArray input = file.readAll();
-        boost::json::object data;
-        if (input.startsWith('{')) {
-            const qsizetype end = input.indexOf('\n');
-            data = boost::json::parse(input.left(end).toStdString()).as_object();
-            input = input.mid(end + 1);
-        }
-        try {
-            openDocxPackage(buildWordDocumentNow(data, QString::fromUtf8(input).split(QChar(u'\f'))));
-        } catch (const FormatError& error) {
-            EXPECT_FALSE(error.message().isEmpty()) << name.toStdString();
-        }
-    }
+    brelt::test::forEachFuzzInput(
+        QStringLiteral("word_docx_fuzz"),
+        [](const QString& name, const std::uint8_t* bytes, std::size_t size) {
+            QByteArray input(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+            boost::json::object data;
+            if (input.startsWith('{')) {
+                const qsizetype end = input.indexOf('\n');
+                data = boost::json::parse(input.left(end).toStdString()).as_object();
+                input = input.mid(end + 1);
+            }
+            try {
+                openDocxPackage(buildWordDocumentNow(data, QString::fromUtf8(input).split(QChar(u'\f'))));
+            } catch (const FormatError& error) {
+                EXPECT_FALSE(error.message().isEmpty()) << name.toStdString();
+            }
+        });
 }
 
 }  // namespace

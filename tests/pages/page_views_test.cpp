@@ -311,10 +311,11 @@ TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDeman
               QStringLiteral("Ready to begin · Personal · Due Tue 3 Mar"));
     EXPECT_EQ(at(2, GlobalSearchModel::SubtitleRole), QStringLiteral("Tue 3 Mar · 9:00 AM"));
     // A change of the workspace reruns the search after the pause, or at once when asked
-    // (Enter acts on what was typed last).
+    // (Enter acts on what was typed last, once its rows are in).
     pages_test::setWorkspace(state, {}, {});
     EXPECT_EQ(model.count(), 3);
-    model.flush();
+    EXPECT_FALSE(model.flush());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.isSettled(); }, 2000));
     EXPECT_EQ(model.caption(), QStringLiteral("0 RESULTS"));
     model.setQuery(QStringLiteral("hose"));
     pages_test::setWorkspace(state, {job("j3", "Hose reel")}, {});

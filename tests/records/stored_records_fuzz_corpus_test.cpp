@@ -6,39 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include "support/fuzz_corpus.h"
 
 namespace {
 
+const QString kTarget = QStringLiteral("stored_records_fuzz");
+
 TEST(StoredRecordsFuzzCorpus, InputsReadBackAsWritten) {
-    const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/stored_records_fuzz"));
-    const QStringList inputs = corpus.entryList(QDir::Files);
-    ASSERT_FALSE(inputs.isEmpty()) << corpus.path().toStdString();
-    for (const QString& name : inputs) {
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        EXPECT_EQ(brelt::fuzz::storedRecordInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                 static_cast<std::size_t>(bytes.size())),
-                  "")
-            << name.toStdString();
-    }
+    brelt::test::replayFuzzCorpus(kTarget, [](const std::uint8_t* data, std::size_t size) {
+        return brelt::fuzz::storedRecordInput(data, size);
+    });
 }
 
 // The seeds reach every reader, so a reader that refuses even its seed shows up here.
 TEST(StoredRecordsFuzzCorpus, SeedsAreReadableRecords) {
-    const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/stored_records_fuzz"));
-    for (const QString& name : corpus.entryList(QDir::Files)) {
-        if (name.startsWith(u"crash-")) continue;
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        bool read = false;
-        brelt::fuzz::storedRecordInput(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                       static_cast<std::size_t>(bytes.size()), &read);
-        EXPECT_TRUE(read) << name.toStdString();
-    }
+    brelt::test::replayFuzzSeeds(kTarget, brelt::fuzz::storedRecordInput,
+                                 [](const QString&) { return true; });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -15,20 +16,42 @@
 
 namespace brelt::test {
 
-template <typename Check>
-void replayFuzzCorpus(const QString& target, Check check) {
+// Hands visit(name, data, size) every committed input of the target; with seedsOnly the
+// reproducers the fuzzer once failed on (kept as "crash-…") are passed over.
+template <typename Visit>
+void forEachFuzzInput(const QString& target, Visit visit, bool seedsOnly = false) {
     const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/") + target);
     const QStringList inputs = corpus.entryList(QDir::Files);
     ASSERT_FALSE(inputs.isEmpty()) << corpus.path().toStdString();
     for (const QString& name : inputs) {
+        if (seedsOnly && name.startsWith(u"crash-")) continue;
         QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const QByteArray bytes = file.readAll();
-        EXPECT_EQ(check(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                        static_cast<std::size_t>(bytes.size())),
-                  "")
-            << name.toStdString();
+        visit(name, reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+              static_cast<std::size_t>(bytes.size()));
     }
+}
+
+template <typename Check>
+void replayFuzzCorpus(const QString& target, Check check) {
+    forEachFuzzInput(target, [&](const QString& name, const std::uint8_t* data, std::size_t size) {
+        EXPECT_EQ(check(data, size), "") << target.toStdString() << "/" << name.toStdString();
+    });
+}
+
+// The seeds are the inputs that reach the readers, so a seed a reader no longer reads shows
+// up here: readable(name) says whether the target should report the seed as read.
+template <typename Read, typename Readable>
+void replayFuzzSeeds(const QString& target, Read read, Readable readable) {
+    forEachFuzzInput(
+        target,
+        [&](const QString& name, const std::uint8_t* data, std::size_t size) {
+            bool wasRead = false;
+            read(data, size, &wasRead);
+            EXPECT_EQ(wasRead, readable(name)) << target.toStdString() << "/" << name.toStdString();
+        },
+        true);
 }
 
 }  // namespace brelt::test

@@ -25,10 +25,23 @@ Popup {
         results.open(row, dialog.context)
     }
 
+    // What Enter or Down does once the rows are those of what was typed: the search runs
+    // off the UI thread, so the keys wait for it rather than act on older rows.
+    property var afterSearch: null
+    function whenSearched(act) {
+        if (results.flush()) act()
+        else afterSearch = act
+    }
+
     GlobalSearchModel {
         id: results
         state: dialog.state
         query: field.text
+        onSettled: {
+            const act = dialog.afterSearch
+            dialog.afterSearch = null
+            if (act) act()
+        }
     }
 
     modal: true
@@ -66,12 +79,13 @@ Popup {
                 background: null
                 font.pixelSize: Theme.emphasis.pixelSize
                 // The search runs once typing pauses; these keys act on what was typed last.
-                Keys.onReturnPressed: { results.flush(); if (results.count > 0) dialog.activate(0) }
-                Keys.onEnterPressed: { results.flush(); if (results.count > 0) dialog.activate(0) }
-                Keys.onDownPressed: {
-                    results.flush()
+                // Typing again drops what Enter or Down left waiting for the older query.
+                onTextChanged: dialog.afterSearch = null
+                Keys.onReturnPressed: dialog.whenSearched(() => { if (results.count > 0) dialog.activate(0) })
+                Keys.onEnterPressed: dialog.whenSearched(() => { if (results.count > 0) dialog.activate(0) })
+                Keys.onDownPressed: dialog.whenSearched(() => {
                     if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
-                }
+                })
             }
             Rectangle {
                 implicitWidth: escLabel.implicitWidth + 10
