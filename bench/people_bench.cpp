@@ -2,7 +2,7 @@
 // cannot beat, measured in the same run: the directory search per keystroke against one
 // linear pass that lower-cases each contact's searched texts and tests the query, and the
 // profile's contact-jobs derivation against one linear pass over the jobs and team jobs that
-// compares the contact's e-mail. The argument is the number of jobs (10,000 by default),
+// compares the contact's e-mail. Each is timed in turns with its floor. The argument is the number of jobs (10,000 by default),
 // spread over 50 teams with 500 contacts. Goal: both ratios at most 3.
 
 #include "contacts/contacts_screen_state.h"
@@ -28,17 +28,35 @@ QString words(QRandomGenerator& random, int count) {
     return out.join(QLatin1Char(' '));
 }
 
-// The median of several timed runs, in microseconds.
-double medianMicros(const std::function<void()>& run, int rounds = 21) {
-    std::vector<double> times;
+double micros(const std::function<void()>& run) {
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    return double(clock.nsecsElapsed()) / 1000.0;
+}
+
+// A scan and its floor timed in turns, so a busy machine slows both alike: the median time of
+// each, in microseconds, and the median of the rounds' ratios.
+struct Timing {
+    double run;
+    double floor;
+    double ratio;
+};
+Timing timeAgainstFloor(const std::function<void()>& run, const std::function<void()>& floor,
+                        int rounds = 31) {
+    std::vector<double> runs, floors, ratios;
     for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        run();
-        times.push_back(double(clock.nsecsElapsed()) / 1000.0);
+        const double r = micros(run);
+        const double f = micros(floor);
+        runs.push_back(r);
+        floors.push_back(f);
+        ratios.push_back(r / f);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    const auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {median(runs), median(floors), median(ratios)};
 }
 
 }  // namespace
@@ -92,10 +110,10 @@ int main(int argc, char** argv) {
     const QStringList blocked = {"contact-3", "contact-77"};
     const QStringList typed = {"f", "fi", "fir", "fire", "fire ", "fire d"};
     qsizetype sink = 0;
-    const double search = medianMicros([&] {
+    const auto searchRun = [&] {
         for (const QString& query : typed) sink += visibleContacts(contacts, blocked, "all", query).size();
-    });
-    const double searchFloor = medianMicros([&] {
+    };
+    const auto searchFloor = [&] {
         for (const QString& query : typed) {
             const QString needle = query.trimmed().toLower();
             for (const ContactChannel& c : contacts) {
@@ -106,12 +124,13 @@ int main(int argc, char** argv) {
                         companyText.toLower().contains(needle);
             }
         }
-    });
+    };
+    const Timing search = timeAgainstFloor(searchRun, searchFloor);
 
     // ---- Contact jobs ----
     const ContactChannel& someone = contacts[42];
-    const double derive = medianMicros([&] { sink += contactJobsOf(someone, jobs, teams).size(); });
-    const double deriveFloor = medianMicros([&] {
+    const auto deriveRun = [&] { sink += contactJobsOf(someone, jobs, teams).size(); };
+    const auto deriveFloor = [&] {
         const QString email = someone.peerEmail.trimmed().toLower();
         const auto test = [&](const JobItem& job) {
             sink += job.createdByEmail && job.createdByEmail->trimmed().toLower() == email;
@@ -119,12 +138,13 @@ int main(int argc, char** argv) {
         for (const JobItem& job : jobs) test(job);
         for (const TeamSpace& team : teams)
             for (const JobItem& job : team.jobs) test(job);
-    });
+    };
+    const Timing derive = timeAgainstFloor(deriveRun, deriveFloor);
 
     std::printf("contacts 500, jobs %d, teams 50\n", jobCount);
     std::printf("search per keystroke: %.1f us, floor %.1f us, ratio %.2f (goal <= 3)\n",
-                search / typed.size(), searchFloor / typed.size(), search / searchFloor);
-    std::printf("contact jobs: %.1f us, floor %.1f us, ratio %.2f (goal <= 3)\n", derive, deriveFloor,
-                derive / deriveFloor);
+                search.run / typed.size(), search.floor / typed.size(), search.ratio);
+    std::printf("contact jobs: %.1f us, floor %.1f us, ratio %.2f (goal <= 3)\n", derive.run, derive.floor,
+                derive.ratio);
     return sink < 0 ? 1 : 0;
 }

@@ -2,20 +2,37 @@
 // Documents filter per keystroke over N entries, the merged schedule list over 4N sessions
 // and the document inspector's linked jobs over N messages. Each is printed as a ratio
 // against a plain floor measured in the same run: one linear pass that lower-cases and
-// searches the same texts (or hashes the same keys). Usage: team_tabs_bench [N] (default 5000).
+// searches the same texts (or hashes the same keys); goal at most 3x.
+//
+// Then the Jobs tab's first frame: the Teams page opens a team at the Jobs tab and draws it,
+// with N team jobs and with none. The floor is the empty team's first frame plus a plain parse
+// of the big team's JSON (the least the big team can cost on top); goal at most 2x.
+//
+// Usage: QT_QPA_PLATFORM=offscreen team_tabs_bench [N] (default 5000).
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHash>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
+
+#include <boost/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
+#include "state/app_state.h"
+#include "support/state_seed.h"
 #include "teams/team_document_rows.h"
 #include "teams/team_job_rules.h"
 #include "teams/team_schedule_rules.h"
+#include "teams/teams_screen_state.h"
 
 namespace {
 
@@ -37,10 +54,101 @@ void report(const char* name, double measured, double floor) {
 
 volatile qsizetype sink = 0;
 
+// A team of 40 members and `jobs` team jobs, a third claimed, some with due dates.
+TeamSpace jobsTeam(int jobs) {
+    TeamSpace team;
+    team.id = QStringLiteral("team-bench");
+    team.name = QStringLiteral("North Site");
+    team.ownerEmail = QStringLiteral("morgan@example.com");
+    TeamMember owner;
+    owner.id = QStringLiteral("member-owner");
+    owner.name = QStringLiteral("Morgan Reyes");
+    owner.email = QStringLiteral("morgan@example.com");
+    owner.role = QStringLiteral("Owner");
+    owner.status = QStringLiteral("Active");
+    team.members.append(owner);
+    for (int i = 0; i < 40; ++i) {
+        TeamMember m;
+        m.id = QStringLiteral("member-%1").arg(i);
+        m.name = QStringLiteral("Person %1").arg(i);
+        m.email = QStringLiteral("person%1@example.com").arg(i);
+        m.status = QStringLiteral("Active");
+        m.role = QStringLiteral("Member");
+        team.members.append(m);
+    }
+    for (int i = 0; i < jobs; ++i) {
+        JobItem job;
+        job.id = QStringLiteral("team-job-17412%1").arg(i, 8, 10, QLatin1Char('0'));
+        job.title = QStringLiteral("Fire door inspection block %1").arg(i);
+        job.description =
+            QStringLiteral("Check the closers, seals and signage on every door of block %1.").arg(i);
+        job.origin = QStringLiteral("team");
+        job.teamId = team.id;
+        job.status = i % 3 == 0 ? QStringLiteral("active") : QStringLiteral("ready");
+        if (i % 3 == 0) {
+            job.claimedByEmail = team.members[1 + i % 40].email;
+            job.claimedBy = team.members[1 + i % 40].name;
+        }
+        if (i % 4 == 0) job.dueDate = RecordTime::fromLocal(2026, 1 + i % 12, 1 + i % 28, 9);
+        team.jobs.append(job);
+    }
+    return team;
+}
+
+// The Teams page of one person with one team, shown in a window on its landing.
+struct TeamsPage {
+    PellivaneState state;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* root = nullptr;
+    TeamsScreenState* screen = nullptr;
+
+    explicit TeamsPage(const TeamSpace& team) {
+        StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
+        StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{team})}, {"reduceMotion", true}});
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import Brelt\nTeamsScreen {}", QUrl());
+        root = qobject_cast<QQuickItem*>(
+            component.createWithInitialProperties({{"state", QVariant::fromValue(&state)}}));
+        if (!root) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            std::exit(1);
+        }
+        screen = root->findChild<TeamsScreenState*>();
+        window = std::make_unique<QQuickWindow>();
+        window->resize(1400, 860);
+        root->setParentItem(window->contentItem());
+        root->setSize(QSizeF(1400, 860));
+        window->show();
+        frame();
+    }
+    ~TeamsPage() {
+        delete root;
+        window.reset();
+    }
+    void frame() {
+        bool drawn = false;
+        auto connection = QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { drawn = true; });
+        window->update();
+        while (!drawn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(connection);
+    }
+    // Opens the team at the Jobs tab and waits for the first frame; microseconds.
+    double openJobsTab() {
+        QElapsedTimer timer;
+        timer.start();
+        screen->openTeam(QStringLiteral("team-bench"), 0);
+        frame();
+        return timer.nsecsElapsed() / 1000.0;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
 
     TeamSpace team;
@@ -172,5 +280,28 @@ int main(int argc, char** argv) {
         sink = sink + hits;
     });
     report("inspector linked jobs over N messages", linked, linkedFloor);
+
+    // The Jobs tab's first frame.
+    const TeamSpace big = jobsTeam(n);
+    const std::string text = boost::json::serialize(big.toJson());
+    double parse = 1e300;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        sink = sink + static_cast<qsizetype>(boost::json::parse(text).as_object().size());
+        parse = std::min(parse, timer.nsecsElapsed() / 1000.0);
+    }
+    double empty = 1e300, full = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        TeamsPage none(jobsTeam(0));
+        empty = std::min(empty, none.openJobsTab());
+        TeamsPage many(big);
+        full = std::min(full, many.openJobsTab());
+    }
+    std::printf("%d team jobs (%zu bytes of team JSON)\n", n, text.size());
+    std::printf("jobs tab first frame, empty team %10.0f us\n", empty);
+    std::printf("plain parse of the team          %10.0f us\n", parse);
+    std::printf("jobs tab first frame, %5d jobs %10.0f us  ratio %.2f against empty + parse (goal <= 2)\n", n,
+                full, full / (empty + parse));
     return 0;
 }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Brelt
 
 // A contact's private invitation as a code and as a link, to copy and send. Reads only.
@@ -97,10 +96,12 @@ WorkspaceDialog {
             color: Theme.onSurfaceVariant
             font: Theme.bodySmall
         }
+        // Floats over the window, outside the dialog's column: it shows in the overlay the
+        // dialog is in. Declared in the column, not on the dialog, so the overlay does not
+        // take it for a part of the dialog stacked over every other one.
+        MessageBar { id: copiedBarItem; objectName: "contact-invitation-copied"; parent: dialog.parent }
     }
-
-    // Floats over the window, outside the dialog's column.
-    property MessageBar copiedBar: MessageBar { objectName: "contact-invitation-copied"; parent: T.Overlay.overlay }
+    readonly property MessageBar copiedBar: copiedBarItem
 
     actions: [
         WorkspaceButton { objectName: "contact-invitation-done"; variant: "text"; text: "Done"; onClicked: dialog.done(undefined) },

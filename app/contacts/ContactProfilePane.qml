@@ -106,14 +106,18 @@ Item {
         }
         WorkspaceDivider { Layout.fillWidth: true }
         // ---- Body and aside ----
-        RowLayout {
+        // Placed by plain geometry, not a RowLayout: when the window jumped across the aside's
+        // threshold, the layout kept the tab body at a width measured before the aside came
+        // or went.
+        Item {
+            id: bodyArea
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 0
             WorkspacePageTransition {
                 objectName: "contactTabSlot"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                x: 0
+                width: bodyArea.width - (aside.item ? aside.width + 1 : 0)
+                height: bodyArea.height
                 transitionKey: (pane.profile.id || "") + "/" + pane.page.tab
                 reduceMotion: pane.reduceMotion
                 offset: 5
@@ -127,17 +131,18 @@ Item {
                 }
             }
             Rectangle {
-                visible: pane.asideShown
-                Layout.preferredWidth: 1
-                Layout.fillHeight: true
+                visible: aside.item !== null
+                x: aside.x - 1
+                width: 1
+                height: bodyArea.height
                 color: pane.theme.outlineVariant
             }
             // Built only while shown, so a narrow window gives the tab body the whole width.
             Loader {
+                id: aside
                 active: pane.asideShown
-                visible: active
-                Layout.fillHeight: true
-                Layout.preferredWidth: implicitWidth
+                anchors.right: bodyArea.right
+                height: bodyArea.height
                 sourceComponent: WorkspaceResizablePanel {
                     objectName: "contactDetailsPanel"
                     height: parent ? parent.height : 0

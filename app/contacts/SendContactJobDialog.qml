@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Brelt
 
 // The Send a Job form with its review step; closes with true once the job was delivered.
@@ -78,7 +77,7 @@ WorkspaceDialog {
             }
             Item { Layout.fillWidth: true }
             Label { text: "Priority"; color: Theme.onSurfaceVariant; font: Theme.labelLarge }
-            ComboBox {
+            WorkspaceComboBox {
                 id: priorityBox
                 objectName: "contact-job-priority"
                 enabled: dialog.job !== null && !dialog.job.sending
@@ -158,10 +157,13 @@ WorkspaceDialog {
             icon: "info"
             text: "After acceptance, the recipient controls progress, templates and working content. You can monitor results without overwriting their work."
         }
+        // Floats over the window, outside the dialog's column: it shows in the overlay the
+        // dialog is in. Declared in the column, not on the dialog, so the overlay does not
+        // take it for a part of the dialog stacked over every other one.
+        MessageBar { id: failureBarItem; objectName: "contact-job-failure"; parent: dialog.parent }
     }
 
-    // Floats over the window, outside the dialog's column.
-    property MessageBar failureBar: MessageBar { objectName: "contact-job-failure"; parent: T.Overlay.overlay }
+    readonly property MessageBar failureBar: failureBarItem
 
     actions: [
         WorkspaceButton {

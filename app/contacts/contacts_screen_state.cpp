@@ -21,6 +21,29 @@ const QString kConnected = QStringLiteral("connected");
 
 QString normalEmail(const QString& email) { return email.trimmed().toLower(); }
 
+bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// Whether `text`, trimmed and lower-cased, is `lowered`. The e-mails compared per job are
+// almost always ASCII, where this builds no copy; anything else takes the full rule.
+bool trimsAndLowersTo(QStringView text, QStringView lowered) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isAsciiBlank(text[begin].unicode())) ++begin;
+    while (end > begin && isAsciiBlank(text[end - 1].unicode())) --end;
+    const auto full = [&] { return text.trimmed().toString().toLower() == lowered; };
+    // A character past ASCII at either end may be a blank of its own.
+    if (begin < end && (text[begin].unicode() >= 0x80 || text[end - 1].unicode() >= 0x80)) return full();
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) return full();
+        // ASCII lower-cases in place, so a difference in an ASCII prefix is final.
+        const qsizetype at = i - begin;
+        if (at >= lowered.size() || (c >= u'A' && c <= u'Z' ? c + 32 : c) != lowered[at].unicode())
+            return false;
+    }
+    return end - begin == lowered.size();
+}
+
 // A profile value as trimmed text; empty when missing or null.
 QString profileText(const boost::json::object& profile, std::string_view key) {
     const boost::json::value* v = json_read::present(profile, key);
@@ -140,32 +163,38 @@ QList<const JobItem*> contactJobsOf(const ContactChannel& contact, const QList<J
     QSet<QString> sharedTeamIds;
     for (const TeamSpace* team : sharedTeamsOf(contact, teams)) sharedTeamIds.insert(team->id);
 
+    qsizetype total = jobs.size();
+    for (const TeamSpace& team : teams) total += team.jobs.size();
+    // Keyed by views of the ids in the lists themselves, which outlive this call: one hash
+    // and one probe per copy, and no string copied into the table. A place is stored plus
+    // one, so a new key's zero tells it apart.
     QList<const JobItem*> candidates;
-    QHash<QString, qsizetype> place;
-    candidates.reserve(jobs.size());
-    place.reserve(jobs.size());
+    QHash<QStringView, qsizetype> place;
+    candidates.reserve(total);
+    place.reserve(total);
     const auto gather = [&](const JobItem& job) {
-        const auto found = place.constFind(job.id);
-        if (found != place.cend()) {
-            candidates[*found] = &job;
+        qsizetype& at = place[QStringView(job.id)];
+        if (at) {
+            candidates[at - 1] = &job;
             return;
         }
-        place.insert(job.id, candidates.size());
         candidates.append(&job);
+        at = candidates.size();
     };
     for (const JobItem& job : jobs) gather(job);
     for (const TeamSpace& team : teams)
         for (const JobItem& job : team.jobs) gather(job);
 
-    const auto names = [&](const std::optional<QString>& value) {
-        return !email.isEmpty() && value && normalEmail(*value) == email;
-    };
+    const auto names = [&](QStringView value) { return trimsAndLowersTo(value, email); };
     QList<const JobItem*> out;
     for (const JobItem* job : candidates) {
-        bool mine = (job->teamId && !job->teamId->isEmpty() && sharedTeamIds.contains(*job->teamId)) ||
-                    names(job->counterpartyEmail) || names(job->createdByEmail);
-        for (qsizetype i = 0; !mine && !email.isEmpty() && i < job->assigneeEmails.size(); ++i)
-            mine = normalEmail(job->assigneeEmails[i]) == email;
+        bool mine = job->teamId && !job->teamId->isEmpty() && sharedTeamIds.contains(*job->teamId);
+        if (!mine && !email.isEmpty()) {
+            mine = (job->counterpartyEmail && names(*job->counterpartyEmail)) ||
+                   (job->createdByEmail && names(*job->createdByEmail));
+            for (qsizetype i = 0; !mine && i < job->assigneeEmails.size(); ++i)
+                mine = names(job->assigneeEmails[i]);
+        }
         if (mine) out.append(job);
     }
     return out;

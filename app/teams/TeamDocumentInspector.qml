@@ -1,231 +1,243 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Brelt
 
-// Qt 6.4's linter sees neither the ids inside delegates and inline components nor the keys of
-// the maps the models hand over; the lines that use them say so.
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
 
-// "Document details" of the selected team file: what it is, where it lies, who added it,
-// the jobs it was shared with in chat, where it is stored, and Open, Download, Move and
-// Delete. `entry` is TeamDocumentsTabModel.inspector; the actions are signals the tab answers.
-Rectangle {
-    id: panel
-    property ThemeData theme: Theme
+// "Document details" of the selected team file in the shared inspector frame: what it is,
+// where it lies, who added it, the jobs it was shared with in chat, where it is stored, and
+// Open, Download, Move and Delete. `entry` is TeamDocumentsTabModel.inspector; the actions
+// are signals the tab answers.
+//
+// Given: entry, teamId, screenState (keeps the body's scroll, gives avatars), writable (the
+// team may change now), errorText (the screen's error notice, shown above the actions).
+Item {
+    id: inspector
+    objectName: "team-document-inspector"
     property var entry: ({})
     property string teamId: ""
     property TeamsScreenState screenState: null
     property bool writable: true
-    readonly property bool busy: entry.busy === true
+    property string errorText: ""
     signal closeRequested()
+    signal dismissError()
     signal command(string word)
     signal menuRequested(Item anchor)
     signal openJob(string jobId)
 
-    color: theme.surface
-    border.width: 1
-    border.color: theme.outlineVariant
-    radius: 8
+    // A plain object: the linter reads the map as a type without these keys.
+    readonly property var info: Object.assign({}, entry)
+    readonly property bool busy: info.busy === true
+    readonly property real textScale: Theme.textScale > 0 ? Theme.textScale : 1
+    readonly property var linkedJobs: info.linkedJobs !== undefined ? info.linkedJobs : []
 
-    component DetailRow: Row {
-        id: detail
-        property string icon: ""
-        property string label: ""
-        default property alias value: valueColumn.data
-        spacing: 12
-        width: parent ? parent.width : 0
-        WorkspaceIcon { name: detail.icon; width: 18; height: 18; color: panel.theme.onSurfaceVariant } // qmllint disable unqualified
-        Text {
-            width: 96
-            textFormat: Text.PlainText
-            text: detail.label
-            color: panel.theme.onSurface // qmllint disable unqualified
-            font.family: panel.theme.bodyMedium.family // qmllint disable unqualified
-            font.pixelSize: 14
-            font.weight: 500
-        }
-        Column { id: valueColumn; width: detail.width - 126; spacing: 4 }
-    }
-    component Muted: Text {
-        width: parent ? parent.width : 0
+    component Muted: Label {
+        Layout.fillWidth: true
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: panel.theme.onSurfaceVariant // qmllint disable unqualified
-        font: panel.theme.bodyMedium // qmllint disable unqualified
+        color: Theme.onSurfaceVariant
+        font.pixelSize: 14 * inspector.textScale
     }
 
-    Item {
-        id: header
-        width: parent.width
-        height: 56
-        Row {
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 10
-            WorkspaceIcon { name: "document"; width: 20; height: 20; color: panel.theme.primary }
-            Text { textFormat: Text.PlainText; text: "Document details"; color: panel.theme.onSurface; font: panel.theme.titleMedium }
-        }
-        WorkspaceIconButton {
-            objectName: "team-document-inspector-close"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "close"
-            tooltip: "Close details"
-            onClicked: panel.closeRequested()
-        }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: panel.theme.outlineVariant }
-    }
+    TeamInspectorFrame {
+        anchors.fill: parent
+        icon: "document"
+        title: "Document details"
+        kind: "document"
+        teamId: inspector.teamId
+        screenState: inspector.screenState
+        errorText: inspector.errorText
+        onCloseRequested: inspector.closeRequested()
+        onDismissError: inspector.dismissError()
 
-    Flickable {
-        id: body
-        anchors.top: header.bottom
-        anchors.bottom: footer.top
-        width: parent.width
-        contentHeight: bodyColumn.height + 32
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        Column {
-            id: bodyColumn
-            x: 16
-            y: 16
-            width: body.width - 32
+        RowLayout {
+            Layout.fillWidth: true
             spacing: 12
-            Row {
-                width: parent.width
-                spacing: 12
-                TeamDocumentIcon {
-                    size: 44
-                    icon: panel.entry.icon !== undefined ? panel.entry.icon : "file"
-                    badge: panel.entry.badge !== undefined ? panel.entry.badge : ""
-                    badgeColour: panel.entry.badgeColour !== undefined ? panel.entry.badgeColour : ""
-                }
-                Column {
-                    width: parent.width - 44 - 40 - 24
-                    TeamTitle {
-                        objectName: "team-document-inspector-name"
-                        width: parent.width
-                        size: 21
-                        text: panel.entry.name !== undefined ? panel.entry.name : ""
-                    }
-                    Muted { text: panel.entry.kindLine !== undefined ? panel.entry.kindLine : "" }
-                }
-                WorkspaceIconButton {
-                    id: menuButton
-                    iconName: "menu"
-                    tooltip: "File actions"
-                    enabled: !panel.busy
-                    onClicked: panel.menuRequested(menuButton)
-                }
+            TeamDocumentIcon {
+                Layout.alignment: Qt.AlignTop
+                size: 44
+                icon: inspector.info.icon !== undefined ? inspector.info.icon : "file"
+                badge: inspector.info.badge !== undefined ? inspector.info.badge : ""
+                badgeColour: inspector.info.badgeColour !== undefined ? inspector.info.badgeColour : ""
+                highContrast: Theme.highContrast
             }
-            Muted { objectName: "team-document-sentence"; text: panel.entry.sentence !== undefined ? panel.entry.sentence : "" }
-            Muted {
-                visible: panel.entry.separateCopy === true
-                text: "Opens a separate copy. Changes to that copy do not change the team’s document."
-            }
-            Muted { visible: panel.entry.protected === true; text: "Protected team file. Owner-only deletion applies." }
-            Rectangle { width: parent.width; height: 1; color: panel.theme.outlineVariant }
-            DetailRow { icon: "folder"; label: "Location"; Muted { text: panel.entry.location !== undefined ? panel.entry.location : "" } }
-            DetailRow {
-                icon: "person"
-                label: "Owner"
-                Row {
-                    spacing: 8
-                    TeamTabAvatar {
-                        visible: panel.entry.ownerEmail !== undefined && panel.entry.ownerEmail !== ""
-                        size: 34
-                        avatar: visible && panel.screenState ? panel.screenState.memberAvatar(panel.teamId, panel.entry.ownerEmail) : ({})
-                    }
-                    Text {
-                        objectName: "team-document-owner"
-                        anchors.verticalCenter: parent.verticalCenter
-                        textFormat: Text.PlainText
-                        text: panel.entry.owner !== undefined ? panel.entry.owner : ""
-                        color: panel.theme.onSurfaceVariant
-                        font: panel.theme.bodyMedium
-                    }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                TeamTitle {
+                    objectName: "team-document-inspector-name"
+                    Layout.fillWidth: true
+                    size: 21 * inspector.textScale
+                    text: inspector.info.name !== undefined ? inspector.info.name : ""
                 }
+                Muted { text: inspector.info.kindLine !== undefined ? inspector.info.kindLine : "" }
             }
-            DetailRow { icon: "calendar"; label: "Modified"; Muted { text: panel.entry.modified !== undefined ? panel.entry.modified : "" } }
-            DetailRow {
-                icon: "briefcase"
-                label: "Linked job"
-                Muted { visible: !panel.entry.linkedJobs || panel.entry.linkedJobs.length === 0; text: "No linked job recorded" }
-                Repeater {
-                    model: panel.entry.linkedJobs ? panel.entry.linkedJobs : []
-                    delegate: TeamTabLink {
-                        required property var modelData
-                        text: modelData.title
-                        onClicked: panel.openJob(modelData.id) // qmllint disable unqualified
-                    }
-                }
-            }
-            DetailRow {
-                icon: "people"
-                label: panel.entry.storageLabel !== undefined ? panel.entry.storageLabel : ""
-                Muted { objectName: "team-document-storage"; text: panel.entry.storage !== undefined ? panel.entry.storage : "" }
-            }
-            DetailRow { icon: "restart"; label: "Activity"; Muted { text: panel.entry.activity !== undefined ? panel.entry.activity : "" } }
-            ProgressBar { visible: panel.busy; indeterminate: true; width: parent.width; height: 2 }
-            Text {
-                objectName: "team-document-error"
-                visible: text !== ""
-                width: parent.width
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                text: panel.entry.error !== undefined ? panel.entry.error : ""
-                color: panel.theme.error
-                font: panel.theme.bodyMedium
+            WorkspaceIconButton {
+                id: menuButton
+                objectName: "team-document-inspector-menu"
+                Layout.alignment: Qt.AlignTop
+                iconName: "menu"
+                tooltip: "File actions"
+                enabled: !inspector.busy
+                onClicked: inspector.menuRequested(menuButton)
             }
         }
-    }
+        Muted {
+            objectName: "team-document-sentence"
+            Layout.topMargin: 12
+            text: inspector.info.sentence !== undefined ? inspector.info.sentence : ""
+        }
+        Muted {
+            objectName: "team-document-copy-note"
+            Layout.topMargin: 8
+            visible: inspector.info.separateCopy === true
+            text: "Opens a separate copy. Changes to that copy do not change the team’s document."
+        }
+        Muted {
+            objectName: "team-document-protected-note"
+            Layout.topMargin: 8
+            visible: inspector.info.protected === true
+            text: "Protected team file. Owner-only deletion applies."
+        }
+        Rectangle { Layout.fillWidth: true; Layout.topMargin: 14; Layout.preferredHeight: 1; color: Theme.outlineVariant }
 
-    Column {
-        id: footer
-        objectName: "team-document-footer"
-        anchors.bottom: parent.bottom
-        width: parent.width
-        padding: 16
-        spacing: 8
-        Rectangle { width: footer.width - 32; height: 1; color: panel.theme.outlineVariant }
-        Text {
-            visible: text !== ""
-            width: footer.width - 32
-            textFormat: Text.PlainText
-            text: panel.screenState ? panel.screenState.errorNotice : ""
-            wrapMode: Text.Wrap
-            color: panel.theme.error
-            font: panel.theme.bodySmall
-            Accessible.role: Accessible.AlertMessage
+        TeamDetailRow {
+            Layout.fillWidth: true
+            icon: "folder"
+            label: "Location"
+            text: inspector.info.location !== undefined ? inspector.info.location : ""
         }
-        WorkspaceButton {
-            objectName: "team-document-open"
-            width: footer.width - 32
-            text: panel.busy ? "Loading…" : "Open document"
-            iconName: "arrow_forward"
-            enabled: !panel.busy
-            onClicked: panel.command("open")
-        }
-        Flow {
-            width: footer.width - 32
-            spacing: 8
-            WorkspaceButton { objectName: "team-document-download"; variant: "text"; text: "Download"; enabled: !panel.busy; onClicked: panel.command("download") }
-            WorkspaceButton {
-                objectName: "team-document-move"
-                visible: panel.entry.canEdit === true
-                variant: "text"
-                text: "Move"
-                enabled: !panel.busy && panel.writable
-                onClicked: panel.command("move")
+        TeamDetailRow {
+            Layout.fillWidth: true
+            icon: "person"
+            label: "Owner"
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                TeamTabAvatar {
+                    visible: inspector.info.ownerEmail !== undefined && inspector.info.ownerEmail !== ""
+                    size: 34
+                    avatar: visible && inspector.screenState
+                            ? inspector.screenState.memberAvatar(inspector.teamId, inspector.info.ownerEmail) : ({})
+                }
+                Label {
+                    objectName: "team-document-owner"
+                    Layout.fillWidth: true
+                    textFormat: Text.PlainText
+                    text: inspector.info.owner !== undefined ? inspector.info.owner : ""
+                    wrapMode: Text.Wrap
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 14 * inspector.textScale
+                }
             }
         }
-        WorkspaceButton {
-            objectName: "team-document-delete"
-            visible: panel.entry.canDelete === true
-            variant: "danger"
-            text: "Delete document"
-            enabled: !panel.busy && panel.writable
-            onClicked: panel.command("delete")
+        TeamDetailRow {
+            Layout.fillWidth: true
+            icon: "calendar"
+            label: "Modified"
+            text: inspector.info.modified !== undefined ? inspector.info.modified : ""
         }
+        TeamDetailRow {
+            Layout.fillWidth: true
+            icon: "briefcase"
+            label: "Linked job"
+            text: inspector.linkedJobs.length === 0 ? "No linked job recorded" : ""
+            Repeater {
+                model: inspector.linkedJobs
+                delegate: TeamPeopleLink {
+                    required property var modelData
+                    objectName: "team-document-linked-job-" + modelData.id
+                    Layout.fillWidth: true
+                    text: modelData.title
+                    onClicked: inspector.openJob(modelData.id)
+                }
+            }
+        }
+        TeamDetailRow {
+            Layout.fillWidth: true
+            icon: "people"
+            label: inspector.info.storageLabel !== undefined ? inspector.info.storageLabel : ""
+            Muted {
+                objectName: "team-document-storage"
+                text: inspector.info.storage !== undefined ? inspector.info.storage : ""
+            }
+        }
+        TeamDetailRow {
+            Layout.fillWidth: true
+            icon: "restart"
+            label: "Activity"
+            text: inspector.info.activity !== undefined ? inspector.info.activity : ""
+        }
+        ProgressBar {
+            objectName: "team-document-progress"
+            visible: inspector.busy
+            indeterminate: true
+            Layout.fillWidth: true
+            Layout.preferredHeight: 2
+        }
+        Label {
+            objectName: "team-document-error"
+            visible: text !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            text: inspector.info.error !== undefined ? inspector.info.error : ""
+            color: Theme.error
+            font.pixelSize: 14 * inspector.textScale
+        }
+
+        actions: [
+            TeamDetailActions {
+                objectName: "team-document-footer"
+                Layout.fillWidth: true
+                shownSecondary: 1 + (inspector.info.canEdit === true ? 1 : 0)
+                shownDestructive: inspector.info.canDelete === true
+                primary: [
+                    WorkspaceButton {
+                        objectName: "team-document-open"
+                        Layout.fillWidth: true
+                        text: inspector.busy ? "Loading…" : "Open document"
+                        iconName: "arrow_forward"
+                        enabled: !inspector.busy
+                        onClicked: inspector.command("open")
+                    }
+                ]
+                secondary: [
+                    WorkspaceButton {
+                        objectName: "team-document-download"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        variant: "text"
+                        text: "Download"
+                        enabled: !inspector.busy
+                        onClicked: inspector.command("download")
+                    },
+                    WorkspaceButton {
+                        objectName: "team-document-move"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        visible: inspector.info.canEdit === true
+                        variant: "text"
+                        text: "Move"
+                        enabled: !inspector.busy && inspector.writable
+                        onClicked: inspector.command("move")
+                    }
+                ]
+                destructive: [
+                    WorkspaceButton {
+                        objectName: "team-document-delete"
+                        Layout.fillWidth: true
+                        visible: inspector.info.canDelete === true
+                        variant: "danger"
+                        text: "Delete document"
+                        enabled: !inspector.busy && inspector.writable
+                        onClicked: inspector.command("delete")
+                    }
+                ]
+            }
+        ]
     }
 }

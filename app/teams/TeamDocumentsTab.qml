@@ -7,7 +7,8 @@ import Brelt
 
 // The Documents tab of an open team: heading with Upload files and New folder, the upload's
 // progress row, search and type filter, the back link of a shown folder, the entries table
-// with each entry's file actions, and the selected file's inspector.
+// with each entry's file actions. The selected file's inspector is `inspector`, which the
+// attached workspace places beside or over the page.
 // Given by TeamWorkspace: state, screenState, teamId (the page's team), team (the open
 // team's summary), layoutWidth (available width over the text scale), isCurrentTab.
 Item {
@@ -20,8 +21,8 @@ Item {
     property real layoutWidth: width
     property bool isCurrentTab: false
     readonly property ThemeData theme: Theme
-    readonly property bool wide: layoutWidth >= 1100
-    readonly property bool inspectorShown: documents.inspector.id !== undefined && (wide || tab.screenState.detailsOpen) // qmllint disable
+    // The document inspector while a listed file is selected.
+    readonly property Component inspector: Object.keys(documents.inspector).length > 0 ? documentInspector : null
     readonly property string reasonTip: documents.unavailableReason
 
     TeamDocumentsTabModel {
@@ -111,10 +112,7 @@ Item {
     TeamTabPage {
         id: page
         objectName: "team-documents-page"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: tab.inspectorShown && tab.wide ? parent.width - inspectorPanel.width - 16 : parent.width
+        anchors.fill: parent
         screenState: tab.screenState
         heading: TeamTabHeading {
             title: "Team documents"
@@ -147,7 +145,14 @@ Item {
             width: parent.width
             height: visible ? 44 : 0
             spacing: 12
-            BusyIndicator { width: 22; height: 22; running: parent.visible; anchors.verticalCenter: parent.verticalCenter }
+            BusyIndicator {
+                width: 22
+                height: 22
+                padding: 0
+                palette.dark: tab.theme.primary
+                running: parent.visible
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Text {
                 objectName: "team-upload-progress-text"
                 width: parent.width - 240
@@ -211,53 +216,63 @@ Item {
             headers: ["Name", "Location", "Owner", "Modified", "Size"]
             isSelected: function(rowIndex, row) { return row.recordId === tab.screenState.selectedDocumentId }
             onTapped: (rowIndex, row) => documents.tapRow(row.recordId)
+            // One cell builds only its own column's content: rows are built while scrolling.
             cell: Component {
-                Item {
+                Loader {
                     id: cellItem
                     property var row
                     property int rowIndex
                     property int column
+                    // Follows its slot, so a row built before the table settled still fits.
+                    width: parent ? parent.width : 0
                     height: 40
-                    Row {
-                        visible: cellItem.column === 0
-                        spacing: 10
-                        width: parent.width
-                        anchors.verticalCenter: parent.verticalCenter
-                        TeamDocumentIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            size: 28
-                            icon: cellItem.row.icon
-                            badge: cellItem.row.badge
-                            badgeColour: cellItem.row.badgeColour
-                            folder: cellItem.row.isFolder
-                            highContrast: tab.state ? tab.state.highContrast : false // qmllint disable unqualified
-                        }
-                        TeamTabText {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 38 - (cellItem.row.locked ? 26 : 0)
-                            lines: 2
-                            primary: true
-                            text: cellItem.row.name
-                        }
-                        WorkspaceIcon {
-                            visible: cellItem.row.locked
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "verified"
-                            width: 16; height: 16
-                            color: tab.theme.onSurfaceVariant // qmllint disable unqualified
-                            HoverHandler { id: lockHover }
-                            ToolTip.visible: lockHover.hovered
-                            ToolTip.text: "Protected team file"
+                    sourceComponent: column === 0 ? nameCell : textCell
+                    Component {
+                        id: nameCell
+                        Item {
+                            TeamDocumentIcon {
+                                id: entryIcon
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 28
+                                icon: cellItem.row.icon // qmllint disable unqualified
+                                badge: cellItem.row.badge // qmllint disable unqualified
+                                badgeColour: cellItem.row.badgeColour // qmllint disable unqualified
+                                folder: cellItem.row.isFolder // qmllint disable unqualified
+                                highContrast: tab.state ? tab.state.highContrast : false // qmllint disable unqualified
+                            }
+                            TeamTabText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                x: 38
+                                width: parent.width - 38 - (cellItem.row.locked ? 26 : 0) // qmllint disable unqualified
+                                lines: 2
+                                primary: true
+                                text: cellItem.row.name // qmllint disable unqualified
+                            }
+                            WorkspaceIcon {
+                                visible: cellItem.row.locked // qmllint disable unqualified
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.right: parent.right
+                                anchors.rightMargin: 6
+                                name: "verified"
+                                width: 16; height: 16
+                                color: tab.theme.onSurfaceVariant // qmllint disable unqualified
+                                HoverHandler { id: lockHover }
+                                ToolTip.visible: lockHover.hovered
+                                ToolTip.text: "Protected team file"
+                            }
                         }
                     }
-                    TeamTabText {
-                        visible: cellItem.column > 0
-                        width: parent.width
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: cellItem.column === 1 ? cellItem.row.location
-                            : cellItem.column === 2 ? cellItem.row.owner
-                            : cellItem.column === 3 ? cellItem.row.modified
-                            : cellItem.column === 4 ? cellItem.row.size : ""
+                    Component {
+                        id: textCell
+                        Item {
+                            TeamTabText {
+                                width: parent.width
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: cellItem.column === 1 ? cellItem.row.location // qmllint disable unqualified
+                                    : cellItem.column === 2 ? cellItem.row.owner // qmllint disable unqualified
+                                    : cellItem.column === 3 ? cellItem.row.modified : cellItem.row.size // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
             }
@@ -312,30 +327,19 @@ Item {
         }
     }
 
-    Rectangle {
-        visible: tab.inspectorShown && !tab.wide
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.32)
-        MouseArea { anchors.fill: parent; onClicked: tab.screenState.detailsOpen = false }
-    }
-    TeamDocumentInspector {
-        id: inspectorPanel
-        objectName: "team-document-inspector"
-        visible: tab.inspectorShown
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: Math.min(380, parent.width)
-        entry: documents.inspector
-        teamId: tab.teamId
-        screenState: tab.screenState
-        writable: tab.screenState.teamWritable
-        onCloseRequested: {
-            tab.screenState.detailsOpen = false
-            if (tab.wide) tab.screenState.selectedDocumentId = ""
+    Component {
+        id: documentInspector
+        TeamDocumentInspector {
+            entry: documents.inspector // qmllint disable unqualified
+            teamId: tab.teamId // qmllint disable unqualified
+            screenState: tab.screenState // qmllint disable unqualified
+            writable: tab.screenState ? tab.screenState.teamWritable : false // qmllint disable unqualified
+            errorText: tab.screenState ? tab.screenState.errorNotice : "" // qmllint disable unqualified
+            onCloseRequested: tab.screenState.closeAttachedDetails() // qmllint disable unqualified
+            onDismissError: tab.screenState.dismissError() // qmllint disable unqualified
+            onCommand: (word) => documents.command(documents.inspector.id, word) // qmllint disable
+            onMenuRequested: (anchor) => tab.openMenu(anchor, documents.inspector.id) // qmllint disable
+            onOpenJob: (jobId) => documents.inspectJob(jobId) // qmllint disable unqualified
         }
-        onCommand: (word) => documents.command(entry.id, word)
-        onMenuRequested: (anchor) => tab.openMenu(anchor, entry.id)
-        onOpenJob: (jobId) => documents.inspectJob(jobId)
     }
 }

@@ -6,7 +6,8 @@ import Brelt
 // the maps the models hand over; the lines that use them say so.
 
 // The Jobs tab of an open team: heading with New job, search and the assignee and status
-// filters, the summary line, the jobs table and, beside it, the selected job's inspector.
+// filters, the summary line and the jobs table. The selected job's inspector is `inspector`,
+// which the attached workspace places beside or over the page.
 // Given by TeamWorkspace: state, screenState, teamId (the page's team), team (the open
 // team's summary), layoutWidth (available width over the text scale), isCurrentTab.
 Item {
@@ -19,8 +20,8 @@ Item {
     property real layoutWidth: width
     property bool isCurrentTab: false
     readonly property ThemeData theme: Theme
-    readonly property bool inspectorShown: jobs.inspector.id !== undefined && (wide || tab.screenState.detailsOpen) // qmllint disable
-    readonly property bool wide: layoutWidth >= 1100
+    // The job inspector while a listed job is selected.
+    readonly property Component inspector: Object.keys(jobs.inspector).length > 0 ? jobInspector : null
 
     TeamJobsTabModel {
         id: jobs
@@ -59,10 +60,7 @@ Item {
     TeamTabPage {
         id: page
         objectName: "team-jobs-page"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: tab.inspectorShown && tab.wide ? parent.width - inspectorPanel.width - 16 : parent.width
+        anchors.fill: parent
         screenState: tab.screenState
         heading: TeamTabHeading {
             title: "Team jobs"
@@ -122,45 +120,58 @@ Item {
             headers: ["Job", "Reference", "Assigned to", "Due", "Status"]
             isSelected: function(rowIndex, row) { return row.recordId === tab.screenState.selectedJobId }
             onTapped: (rowIndex, row) => jobs.selectJob(row.recordId)
+            // One cell builds only its own column's content: rows are built while scrolling.
             cell: Component {
-                Item {
+                Loader {
                     id: cellItem
                     property var row
                     property int rowIndex
                     property int column
+                    // Follows its slot, so a row built before the table settled still fits.
+                    width: parent ? parent.width : 0
                     height: 40
-                    TeamTabText {
-                        visible: cellItem.column !== 2 && cellItem.column !== 4
-                        width: parent.width
-                        anchors.verticalCenter: parent.verticalCenter
-                        lines: cellItem.column === 0 ? 2 : 1
-                        primary: cellItem.column === 0
-                        font.weight: cellItem.column === 0 ? 600 : 400
-                        text: cellItem.column === 0 ? cellItem.row.title
-                            : cellItem.column === 1 ? cellItem.row.reference
-                            : cellItem.column === 3 ? cellItem.row.due : ""
-                    }
-                    Row {
-                        visible: cellItem.column === 2
-                        spacing: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        TeamTabAvatar {
-                            visible: cellItem.row.assigneeEmail !== ""
-                            size: 34
-                            avatar: visible ? tab.screenState.memberAvatar(tab.teamId, cellItem.row.assigneeEmail) : ({}) // qmllint disable unqualified
-                        }
-                        TeamTabText {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - (cellItem.row.assigneeEmail !== "" ? 42 : 0)
-                            text: cellItem.row.assignee
+                    sourceComponent: [textCell, textCell, assigneeCell, textCell, statusCell][column]
+                    Component {
+                        id: textCell
+                        Item {
+                            TeamTabText {
+                                width: parent.width
+                                anchors.verticalCenter: parent.verticalCenter
+                                lines: cellItem.column === 0 ? 2 : 1 // qmllint disable unqualified
+                                primary: cellItem.column === 0 // qmllint disable unqualified
+                                font.weight: cellItem.column === 0 ? 600 : 400 // qmllint disable unqualified
+                                text: cellItem.column === 0 ? cellItem.row.title // qmllint disable unqualified
+                                    : cellItem.column === 1 ? cellItem.row.reference : cellItem.row.due // qmllint disable unqualified
+                            }
                         }
                     }
-                    TeamTabStatus {
-                        visible: cellItem.column === 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        word: cellItem.row.status
-                        highContrast: tab.state ? tab.state.highContrast : false // qmllint disable unqualified
+                    Component {
+                        id: assigneeCell
+                        Item {
+                            TeamTabAvatar {
+                                id: assigneeAvatar
+                                visible: cellItem.row.assigneeEmail !== "" // qmllint disable unqualified
+                                anchors.verticalCenter: parent.verticalCenter
+                                size: 34
+                                avatar: visible ? tab.screenState.memberAvatar(tab.teamId, cellItem.row.assigneeEmail) : ({}) // qmllint disable unqualified
+                            }
+                            TeamTabText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                x: assigneeAvatar.visible ? 42 : 0
+                                width: parent.width - x
+                                text: cellItem.row.assignee // qmllint disable unqualified
+                            }
+                        }
+                    }
+                    Component {
+                        id: statusCell
+                        Item {
+                            TeamTabStatus {
+                                anchors.verticalCenter: parent.verticalCenter
+                                word: cellItem.row.status // qmllint disable unqualified
+                                highContrast: tab.state ? tab.state.highContrast : false // qmllint disable unqualified
+                            }
+                        }
                     }
                 }
             }
@@ -217,37 +228,25 @@ Item {
         }
     }
 
-    Rectangle {
-        id: scrim
-        visible: tab.inspectorShown && !tab.wide
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.32)
-        MouseArea { anchors.fill: parent; onClicked: tab.screenState.detailsOpen = false }
-    }
-    TeamJobInspector {
-        id: inspectorPanel
-        objectName: "team-job-inspector"
-        visible: tab.inspectorShown
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: Math.min(380, parent.width)
-        job: jobs.inspector
-        teamId: tab.teamId
-        screenState: tab.screenState
-        onCloseRequested: {
-            tab.screenState.detailsOpen = false
-            if (tab.wide) tab.screenState.selectedJobId = ""
+    Component {
+        id: jobInspector
+        TeamJobInspector {
+            job: jobs.inspector // qmllint disable unqualified
+            teamId: tab.teamId // qmllint disable unqualified
+            screenState: tab.screenState // qmllint disable unqualified
+            errorText: tab.screenState ? tab.screenState.errorNotice : "" // qmllint disable unqualified
+            onCloseRequested: tab.screenState.closeAttachedDetails() // qmllint disable unqualified
+            onDismissError: tab.screenState.dismissError() // qmllint disable unqualified
+            onClaim: jobs.claimJob(jobs.inspector.id) // qmllint disable
+            onComplete: tab.completeJob(jobs.inspector.id) // qmllint disable
+            onApprove: jobs.reviewJob(jobs.inspector.id, true) // qmllint disable
+            onRequestChanges: jobs.reviewJob(jobs.inspector.id, false) // qmllint disable
+            onRelease: jobs.releaseJob(jobs.inspector.id) // qmllint disable
+            onForceRelease: jobs.forceReleaseJob(jobs.inspector.id) // qmllint disable
+            onEdit: tab.editJob(jobs.inspector.id) // qmllint disable
+            onRemove: jobs.deleteJob(jobs.inspector.id) // qmllint disable
+            onOpenAttachment: (document) => tab.openForm(document) // qmllint disable unqualified
+            onOpenSession: (sessionId) => tab.openSession(sessionId) // qmllint disable unqualified
         }
-        onClaim: jobs.claimJob(job.id)
-        onComplete: tab.completeJob(job.id)
-        onApprove: jobs.reviewJob(job.id, true)
-        onRequestChanges: jobs.reviewJob(job.id, false)
-        onRelease: jobs.releaseJob(job.id)
-        onForceRelease: jobs.forceReleaseJob(job.id)
-        onEdit: tab.editJob(job.id)
-        onRemove: jobs.deleteJob(job.id)
-        onOpenAttachment: (document) => tab.openForm(document)
-        onOpenSession: (sessionId) => tab.openSession(sessionId)
     }
 }

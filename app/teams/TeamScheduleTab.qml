@@ -268,6 +268,8 @@ Item {
                             Text {
                                 x: 8
                                 y: parent.index === 0 ? 2 : parent.modelData.y - 9
+                                // The current time's label takes the gutter where they would overlap.
+                                visible: nowLabel.text === "" || Math.abs(y - nowLabel.y) >= 14 // qmllint disable unqualified
                                 width: Math.max(tab.gutterWidth - 14, 0) // qmllint disable unqualified
                                 height: 18
                                 textFormat: Text.PlainText
@@ -354,6 +356,7 @@ Item {
                         Rectangle { x: 7; y: 2.5; width: parent.width - 7; height: 2; color: tab.theme.primary }
                     }
                     Text {
+                        id: nowLabel
                         visible: schedule.nowLine.y !== undefined // qmllint disable
                         x: 8
                         y: schedule.nowLine.labelTop !== undefined ? schedule.nowLine.labelTop : 0 // qmllint disable
@@ -403,6 +406,8 @@ Item {
                     contentHeight: cellHeight * 6
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
+                    // The sixth week often lies below the frame: the bar says there is more.
+                    ScrollBar.vertical: ScrollBar { policy: monthGrid.contentHeight > monthGrid.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
                     Grid {
                         columns: 7
                         Repeater {

@@ -24,6 +24,8 @@ ComboBox {
     currentIndex: TeamTabKit.dropdownIndex(value, options)
     implicitHeight: 42
     font: theme.bodyMedium
+    // The arrows follow the theme (the style draws them in its fixed dark grey).
+    palette.dark: theme.onSurfaceVariant
     Accessible.name: displayText
     onActivated: (index) => {
         if (index >= 0 && index < options.length) box.chosen(options[index])
@@ -54,7 +56,8 @@ ComboBox {
     }
     contentItem: Text {
         leftPadding: 12
-        rightPadding: box.indicator.width + 8
+        // The box's own right padding already keeps the arrows clear.
+        rightPadding: 4
         textFormat: Text.PlainText
         text: box.displayText
         color: box.theme.onSurface

@@ -37,9 +37,21 @@ Item {
     Flow {
         id: actionFlow
         objectName: "team-tab-actions"
-        x: heading.stacked ? 0 : heading.width - width
+        x: heading.stacked ? 0 : Math.floor(heading.width - width - 1)
         y: heading.stacked ? titleBlock.height + 12 : 0
-        width: heading.stacked ? heading.width : Math.min(implicitWidth, heading.width * 0.6)
+        // The actions' own widths: the flow's implicit width follows the width it was last
+        // given, so once wrapped it would stay wrapped.
+        readonly property real wanted: {
+            let total = 0
+            let shown = 0
+            for (let i = 0; i < children.length; ++i) {
+                if (!children[i].visible) continue
+                total += children[i].implicitWidth
+                ++shown
+            }
+            return total + Math.max(0, shown - 1) * spacing
+        }
+        width: heading.stacked ? heading.width : Math.min(wanted, heading.width * 0.6)
         spacing: 12
     }
 }

@@ -19,9 +19,14 @@ Text {
     elide: Text.ElideRight
 
     HoverHandler { id: hover }
-    WorkspaceToolTip {
-        visible: hover.hovered && cell.truncated
-        text: cell.text
-        delay: 500
+    // Built only while it may show: a table builds many cells per row as it scrolls.
+    Loader {
+        anchors.fill: parent
+        active: hover.hovered && cell.truncated
+        sourceComponent: WorkspaceToolTip {
+            visible: true
+            text: cell.text // qmllint disable unqualified
+            delay: 500
+        }
     }
 }

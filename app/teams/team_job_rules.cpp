@@ -20,16 +20,22 @@ QStringList statusFilterValues() {
 }
 
 QString jobReference(const QString& id) {
-    QString kept;
-    kept.reserve(id.size());
-    for (QChar c : id) {
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-            kept.append(c.toUpper());
+    // Only the last seven count, so they are collected from the end.
+    char16_t kept[7];
+    int n = 0;
+    for (qsizetype i = id.size() - 1; i >= 0 && n < 7; --i) {
+        char16_t u = id[i].unicode();
+        if (u >= u'a' && u <= u'z')
+            u = static_cast<char16_t>(u - u'a' + u'A');
+        else if (!((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            continue;
+        kept[n++] = u;
     }
-    if (kept.isEmpty()) return QStringLiteral("Team Job");
-    if (kept.size() > 7) kept = kept.right(7);
-    return QStringLiteral("TEAM-") + kept;
+    if (n == 0) return QStringLiteral("Team Job");
+    QString reference = QStringLiteral("TEAM-");
+    reference.reserve(5 + n);
+    while (n > 0) reference.append(QChar(kept[--n]));
+    return reference;
 }
 
 QString jobStatusLabel(const JobItem& job) {
@@ -45,6 +51,19 @@ const TeamMember* claimant(const TeamSpace& team, const JobItem& job) {
     for (const TeamMember& member : team.members)
         if (accountKey(member.email) == email) return &member;
     return nullptr;
+}
+
+MemberIndex::MemberIndex(const TeamSpace& team) {
+    byKey_.reserve(team.members.size());
+    for (const TeamMember& member : team.members) {
+        const QString key = accountKey(member.email);
+        if (!key.isEmpty() && !byKey_.contains(key)) byKey_.insert(key, &member);
+    }
+}
+
+const TeamMember* MemberIndex::claimant(const JobItem& job) const {
+    if (!job.claimedByEmail || job.claimedByEmail->isEmpty()) return nullptr;
+    return byKey_.value(accountKey(*job.claimedByEmail), nullptr);
 }
 
 QList<qsizetype> filteredTeamJobs(const TeamSpace& team, const JobFilter& filter) {

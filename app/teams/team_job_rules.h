@@ -8,6 +8,7 @@
 #include "records/team_records.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,17 @@ QString jobReference(const QString& id);
 QString jobStatusLabel(const JobItem& job);
 // The member holding the job's claim (e-mails trimmed and lower-cased), or none.
 const TeamMember* claimant(const TeamSpace& team, const JobItem& job);
+
+// The team's members by account key, so the claimants of many jobs are found without a pass
+// over the members for each; the first member with a key holds it, as for `claimant`.
+class MemberIndex {
+public:
+    explicit MemberIndex(const TeamSpace& team);
+    const TeamMember* claimant(const JobItem& job) const;
+
+private:
+    QHash<QString, const TeamMember*> byKey_;
+};
 
 struct JobFilter {
     QString query;

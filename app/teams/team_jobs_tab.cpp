@@ -16,10 +16,13 @@
 
 namespace {
 
+// Read from the time's own calendar fields, as its QDateTime would give them, but without a
+// time-zone look-up for every job of a long list.
 QString dueLabel(const std::optional<RecordTime>& due, bool withYear) {
     if (!due) return {};
-    const QDateTime when = due->toQDateTime();
-    return withYear ? dateLabel(when) + u' ' + QString::number(when.date().year()) : dateLabel(when);
+    const RecordTime::Fields f = due->fields();
+    const QDateTime day(QDate(f.year, f.month, f.day), QTime(0, 0), Qt::UTC);
+    return withYear ? dateLabel(day) + u' ' + QString::number(f.year) : dateLabel(day);
 }
 
 }  // namespace
@@ -33,7 +36,8 @@ void TeamJobsTabModel::setScreenState(TeamsScreenState* screen) {
     disconnect(stateConnection_);
     screen_ = screen;
     if (screen_) {
-        screenConnection_ = connect(screen_, &TeamsScreenState::changed, this, &TeamJobsTabModel::rebuild);
+        screenConnection_ =
+            connect(screen_, &TeamsScreenState::changed, this, &TeamJobsTabModel::screenChanged);
         if (PellivaneState* s = screen_->state())
             stateConnection_ = connect(s, &PellivaneState::areasChanged, this, [this](Change::Areas areas) {
                 if (areas & (Change::Teams | Change::Jobs | Change::Sessions | Change::Account)) rebuild();
@@ -62,7 +66,20 @@ bool TeamJobsTabModel::filtersInUse() const {
            screen_->jobStatusFilter() != team_jobs::kAllStatuses;
 }
 
+TeamJobsTabModel::ScreenInputs TeamJobsTabModel::screenInputs() const {
+    if (!screen_) return {};
+    return {screen_->state(),           screen_->openTeamId(),
+            screen_->jobQuery(),        screen_->jobAssigneeFilter(),
+            screen_->jobStatusFilter(), screen_->selectedJobId(),
+            QDate::currentDate()};
+}
+
+void TeamJobsTabModel::screenChanged() {
+    if (screenInputs() != builtFor_) rebuild();
+}
+
 void TeamJobsTabModel::rebuild() {
+    builtFor_ = screenInputs();
     const TeamSpace* t = team();
     QList<RowModel::Row> rows;
     summary_.clear();
@@ -77,9 +94,12 @@ void TeamJobsTabModel::rebuild() {
         filter.status = screen_->jobStatusFilter();
         const QString selected = screen_->selectedJobId();
         const JobItem* selectedJob = nullptr;
-        for (qsizetype i : team_jobs::filteredTeamJobs(*t, filter)) {
+        const team_jobs::MemberIndex members(*t);
+        const QList<qsizetype> shown = team_jobs::filteredTeamJobs(*t, filter);
+        rows.reserve(shown.size());
+        for (qsizetype i : shown) {
             const JobItem& j = t->jobs[i];
-            const TeamMember* holder = team_jobs::claimant(*t, j);
+            const TeamMember* holder = members.claimant(j);
             QString assignee;
             if (holder)
                 assignee = team_schedule::memberDisplayName(*holder);

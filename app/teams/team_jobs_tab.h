@@ -90,6 +90,16 @@ signals:
     void jobDetailsSaved(const QString& jobId, const QString& error);
 
 private:
+    // What the rows and the inspector read from the screen; the screen says `changed` for
+    // every field of every tab, and most of those leave this tab as it is.
+    struct ScreenInputs {
+        PellivaneState* state = nullptr;
+        QString team, query, assignee, status, selected;
+        QDate today;  // the summary's "due in the next 7 days" moves with it
+        bool operator==(const ScreenInputs&) const = default;
+    };
+    ScreenInputs screenInputs() const;
+    void screenChanged();
     void rebuild();
     PellivaneState* state() const;
     const TeamSpace* team() const;
@@ -106,4 +116,5 @@ private:
     bool canCreate_ = false;
     bool manager_ = false;
     QVariantMap inspector_;
+    ScreenInputs builtFor_;
 };

@@ -61,12 +61,6 @@ QQuickItem* find(QQuickItem* from, const QString& name) {
     return nullptr;
 }
 
-QObject* findObject(QObject* from, const QString& name) {
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    return from->findChild<QObject*>(name);
-}
-
 class LibraryScreenView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -355,11 +349,12 @@ TEST_F(LibraryScreenView, ScreenshotsLightAndDark) {
                     return viewer && !viewer->loading();
                 },
                 20000));
-            if (shown.id == gone.id)
+            if (shown.id == gone.id) {
                 EXPECT_EQ(viewer->error(),
                           "This file is not available on this device. Download a local copy or restore it "
                           "from Sync "
                           "& Backup.");
+            }
             snapshot("library-viewer-" + QFileInfo(shown.name).suffix() +
                      (shown.id == gone.id ? "-error" : "") + suffix);
             QTest::keyClick(&window, Qt::Key_Escape);

@@ -178,6 +178,40 @@ TEST(PeopleRules, ContactJobsMergeJobsThenTeamJobsOncePerIdAndMatchByTeamOrEmail
     EXPECT_EQ(titles, (QStringList{"Counterparty", "New copy", "Assigned", "Team job nobody works on"}));
 }
 
+TEST(PeopleRules, ContactJobsCompareEMailsTrimmedWhateverTheCase) {
+    struct Case {
+        const char* peer;
+        QString creator;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"ana@site.example", "ANA@SITE.EXAMPLE", true},
+        {"Ana@Site.example", " \tana@site.example\n", true},
+        {"ana@site.example", "ana@site.example.org", false},
+        {"ana@site.example", "ana@site.exampl", false},
+        {"ana@site.example", "bna@site.example", false},
+        {"\u00e5sa@site.example", " \u00c5SA@Site.example ", true},
+        {"\u00e5sa@site.example", "asa@site.example", false},
+        {"\u00e5sa@site.example", "\u00e5sa@site.exampl\u00e9", false},
+        {"ana@site.example", "ana@site.example\u00a0", true},
+        {"a@b.example", "\u2003a@b.example \u00a0", true},
+        {"a@b.example", "a@b.example x", false},
+        {"", "", false},
+        {"  ", "  ", false},
+    };
+    for (const Case& c : cases) {
+        JobItem created;
+        created.id = "j";
+        created.createdByEmail = c.creator;
+        JobItem assigned;
+        assigned.id = "k";
+        assigned.assigneeEmails = {c.creator};
+        const ContactChannel peer = contact("a", "Ana", QString::fromUtf8(c.peer));
+        EXPECT_EQ(contactJobsOf(peer, {created, assigned}, {}).size(), c.matches ? 2 : 0)
+            << c.peer << " / " << c.creator.toStdString();
+    }
+}
+
 TEST(PeopleRules, DatesUseEnglishMonthNamesAndTheComposerHintTheFirstWord) {
     const RecordTime fifth = RecordTime::fromLocal(2026, 1, 5, 10);
     EXPECT_EQ(contactDate(fifth), "5 Jan 2026");

@@ -258,4 +258,63 @@ TEST_F(PeopleView, BlockedContactsAreHiddenAndTheNarrowLayoutHasNoAside) {
         << view.need("contactTabColumn")->width();
 }
 
+TEST_F(PeopleView, TheTabBodyFollowsTheWindowWhetherItJumpsOrNarrowsInSteps) {
+    ContactChannel ana;
+    ana.id = "ana";
+    ana.token = "t";
+    ana.peerName = "Ana Ruiz";
+    ana.peerEmail = "ana@x.example";
+    ana.status = "connected";
+    TeamSpace team;
+    team.id = "north";
+    team.name = "North Site";
+    TeamMember member;
+    member.email = "ana@x.example";
+    team.members = {member};
+    JobItem job;
+    job.id = "survey";
+    job.title = "Fire door survey";
+    job.teamId = "north";
+    job.dueDate = RecordTime::fromLocal(2026, 3, 14, 10);
+    team.jobs = {job};
+    StateSeed::load(state, {{"contacts", seedRecords(QList<ContactChannel>{ana})},
+                            {"teams", seedRecords(QList<TeamSpace>{team})},
+                            {"reduceMotion", true}});
+    Page view(qml, state, 1360, 860);
+    ASSERT_NE(view.page, nullptr);
+    view.click("contactRow-ana");
+    ASSERT_TRUE(view.need("contactDetailsPanel")->isVisible());
+    const auto slotWidth = [&] { return view.need("contactTabSlot")->width(); };
+    const auto columnWidth = [&] { return view.need("contactTabColumn")->width(); };
+    // The tab body: the whole width below 820; beside the directory (294 and a rule) up to
+    // 1080; from there beside the aside too (369 and a rule).
+    const auto expected = [](int width) {
+        return width < 820 ? width : width - 295 - (width >= 1080 ? 370 : 0);
+    };
+    const auto follows = [&](int width, const char* how) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return slotWidth() == expected(width); }, 2000))
+            << how << " " << width << ": " << slotWidth();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return columnWidth() == expected(width) - 48; }, 2000))
+            << how << " " << width << ": " << columnWidth();
+        EXPECT_EQ(view.find("contactDetailsPanel") != nullptr, width >= 1080) << how << " " << width;
+    };
+    // A window manager may shrink a window in one go, width and height together, or in small
+    // steps of width alone.
+    for (const int width : {760, 1000, 1079, 819, 760}) {
+        view.window->resize(width, 900);
+        follows(width, "jump to");
+        view.window->resize(1360, 860);
+        follows(1360, "jump back from");
+    }
+    int width = 1360;
+    for (const int target : {1000, 760}) {
+        while (width > target) {
+            width = std::max(target, width - 40);
+            view.window->window()->setWidth(width);
+            QTest::qWait(5);
+        }
+        follows(width, "step to");
+    }
+}
+
 }  // namespace

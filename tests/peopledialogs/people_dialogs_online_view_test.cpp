@@ -2,6 +2,7 @@
 // brelt-service; any QML warning fails the test.
 
 #include "contacts/contact_dialogs.h"
+#include "shell/kit/label_helpers.h"
 #include "contacts/contact_invitations.h"
 #include "contacts/contacts_state.h"
 #include "contacts/request_link_editor.h"
@@ -133,6 +134,7 @@ TEST_F(PeopleDialogsOnline, InvitationCodeCopiesTheMessageAndAThirdAccountIsTurn
     auto* bar = qobject_cast<QQuickItem*>(invitationDialog->property("copiedBar").value<QObject*>());
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->window(), window->window());
     EXPECT_EQ(bar->property("text").toString(), "Invitation message copied");
     click("contact-invitation-done");
     QTest::qWait(400);
@@ -181,7 +183,120 @@ TEST_F(PeopleDialogsOnline, AJobGoesThroughTheFormAndReviewToTheContact) {
     EXPECT_EQ(sent.price, 12.5);
 }
 
+TEST_F(PeopleDialogsOnline, AFailedDeliveryShowsTheBarAndKeepsEverythingTyped) {
+    const ContactChannel invitation = await(
+        invitations(olivia()).createContactInvitation(TwoAccounts::kSecond.email, QStringLiteral("Marek")));
+    await(invitations(marek()).joinContact(invitations(olivia()).contactInvitationLink(invitation)));
+    await(olivia().syncContacts());
+    ASSERT_EQ(olivia().contacts().value(0).status, "connected");
+
+    QSignalSpy notices(dialogs, &ContactDialogs::notice);
+    QObject* form = dialogs->showSendContactJob(host, &olivia(), olivia().contacts().value(0).id);
+    ASSERT_NE(form, nullptr);
+    setText("contact-job-title", "Fire door survey");
+    setText("contact-job-description", "Check every closer.");
+    setText("contact-job-price", "480");
+    // The priority is chosen from the drop-down's own list.
+    click("contact-job-priority");
+    click("contact-job-priority-option-2");
+    auto* job = form->property("job").value<QObject*>();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->property("priority").toString(), "high");
+
+    ASSERT_GE(people.service().stop(), -1);
+    click("contact-job-send");
+    click("contact-job-confirm");
+    QQuickItem* bar = need("contact-job-failure");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 10000));
+    // On screen, over the form.
+    EXPECT_EQ(bar->window(), window->window());
+    EXPECT_GT(bar->z(), 0);
+    EXPECT_EQ(bar->property("text").toString(), "The Job could not be delivered.");
+    EXPECT_FALSE(job->property("sending").toBool());
+    EXPECT_TRUE(need("contact-job-send")->isEnabled());
+    EXPECT_EQ(text("contact-job-send"), "Send Job");
+    EXPECT_EQ(text("contact-job-title"), "Fire door survey");
+    EXPECT_EQ(text("contact-job-description"), "Check every closer.");
+    EXPECT_EQ(text("contact-job-price"), "480");
+    EXPECT_EQ(job->property("priority").toString(), "high");
+    EXPECT_TRUE(olivia().jobs().isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+
+    // With the service back, the same form sends what was kept.
+    ASSERT_TRUE(people.service().restart()) << people.service().errorString().toStdString();
+    click("contact-job-send");
+    click("contact-job-confirm");
+    ASSERT_TRUE(noticeArrives(notices, "Job sent to " + olivia().contacts().value(0).peerName +
+                                           ". It is now view only in Outgoing."));
+    ASSERT_EQ(olivia().jobs().size(), 1);
+    EXPECT_EQ(olivia().jobs().first().title, "Fire door survey");
+    EXPECT_EQ(olivia().jobs().first().price, 480);
+    EXPECT_EQ(olivia().jobs().first().priority, "high");
+}
+
 }  // namespace
+
+TEST(SendContactJobOffscreen, TheDuePickerOffersTodayToTenYearsAheadAndThePickedDayShowsOnTheButton) {
+    PellivaneState state;
+    await(state.initialise());
+    StateSeed::setProfile(state, "Olivia Hart", "olivia@example.com");
+    ContactChannel marek;
+    marek.id = "marek";
+    marek.token = "t";
+    marek.peerName = "Marek Lind";
+    marek.peerEmail = "marek@example.com";
+    marek.status = "connected";
+    StateSeed::load(state, {{"contacts", seedRecords(QList<ContactChannel>{marek})}, {"reduceMotion", true}});
+    brelt::test::QmlHarness qml;
+    auto* host = qobject_cast<QQuickItem*>(qml.createFromText(
+        "import QtQuick\nimport Brelt\nItem { property ContactDialogs dialogs: ContactDialogs }"));
+    ASSERT_NE(host, nullptr);
+    ViewWindow window(host, 1100, 900);
+    auto* dialogs = host->property("dialogs").value<ContactDialogs*>();
+    QObject* form = dialogs->showSendContactJob(host, &state, "marek");
+    ASSERT_NE(form, nullptr);
+    const auto need = [&](const QString& name) {
+        QQuickItem* item = nullptr;
+        (void)QTest::qWaitFor([&] { return (item = window.find(name)) && item->isVisible(); }, 2000);
+        EXPECT_NE(item, nullptr) << name.toStdString();
+        return item;
+    };
+    const auto click = [&](const QString& name) {
+        QTest::qWait(350);
+        if (QQuickItem* item = need(name)) window.click(item);
+        QTest::qWait(30);
+    };
+    EXPECT_EQ(need("contact-job-due")->property("text").toString(), "Choose due date");
+
+    click("contact-job-due");
+    // The picker is a pop-up: found through an item of its own.
+    QObject* picker = need("datePickerMonth");
+    while (picker && picker->objectName() != "datePicker") picker = picker->parent();
+    ASSERT_NE(picker, nullptr);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(picker->property("opening").toDateTime().date(), today.addDays(7));
+    // Whether the picker lets a day be chosen, read from that day's cell in its month.
+    const auto choosable = [&](const QDate& day) {
+        picker->setProperty("shownYear", day.year());
+        picker->setProperty("shownMonth", day.month() - 1);
+        QTest::qWait(20);
+        QQuickItem* cell = need("datePickerDay-" + QString::number(day.day()));
+        return cell && cell->property("choosable").toBool();
+    };
+    const QDate last = today.addDays(3650);
+    EXPECT_FALSE(choosable(today.addDays(-1)));
+    EXPECT_TRUE(choosable(today));
+    EXPECT_TRUE(choosable(last));
+    EXPECT_FALSE(choosable(last.addDays(1)));
+
+    const QDate due = today.addDays(7);
+    ASSERT_TRUE(choosable(due));
+    click("datePickerDay-" + QString::number(due.day()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.find("datePickerMonth"); }, 3000));
+    EXPECT_EQ(need("contact-job-due")->property("text").toString(),
+              "Due " + dateLabel(QDateTime(due, QTime(0, 0))));
+}
 
 TEST(RequestLinksViewOffscreen, CopyAndOpenAskFirst) {
     brelt::test::QmlHarness qml;

@@ -89,6 +89,20 @@ TEST(PeopleDialogsScreenshots, AddAContactJobFormReviewAndInvitationLightAndDark
         jobState->setProperty("description", "Check closers, seals and signage on every floor.");
         jobState->setProperty("price", "480");
         save(view, "people-send-job-form-" + tone);
+        QQuickItem* priority = view.find("contact-job-priority");
+        ASSERT_NE(priority, nullptr);
+        QObject* choices = priority->property("popup").value<QObject*>();
+        ASSERT_NE(choices, nullptr);
+        QMetaObject::invokeMethod(choices, "open");
+        save(view, "people-send-job-priority-" + tone);
+        QMetaObject::invokeMethod(choices, "close");
+        auto* failure = job->property("failureBar").value<QObject*>();
+        ASSERT_NE(failure, nullptr);
+        EXPECT_TRUE(QMetaObject::invokeMethod(
+            failure, "show", Q_ARG(QVariant, "The Job could not be delivered."), Q_ARG(QVariant, 4000),
+            Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant())));
+        save(view, "people-send-job-failure-" + tone);
+        QMetaObject::invokeMethod(failure, "hide");
         QMetaObject::invokeMethod(job, "review");
         save(view, "people-send-job-review-" + tone);
         QTest::keyClick(view.window(), Qt::Key_Escape);

@@ -64,6 +64,24 @@ TEST(TeamJobRules, ReferenceAndStatusLabel) {
     EXPECT_EQ(jobStatusLabel(job("a", "claimed")), "Ready");
 }
 
+// The member index finds the same claimant as the one-job look-up: keys trimmed and
+// lower-cased, the first member of a key wins, blank e-mails never match.
+TEST(TeamJobRules, MemberIndexFindsTheSameClaimant) {
+    TeamSpace team;
+    team.members = {member(" Ana@X.test ", "Active", "Ana"), member("ana@x.test", "Active", "Second Ana"),
+                    member("  ", "Active", "Blank"), member("ben@x.test", "Active", "Ben")};
+    const MemberIndex index(team);
+    for (const QString& claimed : {QString("ana@x.test"), QString("  ANA@x.test"), QString("ben@x.test"),
+                                   QString(" "), QString(), QString("cara@x.test")}) {
+        const JobItem j = job("j", "active", claimed);
+        EXPECT_EQ(index.claimant(j), claimant(team, j)) << claimed.toStdString();
+    }
+    EXPECT_EQ(index.claimant(job("j", "active", "ANA@x.test"))->name, "Ana");
+    JobItem spaces = job("j", "active");
+    spaces.claimedByEmail = QStringLiteral("   ");
+    EXPECT_EQ(index.claimant(spaces), nullptr);
+}
+
 TEST(TeamJobRules, FiltersKeepStoredOrder) {
     TeamSpace team;
     team.members = {member("ana@x.test"), member("ben@x.test")};

@@ -1,5 +1,6 @@
 // Two people on one real `brelt-service` work a team's jobs, documents and schedule as the
-// team tabs drive them.
+// team tabs drive them; the job's road from New job to approval runs through each person's
+// real Teams page (clicks and typing), with no QML warning.
 
 #include "records/errors.h"
 #include "records/json_read.h"
@@ -10,6 +11,7 @@
 #include "shell/desktop_channel.h"
 #include "state/undo_controller.h"
 #include "support/launcher_double.h"
+#include "support/qml_harness.h"
 #include "support/temp_app_data.h"
 #include "teams/team_document_commands.h"
 #include "teams/team_documents_tab.h"
@@ -19,16 +21,21 @@
 #include "teams/team_mirror.h"
 #include "teams/teams_screen_state.h"
 #include "teams/teams_state.h"
+#include "ui/view_window.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using brelt::test::await;
 using brelt::test::TwoAccounts;
+using brelt::test::ViewWindow;
 
 namespace {
 
@@ -99,9 +106,76 @@ protected:
         return row < 0 ? QString() : p.jobs->rows()->value(row, RowModel::FirstRole + role).toString();
     }
 
+    // One person's Teams page in a window of its own, open on a team's Jobs tab.
+    struct Screen {
+        std::unique_ptr<ViewWindow> window;
+        TeamsScreenState* page = nullptr;
+        TeamJobsTabModel* jobs = nullptr;
+
+        QQuickItem* find(const QString& name) const { return window->find(name); }
+        // The named item once it is shown (pop-ups included), or null.
+        QQuickItem* need(const QString& name) const {
+            QQuickItem* item = nullptr;
+            (void)QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible(); }, 5000);
+            EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
+            return item && item->isVisible() ? item : nullptr;
+        }
+        void click(const QString& name) const {
+            if (QQuickItem* item = need(name)) window->click(item);
+            QTest::qWait(50);
+        }
+        // Clicks the table row of a job.
+        void clickJob(const QString& jobId) const {
+            const int row = jobs->rows()->indexOf(jobId);
+            ASSERT_GE(row, 0);
+            click(QStringLiteral("team-jobs-row-%1").arg(row));
+        }
+        QString status(const QString& jobId) const {
+            const int row = jobs->rows()->indexOf(jobId);
+            return row < 0 ? QString() : jobs->rows()->value(row, RowModel::FirstRole + 5).toString();
+        }
+    };
+    Screen openScreen(PellivaneState& state, const QString& teamId) {
+        Screen s;
+        auto* root =
+            qobject_cast<QQuickItem*>(qml.create("TeamsScreen", {{"state", QVariant::fromValue(&state)}}));
+        EXPECT_NE(root, nullptr) << qml.warnings().join('\n').toStdString();
+        if (!root) return s;
+        s.window = std::make_unique<ViewWindow>(root, 1400, 900);
+        s.page = root->findChild<TeamsScreenState*>();
+        s.page->openTeam(teamId, 0);
+        EXPECT_TRUE(settled(state));
+        if (QQuickItem* content = s.need(QStringLiteral("team-tab-content-0")))
+            s.jobs = content->findChild<TeamJobsTabModel*>();
+        EXPECT_NE(s.jobs, nullptr);
+        return s;
+    }
+    // Picks the option whose label contains `label` in an open combo box's list.
+    static void choose(const Screen& s, QQuickItem* combo, const QString& label) {
+        ASSERT_NE(combo, nullptr);
+        s.window->click(combo);
+        QQuickItem* option = nullptr;
+        const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* from) -> QQuickItem* {
+            if (from->inherits("QQuickItemDelegate") && from->isVisible() &&
+                from->property("text").toString().contains(label))
+                return from;
+            for (QQuickItem* child : from->childItems())
+                if (QQuickItem* hit = search(child)) return hit;
+            return nullptr;
+        };
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (option = search(s.window->window()->contentItem())); }, 3000))
+            << label.toStdString();
+        QTest::qWait(200);  // the list's opening motion
+        s.window->click(option);
+        QTest::qWait(200);
+    }
+
     PellivaneState& olivia() { return people.first(); }
     PellivaneState& marek() { return people.second(); }
     TwoAccounts people;
+    // The views go before the states they show.
+    brelt::test::QmlHarness qml;
 };
 
 }  // namespace
@@ -148,53 +222,70 @@ TEST_F(TeamTabsOnline, AClaimantCannotApproveTheirOwnWorkWithoutAReview) {
 
 TEST_F(TeamTabsOnline, AJobGoesFromAssignmentThroughReviewToApproval) {
     const QString teamId = createTeamWithMarek();
-    Page a = page(olivia(), teamId);
-    Page b = page(marek(), teamId);
-    // Opening a connected team refreshes it.
-    EXPECT_TRUE(settled(olivia()));
+    Screen a = openScreen(olivia(), teamId);
+    ASSERT_NE(a.jobs, nullptr);
+
+    // Olivia's New job, assigned to Marek, is his at once.
+    a.click(QStringLiteral("team-new-job"));
+    QQuickItem* title = a.need(QStringLiteral("team-job-title"));
+    ASSERT_NE(title, nullptr);
+    a.window->click(title);
+    a.window->type(QStringLiteral("Inspect the quay ladders"));
+    choose(a, a.need(QStringLiteral("team-job-assignee")), TwoAccounts::kSecond.name);
+    EXPECT_EQ(a.need(QStringLiteral("team-job-submit"))->property("text").toString(), "Create Team Job");
+    a.click(QStringLiteral("team-job-submit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onlyTeam(olivia()).jobs.size() == 1; }, 15000));
+    const QString jobId = onlyTeam(olivia()).jobs.first().id;
+    EXPECT_EQ(onlyTeam(olivia()).jobs.first().title, "Inspect the quay ladders");
+    // The new job is selected and shown in the inspector beside the table.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.page->selectedJobId() == jobId; }, 5000));
+    EXPECT_EQ(a.need(QStringLiteral("team-job-inspector-title"))->property("text").toString(),
+              "Inspect the quay ladders");
+    refresh();
+
+    // Marek's Jobs tab shows it claimed by him; he completes it through the footer's button
+    // and the completion dialog.
+    Screen b = openScreen(marek(), teamId);
+    ASSERT_NE(b.jobs, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.jobs->rows()->indexOf(jobId) >= 0; }, 5000));
+    EXPECT_EQ(b.status(jobId), "In progress");
+    b.clickJob(jobId);
+    EXPECT_EQ(b.need(QStringLiteral("team-job-inspector-assignee"))->property("text").toString(),
+              TwoAccounts::kSecond.name);
+    EXPECT_FALSE(b.find(QStringLiteral("team-job-approve"))->isVisible());
+    b.click(QStringLiteral("team-job-complete"));
+    QQuickItem* note = b.need(QStringLiteral("completeJobNote"));
+    ASSERT_NE(note, nullptr);
+    b.window->click(note);
+    b.window->type(QStringLiteral("All ladders secured"));
+    b.click(QStringLiteral("completeJobConfirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jobOf(marek(), jobId)->status == "archived"; }, 15000))
+        << b.page->errorNotice().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.find(QStringLiteral("completeJob")) == nullptr; }, 5000));
     EXPECT_TRUE(settled(marek()));
+    EXPECT_TRUE(b.page->errorNotice().isEmpty()) << b.page->errorNotice().toStdString();
+    EXPECT_EQ(jobOf(marek(), jobId)->completionNote, "All ladders secured");
 
-    // Olivia's new job, assigned to Marek, is his at once.
-    JobItem job;
-    job.id = QStringLiteral("team-job-road");
-    job.title = QStringLiteral("Inspect the quay ladders");
-    job.status = QStringLiteral("ready");
-    job.origin = QStringLiteral("team");
-    job.teamId = teamId;
-    job.assigneeEmails = {TwoAccounts::kSecond.email};
-    await(olivia().saveTeamJobAndWait(teamId, job));
+    // Olivia sees it awaiting her sign-off and sends it back.
     refresh();
-    ASSERT_GE(b.jobs->rows()->indexOf(job.id), 0);
-    EXPECT_EQ(rowValue(b, job.id, 5), "In progress");
-    b.jobs->selectJob(job.id);
-    EXPECT_TRUE(b.jobs->inspector().value("complete").toBool());
-    EXPECT_FALSE(b.jobs->inspector().value("approve").toBool());
-
-    // Marek completes it; Olivia sees it awaiting her sign-off and sends it back.
-    ASSERT_EQ(jobOf(marek(), job.id)->teamId.value_or("none"), onlyTeam(marek()).id);
-    await(marek().completeJob(*jobOf(marek(), job.id), QStringLiteral("Done")));
-    b.jobs->completed(job.id);
-    settle(b);
-    EXPECT_TRUE(b.screen->errorNotice().isEmpty()) << b.screen->errorNotice().toStdString();
-    refresh();
-    EXPECT_EQ(rowValue(a, job.id, 5), "Awaiting sign-off");
-    a.jobs->selectJob(job.id);
-    ASSERT_TRUE(a.jobs->inspector().value("approve").toBool());
-    a.jobs->reviewJob(job.id, false);
-    settle(a);
-    EXPECT_EQ(rowValue(a, job.id, 5), "In progress");
-    EXPECT_EQ(jobOf(olivia(), job.id)->auditTrail.last().details, "Changes requested.");
+    EXPECT_EQ(a.status(jobId), "Awaiting sign-off");
+    a.clickJob(jobId);
+    a.click(QStringLiteral("team-job-request-changes"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.status(jobId) == "In progress"; }, 15000))
+        << a.page->errorNotice().toStdString();
+    EXPECT_TRUE(settled(olivia()));
+    EXPECT_EQ(jobOf(olivia(), jobId)->auditTrail.last().details, "Changes requested.");
 
     // Completed again and approved.
     refresh();
-    await(marek().completeJob(*jobOf(marek(), job.id), QString()));
+    await(marek().completeJob(*jobOf(marek(), jobId), QString()));
     refresh();
-    a.jobs->reviewJob(job.id, true);
-    settle(a);
-    EXPECT_TRUE(a.screen->errorNotice().isEmpty()) << a.screen->errorNotice().toStdString();
-    EXPECT_EQ(rowValue(a, job.id, 5), "Completed");
+    a.click(QStringLiteral("team-job-approve"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.status(jobId) == "Completed"; }, 15000))
+        << a.page->errorNotice().toStdString();
+    EXPECT_TRUE(a.page->errorNotice().isEmpty()) << a.page->errorNotice().toStdString();
     refresh();
-    EXPECT_EQ(jobOf(marek(), job.id)->approvalStatus, "approved");
+    EXPECT_EQ(jobOf(marek(), jobId)->approvalStatus, "approved");
 }
 
 TEST_F(TeamTabsOnline, EditingRefusesAJobClaimedMeanwhileAndADeleteIsUndone) {

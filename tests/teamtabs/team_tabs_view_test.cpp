@@ -251,6 +251,35 @@ TEST_F(TeamTabsView, JobsTableFiltersAndTheInspector) {
     EXPECT_EQ(state.teams()[0].jobs.size(), 2);
 }
 
+// Narrow, both inspectors open over the page with a scrim; Escape or the scrim closes the
+// inspector and drops the selection. A failed command's sentence shows in the inspector's
+// footer while it is open, and in the banner once it is closed.
+TEST_F(TeamTabsView, NarrowInspectorsOpenOverThePageAndCloseWithTheirSelection) {
+    open(0, 820, 900);
+    EXPECT_FALSE(shown("team-attached-scrim"));  // the first job is selected, but not opened
+    click("team-jobs-row-2");
+    need("team-attached-scrim");
+    EXPECT_EQ(need("team-job-inspector-title")->property("text").toString(), "Crane lift plan");
+    window->key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("team-attached-scrim"); }, 2000));
+    EXPECT_TRUE(page->selectedJobId().isEmpty());
+
+    click("team-tab-2");
+    click("team-documents-row-2");
+    EXPECT_EQ(page->selectedDocumentId(), "y");
+    EXPECT_EQ(need("team-document-inspector-name")->property("text").toString(), "y.pdf");
+    click("team-document-open");  // its stored copy is missing
+    const QString sentence = QStringLiteral("The local copy is missing. Add the original file again.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->errorNotice() == sentence; }, 3000));
+    EXPECT_EQ(need("team-inline-error")->property("message").toString(), sentence);
+    EXPECT_FALSE(shown("teams-error-banner"));
+    // The scrim's left part, outside the inspector.
+    QTest::mouseClick(window->window(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 600));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("team-attached-scrim"); }, 2000));
+    EXPECT_TRUE(page->selectedDocumentId().isEmpty());
+    EXPECT_TRUE(shown("teams-error-banner"));
+}
+
 TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
     brelt::test::LauncherDouble launcher;
     open(2);
@@ -354,26 +383,66 @@ TEST_F(TeamTabsView, ScheduleWeekMonthDetailsAndMergedDelete) {
     screenshot("team-schedule-month-light");
 }
 
+// Light and dark, wide and narrow: Jobs with the inspector, Documents with the upload's
+// progress row and the inspector, Schedule Week with the now line, the session details (side
+// panel when wide, dialog when narrow) and Month.
 TEST_F(TeamTabsView, Screenshots) {
-    // The views here follow the app's light theme (the dark one is the shell's to switch).
-    for (const char* theme : {"light"}) {
+    // The module's types (the theme among them) are registered once something imports it.
+    ASSERT_NE(qml.createFromText("import QtQuick\nimport Brelt\nItem {}"), nullptr);
+    auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    for (const bool dark : {false, true}) {
+        // Before the views load, so everything they build starts in this theme.
+        theme->setThemeName(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ASSERT_EQ(theme->dark(), dark);
         for (const int width : {1400, 820}) {
             const QString suffix =
-                QStringLiteral("-%1-%2").arg(QLatin1String(theme), width > 1000 ? "wide" : "narrow");
+                QStringLiteral("-%1-%2").arg(width > 1000 ? "wide" : "narrow", dark ? "dark" : "light");
             window.reset();
             open(0, width, 900);
+            window->window()->setColor(theme->canvas());
             page->setSelectedJobId(QStringLiteral("team-job-1741000000000003"));
             page->setDetailsOpen(true);
+            need("team-job-approve");
             screenshot("team-tab-jobs" + suffix);
+
+            // The upload waits in the chooser, so its progress row stays up.
             page->selectTeamTab(2);
             page->setSelectedDocumentId(QStringLiteral("x"));
             page->setDetailsOpen(true);
+            auto chooser = std::make_shared<DesktopMethodReply>();
+            brelt_desktop_channel()->setMethodCallHandler(
+                [chooser](const QString&, const QVariant&, DesktopMethodReply reply) {
+                    *chooser = std::move(reply);
+                });
+            // The overlay covers the heading when narrow: the upload starts from the model.
+            model<TeamDocumentsTabModel>()->uploadFiles();
+            need("team-upload-progress");
+            need("team-document-open");
             screenshot("team-tab-documents" + suffix);
+            chooser->success(QStringList{});
+            brelt_desktop_channel()->setMethodCallHandler({});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("team-upload-progress"); }, 3000));
+
             page->selectTeamTab(1);
-            page->setSelectedSessionId(QStringLiteral("s1"));
+            need("team-calendar-now-line");
             screenshot("team-tab-schedule-week" + suffix);
+            click("team-calendar-event-action-s1");
+            if (width > 1250) {
+                need("team-schedule-agenda-card-s1");
+                screenshot("team-tab-schedule-details" + suffix);
+                page->setSelectedSessionId({});
+            } else {
+                QObject* dialog = popup("team-session-details-dialog");
+                ASSERT_NE(dialog, nullptr);
+                screenshot("team-tab-schedule-details" + suffix);
+                clickIn(dialog, "team-session-details-close");
+                gone("team-session-details-dialog");
+            }
             page->setScheduleView(QStringLiteral("Month"));
+            need("team-month-cell-41");
             screenshot("team-tab-schedule-month" + suffix);
         }
     }
+    theme->setThemeName(QStringLiteral("light"));
 }

@@ -111,7 +111,7 @@ TEST_F(TemplatesPage, DeletingTheSelectionShowsTheFirstAndThenNothing) {
     page.selectTemplate("b");
     EXPECT_EQ(page.inspectorTab(), 0);
     EXPECT_EQ(page.selectedFacts().value("categoryLine").toString(), "Reusable template · safety");
-    for (const QString& id : {"b", "a", "c"}) {
+    for (const char* id : {"b", "a", "c"}) {
         page.remove(id);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !page.selectedId().isEmpty() || state.templates().isEmpty(); }));
