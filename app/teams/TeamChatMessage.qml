@@ -107,11 +107,12 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
+                // The bubble's size comes from the row's width, not from the layout's passes: a
+                // layout keeps a wrapped text's height from an earlier, narrower pass.
                 Rectangle {
                     visible: row.text !== ""
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: bubbleText.implicitWidth + 24
-                    implicitHeight: bubbleText.implicitHeight + 16
+                    Layout.preferredWidth: bubbleText.width + 24
+                    Layout.preferredHeight: bubbleText.contentHeight + 16
                     radius: 10
                     color: row.theme.surfaceContainerHigh
                     TextEdit {
@@ -119,7 +120,9 @@ Item {
                         objectName: "team-message-text"
                         x: 12
                         y: 8
-                        width: parent.width - 24
+                        // The row less its margins (12 + 12), the avatar and its gap (44 + 10)
+                        // and the bubble's padding (12 + 12).
+                        width: Math.max(0, Math.min(implicitWidth, row.width - 102))
                         readOnly: true
                         selectByMouse: true
                         textFormat: TextEdit.PlainText

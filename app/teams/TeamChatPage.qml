@@ -4,20 +4,20 @@ import QtQuick.Layouts
 import Brelt
 
 // The Chat tab of an open team: the conversations (a pane when wide, a drop-down when
-// narrow), the thread of the open one with its composer, and its details beside them. The
-// page lays out what the chat state holds and opens the chat's dialogs.
+// narrow) and the thread of the open one with its composer. The conversation's details are
+// the tab's attached inspector, which asks the page for its dialogs. The page lays out what
+// the chat state holds and opens the chat's dialogs.
 Item {
     id: page
     objectName: "team-chat-page"
     property TeamChatState chat: null
     property ThemeData theme: Theme
-    // The details inspector is wanted; cleared when the user closes it.
-    property bool detailsOpen: true
     readonly property bool wide: width / theme.textScale >= 720
-    readonly property bool showsInspector: detailsOpen && width / theme.textScale >= 1040
     // A file or job chip: the screen shows Documents with that file, or the job's inspector.
     signal openDocument(string fileId)
     signal openJob(string jobId)
+    // "Show conversation details": the tab opens its inspector.
+    signal detailsRequested()
 
     function afterwards(dialog, step) {
         if (dialog) dialog["finished"].connect(step)
@@ -31,7 +31,7 @@ Item {
     }
     function conversationAction(action) {
         const id = chat.activeChannelId
-        if (action === "details") page.detailsOpen = true
+        if (action === "details") page.detailsRequested()
         else if (action === "members") showMembers(id)
         else if (action === "edit" && chat.canManageConversation(id)) openEditor(id)
         else if (action === "delete" && chat.canManageConversation(id)) {
@@ -44,7 +44,7 @@ Item {
     }
     function showMembers(id) {
         WorkspaceDialogs.showWorkspaceDialog(membersDialog, page, {
-            title: chat.activeChannelName, members: chat.conversationMembers(id)
+            title: chat.activeChannelName, chat: chat, channelId: id
         })
     }
     function search() {
@@ -53,22 +53,42 @@ Item {
     }
     function linkJob() {
         const key = chat.chatKey
-        const choices = chat.jobChoices.map(j => ({ label: j.title, value: j.id }))
         afterwards(WorkspaceDialogs.showWorkspaceDialog(choiceDialog, page, {
-            title: "Link a team Job", choices: choices, emptyText: "There are no team Jobs to link yet."
+            title: "Link a team Job", chat: chat, kind: "job", emptyText: "There are no team Jobs to link yet."
         }), (id) => { if (typeof id === "string") page.chat.appendToDraft(key, page.chat.jobReference(id)) })
     }
     function mention() {
         const key = chat.chatKey
-        const choices = chat.mentionChoices.map(n => ({ label: n, value: n }))
         afterwards(WorkspaceDialogs.showWorkspaceDialog(choiceDialog, page, {
-            title: "Mention a person", choices: choices, emptyText: ""
+            title: "Mention a person", chat: chat, kind: "mention", emptyText: ""
         }), (name) => { if (typeof name === "string") page.chat.appendToDraft(key, page.chat.mentionText(name)) })
     }
     function sharedFiles() {
         afterwards(WorkspaceDialogs.showWorkspaceDialog(sharedFilesDialog, page, { chat: chat, channelId: chat.activeChannelId }),
                    (id) => { if (typeof id === "string") page.openDocument(id) })
     }
+
+    // The conversation list returns to where the user left it in this team.
+    function restoreList() {
+        conversationList.offsetTeam = ""
+        listPositioning.restart()
+    }
+    Timer {
+        id: listPositioning
+        interval: 0
+        onTriggered: {
+            if (!page.chat) return
+            const list = conversationList
+            const offset = page.chat.listOffset(page.chat.teamId)
+            list.contentY = list.originY + Math.max(0, Math.min(offset, list.contentHeight - list.height))
+            list.offsetTeam = page.chat.teamId
+        }
+    }
+    Connections {
+        target: page.chat
+        function onTeamIdChanged() { page.restoreList() }
+    }
+    Component.onCompleted: restoreList()
 
     Rectangle { anchors.fill: parent; color: page.theme.surface }
 
@@ -106,15 +126,26 @@ Item {
             Layout.rightMargin: 12
             Layout.topMargin: 8
             visible: !page.wide
-            ComboBox {
+            TeamTabDropdown {
                 id: compactList
                 objectName: "team-compact-conversations"
                 Layout.fillWidth: true
-                model: page.chat ? page.chat.channelOptions : []
-                textRole: "name"
-                valueRole: "id"
-                currentIndex: page.chat ? page.chat.activeChannelIndex : 0
-                onActivated: page.chat.switchChannel(currentValue)
+                theme: page.theme
+                dropdownId: "team-compact-conversations"
+                value: page.chat ? page.chat.activeChannelId : "general"
+                // Conversation ids, and their names as the shown labels.
+                readonly property var channels: page.chat ? page.chat.channelOptions : []
+                options: {
+                    const ids = []
+                    for (let i = 0; i < channels.length; ++i) ids.push(channels[i].id)
+                    return ids
+                }
+                labels: {
+                    const names = {}
+                    for (let i = 0; i < channels.length; ++i) names[channels[i].id] = channels[i].name
+                    return names
+                }
+                onChosen: (id) => page.chat.switchChannel(id)
             }
             WorkspaceIconButton {
                 objectName: "team-compact-new-conversation"
@@ -161,9 +192,16 @@ Item {
                     Layout.fillHeight: true
                     ListView {
                         id: conversationList
+                        objectName: "team-conversation-list"
                         anchors.fill: parent
                         clip: true
                         model: page.chat ? page.chat.conversations : null
+                        // The team whose position the list shows; until it is restored for the
+                        // open team, moves are not remembered, so rebuilding the rows for
+                        // another team never overwrites that team's position.
+                        property string offsetTeam: ""
+                        onContentYChanged: if (page.chat && offsetTeam !== "" && offsetTeam === page.chat.teamId)
+                                               page.chat.rememberListOffset(offsetTeam, contentY - originY)
                         // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
                         // qmllint disable unqualified
                         delegate: ItemDelegate {
@@ -238,19 +276,6 @@ Item {
                 onLinkJobRequested: page.linkJob()
                 onMentionRequested: page.mention()
             }
-            TeamConversationInspector {
-                visible: page.showsInspector
-                Layout.fillHeight: true
-                Layout.preferredWidth: 320
-                chat: page.chat
-                theme: page.theme
-                onCloseRequested: page.detailsOpen = false
-                onManageRequested: page.openEditor(page.chat.activeChannelId)
-                onMembersRequested: page.showMembers(page.chat.activeChannelId)
-                onSharedFilesRequested: page.sharedFiles()
-                onOpenDocument: (id) => page.openDocument(id)
-                onOpenJob: (id) => page.openJob(id)
-            }
         }
     }
 
@@ -275,7 +300,9 @@ Item {
         WorkspaceDialog {
             id: members
             objectName: "team-conversation-members"
-            property var members: []
+            property TeamChatState chat: null
+            property string channelId: ""
+            readonly property var members: chat ? chat.conversationMembers(channelId) : []
             dialogWidth: 380
             Repeater {
                 model: members.members
@@ -283,6 +310,7 @@ Item {
                 // qmllint disable unqualified
                 delegate: RowLayout {
                     required property var modelData
+                    objectName: "team-conversation-member-" + modelData.email
                     width: members.width - 48
                     spacing: 10
                     Avatar { name: modelData.name; size: 36 }
@@ -324,7 +352,11 @@ Item {
         WorkspaceDialog {
             id: choosing
             objectName: "team-chat-choice-dialog"
-            property var choices: []
+            // The dialog reads its choices from the chat itself: script lists handed through
+            // the dialog's opening arrive empty.
+            property TeamChatState chat: null
+            property string kind: "job"
+            readonly property var choices: chat ? (kind === "job" ? chat.jobChoices : chat.mentionChoices) : []
             property string emptyText: ""
             WorkspaceText { width: parent.width; visible: choosing.choices.length === 0; text: choosing.emptyText }
             Repeater {
@@ -370,6 +402,7 @@ Item {
                 // qmllint disable unqualified
                 delegate: ItemDelegate {
                     required property var modelData
+                    objectName: "team-chat-shared-file-" + modelData.id
                     width: shared.width - 48
                     text: modelData.name + "\n" + modelData.size
                     onClicked: shared.done(modelData.id)

@@ -1,8 +1,13 @@
 import QtQuick
 import Brelt
 
+// The file's ids are in scope in its components; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
 // The Chat tab of an open team: the page's chat state follows the open team, and the file and
-// job chips lead to the Documents and Jobs tabs with that record selected.
+// job chips lead to the Documents and Jobs tabs with that record selected. The open
+// conversation's details are the tab's `inspector`, which the attached workspace places beside
+// or over the page while the user wants it.
 // Given by TeamWorkspace: state, screenState, teamId (the page's team), team (the open
 // team's summary), layoutWidth (available width over the text scale), isCurrentTab.
 Item {
@@ -15,6 +20,11 @@ Item {
     property real layoutWidth: width
     property bool isCurrentTab: false
 
+    readonly property TeamChatState chat: screenState ? screenState.chat : null
+    // The open conversation's details while the inspector is wanted and the team is there.
+    readonly property Component inspector: chat !== null && screenState.conversationDetailsOpen
+                                           && Object.keys(chat.inspector).length > 0 ? conversationInspector : null
+
     function follow() {
         if (screenState) screenState.chat.teamId = teamId
     }
@@ -22,11 +32,30 @@ Item {
     onScreenStateChanged: follow()
     Component.onCompleted: follow()
 
+    Component {
+        id: conversationInspector
+        TeamConversationInspector {
+            chat: tab.chat
+            screenState: tab.screenState
+            errorText: tab.screenState ? tab.screenState.errorNotice : ""
+            onCloseRequested: tab.screenState.closeAttachedDetails()
+            onDismissError: tab.screenState.dismissError()
+            onManageRequested: chatPage.openEditor(tab.chat.activeChannelId)
+            onMembersRequested: chatPage.showMembers(tab.chat.activeChannelId)
+            onSharedFilesRequested: chatPage.sharedFiles()
+            onOpenDocument: (fileId) => tab.screenState.selectDocument(fileId)
+            onOpenJob: (jobId) => tab.screenState.inspectJob(jobId)
+        }
+    }
+
     TeamChatPage {
+        id: chatPage
         anchors.fill: parent
-        chat: tab.screenState ? tab.screenState.chat : null
-        detailsOpen: tab.screenState ? tab.screenState.conversationDetailsOpen : true
-        onDetailsOpenChanged: if (tab.screenState) tab.screenState.conversationDetailsOpen = detailsOpen
+        chat: tab.chat
+        onDetailsRequested: {
+            tab.screenState.conversationDetailsOpen = true
+            tab.screenState.detailsOpen = true
+        }
         onOpenDocument: (fileId) => tab.screenState.selectDocument(fileId)
         onOpenJob: (jobId) => tab.screenState.inspectJob(jobId)
     }

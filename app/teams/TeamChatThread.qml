@@ -25,6 +25,7 @@ Item {
                 && !(event.modifiers & Qt.KeypadModifier) && !event.isAutoRepeat && !composing
     }
     function restorePosition() {
+        messageList.offsetKey = ""
         positioning.toEnd = false
         positioning.restart()
     }
@@ -39,10 +40,19 @@ Item {
         property bool toEnd: false
         onTriggered: {
             if (!thread.chat) return
-            const offset = toEnd ? -1 : thread.chat.restoredOffset()
-            if (offset < 0) messageList.positionViewAtEnd()
-            else messageList.contentY = messageList.originY + Math.max(0, Math.min(offset, messageList.contentHeight - messageList.height))
-            if (toEnd) thread.chat.rememberOffset(messageList.contentY - messageList.originY)
+            const list = messageList
+            // A plain object: the linter reads the map as a type without these keys.
+            const place = toEnd ? { offset: -1, index: -1, into: 0 } : Object.assign({}, thread.chat.restoredPosition())
+            if (place.offset < 0) {
+                list.positionViewAtEnd()
+            } else if (place.index >= 0) {
+                list.positionViewAtIndex(place.index, ListView.Beginning)
+                list.contentY += place.into
+            } else {
+                list.contentY = list.originY + Math.max(0, Math.min(place.offset, list.contentHeight - list.height))
+            }
+            list.offsetKey = thread.chat.chatKey
+            list.remember()
         }
     }
 
@@ -77,12 +87,15 @@ Item {
                 isPrivate: thread.chat ? thread.chat.activeChannelPrivate : false
                 general: thread.chat ? thread.chat.activeChannelId === "general" : true
             }
-            ColumnLayout {
+            // A positioner: its height follows the title's wrapped lines at the width it gets,
+            // which a layout would keep from an earlier, narrower pass.
+            Column {
+                id: titleColumn
                 Layout.fillWidth: true
                 spacing: 2
                 WorkspaceText {
                     objectName: "team-chat-title"
-                    Layout.fillWidth: true
+                    width: titleColumn.width
                     text: thread.chat ? thread.chat.activeChannelName : ""
                     font.pixelSize: 21
                     font.weight: 700
@@ -113,7 +126,11 @@ Item {
                 Menu {
                     id: actionsMenu
                     y: actionsButton.height
-                    MenuItem { text: "Show conversation details"; onTriggered: thread.conversationAction("details") }
+                    MenuItem {
+                        objectName: "team-chat-action-details"
+                        text: "Show conversation details"
+                        onTriggered: thread.conversationAction("details")
+                    }
                     MenuItem { text: "Conversation members"; onTriggered: thread.conversationAction("members") }
                     MenuItem {
                         objectName: "team-chat-action-edit"
@@ -165,7 +182,17 @@ Item {
                 model: thread.chat ? thread.chat.messages : null
                 spacing: 4
                 boundsBehavior: Flickable.StopAtBounds
-                onMovementEnded: if (thread.chat) thread.chat.rememberOffset(contentY - originY)
+                // The conversation whose position the list shows; until it is restored, moves
+                // (the rows of the next conversation replacing these) are not remembered.
+                property string offsetKey: ""
+                onContentYChanged: if (thread.chat && offsetKey !== "" && offsetKey === thread.chat.chatKey) remember()
+                // The offset, and the row at the top with how far into it the list starts.
+                function remember() {
+                    let top = null
+                    for (let y = contentY + 1; !top && y < contentY + 1 + spacing + 2; ++y) top = itemAt(width / 2, y)
+                    const id = top ? String(top["recordId"]) : ""
+                    thread.chat.rememberOffset(contentY - originY, id, top ? contentY - top.y : 0)
+                }
                 ScrollBar.vertical: ScrollBar {}
                 // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
                 // qmllint disable unqualified
@@ -245,13 +272,22 @@ Item {
                         id: attachMenu
                         y: -implicitHeight
                         MenuItem {
+                            objectName: "team-chat-attach-file"
                             text: thread.chat ? thread.chat.attachFileLabel : ""
                             visible: thread.chat !== null && thread.chat.canAttachFile
                             height: visible ? implicitHeight : 0
                             onTriggered: thread.chat.attachFile()
                         }
-                        MenuItem { text: "Link a team job"; onTriggered: thread.linkJobRequested() }
-                        MenuItem { text: "Mention a team member"; onTriggered: thread.mentionRequested() }
+                        MenuItem {
+                            objectName: "team-chat-attach-job"
+                            text: "Link a team job"
+                            onTriggered: thread.linkJobRequested()
+                        }
+                        MenuItem {
+                            objectName: "team-chat-attach-mention"
+                            text: "Mention a team member"
+                            onTriggered: thread.mentionRequested()
+                        }
                     }
                 }
                 ScrollView {
@@ -265,6 +301,7 @@ Item {
                         wrapMode: TextEdit.Wrap
                         readOnly: thread.chat !== null && thread.chat.sending
                         color: thread.theme.onSurface
+                        placeholderTextColor: thread.theme.onSurfaceVariant
                         font: thread.theme.bodyMedium
                         Accessible.name: placeholderText
                         onTextChanged: if (thread.chat && text !== thread.chat.composerText) thread.chat.composerText = text

@@ -44,8 +44,11 @@ QString cleanError(const std::exception& error) { return team_tasks::sentenceOf(
 
 QVariantMap memberEntry(const TeamMember& member, const QString& label) {
     const QString name = member.name.trimmed().isEmpty() ? member.email : member.name;
-    return {
-        {"name", name}, {"initials", initialsOf(name)}, {"avatarData", member.avatarData}, {"label", label}};
+    return {{"name", name},
+            {"initials", initialsOf(name)},
+            {"email", member.email},
+            {"avatarData", member.avatarData},
+            {"label", label}};
 }
 
 }  // namespace
@@ -91,6 +94,7 @@ void TeamChatState::setTeamId(const QString& id) {
     restoreDraft(activeChannelId_);
     rebuildConversations();
     rebuildMessages();
+    emit teamIdChanged();
     emit changed();
     emit restorePositionRequested();
 }
@@ -133,11 +137,26 @@ void TeamChatState::switchChannel(const QString& id) {
     emit restorePositionRequested();
 }
 
-void TeamChatState::rememberOffset(double offset) {
-    if (!teamId_.isEmpty()) chatOffsets_.insert(chatKey(), offset);
+void TeamChatState::rememberOffset(double offset, const QString& topRowId, double intoTopRow) {
+    if (teamId_.isEmpty()) return;
+    chatOffsets_.insert(chatKey(), offset);
+    if (topRowId.isEmpty())
+        chatTopRows_.remove(chatKey());
+    else
+        chatTopRows_.insert(chatKey(), {topRowId, intoTopRow});
 }
 
 double TeamChatState::restoredOffset() const { return chatOffsets_.value(chatKey(), -1); }
+
+QVariantMap TeamChatState::restoredPosition() const {
+    const auto top = chatTopRows_.constFind(chatKey());
+    const int index = top == chatTopRows_.cend() ? -1 : messageRows_.indexOf(top->first);
+    return {{"offset", restoredOffset()}, {"index", index}, {"into", index >= 0 ? top->second : 0.0}};
+}
+
+void TeamChatState::rememberListOffset(const QString& teamId, double offset) {
+    if (!teamId.isEmpty()) listOffsets_.insert(teamId, offset);
+}
 
 void TeamChatState::setConversationQuery(const QString& query) {
     if (conversationQuery_ == query) return;
@@ -338,7 +357,8 @@ QString TeamChatState::attachFileLabel() const {
 QVariantList TeamChatState::jobChoices() const {
     QVariantList choices;
     if (const TeamSpace* t = team())
-        for (const JobItem& job : t->jobs) choices.append(QVariantMap{{"id", job.id}, {"title", job.title}});
+        for (const JobItem& job : t->jobs)
+            choices.append(QVariantMap{{"value", job.id}, {"label", job.title}});
     return choices;
 }
 
@@ -346,7 +366,8 @@ QVariantList TeamChatState::mentionChoices() const {
     QVariantList choices;
     if (const TeamSpace* t = team())
         for (const TeamMember& member : t->members)
-            if (member.status.toLower() != u"invited") choices.append(member.name);
+            if (member.status.toLower() != u"invited")
+                choices.append(QVariantMap{{"value", member.name}, {"label", member.name}});
     return choices;
 }
 

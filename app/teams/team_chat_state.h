@@ -44,7 +44,7 @@ enum ChatMessageRow {
 class TeamChatState : public StateFollower {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString teamId READ teamId WRITE setTeamId NOTIFY changed)
+    Q_PROPERTY(QString teamId READ teamId WRITE setTeamId NOTIFY teamIdChanged)
     Q_PROPERTY(QString teamName READ teamName NOTIFY changed)
     Q_PROPERTY(QString activeChannelId READ activeChannelId NOTIFY changed)
     Q_PROPERTY(QString chatKey READ chatKey NOTIFY changed)
@@ -118,6 +118,8 @@ public:
     bool canSend() const;
     bool canAttachFile() const;
     QString attachFileLabel() const;
+    // The attach menu's choosers: {value, label} for every team job, and for every member not
+    // "invited" (the name as stored as both).
     QVariantList jobChoices() const;
     QVariantList mentionChoices() const;
     // The editor's rows: every member not "invited", with name, role and e-mail (normalised).
@@ -128,10 +130,18 @@ public:
     std::optional<QString> pendingMessageId() const { return pending_.id(); }
 
     Q_INVOKABLE void switchChannel(const QString& id);
-    // The message list's offset, for the open conversation; remembered per chat key.
-    Q_INVOKABLE void rememberOffset(double offset);
+    // The message list's offset, for the open conversation; remembered per chat key. Rows are
+    // built on demand and their heights are estimates until built, so the view also names the
+    // row at the top of the list and how far into it the list starts, which places it exactly.
+    Q_INVOKABLE void rememberOffset(double offset, const QString& topRowId = {}, double intoTopRow = 0);
     // The offset to restore for the open conversation, or -1 for the end of the list.
     Q_INVOKABLE double restoredOffset() const;
+    // Where to put the open conversation's list: {offset, index, into}; index is the top row's
+    // place in `messages` (-1 when unknown or gone), offset -1 for the end of the list.
+    Q_INVOKABLE QVariantMap restoredPosition() const;
+    // The conversation list's offset, per team.
+    Q_INVOKABLE void rememberListOffset(const QString& teamId, double offset);
+    Q_INVOKABLE double listOffset(const QString& teamId) const { return listOffsets_.value(teamId, 0); }
     Q_INVOKABLE void startReply(const QString& messageId);
     Q_INVOKABLE void cancelReply();
     Q_INVOKABLE void dismissComposerError();
@@ -169,6 +179,7 @@ public:
 
 signals:
     void changed();
+    void teamIdChanged();
     void composerTextChanged();
     // The view scrolls the thread to its end (after a sent message) or to `restoredOffset`.
     void scrollToEndRequested();
@@ -205,6 +216,8 @@ private:
     std::optional<QString> errorNotice_;
     QHash<QString, QString> chatDrafts_;
     QHash<QString, double> chatOffsets_;
+    QHash<QString, std::pair<QString, double>> chatTopRows_;
+    QHash<QString, double> listOffsets_;
     team_chat::PendingMessage pending_;
     bool sending_ = false;
     bool uploading_ = false;

@@ -8,6 +8,9 @@
 #include "core/team_text.h"
 #include "core/team_wire.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace service {
 
 namespace {
@@ -59,17 +62,24 @@ void TeamWorkModule::registerRoutes(ApiRouter& router) {
 }
 
 void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-    boost::json::array messages;
+    std::vector<SqlRow> rows;
+    std::unordered_set<std::string> hidden;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
-        const auto hidden = team_conversations::hiddenChannelIds(db, access, caller.email);
-        for (const auto& row : db.query("SELECT id, author_name, author_email, body, channel_id, reply_to, "
-                                        "created_at FROM team_messages "
-                                        "WHERE workspace_id = ? ORDER BY seq",
-                                        {access.workspace.id}))
-            if (hidden.empty() || !hidden.contains(row.text(4))) messages.push_back(messageJson(row));
+        hidden = team_conversations::hiddenChannelIds(db, access, caller.email);
+        rows = db.query(
+            "SELECT id, author_name, author_email, body, channel_id, reply_to, "
+            "created_at FROM team_messages "
+            "WHERE workspace_id = ? ORDER BY seq",
+            {access.workspace.id});
     });
+    // The reply of a long thread is built after the store's lock is released, so every other
+    // request waits only for the rows to be read.
+    boost::json::array messages;
+    messages.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        if (hidden.empty() || !hidden.contains(row.text(4))) messages.push_back(messageJson(row));
     sendJson(res, 200, boost::json::object{{"messages", std::move(messages)}});
 }
 

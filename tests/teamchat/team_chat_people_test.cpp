@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "shell/desktop_channel.h"
 #include "state/app_state.h"
 #include "support/clipboard_double.h"
 #include "support/coro.h"
@@ -56,7 +57,10 @@ protected:
         }
         await(olivia().syncTeamWorkspaces());
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        brelt_desktop_channel()->setMethodCallHandler({});
+        window.reset();
+    }
 
     // Olivia's Teams page, open on the team's Chat tab.
     void openOliviasChat() {
@@ -81,11 +85,72 @@ protected:
         QTest::qWait(50);
     }
 
+    // Marek, on his own Chat page, mentions Olivia, attaches a file through the chooser and links
+    // a job from the attach menu, and sends with Return.
+    void sendAsMarek(TeamChatState& marekChat, const QString& path, const QString& jobId, TeamFile& shared) {
+        auto* marekPage = qobject_cast<QQuickItem*>(
+            qml.create(QStringLiteral("TeamChatPage"), {{"chat", QVariant::fromValue(&marekChat)}}));
+        ASSERT_NE(marekPage, nullptr);
+        ViewWindow marekWindow(marekPage, 1100, 800);
+        const auto marekNeed = [&](const QString& name) {
+            QQuickItem* item = nullptr;
+            const bool there =
+                QTest::qWaitFor([&] { return (item = marekWindow.find(name)) && item->isVisible(); }, 5000);
+            EXPECT_TRUE(there) << name.toStdString();
+            return there ? item : nullptr;
+        };
+        const auto marekClick = [&](const QString& name) {
+            if (QQuickItem* item = marekNeed(name)) marekWindow.click(item);
+            QTest::qWait(50);
+        };
+        // A choice in the attach menu's chooser; the dialog has gone once it returns.
+        const auto marekChoose = [&](const QString& name) {
+            marekClick(name);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !marekWindow.window()->contentItem()->findChild<QObject*>(
+                        "team-chat-choice-dialog");
+                },
+                3000));
+        };
+        QQuickItem* marekField = marekNeed("team-chat-message-field");
+        ASSERT_NE(marekField, nullptr);
+        marekField->forceActiveFocus();
+        marekWindow.type(QStringLiteral("Permit and check for"));
+        brelt_desktop_channel()->setMethodCallHandler(
+            [path](const QString&, const QVariant&, DesktopMethodReply reply) {
+                reply.success(QStringList{path});
+            });
+        marekClick("team-chat-attachment-menu");
+        marekClick("team-chat-attach-mention");
+        marekChoose("team-chat-choice-Olivia Hart");
+        marekClick("team-chat-attachment-menu");
+        marekClick("team-chat-attach-file");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return marekChat.composerText().contains(u"[file:"); }, 10000))
+            << marekChat.errorNotice().toStdString();
+        brelt_desktop_channel()->setMethodCallHandler({});
+        ASSERT_EQ(marek().teams().first().files.size(), 1);
+        shared = marek().teams().first().files.first();
+        EXPECT_EQ(shared.name, QStringLiteral("permit.pdf"));
+        marekClick("team-chat-attachment-menu");
+        marekClick("team-chat-attach-job");
+        marekChoose("team-chat-choice-" + jobId);
+        EXPECT_EQ(marekChat.composerText(), QStringLiteral("Permit and check for @Olivia Hart  [file:") +
+                                                shared.id + QStringLiteral("] [job:") + jobId + u']');
+        marekField->forceActiveFocus();
+        marekWindow.key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return marekChat.composerText().isEmpty() && !marekChat.sending(); }, 10000));
+        ASSERT_EQ(marekChat.composerError(), QString());
+        EXPECT_TRUE(marekNeed("team-message-" + marek().teams().first().messages.last().id));
+    }
+
     PellivaneState& olivia() { return people.first(); }
     PellivaneState& marek() { return people.second(); }
     TwoAccounts people;
     std::unique_ptr<PellivaneState> cleo;
     QString teamId;
+    std::unique_ptr<TeamChatState> marekChatHolder;
     brelt::test::QmlHarness qml;
     QQuickItem* screen = nullptr;
     TeamsScreenState* page = nullptr;
@@ -110,7 +175,9 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     // Marek sees it; Cleo sees it neither in her chat nor through the service.
     await(marek().syncTeamWorkspaces());
     await(cleo->syncTeamWorkspaces());
-    TeamChatState marekChat;
+    // Marek's chat outlives the page the harness keeps for him.
+    marekChatHolder = std::make_unique<TeamChatState>();
+    TeamChatState& marekChat = *marekChatHolder;
     marekChat.setState(&marek());
     marekChat.setTeamId(teamId);
     TeamChatState cleoChat;
@@ -121,7 +188,7 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     cleoChat.switchChannel(siteA);
     EXPECT_EQ(cleoChat.activeChannelId(), QStringLiteral("general"));
 
-    // Marek shares a file and links a job, mentioning Olivia.
+    // Marek shares a file, links a job and mentions Olivia.
     JobItem job;
     job.id = QStringLiteral("job-scaffold");
     job.title = QStringLiteral("Scaffold check");
@@ -136,15 +203,11 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("%PDF-1.4 permit");
     }
-    const TeamFile shared =
-        await(marek().teamDocuments().importTeamDocument(teamId, QStringLiteral("permit.pdf"), path));
     marekChat.switchChannel(siteA);
-    marekChat.setComposerText(QStringLiteral("Permit and check for"));
-    marekChat.appendToDraft(marekChat.chatKey(), marekChat.mentionText(QStringLiteral("Olivia Hart")));
-    marekChat.appendToDraft(marekChat.chatKey(), team_chat::fileReference(shared.id));
-    marekChat.appendToDraft(marekChat.chatKey(), marekChat.jobReference(job.id));
-    await(marekChat.sendNow());
-    ASSERT_EQ(marekChat.composerError(), QString());
+    TeamFile shared;
+    sendAsMarek(marekChat, path, job.id, shared);
+    if (HasFatalFailure()) return;
+    window->window()->requestActivate();
 
     // Olivia sees the chips; the file chip shows Documents with the file, the job chip the job.
     await(olivia().syncTeamWorkspaces());

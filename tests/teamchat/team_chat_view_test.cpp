@@ -169,8 +169,9 @@ TEST_F(TeamChatView, NarrowUsesTheDropDownAndTheComposerShowsItsState) {
               QStringLiteral("Replying to owner"));
 }
 
-// Screenshots in both themes: wide with the pane, thread and details; narrow with the
-// drop-down; the composer with its error line and reply banner; the conversation editor.
+// Screenshots in both themes: narrow with the drop-down and the reply banner; the composer
+// with its error line; the conversation editor. The wide page with its details is the Teams
+// page's (team_chat_teams_page_test).
 TEST_F(TeamChatView, Screenshots) {
     const QString folder = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
     QDir().mkpath(folder);
@@ -186,10 +187,8 @@ TEST_F(TeamChatView, Screenshots) {
     for (const char* themeName : {"light", "dark"}) {
         theme->setThemeName(QString::fromLatin1(themeName));
         const QString suffix = QStringLiteral("-") + QString::fromLatin1(themeName);
-        view->resize(1400, 820);
         chat.startReply(QStringLiteral("m1"));
         chat.setComposerText(QStringLiteral("Can we close the permit today?"));
-        save(QStringLiteral("wide") + suffix);
         view->resize(620, 820);
         save(QStringLiteral("narrow") + suffix);
         chat.cancelReply();
