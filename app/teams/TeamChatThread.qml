@@ -178,6 +178,8 @@ Item {
                 id: messageList
                 objectName: "team-chat-messages"
                 anchors.fill: parent
+                // A little air between the thread's header and its first message.
+                anchors.topMargin: 8
                 clip: true
                 model: thread.chat ? thread.chat.messages : null
                 spacing: 4
