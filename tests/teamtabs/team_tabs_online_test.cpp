@@ -321,7 +321,8 @@ TEST_F(TeamTabsOnline, EditingRefusesAJobClaimedMeanwhileAndADeleteIsUndone) {
     a.jobs->deleteJob(job.id);
     settle(a);
     EXPECT_EQ(jobOf(olivia(), job.id), nullptr);
-    ASSERT_TRUE(olivia().undoController()->hasPending());
+    // The job leaves the list before its removal is written; the undo is offered once it is.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return olivia().undoController()->hasPending(); }, 15000));
     await(olivia().undoController()->undo(olivia().undoController()->pending()));
     EXPECT_TRUE(settled(olivia()));
     bool back = false;
