@@ -7,6 +7,8 @@
 #include "shell/kit/workspace_motion.h"
 #include "state/app_state.h"
 
+#include "shell/kit/dialog_result.h"
+
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -17,22 +19,6 @@
 #include <optional>
 
 namespace {
-
-// Hears a dialog's `finished(result)`; it lives as a child of the dialog.
-class DialogResult : public QObject {
-    Q_OBJECT
-public:
-    DialogResult(QObject* dialog, std::function<void(const QVariant&)> handle)
-        : QObject(dialog), handle_(std::move(handle)) {
-        connect(dialog, SIGNAL(finished(QVariant)), this, SLOT(finished(QVariant)));
-    }
-
-public slots:
-    void finished(const QVariant& result) { handle_(result); }
-
-private:
-    std::function<void(const QVariant&)> handle_;
-};
 
 QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& properties,
                     bool barrierDismissible = true) {
@@ -151,5 +137,3 @@ QObject* ContactDialogs::showContactInvitationCode(QQuickItem* context, Pellivan
 }
 
 void ContactDialogs::copyText(const QString& text) const { Clipboard::platform().setText(text); }
-
-#include "contact_dialogs.moc"

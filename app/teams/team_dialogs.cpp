@@ -6,6 +6,8 @@
 #include "teams/team_access_state.h"
 #include "teams/teams_state.h"
 
+#include "shell/kit/dialog_result.h"
+
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,22 +16,6 @@
 #include <functional>
 
 namespace {
-
-// Hears a dialog's `finished(result)`; it lives as a child of the dialog.
-class DialogResult : public QObject {
-    Q_OBJECT
-public:
-    DialogResult(QObject* dialog, std::function<void(const QVariant&)> handle)
-        : QObject(dialog), handle_(std::move(handle)) {
-        connect(dialog, SIGNAL(finished(QVariant)), this, SLOT(finished(QVariant)));
-    }
-
-public slots:
-    void finished(const QVariant& result) { handle_(result); }
-
-private:
-    std::function<void(const QVariant&)> handle_;
-};
 
 QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& properties) {
     QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
@@ -106,5 +92,3 @@ QObject* TeamDialogs::showTeamJobEditor(QQuickItem* context, PellivaneState* sta
         "TeamJobEditorDialog.qml", context,
         {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("teamId"), teamId}});
 }
-
-#include "team_dialogs.moc"
