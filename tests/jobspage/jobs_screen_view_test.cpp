@@ -23,7 +23,7 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::ViewWindow;
 

@@ -19,7 +19,7 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 // QStrings in assertion messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

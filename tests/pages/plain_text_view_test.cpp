@@ -14,7 +14,7 @@
 #include "shell/pellivane_shell_state.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using namespace pagetest;
 using brelt::test::ViewWindow;

@@ -6,7 +6,7 @@
 #include "shell/workspace_intents.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 namespace {
 

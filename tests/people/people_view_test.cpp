@@ -18,7 +18,7 @@
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/two_accounts.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 #include <boost/json/parse.hpp>
 

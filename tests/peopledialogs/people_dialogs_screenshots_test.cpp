@@ -8,7 +8,7 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 #include <QDir>
 #include <QQmlEngine>

@@ -15,7 +15,7 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using namespace schedule_test;
 using brelt::test::ViewWindow;

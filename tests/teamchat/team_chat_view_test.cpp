@@ -18,7 +18,7 @@
 #include <QSignalSpy>
 #include "teams/team_chat_state.h"
 #include "teams/team_fixtures.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::await;
 using brelt::test::QmlHarness;

@@ -1,6 +1,6 @@
 #include "contacts/request_link_editor.h"
 #include "support/qml_harness.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 #include <QQuickItem>
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "support/two_accounts.h"
 #include "teams/team_job_editor.h"
 #include "teams/team_life_cycle.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 #include <QQuickItem>
 #include <QTest>

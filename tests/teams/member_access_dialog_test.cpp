@@ -12,7 +12,7 @@
 #include "support/qml_harness.h"
 #include "team_fixtures.h"
 #include "teams/member_access_confirmation.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using namespace team_test;
 using brelt::test::ViewWindow;

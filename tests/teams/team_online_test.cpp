@@ -25,7 +25,7 @@
 #include "teams/team_mirror.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_protocol.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::await;
 

@@ -19,7 +19,7 @@
 #include "shell/workspace_intents.h"
 #include "state/undo_controller.h"
 #include "teams/member_dialogs.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::await;
 using brelt::test::ViewWindow;

@@ -23,7 +23,7 @@
 #include "teams/team_life_cycle.h"
 #include "teams/team_people_state.h"
 #include "teams/teams_screen_state.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::await;
 using brelt::test::TwoAccounts;

@@ -10,7 +10,7 @@
 #include "shell/kit/row_model.h"
 #include "support/qml_harness.h"
 #include "teams/teams_screen_state.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::ViewWindow;
 

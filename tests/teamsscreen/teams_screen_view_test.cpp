@@ -24,7 +24,7 @@
 #include "teams/team_codes.h"
 #include "teams/team_life_cycle.h"
 #include "teams/teams_screen_state.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::await;
 using brelt::test::TwoAccounts;

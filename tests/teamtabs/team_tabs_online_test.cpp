@@ -21,7 +21,7 @@
 #include "teams/team_mirror.h"
 #include "teams/teams_screen_state.h"
 #include "teams/teams_state.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 #include <QDir>
 #include <QFile>

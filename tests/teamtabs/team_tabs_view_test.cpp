@@ -25,7 +25,7 @@
 #include "teams/team_jobs_tab.h"
 #include "teams/team_schedule_tab.h"
 #include "teams/teams_screen_state.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::await;
 using brelt::test::ViewWindow;

@@ -15,7 +15,7 @@
 #include "support/state_seed.h"
 #include "templates/template_editor_state.h"
 #include "templates_fixtures.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::ViewWindow;
 using namespace templates_test;

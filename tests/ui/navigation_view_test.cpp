@@ -6,7 +6,7 @@
 #include "shell/theme.h"
 
 #include "support/qml_harness.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::QmlHarness;
 using brelt::test::ViewWindow;

@@ -16,7 +16,7 @@
 #include "state/app_state.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::QmlHarness;
 using brelt::test::ViewWindow;

@@ -21,7 +21,7 @@
 #include "state/state_fixtures.h"
 #include "state/undo_controller.h"
 #include "support/qml_harness.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::QmlHarness;
 using brelt::test::ViewWindow;

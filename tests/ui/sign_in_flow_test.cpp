@@ -10,7 +10,7 @@
 #include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/service_process.h"
-#include "ui/view_window.h"
+#include "support/view_test.h"
 
 using brelt::test::QmlHarness;
 using brelt::test::ServiceProcess;

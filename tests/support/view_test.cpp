@@ -1,0 +1,188 @@
+#include "support/view_test.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace brelt::test {
+
+std::chrono::milliseconds waitLimit() {
+    bool ok = false;
+    const double scale = qEnvironmentVariable("BRELT_TEST_WAIT_SCALE").toDouble(&ok);
+    return std::chrono::milliseconds(qint64(5000 * (ok && scale > 0 ? scale : 1.0)));
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    QDeadlineTimer deadline(limit);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+void waitUntil(const std::function<bool()>& condition, const QString& what) {
+    if (!waitFor(condition, waitLimit()))
+        throw ViewTestFailure(
+            QStringLiteral("Timed out after %1 ms waiting until %2").arg(waitLimit().count()).arg(what));
+}
+
+void waitUntilEqual(const std::function<QVariant()>& actual, const QVariant& expected, const QString& what) {
+    QVariant last;
+    const bool held = waitFor(
+        [&] {
+            last = actual();
+            return last == expected;
+        },
+        waitLimit());
+    if (!held)
+        throw ViewTestFailure(QStringLiteral("Timed out waiting until %1: it is \"%2\", expected \"%3\"")
+                                  .arg(what, last.toString(), expected.toString()));
+}
+
+void processEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QTest::qWait(0);
+}
+
+ViewWindow::ViewWindow(QQuickItem* root, int width, int height) : root_(root) {
+    if (!root) throw ViewTestFailure(QStringLiteral("The view to show was not created"));
+    window_ = std::make_unique<QQuickWindow>();
+    window_->resize(width, height);
+    root_->setParentItem(window_->contentItem());
+    root_->setSize(QSizeF(width, height));
+    QObject::connect(window_.get(), &QWindow::widthChanged, root_, [this](int w) { root_->setWidth(w); });
+    QObject::connect(window_.get(), &QWindow::heightChanged, root_, [this](int h) { root_->setHeight(h); });
+    window_->show();
+    window_->requestActivate();
+    if (!QTest::qWaitForWindowExposed(window_.get(), int(waitLimit().count())))
+        throw ViewTestFailure(QStringLiteral("The test window was never shown"));
+}
+
+ViewWindow::~ViewWindow() {
+    if (root_) root_->setParentItem(nullptr);
+}
+
+void ViewWindow::resize(int width, int height) {
+    window_->resize(width, height);
+    waitUntil([&] { return root_ && root_->width() == width && root_->height() == height; },
+              QStringLiteral("the view takes the size %1x%2").arg(width).arg(height));
+    processEvents();
+}
+
+QQuickItem* ViewWindow::find(QQuickItem* from, const QString& name) {
+    if (!from) return nullptr;
+    if (from->objectName() == name) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = find(child, name)) return hit;
+    return nullptr;
+}
+
+QQuickItem* ViewWindow::find(const QString& name) const { return find(window_->contentItem(), name); }
+
+QQuickItem* ViewWindow::need(const QString& name) const {
+    QQuickItem* item = nullptr;
+    const bool held = waitFor(
+        [&] {
+            item = find(name);
+            return item && item->isVisible();
+        },
+        waitLimit());
+    if (!held)
+        throw ViewTestFailure(QStringLiteral("No visible item named \"%1\" (%2). On screen: %3")
+                                  .arg(name,
+                                       item ? QStringLiteral("it is hidden") : QStringLiteral("none exists"),
+                                       describe()));
+    return item;
+}
+
+QQuickItem* ViewWindow::needPresent(const QString& name) const {
+    QQuickItem* item = nullptr;
+    if (!waitFor([&] { return (item = find(name)) != nullptr; }, waitLimit()))
+        throw ViewTestFailure(QStringLiteral("No item named \"%1\". On screen: %2").arg(name, describe()));
+    return item;
+}
+
+void ViewWindow::waitGone(const QString& name) const {
+    waitUntil(
+        [&] {
+            QQuickItem* item = find(name);
+            return !item || !item->isVisible();
+        },
+        QStringLiteral("\"%1\" is gone").arg(name));
+}
+
+void ViewWindow::click(QQuickItem* item) const {
+    if (!item) throw ViewTestFailure(QStringLiteral("Asked to click an item that does not exist"));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    processEvents();
+}
+
+void ViewWindow::doubleClick(QQuickItem* item) const {
+    if (!item) throw ViewTestFailure(QStringLiteral("Asked to double-click an item that does not exist"));
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    processEvents();
+}
+
+void ViewWindow::typeInto(const QString& name, const QString& text) const {
+    QQuickItem* item = need(name);
+    item->forceActiveFocus();
+    waitUntil([&] { return item->hasActiveFocus(); }, QStringLiteral("\"%1\" has focus").arg(name));
+    type(text);
+}
+
+void ViewWindow::type(const QString& text) const {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window_.get(), &press);
+        QCoreApplication::sendEvent(window_.get(), &release);
+    }
+    processEvents();
+}
+
+void ViewWindow::key(Qt::Key key, Qt::KeyboardModifiers modifiers) const {
+    QTest::keyClick(window_.get(), key, modifiers);
+    processEvents();
+}
+
+QString ViewWindow::text(const QString& name) const { return need(name)->property("text").toString(); }
+
+QVariant ViewWindow::property(const QString& name, const char* property) const {
+    return needPresent(name)->property(property);
+}
+
+QString ViewWindow::screenshot(const QString& path) const {
+    processEvents();
+    const QImage image = window_->grabWindow();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (image.isNull() || !image.save(path))
+        throw ViewTestFailure(QStringLiteral("Could not write the screenshot %1").arg(path));
+    return QFileInfo(path).absoluteFilePath();
+}
+
+namespace {
+void collectNames(QQuickItem* item, QStringList& names) {
+    if (!item || !item->isVisible()) return;
+    if (!item->objectName().isEmpty()) names << item->objectName();
+    for (QQuickItem* child : item->childItems()) collectNames(child, names);
+}
+}  // namespace
+
+QString ViewWindow::describe() const {
+    QStringList names;
+    collectNames(window_->contentItem(), names);
+    if (names.isEmpty()) return QStringLiteral("(no named items)");
+    constexpr int kShown = 60;
+    const int more = int(names.size()) - kShown;
+    if (more > 0) names = names.mid(0, kShown) << QStringLiteral("... and %1 more").arg(more);
+    return names.join(QStringLiteral(", "));
+}
+
+}  // namespace brelt::test

@@ -1,0 +1,101 @@
+#pragma once
+
+// The one layer every view test goes through. Lookups and waits never return null and never
+// give up quietly: when the item or the condition does not come within the wait limit, they
+// throw `ViewTestFailure`, which GoogleTest reports as a failure of the running test with the
+// item's name and what was on screen, and which stops the test body before anything is
+// dereferenced. Waits are on conditions, never on time; the one limit grows with
+// BRELT_TEST_WAIT_SCALE for loaded machines.
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace brelt::test {
+
+class ViewTestFailure : public std::runtime_error {
+public:
+    explicit ViewTestFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// How long a wait may take before it fails: 5 s, times BRELT_TEST_WAIT_SCALE when set.
+std::chrono::milliseconds waitLimit();
+
+// Processes events until `condition` holds; throws ViewTestFailure naming `what` when it does
+// not within the wait limit.
+void waitUntil(const std::function<bool()>& condition, const QString& what);
+// The same, returning whether it held instead of throwing (for tests that check a wait fails).
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+// Lets pending events, bindings and one frame run; for "nothing happened" checks, wait on the
+// event that would have caused it instead.
+void processEvents();
+
+// Waits until `condition` holds; the condition's text names it in the failure.
+#define BRELT_WAIT_UNTIL(condition) \
+    ::brelt::test::waitUntil([&] { return bool(condition); }, QStringLiteral(#condition))
+
+// Waits until `actual == expected`; the failure shows both values as they last were.
+#define BRELT_WAIT_EQ(actual, expected)                                        \
+    ::brelt::test::waitUntilEqual([&] { return QVariant::fromValue(actual); }, \
+                                  QVariant::fromValue(expected), QStringLiteral(#actual " == " #expected))
+void waitUntilEqual(const std::function<QVariant()>& actual, const QVariant& expected, const QString& what);
+
+// A loaded view in an offscreen window of a given size, so layout, focus, keys, pop-ups and
+// grabs behave as on screen.
+class ViewWindow {
+public:
+    ViewWindow(QQuickItem* root, int width, int height);
+    ~ViewWindow();
+    ViewWindow(const ViewWindow&) = delete;
+    ViewWindow& operator=(const ViewWindow&) = delete;
+
+    QQuickWindow* window() const { return window_.get(); }
+    QQuickItem* root() const { return root_; }
+    // Resizes and waits until the root has taken the new size.
+    void resize(int width, int height);
+
+    // The first item whose objectName matches, depth first through visual children (pop-ups
+    // included, since they live under the window's overlay); null when there is none. For
+    // "is not there" checks only: use need() to reach an item.
+    static QQuickItem* find(QQuickItem* from, const QString& name);
+    QQuickItem* find(const QString& name) const;
+
+    // Waits until the named item exists and is visible, and returns it; throws otherwise.
+    QQuickItem* need(const QString& name) const;
+    // Waits until the named item exists, shown or not.
+    QQuickItem* needPresent(const QString& name) const;
+    // Waits until the named item is gone or hidden.
+    void waitGone(const QString& name) const;
+
+    // Clicks the centre of an item (or of the named visible item) and lets the click land.
+    void click(QQuickItem* item) const;
+    void click(const QString& name) const { click(need(name)); }
+    void doubleClick(QQuickItem* item) const;
+    // Gives the named item focus and types into it.
+    void typeInto(const QString& name, const QString& text) const;
+    // Types into whatever has focus.
+    void type(const QString& text) const;
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    // The named visible item's `text` property.
+    QString text(const QString& name) const;
+    // The named item's property, once it exists.
+    QVariant property(const QString& name, const char* property) const;
+
+    // Renders the window into a PNG file (for a person to look at); returns the path written.
+    QString screenshot(const QString& path) const;
+    // The names of the visible named items, for failure messages.
+    QString describe() const;
+
+private:
+    QPointer<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+}  // namespace brelt::test
