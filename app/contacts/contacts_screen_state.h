@@ -9,7 +9,7 @@
 #include "records/library_records.h"
 #include "records/team_records.h"
 #include "shell/kit/row_model.h"
-#include "shell/page_models.h"
+#include "shell/kit/state_follower.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -7,7 +7,7 @@
 
 #include "jobs/job_view.h"
 #include "shell/kit/row_model.h"
-#include "shell/page_models.h"
+#include "shell/kit/state_follower.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -7,7 +7,7 @@
 
 #include "library/library_listing.h"
 #include "shell/kit/row_model.h"
-#include "shell/page_models.h"
+#include "shell/kit/state_follower.h"
 
 #include <QObject>
 #include <QPointer>

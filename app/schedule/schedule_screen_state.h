@@ -6,7 +6,7 @@
 
 #include "schedule/schedule_layout.h"
 #include "shell/kit/row_model.h"
-#include "shell/page_models.h"
+#include "shell/kit/state_follower.h"
 
 #include <QDateTime>
 #include <QStringList>

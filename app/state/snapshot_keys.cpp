@@ -71,6 +71,16 @@ constexpr std::array<SnapshotKeyRow, 51> kTable = {{
     {"assistantPendingAction", 50},
 }};
 
+// Two keys with one read rank would be read in an order nobody chose; a new key must take a
+// rank of its own.
+constexpr bool readRanksUnique() {
+    for (std::size_t a = 0; a < kTable.size(); ++a)
+        for (std::size_t b = a + 1; b < kTable.size(); ++b)
+            if (kTable[a].readRank != 0 && kTable[a].readRank == kTable[b].readRank) return false;
+    return true;
+}
+static_assert(readRanksUnique(), "two snapshot keys share a read rank");
+
 // One record list of the snapshot, encoded in slices on the worker threads. Records are
 // immutable values, so reading them from several threads at once is safe.
 struct ListEncoding {

@@ -8,7 +8,7 @@
 // lays these out.
 
 #include "shell/kit/row_model.h"
-#include "shell/page_models.h"
+#include "shell/kit/state_follower.h"
 #include "teams/team_chat_rules.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 // duplicate, delete to Recovery, attachments), which report their outcome as a notice.
 
 #include "shell/kit/row_model.h"
-#include "shell/page_models.h"
+#include "shell/kit/state_follower.h"
 
 #include <QObject>
 #include <QPointer>

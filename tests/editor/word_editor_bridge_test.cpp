@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/view_test.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -118,8 +120,8 @@ TEST(WordEditorBridge, QuickChangesSaveInOrderAndOnlyTheNewestIsAcknowledged) {
     EXPECT_EQ(bridge.state.saveCount(), 2);
     auto gate = std::exchange(bridge.gate, nullptr);
     gate->setValue();
-    QTRY_COMPARE(bridge.saved.size(), 2);
-    QTRY_COMPARE(bridge.scriptsStarting("editor.saved").size(), 1);
+    BRELT_WAIT_EQ(bridge.saved.size(), 2);
+    BRELT_WAIT_EQ(bridge.scriptsStarting("editor.saved").size(), 1);
     EXPECT_EQ(bridge.saved[0].at("html"), "<p>four</p>");
     EXPECT_EQ(bridge.saved[1].at("html"), "<p>five</p>");
     EXPECT_EQ(bridge.scriptsStarting("editor.saved"), QStringList{"editor.saved(null, 5)"});
@@ -160,7 +162,7 @@ TEST(WordEditorBridge, CloseSentTwiceSavesOnceAndClosesOnce) {
     EXPECT_TRUE(bridge.state.closing());
     bridge.state.handle(R"({"type":"close","data":{"html":"<p>b</p>"}})");
     std::exchange(bridge.gate, nullptr)->setValue();
-    QTRY_COMPARE(bridge.closes, 1);
+    BRELT_WAIT_EQ(bridge.closes, 1);
     EXPECT_EQ(bridge.saved.size(), 1u);
     EXPECT_FALSE(bridge.state.closing());
     EXPECT_EQ(bridge.scripts, QStringList{"editor.saved(null, null)"});
@@ -235,7 +237,7 @@ TEST(WordEditorBridge, InvalidMessagesAreIgnoredOrAnsweredWithASentence) {
     EXPECT_EQ(bridge.closes, 0);
     // A map is a message too.
     bridge.state.handle(QVariantMap{{"type", "change"}, {"data", QVariantMap{{"html", "<p>m</p>"}}}});
-    QTRY_COMPARE(bridge.saved.size(), 1);
+    BRELT_WAIT_EQ(bridge.saved.size(), 1);
     SaveFileDialog::setForTesting(nullptr);
 }
 

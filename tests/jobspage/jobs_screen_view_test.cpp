@@ -87,10 +87,7 @@ protected:
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) {
-        QQuickItem* item = nullptr;
-        for (int i = 0; i < 50 && !(item = find(name)); ++i) QTest::qWait(20);
-        EXPECT_NE(item, nullptr) << name.toStdString();
-        return item;
+        return window->needPresent(name);
     }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);

@@ -99,10 +99,7 @@ protected:
         return nullptr;
     }
     QQuickItem* need(const QString& name) {
-        QQuickItem* item = nullptr;
-        const bool found = QTest::qWaitFor([&] { return (item = view->find(name)) != nullptr; }, 3000);
-        EXPECT_TRUE(found) << name.toStdString();
-        return item;
+        return view->needPresent(name);
     }
     QObject* needDialog(const QString& name) {
         QObject* dialog = nullptr;

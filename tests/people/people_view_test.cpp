@@ -42,10 +42,7 @@ struct Page {
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name, int ms = 3000) {
-        QQuickItem* item = nullptr;
-        (void)QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible(); }, ms);
-        EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
-        return item;
+        return window->need(name);
     }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);

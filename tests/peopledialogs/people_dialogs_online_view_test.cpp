@@ -48,10 +48,7 @@ protected:
     }
 
     QQuickItem* need(const QString& name) {
-        QQuickItem* item = nullptr;
-        for (int i = 0; i < 100 && !(item = window->find(name)); ++i) QTest::qWait(20);
-        EXPECT_NE(item, nullptr) << name.toStdString();
-        return item;
+        return window->needPresent(name);
     }
     // Clicks once the item's dialog has finished its opening motion.
     void click(const QString& name) {

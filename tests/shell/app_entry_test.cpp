@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/view_test.h"
+
 #include <QQuickItem>
 #include <QTest>
 
@@ -19,7 +21,7 @@ TEST(AppEntry, RootViewStartsOnLoadingThenShowsSignIn) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->screen(), "loading");
     // The start-up load must finish before the state goes away with the root.
-    QTRY_COMPARE_WITH_TIMEOUT(model->screen(), QStringLiteral("auth"), 10000);
+    BRELT_WAIT_UNTIL_FOR((model->screen()) == (QStringLiteral("auth")), 10000);
     EXPECT_NE(model->authState(), nullptr);
     delete root;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/view_test.h"
+
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTest>
@@ -49,9 +51,9 @@ TEST(EditorAutosave, ABurstOfTypingSavesOnceAfterThePause) {
     if (longestGap < 650) {  // a very loaded machine may stall a wait
         EXPECT_EQ(editor.calls, 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(editor.calls, 1, 3000);
+    BRELT_WAIT_UNTIL_FOR((editor.calls) == (1), 3000);
     EXPECT_GE(editor.callTimes.last() - lastChange, 699);
-    QTRY_VERIFY_WITH_TIMEOUT(!autosave.hasUnsavedChanges() && !autosave.saving(), 3000);
+    BRELT_WAIT_UNTIL_FOR(!autosave.hasUnsavedChanges() && !autosave.saving(), 3000);
     QTest::qWait(200);
     if (longestGap < 650) {
         EXPECT_EQ(editor.calls, 1);
@@ -80,7 +82,7 @@ TEST(EditorAutosave, AChangeDuringASaveIsSavedByTheSameLoop) {
     }();
     QTest::qWait(250);
     EXPECT_FALSE(done);  // the loop is on its second save
-    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    BRELT_WAIT_UNTIL_FOR(done, 2000);
     EXPECT_TRUE(result);
     EXPECT_TRUE(joined);
     EXPECT_EQ(editor.calls, 2);
@@ -102,8 +104,8 @@ TEST(EditorAutosave, AFailureStopsUntilTheNextChange) {
     editor.fail = false;
     autosave.markChanged();
     EXPECT_FALSE(autosave.failed());
-    QTRY_COMPARE_WITH_TIMEOUT(editor.calls, 2, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(!autosave.hasUnsavedChanges() && !autosave.saving(), 2000);
+    BRELT_WAIT_UNTIL_FOR((editor.calls) == (2), 2000);
+    BRELT_WAIT_UNTIL_FOR(!autosave.hasUnsavedChanges() && !autosave.saving(), 2000);
 }
 
 TEST(EditorAutosave, LeavingTheForegroundSavesAtOnceOnlyWhenNeeded) {
@@ -116,7 +118,7 @@ TEST(EditorAutosave, LeavingTheForegroundSavesAtOnceOnlyWhenNeeded) {
     autosave.applicationStateChanged(Qt::ApplicationHidden);
     QTest::qWait(20);
     EXPECT_EQ(editor.calls, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!autosave.saving(), 1000);
+    BRELT_WAIT_UNTIL_FOR(!autosave.saving(), 1000);
 }
 
 TEST(EditorAutosave, DisposeCancelsThePendingSave) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/view_test.h"
+
 #include <QProcess>
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -136,7 +138,7 @@ TEST(AppEntry, WithoutASettingTheAppUsesTheDefaultAddress) {
     PellivaneState* state = stateOf(root);
     ASSERT_NE(state, nullptr);
     auto* model = root->property("app").value<PellivaneAppModel*>();
-    QTRY_COMPARE_WITH_TIMEOUT(model->screen(), QStringLiteral("auth"), 10000);
+    BRELT_WAIT_UNTIL_FOR((model->screen()) == (QStringLiteral("auth")), 10000);
     EXPECT_EQ(state->serviceBaseUrl(), QStringLiteral("http://127.0.0.1:8787"));
     EXPECT_EQ(await(state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("long enough"))),
               kUnreachable)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/view_test.h"
+
 #include <QTest>
 
 #include "shell/hct.h"
@@ -204,7 +206,7 @@ TEST(Theme, ChangesGlideOnlyOnceAnimationIsOnAndMotionAllowsIt) {
     const QRgb midway = theme.colors().primary;
     EXPECT_NE(midway, 0xFF215C4Du);
     EXPECT_NE(midway, 0xFF286D8Du);
-    QTRY_COMPARE(theme.colors().primary, 0xFF286D8Du);
+    BRELT_WAIT_EQ(theme.colors().primary, 0xFF286D8Du);
 
     theme.setReduceMotion(true);
     theme.setAccent(QStringLiteral("rose"));

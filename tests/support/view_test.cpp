@@ -25,23 +25,18 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
     return true;
 }
 
-void waitUntil(const std::function<bool()>& condition, const QString& what) {
-    if (!waitFor(condition, waitLimit()))
-        throw ViewTestFailure(
-            QStringLiteral("Timed out after %1 ms waiting until %2").arg(waitLimit().count()).arg(what));
+std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit) {
+    return std::chrono::milliseconds(qint64(double(limit.count()) * double(waitLimit().count()) / 5000.0));
 }
 
-void waitUntilEqual(const std::function<QVariant()>& actual, const QVariant& expected, const QString& what) {
-    QVariant last;
-    const bool held = waitFor(
-        [&] {
-            last = actual();
-            return last == expected;
-        },
-        waitLimit());
-    if (!held)
-        throw ViewTestFailure(QStringLiteral("Timed out waiting until %1: it is \"%2\", expected \"%3\"")
-                                  .arg(what, last.toString(), expected.toString()));
+void waitUntil(const std::function<bool()>& condition, const QString& what, std::chrono::milliseconds limit) {
+    if (!waitFor(condition, limit))
+        throw ViewTestFailure(
+            QStringLiteral("Timed out after %1 ms waiting until %2").arg(limit.count()).arg(what));
+}
+
+void waitUntil(const std::function<bool()>& condition, const QString& what) {
+    waitUntil(condition, what, waitLimit());
 }
 
 void processEvents() {

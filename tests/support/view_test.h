@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 namespace brelt::test {
 
@@ -43,10 +44,46 @@ void processEvents();
     ::brelt::test::waitUntil([&] { return bool(condition); }, QStringLiteral(#condition))
 
 // Waits until `actual == expected`; the failure shows both values as they last were.
-#define BRELT_WAIT_EQ(actual, expected)                                        \
-    ::brelt::test::waitUntilEqual([&] { return QVariant::fromValue(actual); }, \
-                                  QVariant::fromValue(expected), QStringLiteral(#actual " == " #expected))
-void waitUntilEqual(const std::function<QVariant()>& actual, const QVariant& expected, const QString& what);
+#define BRELT_WAIT_EQ(actual, expected)                                 \
+    ::brelt::test::waitUntilEqual([&] { return (actual); }, (expected), \
+                                  QStringLiteral(#actual " == " #expected))
+
+// The same limit, for work known to take longer (a service start, a sign-in round trip).
+void waitUntil(const std::function<bool()>& condition, const QString& what, std::chrono::milliseconds limit);
+#define BRELT_WAIT_UNTIL_FOR(condition, limitMs)                                          \
+    ::brelt::test::waitUntil([&] { return bool(condition); }, QStringLiteral(#condition), \
+                             ::brelt::test::scaledLimit(std::chrono::milliseconds(limitMs)))
+// A limit scaled like the default one.
+std::chrono::milliseconds scaledLimit(std::chrono::milliseconds limit);
+
+template <typename T>
+QString describeValue(const T& value) {
+    if constexpr (std::is_convertible_v<T, QString>) {
+        return QString(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        return QString::number(static_cast<double>(value));
+    } else {
+        const QVariant variant = QVariant::fromValue(value);
+        return variant.canConvert<QString>() ? variant.toString()
+                                             : QStringLiteral("(a value that cannot be shown)");
+    }
+}
+
+template <typename Actual, typename Expected>
+void waitUntilEqual(Actual&& actual, const Expected& expected, const QString& what) {
+    auto last = actual();
+    const bool held = waitFor(
+        [&] {
+            last = actual();
+            return last == expected;
+        },
+        waitLimit());
+    if (!held)
+        throw ViewTestFailure(QStringLiteral("Timed out waiting until %1: it is \"%2\", expected \"%3\"")
+                                  .arg(what, describeValue(last), describeValue(expected)));
+}
 
 // A loaded view in an offscreen window of a given size, so layout, focus, keys, pop-ups and
 // grabs behave as on screen.

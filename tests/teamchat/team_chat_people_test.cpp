@@ -74,11 +74,7 @@ protected:
         QTest::qWait(100);
     }
     QQuickItem* need(const QString& name) {
-        QQuickItem* item = nullptr;
-        const bool shown =
-            QTest::qWaitFor([&] { return (item = window->find(name)) && item->isVisible(); }, 5000);
-        EXPECT_TRUE(shown) << name.toStdString();
-        return item;
+        return window->need(name);
     }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);

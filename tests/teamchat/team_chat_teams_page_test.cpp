@@ -97,10 +97,7 @@ protected:
         return item && item->isVisible();
     }
     QQuickItem* need(const QString& name) {
-        QQuickItem* item = nullptr;
-        const bool there = QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible(); }, 5000);
-        EXPECT_TRUE(there) << name.toStdString();
-        return there ? item : nullptr;
+        return window->need(name);
     }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);

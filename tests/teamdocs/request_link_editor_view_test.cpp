@@ -50,28 +50,28 @@ TEST(RequestLinkEditorView, AttachesEditsAndRemovesLinks) {
 
     // Attach: an address without a scheme is stored with https:// in front.
     view.click(need(view, "request-add-link"));
-    QTRY_VERIFY(view.find("request-link-url") && view.find("request-link-url")->isVisible());
+    BRELT_WAIT_UNTIL(view.find("request-link-url") && view.find("request-link-url")->isVisible());
     need(view, "request-link-url")->setProperty("text", "Example.com/Brief");
     view.click(need(view, "request-link-save"));
-    QTRY_COMPARE(linksOf(root).size(), 1);
+    BRELT_WAIT_EQ(linksOf(root).size(), 1);
     const auto first = linksOf(root).first().value<RequestLink>();
     EXPECT_EQ(first.uri(), "https://example.com/Brief");
-    QTRY_VERIFY(view.find("request-link-budget") != nullptr);
+    BRELT_WAIT_UNTIL(view.find("request-link-budget") != nullptr);
     EXPECT_EQ(need(view, "request-link-budget")->property("text").toString(),
               RequestLinkRules::budgetLine("Hello", linksOf(root)));
 
     // A second copy of the same address is refused inside the dialog, which stays open.
     // The dialog goes away once closed.
-    QTRY_VERIFY(view.find("request-link-url") == nullptr);
+    BRELT_WAIT_UNTIL(view.find("request-link-url") == nullptr);
     view.click(need(view, "request-add-link"));
-    QTRY_VERIFY(view.find("request-link-url") && view.find("request-link-url")->isVisible());
+    BRELT_WAIT_UNTIL(view.find("request-link-url") && view.find("request-link-url")->isVisible());
     need(view, "request-link-url")->setProperty("text", "https://example.com/Brief");
     view.click(need(view, "request-link-save"));
-    QTRY_COMPARE(need(view, "request-link-error")->property("text").toString(),
-                 QStringLiteral("That link is already attached."));
+    BRELT_WAIT_EQ(need(view, "request-link-error")->property("text").toString(),
+                  QStringLiteral("That link is already attached."));
     EXPECT_EQ(linksOf(root).size(), 1);
     view.click(need(view, "request-link-cancel"));
-    QTRY_VERIFY(view.find("request-link-url") == nullptr);
+    BRELT_WAIT_UNTIL(view.find("request-link-url") == nullptr);
 
     // Three links: "Add link" is off while each row can still be edited and removed.
     root->setProperty(
@@ -80,16 +80,16 @@ TEST(RequestLinkEditorView, AttachesEditsAndRemovesLinks) {
                          linksOf(root), -1,
                          QVariant::fromValue(RequestLink("b.example.com", {}, RequestLinkKind::image))),
                      -1, QVariant::fromValue(RequestLink("c.example.com", "C", RequestLinkKind::video))));
-    QTRY_VERIFY(!need(view, "request-add-link")->isEnabled());
+    BRELT_WAIT_UNTIL(!need(view, "request-add-link")->isEnabled());
     EXPECT_TRUE(need(view, "request-link-edit-2")->isEnabled());
     QTest::qWait(50);  // the new rows take their places
     view.click(need(view, "request-link-remove-1"));
-    QTRY_COMPARE(linksOf(root).size(), 2);
+    BRELT_WAIT_EQ(linksOf(root).size(), 2);
     EXPECT_EQ(linksOf(root)[1].value<RequestLink>().title(), "C");
 
     // Disabled while the owner sends: the rows stay, their buttons do not work.
     root->setProperty("editable", false);
-    QTRY_VERIFY(!need(view, "request-link-remove-0")->isEnabled());
+    BRELT_WAIT_UNTIL(!need(view, "request-link-remove-0")->isEnabled());
     EXPECT_FALSE(need(view, "request-add-link")->isEnabled());
     EXPECT_FALSE(need(view, "request-link-edit-0")->isEnabled());
 }

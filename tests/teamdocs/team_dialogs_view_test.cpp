@@ -107,7 +107,7 @@ TEST_F(TeamDialogsView, CreateInviteJoinAndAskToJoin) {
     EXPECT_TRUE(olivia().teams().isEmpty());
     page.setText("team-create-name", "Site Safety");
     page.click("team-create-submit");
-    QTRY_COMPARE(olivia().teams().size(), 1);
+    BRELT_WAIT_EQ(olivia().teams().size(), 1);
     ASSERT_TRUE(settled(olivia()));
     const TeamSpace team = olivia().teams().first();
     EXPECT_EQ(team.name, "Site Safety");
@@ -131,7 +131,7 @@ TEST_F(TeamDialogsView, CreateInviteJoinAndAskToJoin) {
     // A double press sends once.
     page.click("team-request-send");
     page.click("team-request-send");
-    QTRY_COMPARE_WITH_TIMEOUT(page.notice(), QStringLiteral("Team invitation sent."), 10000);
+    BRELT_WAIT_UNTIL_FOR((page.notice()) == (QStringLiteral("Team invitation sent.")), 10000);
     EXPECT_EQ(page.notices(), 1);
     ASSERT_TRUE(page.gone("team-invite-email"));
     await(olivia().syncTeamWorkspaces());
@@ -155,7 +155,7 @@ TEST_F(TeamDialogsView, CreateInviteJoinAndAskToJoin) {
     EXPECT_TRUE(marekPage.item("team-private-invitation-notice")->isVisible());
     EXPECT_EQ(marekPage.text("team-request-send"), "Join team");
     marekPage.click("team-request-send");
-    QTRY_COMPARE_WITH_TIMEOUT(marekPage.notice(), QStringLiteral("Team joined."), 10000);
+    BRELT_WAIT_UNTIL_FOR((marekPage.notice()) == (QStringLiteral("Team joined.")), 10000);
     EXPECT_EQ(marek().teams().size(), 1);
 }
 
@@ -179,6 +179,6 @@ TEST_F(TeamDialogsView, JoinRequestWithAMessageAndALink) {
     page.item("request-link-draft-0");
     page.click("team-request-send");
     page.click("team-request-send");
-    QTRY_COMPARE_WITH_TIMEOUT(page.notice(), QStringLiteral("Join request sent to Site Safety."), 10000);
+    BRELT_WAIT_UNTIL_FOR((page.notice()) == (QStringLiteral("Join request sent to Site Safety.")), 10000);
     EXPECT_EQ(page.notices(), 1);
 }

@@ -80,10 +80,7 @@ struct Screen {
 
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) const {
-        QQuickItem* item = nullptr;
-        for (int i = 0; i < 150 && !((item = find(name)) && item->isVisible()); ++i) QTest::qWait(20);
-        EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
-        return item;
+        return window->need(name);
     }
     bool shown(const QString& name) const {
         QQuickItem* item = find(name);

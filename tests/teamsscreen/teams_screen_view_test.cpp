@@ -102,10 +102,7 @@ protected:
     void open(int width = 1400, int height = 900) { open(state, width, height); }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) {
-        QQuickItem* item = nullptr;
-        for (int i = 0; i < 100 && !((item = find(name)) && item->isVisible()); ++i) QTest::qWait(20);
-        EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
-        return item;
+        return window->need(name);
     }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);
@@ -194,7 +191,7 @@ TEST_F(TeamsScreenView, TheRailPanelIsOpenOnlyOnWideLayouts) {
     window->resize(900, 700);
     QTest::qWait(300);
     EXPECT_FALSE(panel->property("open").toBool());
-    QTRY_COMPARE(panel->width(), 0.0);
+    BRELT_WAIT_EQ(panel->width(), 0.0);
     // Cards drop the member count under 970 units of window width.
     EXPECT_FALSE(ViewWindow::find(find("team-card-harbour"), "team-card-members")->isVisible());
     screenshot("teams-landing-narrow-light");

@@ -115,11 +115,8 @@ protected:
         QQuickItem* find(const QString& name) const { return window->find(name); }
         // The named item once it is shown (pop-ups included), or null.
         QQuickItem* need(const QString& name) const {
-            QQuickItem* item = nullptr;
-            (void)QTest::qWaitFor([&] { return (item = find(name)) && item->isVisible(); }, 5000);
-            EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
-            return item && item->isVisible() ? item : nullptr;
-        }
+        return window->need(name);
+    }
         void click(const QString& name) const {
             if (QQuickItem* item = need(name)) window->click(item);
             QTest::qWait(50);

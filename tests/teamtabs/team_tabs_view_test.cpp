@@ -130,10 +130,7 @@ protected:
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) {
-        QQuickItem* item = nullptr;
-        for (int i = 0; i < 100 && !((item = find(name)) && item->isVisible()); ++i) QTest::qWait(20);
-        EXPECT_TRUE(item && item->isVisible()) << name.toStdString();
-        return item;
+        return window->need(name);
     }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);

@@ -197,7 +197,7 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         ASSERT_NE(root, nullptr);
         model->setParent(root);
         ViewWindow view(root, shot.width, shot.height);
-        QTRY_VERIFY(view.find("pellivaneShell"));
+        BRELT_WAIT_UNTIL(view.find("pellivaneShell"));
         save(view, prefix + "dashboard");
 
         model->shellState()->navigateTo(WorkspacePage::Reports);
@@ -232,7 +232,7 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         save(view, prefix + "undo-bar");
 
         SignedInWorkspace::setReset(*model->state());
-        QTRY_VERIFY(!view.find("pellivaneShell"));
+        BRELT_WAIT_UNTIL(!view.find("pellivaneShell"));
         save(view, prefix + "reset-screen");
     }
 }
@@ -264,7 +264,7 @@ TEST(Screenshots, LooksAndFeelScreens) {
         ASSERT_NE(root, nullptr);
         model->setParent(root);
         ViewWindow view(root, 1280, 720);
-        QTRY_VERIFY(view.find("pellivaneShell"));
+        BRELT_WAIT_UNTIL(view.find("pellivaneShell"));
         save(view, prefix + "rail");
 
         view.key(Qt::Key_Comma, Qt::ControlModifier);
@@ -273,10 +273,10 @@ TEST(Screenshots, LooksAndFeelScreens) {
         model->shellState()->navigateTo(WorkspacePage::Reports);
         save(view, prefix + "reports");
         view.click(view.find("exportReport"));
-        QTRY_VERIFY(view.find("wordExportPreview"));
+        BRELT_WAIT_UNTIL(view.find("wordExportPreview"));
         save(view, prefix + "word-export-options");
         view.key(Qt::Key_Escape);
-        QTRY_VERIFY(!view.find("wordExportPreview"));
+        BRELT_WAIT_UNTIL(!view.find("wordExportPreview"));
 
         // The save dialog the export goes on to, as the toolkit draws it here.
         SaveFileDialog::Request request;
@@ -341,7 +341,7 @@ Rectangle {
         ASSERT_NE(host, nullptr);
         ViewWindow view(host, 1280, 720);
         QMetaObject::invokeMethod(host, "openIt");
-        QTRY_VERIFY(view.find("storage-reset-confirmation"));
+        BRELT_WAIT_UNTIL(view.find("storage-reset-confirmation"));
         view.find("storage-reset-confirmation")->forceActiveFocus();
         view.type(QStringLiteral("RES"));
         save(view, prefix + "reset-dialog-typing");

@@ -193,14 +193,14 @@ TEST(ShellView, RailClicksHistoryKeysSearchAndHelp) {
     view.key(Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(nav->selectedPage(), WorkspacePage::Settings);
 
+    view.key(Qt::Key_F1);
+    BRELT_WAIT_UNTIL(shown(view, "shortcutsDone"));
+    view.click(view.find("shortcutsDone"));
+    BRELT_WAIT_UNTIL(!shown(view, "shortcutsDone"));
+
     QSignalSpy search(f.shell, SIGNAL(searchRequested()));
     view.key(Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(search.size(), 1);
-
-    view.key(Qt::Key_F1);
-    QTRY_VERIFY(shown(view, "shortcutsDone"));
-    view.click(view.find("shortcutsDone"));
-    QTRY_VERIFY(!shown(view, "shortcutsDone"));
 }
 
 TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
@@ -213,33 +213,33 @@ TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
     });
     QQuickItem* bar = view.find("shellMessageBar");
     ASSERT_NE(bar, nullptr);
-    QTRY_VERIFY(bar->isVisible());
+    BRELT_WAIT_UNTIL(bar->isVisible());
     EXPECT_EQ(bar->property("text").toString(), "Job deleted.");
     EXPECT_EQ(bar->property("actionText").toString(), "Undo");
     EXPECT_DOUBLE_EQ(bar->width(), 420);
     QTest::qWait(2000);
     EXPECT_TRUE(bar->isVisible());  // persistent: only the withdrawal closes it
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
+    BRELT_WAIT_UNTIL_FOR(!bar->isVisible(), 3000);
     EXPECT_EQ(undone, 0);
 
     f.undo.offer(QStringLiteral("Template deleted."), [&]() -> QCoro::Task<void> {
         ++undone;
         co_return;
     });
-    QTRY_VERIFY(bar->isVisible());
+    BRELT_WAIT_UNTIL(bar->isVisible());
     view.click(view.find("messageBarAction"));
-    QTRY_COMPARE(undone, 1);
-    QTRY_VERIFY(!bar->isVisible());
+    BRELT_WAIT_EQ(undone, 1);
+    BRELT_WAIT_UNTIL(!bar->isVisible());
 
     // An undo that fails says so in a plain message bar.
     f.undo.offer(QStringLiteral("Session deleted."), []() -> QCoro::Task<void> {
         throw StateError(QStringLiteral("The session could not be restored."));
         co_return;
     });
-    QTRY_VERIFY(bar->isVisible());
+    BRELT_WAIT_UNTIL(bar->isVisible());
     view.click(view.find("messageBarAction"));
-    QTRY_COMPARE(bar->property("text").toString(),
-                 QStringLiteral("Could not undo this change. Please try again."));
+    BRELT_WAIT_EQ(bar->property("text").toString(),
+                  QStringLiteral("Could not undo this change. Please try again."));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->property("actionText").toString().isEmpty());
 }
@@ -252,7 +252,7 @@ TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
     ASSERT_NE(canvas, nullptr);
 
     f.state.navigateTo(WorkspacePage::Jobs);
-    QTRY_VERIFY(view.find("workspace-page-2"));
+    BRELT_WAIT_UNTIL(view.find("workspace-page-2"));
     QPointer<QQuickItem> jobs = view.find("workspace-page-2");
     // Two endless animations on the page: one running, one the page paused itself.
     QQmlComponent component(&f.qml.engine());
@@ -293,7 +293,7 @@ TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
     EXPECT_EQ(view.find("workspace-page-2"), jobs.data());
     EXPECT_FALSE(spinning->property("paused").toBool());
     EXPECT_TRUE(stopped->property("paused").toBool());
-    QTRY_VERIFY(probe->property("t").toDouble() != heldAt);
+    BRELT_WAIT_UNTIL(probe->property("t").toDouble() != heldAt);
 }
 
 TEST(ShellView, PagesFollowTheTextScale) {
@@ -342,8 +342,8 @@ TEST(RootView, ResetScreenShowsWhileAResetIsPending) {
     ASSERT_NE(root, nullptr) << error.toStdString();
     auto* model = root->property("app").value<PellivaneAppModel*>();
     ViewWindow view(root, 1000, 700);
-    QTRY_COMPARE_WITH_TIMEOUT(model->screen(), QStringLiteral("reset"), 10000);
-    QTRY_VERIFY(shown(view, "localDataResetScreen"));
+    BRELT_WAIT_UNTIL_FOR((model->screen()) == (QStringLiteral("reset")), 10000);
+    BRELT_WAIT_UNTIL(shown(view, "localDataResetScreen"));
     EXPECT_EQ(view.find("resetHeading")->property("text").toString(), "Finish workspace reset");
     EXPECT_EQ(view.find("resetText")->property("text").toString(), model->state()->storageNoticeText());
     EXPECT_TRUE(shown(view, "resetRetry"));
@@ -371,7 +371,7 @@ Item {
     ASSERT_NE(host, nullptr);
     ViewWindow view(host, 900, 800);
     QMetaObject::invokeMethod(host, "openIt");
-    QTRY_VERIFY(shown(view, "storage-confirm-reset"));
+    BRELT_WAIT_UNTIL(shown(view, "storage-confirm-reset"));
     QQuickItem* field = view.find("storage-reset-confirmation");
     QQuickItem* confirm = view.find("storage-confirm-reset");
     for (const char* text : {"reset", "RESET ", "RESE"}) {
@@ -386,7 +386,7 @@ Item {
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("Type RESET to continue"));
     view.key(Qt::Key_Escape);
-    QTRY_COMPARE(host->property("answer").toString(), QStringLiteral("undefined"));
+    BRELT_WAIT_EQ(host->property("answer").toString(), QStringLiteral("undefined"));
 }
 
 }  // namespace

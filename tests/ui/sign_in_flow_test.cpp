@@ -55,8 +55,8 @@ TEST(SignInFlow, CreateVerifyAndSignInAgainstTheLocalService) {
     ASSERT_TRUE(service.start()) << service.errorString().toStdString();
     SignedOutApp app(service.baseUrl());
     ASSERT_NE(app.root, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(app.model->screen(), QStringLiteral("auth"), 10000);
-    QTRY_VERIFY(app.find("authScreen") != nullptr);
+    BRELT_WAIT_UNTIL_FOR((app.model->screen()) == (QStringLiteral("auth")), 10000);
+    BRELT_WAIT_UNTIL(app.find("authScreen") != nullptr);
     AuthScreenState* auth = app.model->authState();
 
     const QString email = QStringLiteral("avery.quinn@example.com");
@@ -66,7 +66,7 @@ TEST(SignInFlow, CreateVerifyAndSignInAgainstTheLocalService) {
     app.fill("authEmail", email);
     app.fill("authPassword", password);
     app.submit();
-    QTRY_VERIFY_WITH_TIMEOUT(!auth->busy() && auth->hasError(), 10000);
+    BRELT_WAIT_UNTIL_FOR(!auth->busy() && auth->hasError(), 10000);
     EXPECT_EQ(auth->mode(), "login");
     EXPECT_TRUE(app.find("authError")->isVisible());
 
@@ -77,17 +77,17 @@ TEST(SignInFlow, CreateVerifyAndSignInAgainstTheLocalService) {
     app.fill("authName", QStringLiteral("Avery Quinn"));
     EXPECT_EQ(auth->email(), email);  // kept across the mode switch
     app.submit();
-    QTRY_COMPARE_WITH_TIMEOUT(auth->mode(), QStringLiteral("verify"), 10000);
+    BRELT_WAIT_UNTIL_FOR((auth->mode()) == (QStringLiteral("verify")), 10000);
     EXPECT_TRUE(auth->password().isEmpty());
     EXPECT_EQ(app.text("authTitle"), "Check your email");
     EXPECT_EQ(app.text("authSubtitle"), "Enter the six-digit code sent to " + email + ".");
     QQuickItem* bar = app.find("authMessageBar");
-    QTRY_VERIFY(bar->isVisible());
+    BRELT_WAIT_UNTIL(bar->isVisible());
 
     // A wrong code keeps the verification form and shows why.
     app.fill("authCode", QStringLiteral("000000"));
     app.submit();
-    QTRY_VERIFY_WITH_TIMEOUT(!auth->busy() && auth->hasError(), 10000);
+    BRELT_WAIT_UNTIL_FOR(!auth->busy() && auth->hasError(), 10000);
     EXPECT_EQ(auth->mode(), "verify");
 
     // The code from the service's mail folder verifies the address.
@@ -96,25 +96,25 @@ TEST(SignInFlow, CreateVerifyAndSignInAgainstTheLocalService) {
     app.fill("authCode", code + QStringLiteral("9"));  // the field takes no seventh digit
     EXPECT_EQ(auth->code(), code);
     app.submit();
-    QTRY_COMPARE_WITH_TIMEOUT(auth->mode(), QStringLiteral("login"), 10000);
+    BRELT_WAIT_UNTIL_FOR((auth->mode()) == (QStringLiteral("login")), 10000);
     EXPECT_FALSE(auth->hasError());
 
     // Sign in: the root view replaces the sign-in screen by the main window.
     app.fill("authPassword", password);
     app.submit();
-    QTRY_COMPARE_WITH_TIMEOUT(app.model->screen(), QStringLiteral("shell"), 10000);
-    QTRY_VERIFY(app.find("pellivaneShell") != nullptr);
+    BRELT_WAIT_UNTIL_FOR((app.model->screen()) == (QStringLiteral("shell")), 10000);
+    BRELT_WAIT_UNTIL(app.find("pellivaneShell") != nullptr);
     EXPECT_EQ(app.find("authScreen"), nullptr);
     EXPECT_TRUE(app.state->authenticated());
-    QTRY_COMPARE(app.find("headerInitialsText")->property("text").toString(), QStringLiteral("AQ"));
+    BRELT_WAIT_EQ(app.find("headerInitialsText")->property("text").toString(), QStringLiteral("AQ"));
 
     // Signing out ends the main window and its refresh timer; the sign-in screen returns.
     QPointer<PellivaneShellState> shell = app.model->shellState();
     ASSERT_TRUE(shell->timerActive());
     brelt::test::await(app.state->signOut());
-    QTRY_COMPARE(app.model->screen(), QStringLiteral("auth"));
-    QTRY_VERIFY(shell.isNull());
-    QTRY_VERIFY(app.find("authScreen") != nullptr);
+    BRELT_WAIT_EQ(app.model->screen(), QStringLiteral("auth"));
+    BRELT_WAIT_UNTIL(shell.isNull());
+    BRELT_WAIT_UNTIL(app.find("authScreen") != nullptr);
 }
 
 }  // namespace

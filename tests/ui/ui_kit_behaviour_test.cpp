@@ -73,7 +73,7 @@ TEST(PageTransitionView, FirstShowIsStillAndANewKeyReplays) {
     QTest::qWait(30);
     const double midway = transition->property("progress").toDouble();
     EXPECT_LT(midway, 1.0);
-    QTRY_COMPARE(transition->property("progress").toDouble(), 1.0);
+    BRELT_WAIT_EQ(transition->property("progress").toDouble(), 1.0);
 
     transition->setProperty("reduceMotion", true);
     transition->setProperty("transitionKey", 3);
@@ -95,7 +95,7 @@ TEST(PanelRevealView, AClosingPanelTakesNoInputAndReducedMotionIsInstant) {
     QQuickItem* content = view.find("content");
     EXPECT_GT(panel->width(), 0);
     EXPECT_FALSE(content->isEnabled());
-    QTRY_COMPARE(panel->width(), 0.0);
+    BRELT_WAIT_EQ(panel->width(), 0.0);
 
     panel->setProperty("reduceMotion", true);
     panel->setProperty("open", true);

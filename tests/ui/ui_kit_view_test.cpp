@@ -91,11 +91,11 @@ Item {
     QMetaObject::invokeMethod(root, "openIt", Q_RETURN_ARG(QVariant, dialogValue));
     auto* dialog = dialogValue.value<QObject*>();
     ASSERT_NE(dialog, nullptr);
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    BRELT_WAIT_UNTIL(dialog->property("opened").toBool());
     QMetaObject::invokeMethod(dialog, "done", Q_ARG(QVariant, true));
     QTest::qWait(100);
     EXPECT_EQ(root->property("finishedCount").toInt(), 0);  // still closing (260 ms)
-    QTRY_COMPARE_WITH_TIMEOUT(root->property("finishedCount").toInt(), 1, 2000);
+    BRELT_WAIT_UNTIL_FOR((root->property("finishedCount").toInt()) == (1), 2000);
     EXPECT_EQ(root->property("answer").toBool(), true);
 }
 
@@ -122,14 +122,14 @@ Item {
     ASSERT_NE(root, nullptr);
     ViewWindow view(root, 800, 480);
     QMetaObject::invokeMethod(root, "openIt");
-    QTRY_VERIFY(view.find("save") && view.find("save")->isVisible());
+    BRELT_WAIT_UNTIL(view.find("save") && view.find("save")->isVisible());
     QQuickItem* save = view.find("save");
     QTest::qWait(400);  // the opening motion
     const QRectF inWindow = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
     EXPECT_GE(inWindow.top(), 0);
     EXPECT_LE(inWindow.bottom(), 480);
     view.click(save);
-    QTRY_COMPARE(root->property("answer").toString(), QString("saved"));
+    BRELT_WAIT_EQ(root->property("answer").toString(), QString("saved"));
 }
 
 TEST(UiKitViews, SimpleNoticeClosesWithDoneOrAClickOutside) {
@@ -149,14 +149,14 @@ Item {
     ASSERT_NE(root, nullptr);
     ViewWindow view(root, 800, 600);
     QMetaObject::invokeMethod(root, "notice");
-    QTRY_VERIFY(view.find("simpleNoticeDone") && view.find("simpleNoticeDone")->isVisible());
+    BRELT_WAIT_UNTIL(view.find("simpleNoticeDone") && view.find("simpleNoticeDone")->isVisible());
     view.click(view.find("simpleNoticeDone"));
-    QTRY_COMPARE(root->property("closed").toInt(), 1);
+    BRELT_WAIT_EQ(root->property("closed").toInt(), 1);
 
     QMetaObject::invokeMethod(root, "notice");
-    QTRY_VERIFY(view.find("simpleNoticeDone") && view.find("simpleNoticeDone")->isVisible());
+    BRELT_WAIT_UNTIL(view.find("simpleNoticeDone") && view.find("simpleNoticeDone")->isVisible());
     QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-    QTRY_COMPARE(root->property("closed").toInt(), 2);
+    BRELT_WAIT_EQ(root->property("closed").toInt(), 2);
 }
 
 }  // namespace
