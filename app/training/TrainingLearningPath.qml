@@ -243,11 +243,11 @@ Item {
                                             width: parent.width - 36
                                             spacing: 12
                                             Repeater {
-                                                model: page.training.stepParagraphs
+                                                model: page.training.paragraphs
                                                 delegate: TextEdit {
-                                                    required property string modelData
+                                                    required property string body
                                                     width: paragraphs.width
-                                                    text: modelData
+                                                    text: body
                                                     readOnly: true
                                                     selectByMouse: true
                                                     wrapMode: TextEdit.Wrap
@@ -276,13 +276,13 @@ Item {
                                             y: 8
                                             width: parent.width - 28
                                             Repeater {
-                                                model: page.training.stepTryThis
+                                                model: page.training.tryThis
                                                 delegate: Column {
                                                     id: tryItem
-                                                    required property string modelData
-                                                    required property int index
+                                                    required property int number
+                                                    required property string body
                                                     width: tryColumn.width
-                                                    WorkspaceDivider { width: parent.width; visible: tryItem.index > 0 }
+                                                    WorkspaceDivider { width: parent.width; visible: tryItem.number > 1 }
                                                     Row {
                                                         width: parent.width
                                                         topPadding: 10
@@ -293,14 +293,14 @@ Item {
                                                             color: Qt.rgba(page.theme.primary.r, page.theme.primary.g, page.theme.primary.b, 0.12)
                                                             WorkspaceText {
                                                                 anchors.centerIn: parent
-                                                                text: String(tryItem.index + 1)
+                                                                text: String(tryItem.number)
                                                                 font: page.theme.labelMedium
                                                                 color: page.theme.primary
                                                             }
                                                         }
                                                         WorkspaceText {
                                                             width: parent.width - 36
-                                                            text: tryItem.modelData
+                                                            text: tryItem.body
                                                         }
                                                     }
                                                 }

@@ -348,6 +348,8 @@ void TrainingScreenState::refresh() {
     paths_.setRows(std::move(cards));
 
     QList<RowModel::Row> tiles;
+    QList<RowModel::Row> paragraphs;
+    QList<RowModel::Row> tryThis;
     QList<RowModel::Row> guidance;
     QList<RowModel::Row> courses;
     if (path_) {
@@ -356,6 +358,14 @@ void TrainingScreenState::refresh() {
             const TrainingStep& s = path_->steps[i];
             tiles << RowModel::Row{
                 s.id, {i, s.shortTitle, progress.reviewedStepIds.contains(s.id), i == stepIndex_}};
+        }
+        if (const TrainingStep* open = step()) {
+            // Keyed by step and position, so a new step replaces the rows.
+            const QString key = path_->id + u':' + open->id + u':';
+            for (int i = 0; i < open->paragraphs.size(); ++i)
+                paragraphs << RowModel::Row{key + QString::number(i), {i + 1, open->paragraphs[i]}};
+            for (int i = 0; i < open->tryThis.size(); ++i)
+                tryThis << RowModel::Row{key + QString::number(i), {i + 1, open->tryThis[i]}};
         }
         if (const TrainingStep* open = step())
             for (const TrainingSource& source : path_->sourcesFor(*open))
@@ -367,6 +377,8 @@ void TrainingScreenState::refresh() {
         }
     }
     steps_.setRows(std::move(tiles));
+    paragraphs_.setRows(std::move(paragraphs));
+    tryThis_.setRows(std::move(tryThis));
     sources_.setRows(std::move(guidance));
     providers_.setRows(std::move(courses));
     emit viewChanged();

@@ -77,6 +77,14 @@ public:
         : RowModel({"index", "shortTitle", "reviewed", "current"}, parent) {}
 };
 
+// The paragraphs or the "Try this next" items of the open step, numbered from 1.
+class TrainingTextRows : public RowModel {
+    Q_OBJECT
+public:
+    enum Role { Number = FirstRole, Body };
+    explicit TrainingTextRows(QObject* parent = nullptr) : RowModel({"number", "body"}, parent) {}
+};
+
 // The official guidance buttons of the open step.
 class TrainingSourceRows : public RowModel {
     Q_OBJECT
@@ -100,6 +108,8 @@ class TrainingScreenState : public StateFollower {
     QML_ELEMENT
     Q_PROPERTY(RowModel* paths READ pathRows CONSTANT)
     Q_PROPERTY(RowModel* steps READ stepRows CONSTANT)
+    Q_PROPERTY(RowModel* paragraphs READ paragraphRows CONSTANT)
+    Q_PROPERTY(RowModel* tryThis READ tryThisRows CONSTANT)
     Q_PROPERTY(RowModel* sources READ sourceRows CONSTANT)
     Q_PROPERTY(RowModel* providers READ providerRows CONSTANT)
     // The store.
@@ -149,6 +159,8 @@ public:
 
     RowModel* pathRows() { return &paths_; }
     RowModel* stepRows() { return &steps_; }
+    RowModel* paragraphRows() { return &paragraphs_; }
+    RowModel* tryThisRows() { return &tryThis_; }
     RowModel* sourceRows() { return &sources_; }
     RowModel* providerRows() { return &providers_; }
     TrainingProgressStore& store() { return *store_; }
@@ -268,6 +280,8 @@ private:
 
     TrainingPathRows paths_;
     TrainingStepRows steps_;
+    TrainingTextRows paragraphs_;
+    TrainingTextRows tryThis_;
     TrainingSourceRows sources_;
     TrainingProviderRows providers_;
     TrainingProgressStore* store_;

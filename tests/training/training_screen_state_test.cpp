@@ -127,10 +127,10 @@ protected:
     }
     void start() {
         screen = std::make_unique<TrainingScreenState>();
-        tester = std::make_unique<QAbstractItemModelTester>(
-            screen->pathRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        stepTester = std::make_unique<QAbstractItemModelTester>(
-            screen->stepRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        for (RowModel* model : {screen->pathRows(), screen->stepRows(), screen->paragraphRows(),
+                                screen->tryThisRows(), screen->sourceRows(), screen->providerRows()})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                model, QAbstractItemModelTester::FailureReportingMode::Fatal));
         screen->setState(&state);
         BRELT_WAIT_UNTIL(screen->store().loaded());
     }
@@ -141,8 +141,7 @@ protected:
     }
     PellivaneState state;
     std::unique_ptr<TrainingScreenState> screen;
-    std::unique_ptr<QAbstractItemModelTester> tester;
-    std::unique_ptr<QAbstractItemModelTester> stepTester;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };
 
 TEST_F(TrainingScreen, FiltersCountsAndTheContinueCard) {

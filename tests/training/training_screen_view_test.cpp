@@ -78,12 +78,16 @@ protected:
     // Scrolls the named item's scrolling page until the item is inside it, then clicks it.
     void clickInView(const QString& name) {
         QQuickItem* item = view->needPresent(name);
+        // Layouts settle before the item's place is read, and again after the scroll.
+        brelt::test::processEvents();
         for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
             if (!p->inherits("QQuickFlickable")) continue;
             QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
             const QPointF at = item->mapToItem(content, QPointF(0, 0));
             const double maxY = std::max(0.0, p->property("contentHeight").toDouble() - p->height());
             p->setProperty("contentY", std::clamp(at.y() - p->height() / 3, 0.0, maxY));
+            BRELT_WAIT_UNTIL(item->mapToItem(p, QPointF(0, item->height())).y() <= p->height() &&
+                             item->mapToItem(p, QPointF(0, 0)).y() >= 0);
             break;
         }
         brelt::test::processEvents();
@@ -210,9 +214,12 @@ TEST_F(TrainingView, RemovingTheRecordAsksFirstAndKeepsTheReading) {
     view->need("training-remove-record");
     BRELT_WAIT_UNTIL(!training->busy());
 
+    view->waitGone("training-record-dialog");
+    BRELT_WAIT_UNTIL(view->property("training-remove-record", "enabled").toBool());
     clickInView("training-remove-record");
     view->click("training-confirm-cancel");
-    BRELT_WAIT_UNTIL(!training->busy());
+    view->waitGone("training-confirm-dialog");
+    BRELT_WAIT_UNTIL(view->property("training-remove-record", "enabled").toBool());
     EXPECT_TRUE(training->hasRecord());
     clickInView("training-remove-record");
     view->click("training-confirm-accept");
