@@ -31,6 +31,9 @@ struct Timing {
 // Best and worst of several runs, in microseconds; `reset` runs before each, untimed.
 Timing timed(const std::function<void()>& work, const std::function<void()>& reset, int runs = 15) {
     Timing t;
+    // One untimed run first: lazily built tables and caches are not part of a change.
+    reset();
+    work();
     for (int i = 0; i < runs; ++i) {
         reset();
         const auto start = std::chrono::steady_clock::now();

@@ -13,6 +13,7 @@
 #include "teams/team_mirror.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPointer>
 
 #include <boost/json/array.hpp>
@@ -68,9 +69,12 @@ const ScheduleBlock* sessionById(const PellivaneState& state, const QString& id)
     return nullptr;
 }
 
+// The offline assistant's one-level undo takes back the last of these changes: it notes the
+// jobs and entries before the change and, once it is made, which of them it touched.
 void beginChange(PellivaneState& state, const QString& label) {
     state.assistantState().beginAssistantChange(label);
 }
+void endChange(const Scope& scope) { scope.state().assistantState().recordAssistantChange(); }
 
 // ---- Jobs -------------------------------------------------------------------------------------
 
@@ -182,6 +186,7 @@ QCoro::Task<QString> createJob(Scope scope, object a) {
     beginChange(state, QStringLiteral("the Job ") + quoted(title));
     auto saving = saveJobRecord(scope, job, team ? std::optional(team->id) : std::nullopt);
     co_await saving;
+    endChange(scope);
     const PellivaneState& after = scope.state();
     bool found = false;
     if (team) {
@@ -246,6 +251,7 @@ QCoro::Task<QString> updateJob(Scope scope, object a) {
         auto completion = scope.state().completeJob(saved->job, QString());
         co_await completion;
     }
+    endChange(scope);
     const auto found = assistantJobRecord(scope.state(), jobId);
     if (!found || (completing && found->job.status != u"archived"))
         throw StateError(QStringLiteral("The Job change is not in the workspace."));
@@ -263,6 +269,7 @@ QCoro::Task<QString> deleteJob(Scope scope, object a) {
     beginChange(state, QStringLiteral("the Job ") + quoted(record.job.title));
     auto deleting = state.recordRecovery().deleteJobWithRecovery(jobId);
     co_await deleting;
+    endChange(scope);
     if (assistantJobRecord(scope.state(), jobId)) throw StateError(QStringLiteral("The Job is still there."));
     co_return QStringLiteral("Deleted ") + quoted(record.job.title) +
         QStringLiteral(". You can undo this change.");
@@ -331,22 +338,26 @@ QCoro::Task<QString> changeDocument(Scope scope, object a, DocumentChange kind) 
         QStringLiteral(" the document for ") + quoted(job.title) + u'.';
 }
 
-// The section and field of a job's templates that hold the field id, follow-ups included.
-bool findTemplateField(const QList<JobTemplate>& templates, const QString& templateId, const QString& fieldId,
-                       QString* sectionId, JobTemplateField* field) {
+// Where each field of a job's templates sits: by template id (the first template with an id)
+// and field id (the first section holding it, follow-ups included), built once per change so
+// that many answers cost one pass over the forms.
+struct LocatedField {
+    QString sectionId;
+    JobTemplateField field;
+};
+using FieldIndex = QHash<QString, QHash<QString, LocatedField>>;
+
+FieldIndex indexFields(const QList<JobTemplate>& templates) {
+    FieldIndex index;
     for (const JobTemplate& t : templates) {
-        if (t.id != templateId) continue;
+        if (index.contains(t.id)) continue;
+        QHash<QString, LocatedField>& fields = index[t.id];
         for (const JobTemplateSection& section : t.sections)
             for (const JobTemplateField& top : section.fields)
                 for (const JobTemplateField& candidate : top.allFields())
-                    if (candidate.id == fieldId) {
-                        *sectionId = section.id;
-                        *field = candidate;
-                        return true;
-                    }
-        return false;
+                    if (!fields.contains(candidate.id)) fields.insert(candidate.id, {section.id, candidate});
     }
-    return false;
+    return index;
 }
 
 value responseValue(const object& response, const JobTemplateField& field) {
@@ -388,6 +399,7 @@ QCoro::Task<QString> setTemplateValues(Scope scope, object a) {
     const value* responses = args::present(a, "responses");
     if (!responses || !responses->is_array() || responses->get_array().empty())
         reject(QStringLiteral("no template responses were supplied"));
+    const FieldIndex index = indexFields(templates);
     object values = record.job.values;
     int counted = 0;
     const auto& list = responses->get_array();
@@ -396,12 +408,13 @@ QCoro::Task<QString> setTemplateValues(Scope scope, object a) {
         const object& response = list[i].get_object();
         const QString templateId = args::untrimmedText(response, "template_id").value_or(QString());
         const QString fieldId = args::untrimmedText(response, "field_id").value_or(QString());
-        QString sectionId;
-        JobTemplateField field;
-        if (!findTemplateField(templates, templateId, fieldId, &sectionId, &field))
+        const auto form = index.constFind(templateId);
+        const auto located = form == index.constEnd() ? nullptr : &*form;
+        if (!located || !located->contains(fieldId))
             reject(QStringLiteral("one of the template fields is not attached to that Job"));
-        const QString key = templateId + u':' + sectionId + u':' + fieldId;
-        values[json_read::toJsonString(key)] = responseValue(response, field);
+        const LocatedField& found = *located->constFind(fieldId);
+        const QString key = templateId + u':' + found.sectionId + u':' + fieldId;
+        values[json_read::toJsonString(key)] = responseValue(response, found.field);
         ++counted;
     }
     if (counted == 0) reject(QStringLiteral("no usable template responses were supplied"));
@@ -468,6 +481,7 @@ QCoro::Task<QString> createSchedule(Scope scope, object a) {
                            ? QStringLiteral("the schedule block ") + quoted(title)
                            : QStringLiteral("%1 repeating schedule blocks").arg(entries.size()));
     state.saveSessions(entries);
+    endChange(scope);
     for (const ScheduleBlock& entry : entries)
         if (!sessionById(state, entry.id))
             throw StateError(QStringLiteral("A new schedule entry is missing."));
@@ -507,6 +521,7 @@ QCoro::Task<QString> updateSchedule(Scope scope, object a) {
     if (updated.title.trimmed().isEmpty()) reject(QStringLiteral("a schedule title cannot be empty"));
     beginChange(state, QStringLiteral("the schedule block ") + quoted(entry.title));
     state.saveSession(updated);
+    endChange(scope);
     const ScheduleBlock* saved = sessionById(state, id);
     if (!saved) throw StateError(QStringLiteral("The schedule entry is missing."));
     co_return QStringLiteral("Updated %1 to %2 at %3.")
@@ -521,6 +536,7 @@ QCoro::Task<QString> deleteSchedule(Scope scope, object a) {
     const QString title = found->title;
     beginChange(state, QStringLiteral("the schedule block ") + quoted(title));
     state.deleteSession(id);
+    endChange(scope);
     if (sessionById(state, id)) throw StateError(QStringLiteral("The schedule entry is still there."));
     co_return QStringLiteral("Removed ") + quoted(title) +
         QStringLiteral(" from your schedule. You can undo this change.");

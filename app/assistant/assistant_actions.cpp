@@ -183,6 +183,7 @@ QCoro::Task<QString> AssistantState::applyLocalPlan(const PellivaneAiAction& act
                 "A record changed while its backup was saved. No plan was applied. Please review again.");
         beginAssistantChange(QStringLiteral("the confirmed changes"));
         replaceRecords(core_.state(), plan, true);
+        recordAssistantChange();
         auto written = core_.persist();
         co_await written;
         if (!self) co_return QString();

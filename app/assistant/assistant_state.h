@@ -105,8 +105,6 @@ public:
     // The preview lines of a change, one per line ("<record> → <field>: <old> → <new>").
     QString assistantChangePreview(const PellivaneAiAction& action) const;
     QStringList assistantChangePreviewLines(const PellivaneAiAction& action) const;
-    // Takes the one-level undo snapshot of the offline assistant before a change.
-    void beginAssistantChange(const QString& label);
 
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override;

@@ -6,4 +6,3 @@
 #include "records/errors.h"
 
 void PellivaneState::sendAssistant(const QString&) {}
-void AssistantState::beginAssistantChange(const QString& label) { assistantChangeLabel_ = label; }

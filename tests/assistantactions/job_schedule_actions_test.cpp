@@ -259,6 +259,15 @@ TEST_F(ScheduleActions, CreateSeriesUpdateAndDelete) {
               "Removed “Talk” from your schedule. You can undo this change.");
     EXPECT_TRUE(std::none_of(state.sessions().begin(), state.sessions().end(),
                              [](const ScheduleBlock& s) { return s.id == "s-1"; }));
+
+    // The offline assistant's one undo takes back the last of these changes, and only it.
+    const QString undone = brelt::test::await(state.assistantState().assistantReply("undo"));
+    EXPECT_TRUE(undone.contains("Talk")) << undone.toStdString();
+    EXPECT_TRUE(std::any_of(state.sessions().begin(), state.sessions().end(),
+                            [](const ScheduleBlock& s) { return s.id == "s-1" && s.title == "Talk"; }));
+    EXPECT_EQ(std::count_if(state.sessions().begin(), state.sessions().end(),
+                            [](const ScheduleBlock& s) { return s.title == "Gate check"; }),
+              120);
 }
 
 }  // namespace
