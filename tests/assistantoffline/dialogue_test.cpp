@@ -237,6 +237,8 @@ TEST_F(OfflineDialogueTest, ABookingWithOnlyATitleTakesTheDefaults) {
     EXPECT_EQ(ask("book a meeting called late one at 99 pm"),
               q("What time should \u201Clate one\u201D start? Send a time on the clock, such as 3pm."));
     EXPECT_EQ(state.sessions().size(), 2);
+    EXPECT_EQ(ask("move site review to friday at 99 pm"),
+              q("Tell me the new day or time for \u201CSite Review\u201D."));
 }
 
 TEST_F(OfflineDialogueTest, RepeatsStepCalendarDays) {
