@@ -3,6 +3,34 @@
 
 #include "state/app_state.h"
 
+#include "assistant/local_assistant_engine.h"
 #include "records/errors.h"
 
-void PellivaneState::sendAssistant(const QString&) {}
+QString LocalAssistantEngine::normalize(const QString& text) { return text.simplified().toLower(); }
+LocalIntentResolution LocalAssistantEngine::resolve(const QString&, const QList<LocalAssistantCorrection>&) {
+    return {QStringLiteral("conversation"), 0.2};
+}
+QCoro::Task<QString> AssistantState::assistantReply(const QString&, bool) { co_return QString(); }
+QCoro::Task<QString> AssistantState::executeAssistantAiAction(const PellivaneAiAction&) {
+    co_return QStringLiteral("Brelt did not confirm the change, so I will not say it succeeded.");
+}
+QCoro::Task<QString> AssistantState::applyLocalPlan(const PellivaneAiAction&) {
+    co_return QStringLiteral("Brelt did not confirm the change, so I will not say it succeeded.");
+}
+QString AssistantState::assistantChangePreview(const PellivaneAiAction& action) const { return action.name; }
+bool PellivaneAiAction::requiresConfirmation() const {
+    return !QStringList{"create_job",
+                        "update_job",
+                        "create_schedule",
+                        "update_schedule",
+                        "create_template",
+                        "duplicate_template",
+                        "create_template_category",
+                        "attach_template",
+                        "append_job_document",
+                        "set_job_template_values",
+                        "create_team",
+                        "update_team"}
+                .contains(name) &&
+           !(name == u"update_template" && !arguments.contains("sections"));
+}
