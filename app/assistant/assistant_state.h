@@ -5,6 +5,7 @@
 // reply under way. QML reaches it as the state's `assistant` object; its properties follow
 // every change of the state.
 
+#include "assistant/local_assistant_journal.h"
 #include "assistant/remote_ai_gateway.h"
 #include "records/assistant_records.h"
 #include "records/job_records.h"
@@ -26,6 +27,10 @@
 #include <string>
 
 class QTimer;
+struct LocalIntentResolution;
+struct JobTemplate;
+struct TeamMember;
+struct TeamSpace;
 
 class AssistantState : public QObject, public StateGroup {
     Q_OBJECT
@@ -76,6 +81,20 @@ public:
     bool assistantWantsGpt() const { return assistantPreference_ == u"gpt"; }
 
     void setAssistantJobId(std::optional<QString> id) { assistantJobId_ = std::move(id); }
+    void setAssistantSessionId(std::optional<QString> id) { assistantSessionId_ = std::move(id); }
+    // Plain assignment: nothing is written and nobody is told.
+    void setAssistantContext(LocalAssistantContext context) { assistantContext_ = std::move(context); }
+
+    // ---- The offline assistant (local_assistant_dialogue.cpp, local_assistant_edits.cpp) ----
+    // The offline answer to one message. It may change Jobs and schedule entries (through
+    // their operations) and the dialogue context; the turn writes and announces afterwards.
+    // `replayed` marks a request the assistant rebuilt itself.
+    QCoro::Task<QString> assistantReply(const QString& text, bool replayed = false);
+    // Starts an assistant change that one undo takes back; any earlier one becomes permanent.
+    void beginAssistantChange(const QString& label);
+    // Ends the change begun last: remembers which Jobs and entries it touched. Undo ends a
+    // change that nobody ended.
+    void recordAssistantChange();
 
     // ---- Conversations and preferences ----------------------------------------------------
     // None of these waits for the save it starts. While a reply is under way, clearing all,
@@ -139,8 +158,6 @@ public:
 
     // ---- Answering steps of other parts of the assistant -----------------------------------
 
-    // The offline assistant's answer; it may change jobs and schedule entries.
-    QCoro::Task<QString> assistantReply(const QString& text, bool replayed = false);
     // Carries out a change the online assistant proposed; answers in one sentence.
     QCoro::Task<QString> executeAssistantAiAction(const PellivaneAiAction& action);
     // Applies a confirmed local change plan; answers in one sentence.
@@ -213,6 +230,30 @@ private:
     // Starts a save without waiting for it and announces the change.
     void saveAndAnnounce();
 
+    // Offline dialogue helpers.
+    std::optional<JobItem> assistantJob(const QString& text) const;
+    std::optional<ScheduleBlock> assistantSession(const QString& text) const;
+    std::optional<JobTemplate> assistantTemplate(const QString& text) const;
+    std::optional<TeamMember> assistantMember(const QString& text) const;
+    std::optional<TeamSpace> assistantTeam(const QString& text,
+                                           const std::optional<TeamMember>& member) const;
+    std::optional<QString> assistantRelationshipReply(const QString& text, std::optional<JobItem> job,
+                                                      const std::optional<TeamMember>& member,
+                                                      std::optional<TeamSpace> team);
+    QString assistantClarify(const QString& question, const QString& intent, const QString& key,
+                             const QString& missing, const QString& hint, const QString& source,
+                             const std::optional<QString>& finalHint = std::nullopt);
+    void recordPending(const QString& intent, const QString& missing, const QString& source);
+    QString assistantFallback(const QString& text, const QString& normalized,
+                              const LocalIntentResolution& resolution,
+                              const std::optional<TeamMember>& member, const std::optional<JobItem>& job,
+                              const std::optional<ScheduleBlock>& block);
+    QCoro::Task<QString> assistantUndo();
+    QCoro::Task<QString> assistantRedo();
+    QCoro::Task<QString> assistantEdit(QString intent, QString text, QString normalized,
+                                       std::optional<JobItem> job, std::optional<ScheduleBlock> block,
+                                       std::optional<JobTemplate> chosenTemplate);
+
     std::optional<QString> assistantJobId_;
     std::optional<QString> assistantSessionId_;
     LocalAssistantContext assistantContext_;
@@ -234,10 +275,11 @@ private:
     QTimer* assistantProgressTimer_ = nullptr;
     std::optional<QString> assistantActionName_;
     boost::json::object assistantActionArguments_;
-    std::optional<QList<ScheduleBlock>> assistantUndoSessions_;
-    std::optional<QList<JobItem>> assistantUndoJobs_;
-    std::optional<QList<ScheduleBlock>> assistantRedoSessions_;
-    std::optional<QList<JobItem>> assistantRedoJobs_;
+    // The lists as an assistant change found them, until the change is recorded.
+    std::optional<QList<JobItem>> assistantChangeStartJobs_;
+    std::optional<QList<ScheduleBlock>> assistantChangeStartSessions_;
+    std::optional<AssistantChange> assistantUndo_;
+    std::optional<AssistantChange> assistantRedo_;
     std::optional<QString> assistantChangeLabel_;
     QList<AssistantChatMessage> assistantMessages_;
     QList<AssistantConversation> assistantConversations_;

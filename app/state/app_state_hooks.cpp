@@ -3,14 +3,8 @@
 
 #include "state/app_state.h"
 
-#include "assistant/local_assistant_engine.h"
 #include "records/errors.h"
 
-QString LocalAssistantEngine::normalize(const QString& text) { return text.simplified().toLower(); }
-LocalIntentResolution LocalAssistantEngine::resolve(const QString&, const QList<LocalAssistantCorrection>&) {
-    return {QStringLiteral("conversation"), 0.2};
-}
-QCoro::Task<QString> AssistantState::assistantReply(const QString&, bool) { co_return QString(); }
 QCoro::Task<QString> AssistantState::executeAssistantAiAction(const PellivaneAiAction&) {
     co_return QStringLiteral("Brelt did not confirm the change, so I will not say it succeeded.");
 }
