@@ -32,7 +32,7 @@ const char* const kUsage =
     "                     [--beta auto|manual] [--test-routes]\n"
     "                     [--assistant-url URL --assistant-model MODEL [--assistant-model-velmo MODEL]\n"
     "                      [--assistant-model-kessa MODEL] [--assistant-key-env NAME]\n"
-    "                      [--assistant-timeout SECONDS]]\n"
+    "                      [--assistant-timeout SECONDS] [--assistant-per-minute N]]\n"
     "       brelt-service [--data DIR] grant-beta EMAIL\n"
     "       brelt-service [--data DIR] team-code WORKSPACE_ID\n";
 
@@ -121,6 +121,10 @@ Arguments parseArguments(int argc, char** argv) {
             if (number < 1 || number > 140)
                 fail("Give --assistant-timeout as a number of seconds from 1 to 140.");
             arguments.config.assistantTimeout = std::chrono::seconds(number);
+        } else if (arg == "--assistant-per-minute") {
+            const int number = parsePort(value());
+            if (number < 1) fail("Give --assistant-per-minute as a number of questions from 1 to 65535.");
+            arguments.config.assistantPerMinute = std::size_t(number);
         } else if (arg == "--test-routes") {
             arguments.config.testRoutes = true;
         } else if (arg == "grant-beta") {

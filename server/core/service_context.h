@@ -38,6 +38,8 @@ struct ServiceConfig {
     std::string assistantModelKessa;
     std::string assistantKeyEnv = "BRELT_ASSISTANT_API_KEY";
     std::chrono::milliseconds assistantTimeout{std::chrono::seconds(120)};
+    // Questions per account and minute.
+    std::size_t assistantPerMinute = 20;
     // Where the service log goes (one line each: why a request failed, never its query, body
     // or credentials); standard error when not set.
     std::function<void(const std::string&)> log;

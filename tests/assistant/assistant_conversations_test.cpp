@@ -204,6 +204,16 @@ TEST(AssistantConversations, PreferencesTakeOnlyTheirKnownValues) {
     EXPECT_EQ(snapshot.at("assistantUploadNoticeDismissed"), json::value(true));
 }
 
+TEST(AssistantConversations, AStoredChangeWaitsForYesOnlyWithAKnownName) {
+    PellivaneState state;
+    for (const char* name : {"format_disk", "apply_local_plan", ""}) {
+        A::load(state, {{"assistantPendingAction", pending(name)}});
+        EXPECT_FALSE(state.assistantState().assistantPendingAction().has_value()) << name;
+    }
+    A::load(state, {{"assistantPendingAction", pending("delete_schedule")}});
+    EXPECT_TRUE(state.assistantState().assistantPendingAction().has_value());
+}
+
 TEST(AssistantConversations, QmlSeesTheAssistantThroughTheState) {
     PellivaneState state;
     QObject* assistant = state.property("assistant").value<AssistantState*>();

@@ -132,6 +132,7 @@ TEST(AssistantTurn, FilesInOfflineModeGetTheServiceNoticeAndStayOnTheQuestion) {
 
 TEST(AssistantTurn, OnlineWhileSignedOutSaysSoAndStaysOnline) {
     PellivaneState state;
+    state.assistantState().createAssistantConversation();
     await(state.assistantState().sendAssistant("What is due this week?"));
     const AssistantChatMessage& reply = lastMessage(state);
     EXPECT_EQ(reply.body, "Brelt AI is unavailable." + kStayed);
@@ -179,13 +180,13 @@ TEST(AssistantTurn, ProgressRunsForTheTurnAndEndsWithIt) {
         if (state.assistantState().assistantBusy())
             seen.append(state.assistantState().assistantProgressStages());
     });
-    await(state.assistantState().sendAssistant("make a new job"));
+    await(state.assistantState().sendAssistant("what is on tomorrow"));
     ASSERT_FALSE(seen.isEmpty());
-    EXPECT_EQ(seen.first().last(), QString("Creating the Job"));
+    EXPECT_EQ(seen.first().last(), QString("Preparing the schedule"));
     EXPECT_FALSE(state.assistantState().assistantBusy());
     EXPECT_TRUE(state.assistantState().assistantProgressStages().isEmpty());
     // Without a change the reply keeps the stages chosen for the question.
-    EXPECT_EQ(lastMessage(state).progressStages.last(), QString("Creating the Job"));
+    EXPECT_EQ(lastMessage(state).progressStages.last(), QString("Preparing the schedule"));
     EXPECT_TRUE(lastMessage(state).confirmationTitle.isEmpty());
     EXPECT_TRUE(lastMessage(state).reviewData.empty());
 }

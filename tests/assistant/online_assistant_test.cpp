@@ -308,6 +308,22 @@ TEST_F(OnlineAssistant, TheServiceChecksWhoIsAskingAndHowMuch) {
 
     EXPECT_EQ(rawsock::statusOf(post("{not json")), 400);
 
+    // Twenty questions a minute per account (the turn above was the first).
+    body["code"] = state().personalCode().toStdString();
+    int answered = 0;
+    std::string refusal;
+    for (int i = 0; i < 25 && refusal.empty(); ++i) {
+        const std::string reply = post(json::serialize(body));
+        if (rawsock::statusOf(reply) == 200)
+            ++answered;
+        else
+            refusal = reply;
+    }
+    EXPECT_EQ(answered, 19);
+    EXPECT_EQ(rawsock::statusOf(refusal), 429);
+    EXPECT_EQ(rawsock::bodyOf(refusal),
+              R"({"error":"Online AI is busy for your account. Please wait a minute and try again."})");
+
     // A body declared larger than the cap is refused from its header, before it is sent.
     const int fd = rawsock::connectFrom(people->service().port());
     rawsock::sendAll(fd,
