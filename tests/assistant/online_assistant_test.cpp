@@ -138,6 +138,12 @@ TEST_F(OnlineAssistant, AChangeWithoutRiskRunsAtOnceAndTheModelsTextIsNotShown) 
 }
 
 TEST_F(OnlineAssistant, ARiskyChangeWaitsForYesAndNoCancelsIt) {
+    JobItem roof;
+    roof.id = "job-1";
+    roof.title = "Roof survey";
+    roof.status = "ready";
+    roof.origin = "self";
+    A::load(state(), {{"jobs", seedRecords(QList<JobItem>{roof})}});
     model.replyWith(TestModelServer::completion("Deleting.", "kessa-model", "delete_job",
                                                 json::object{{"job_id", "job-1"}}));
     const QString preview = ask("delete the roof job");
