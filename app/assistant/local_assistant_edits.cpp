@@ -51,6 +51,12 @@ std::optional<QString> scheduleTitle(const QString& text) {
     return E::trimmed(match.captured(1));
 }
 
+bool mentionsClockTime(const QString& normalized) {
+    return cachedRegExp(QStringLiteral("\\b\\d{1,2}(?::\\d{2})?\\s*(?:am|pm)\\b"))
+        .match(normalized)
+        .hasMatch();
+}
+
 // The recovery copy that deleting the Job made: the newest "job-deleted" entry holding it.
 QCoro::Task<std::optional<QString>> recoveryEntryOf(std::shared_ptr<StorageRecoveryRepository> vault,
                                                     QString jobId) {
@@ -457,9 +463,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         }
         const RecordTime day = dayFromWords(normalized, now).value_or(now);
         const std::optional<int> time = E::timeMinutes(text);
-        if (!time && cachedRegExp(QStringLiteral("\\b\\d{1,2}(?::\\d{2})?\\s*(?:am|pm)\\b"))
-                         .match(normalized)
-                         .hasMatch())
+        if (!time && mentionsClockTime(normalized))
             co_return QStringLiteral("What time should ") + quoted(*title) +
                 QStringLiteral(" start? Send a time on the clock, such as 3pm.");
         const int start = time.value_or(540);
@@ -594,7 +598,9 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         if (block->teamId) co_return teamEntryRefusal(*block);
         const std::optional<RecordTime> day = dayFromWords(normalized, now);
         const std::optional<int> minute = E::timeMinutes(text);
-        if (!day && !minute) {
+        // A clock time that is not on the clock ("at 99 pm") is asked for again rather than
+        // dropped while the day moves.
+        if ((!day && !minute) || (!minute && mentionsClockTime(normalized))) {
             LocalAssistantContext::Changes changes;
             changes.sessionId = block->id;
             changes.pendingIntent = intent;

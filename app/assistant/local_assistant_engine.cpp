@@ -570,13 +570,22 @@ double LocalEntityMatcher::score(const QString& name) const {
     double r = keySimilarity(t, n);
     for (qsizetype j = 0; j < n.keyWords.size(); ++j) {
         const QString& v = n.keyWords.at(j);
-        for (qsizetype i = 0; i < t.keyWords.size(); ++i) {
-            const QString& u = t.keyWords.at(i);
-            // Key words are their own keys: they hold no filler, punctuation or space.
-            const double s = u == v ? 1.0 : pairScore(t.wordPairs[size_t(i)], n.wordPairs[size_t(j)]);
-            r = std::max(r, 0.92 * s);
-            if (u.size() >= 4 && v.size() >= 4 && s >= 0.62) r = std::max(r, 0.78 + 0.45 * (s - 0.62));
+        // A name's word scores the same against this request wherever it occurs, and names
+        // share most of their words.
+        auto found = wordScores_.constFind(v);
+        if (found == wordScores_.cend()) {
+            double best = 0.0;
+            for (qsizetype i = 0; i < t.keyWords.size(); ++i) {
+                const QString& u = t.keyWords.at(i);
+                // Key words are their own keys: they hold no filler, punctuation or space.
+                const double s = u == v ? 1.0 : pairScore(t.wordPairs[size_t(i)], n.wordPairs[size_t(j)]);
+                best = std::max(best, 0.92 * s);
+                if (u.size() >= 4 && v.size() >= 4 && s >= 0.62)
+                    best = std::max(best, 0.78 + 0.45 * (s - 0.62));
+            }
+            found = wordScores_.insert(v, best);
         }
+        r = std::max(r, *found);
     }
     qsizetype shared = 0;
     for (const QString& v : n.keyWords) shared += t.keyWords.contains(v) ? 1 : 0;

@@ -7,6 +7,7 @@
 
 #include "records/assistant_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -40,7 +41,8 @@ const QRegularExpression& cachedRegExp(const QString& pattern, bool caseSensitiv
 class LocalEntityMatcher {
 public:
     explicit LocalEntityMatcher(const QString& text);
-    // The same value as LocalAssistantEngine::entitySimilarity(text, name).
+    // The same value as LocalAssistantEngine::entitySimilarity(text, name). One matcher is
+    // used by one thread at a time (it remembers the scores of the words it has seen).
     double score(const QString& name) const;
     // Reads the names ahead (off the UI thread, say), so that scoring them later is cheap.
     static void prepare(const QStringList& names);
@@ -49,6 +51,7 @@ public:
 
 private:
     std::shared_ptr<const Reading> text_;
+    mutable QHash<QString, double> wordScores_;
 };
 
 class LocalAssistantEngine {

@@ -6,6 +6,11 @@
 
 namespace {
 
+// Documents arrive from other people, and every walk of the tree below recurses once per
+// level; an element deeper than this is kept only as its text, so no nesting can exhaust
+// the stack.
+constexpr int kMaxDepth = 256;
+
 QString pieceText(const GumboStringPiece& piece) {
     return QString::fromUtf8(piece.data, static_cast<qsizetype>(piece.length));
 }
@@ -17,14 +22,46 @@ QString tagName(const GumboElement& element) {
     return pieceText(original).toLower();
 }
 
-void convertChildren(const GumboVector& from, HtmlNode& into);
+// The text below `node`, in document order, gathered without recursion.
+QString flattenedText(const GumboNode& node) {
+    QByteArray text;
+    std::vector<const GumboNode*> pending{&node};
+    while (!pending.empty()) {
+        const GumboNode* next = pending.back();
+        pending.pop_back();
+        switch (next->type) {
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE: {
+                const GumboVector& children = next->v.element.children;
+                for (unsigned i = children.length; i > 0; --i)
+                    pending.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+                break;
+            }
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                text += next->v.text.text;
+                break;
+            default:
+                break;
+        }
+    }
+    return QString::fromUtf8(text);
+}
 
-std::unique_ptr<HtmlNode> convert(const GumboNode& node, HtmlNode* parent) {
+void convertChildren(const GumboVector& from, HtmlNode& into, int depth);
+
+std::unique_ptr<HtmlNode> convert(const GumboNode& node, HtmlNode* parent, int depth) {
     auto out = std::make_unique<HtmlNode>();
     out->parent = parent;
     switch (node.type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
+            if (depth >= kMaxDepth) {
+                out->kind = HtmlNode::Kind::Text;
+                out->text = flattenedText(node);
+                break;
+            }
             const GumboElement& element = node.v.element;
             out->kind = HtmlNode::Kind::Element;
             out->tag = tagName(element);
@@ -33,7 +70,7 @@ std::unique_ptr<HtmlNode> convert(const GumboNode& node, HtmlNode* parent) {
                 out->attributes.append(
                     {QString::fromUtf8(attribute->name), QString::fromUtf8(attribute->value)});
             }
-            convertChildren(element.children, *out);
+            convertChildren(element.children, *out, depth + 1);
             break;
         }
         case GUMBO_NODE_TEXT:
@@ -53,10 +90,10 @@ std::unique_ptr<HtmlNode> convert(const GumboNode& node, HtmlNode* parent) {
     return out;
 }
 
-void convertChildren(const GumboVector& from, HtmlNode& into) {
+void convertChildren(const GumboVector& from, HtmlNode& into, int depth) {
     into.children.reserve(from.length);
     for (unsigned i = 0; i < from.length; ++i)
-        into.children.push_back(convert(*static_cast<const GumboNode*>(from.data[i]), &into));
+        into.children.push_back(convert(*static_cast<const GumboNode*>(from.data[i]), &into, depth));
 }
 
 void collect(const HtmlNode& node, QStringView name, QList<HtmlNode*>& out, bool firstOnly) {
@@ -139,7 +176,7 @@ std::unique_ptr<HtmlNode> parseHtmlFragment(const QString& html) {
         gumbo_parse_with_options(&options, utf8.constData(), static_cast<size_t>(utf8.size()));
     if (!output) return root;
     if (output->root && output->root->type == GUMBO_NODE_ELEMENT)
-        convertChildren(output->root->v.element.children, *root);
+        convertChildren(output->root->v.element.children, *root, 1);
     gumbo_destroy_output(&options, output);
     return root;
 }

@@ -33,6 +33,25 @@ TEST(RichDocument, PlainTextOfEditorHtml) {
     EXPECT_EQ(richDocumentPlain(""), QString());
 }
 
+// A document nested far past any real one (as another person can hand over) is read as its
+// text instead of exhausting the stack, both as stored HTML and as Markdown.
+TEST(RichDocument, DeeplyNestedContentIsReadAsItsText) {
+    const int depth = 20000;
+    const QString deepHtml =
+        QString("<div>").repeated(depth) + "deep text" + QString("</div>").repeated(depth);
+    EXPECT_EQ(richDocumentPlain("<p>top</p>" + deepHtml), QString("top\ndeep text"));
+
+    // The job still opens: its stored map is checked against its text and kept.
+    boost::json::object document;
+    document["html"] = deepHtml.toStdString();
+    EXPECT_EQ(brelt::test::await(initialRichDocument(document, "deep text", {})), document);
+
+    const QString quoted = QString("> ").repeated(depth) + "quoted";
+    const QString legacy = brelt::test::await(legacyDocumentHtml(quoted, {}));
+    EXPECT_GE(legacy.count("<blockquote>"), 256);
+    EXPECT_EQ(richDocumentPlain(legacy).trimmed(), QString("quoted"));
+}
+
 TEST(RichDocument, AStoredMapThatStillMatchesTheTextIsUsedWhole) {
     const char* json =
         R"({"html":"<p>other</p>","plain":"Line one\r\nLine\u00A0two  \n","settings":{"size":"Letter"},"x":1})";

@@ -369,6 +369,21 @@ TEST(WordDocx, InvalidInputFailsTheWholeBuildWithASentence) {
     }
 }
 
+// Nesting far past any real document is written as its text, on the worker as on the caller.
+TEST(WordDocx, DeeplyNestedContentIsWrittenAsItsText) {
+    const int depth = 20000;
+    const QString deep = "<p>top</p>" + QString("<div>").repeated(depth) + "<b>deep text</b>" +
+                         QString("</div>").repeated(depth);
+    boost::json::object data;
+    data["html"] = deep.toStdString();
+    for (const QByteArray& bytes :
+         {buildWordDocumentNow({}, {deep}), brelt::test::await(buildWordDocument(data, {}))}) {
+        const QString document = openDocxPackage(bytes).document();
+        EXPECT_TRUE(document.contains(">top<"));
+        EXPECT_TRUE(document.contains("deep text"));
+    }
+}
+
 TEST(WordDocx, BuildsOffTheCallingThread) {
     boost::json::object data;
     data["html"] = "<p>async</p>";
