@@ -1,9 +1,13 @@
 #include "inbox/inbox_state.h"
 
+#include "state/app_state.h"
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
 
 #include <boost/json.hpp>
+
+#include <algorithm>
+#include <limits>
 
 namespace json = boost::json;
 using namespace snapshot_read;
@@ -49,12 +53,19 @@ void VimraInboxState::registerKeys(SnapshotKeys& keys) {
         "inboxSeenIds", [this] { return json::value(json_write::textList(inboxSeenIds_)); },
         [this](const json::object& s) {
             inboxSeenIds_ = withoutDuplicates(textEntriesLenient(s, "inboxSeenIds"));
+            if (inboxSeenIds_.size() > kSeenIdsKept)
+                inboxSeenIds_.remove(0, inboxSeenIds_.size() - kSeenIdsKept);
         });
     keys.add(
         "inboxPendingReadReceipts",
         [this] { return json::value(json_write::textList(inboxPendingReadReceipts_)); },
         [this](const json::object& s) {
             inboxPendingReadReceipts_ = withoutDuplicates(textEntriesLenient(s, "inboxPendingReadReceipts"));
+        });
+    keys.add(
+        "inboxAutomationIds", [this] { return json::value(json_write::textList(inboxAutomationIds_)); },
+        [this](const json::object& s) {
+            inboxAutomationIds_ = withoutDuplicates(textEntriesLenient(s, "inboxAutomationIds"));
         });
     keys.add(
         "incomingContactRequests", [this] { return objects(incomingContactRequests_); },
@@ -81,9 +92,20 @@ void VimraInboxState::clearLocalData() {
     inboxRequestHistory_.clear();
     inboxSeenIds_.clear();
     inboxPendingReadReceipts_.clear();
+    inboxAutomationIds_.clear();
     inboxError_.reset();
     inboxRefreshedAt_.reset();
     inboxLoading_ = false;
     networkRequestsNotice_.reset();
     busyInboxRequests_.clear();
+}
+
+QList<InboxEntry> PellivaneState::unifiedInbox() const {
+    return buildInboxEntries(blockedContactIds(), incomingContactRequests(), contacts(), directMessages(),
+                             inboxItems(), inboxRequestHistory(), jobs(), profile(), readNotificationIds(),
+                             inboxSeenIds(), incomingTeamRequests(), teams());
+}
+
+int PellivaneState::inboxUnreadCount() const {
+    return int(std::min<qint64>(inboxUnreadCountOf(unifiedInbox()), std::numeric_limits<int>::max()));
 }

@@ -8,6 +8,7 @@
 #include "core/http_core.h"
 #include "core/http_server.h"
 #include "core/identity_module.h"
+#include "core/inbox_module.h"
 #include "core/network_request_module.h"
 #include "core/secrets.h"
 #include "core/shared_job_module.h"
@@ -36,6 +37,7 @@ BreltService::BreltService(ServiceConfig config) {
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     sharedJobs_ = std::make_unique<SharedJobModule>(
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
+    inbox_ = std::make_unique<InboxModule>(*context_);
     router_ = std::make_unique<ApiRouter>(
         [this](const httplib::Request& req) { return identity_->authenticate(req); },
         [this](const std::string& line) { context_->log(line); });
@@ -47,6 +49,7 @@ BreltService::BreltService(ServiceConfig config) {
     networkRequests_->registerRoutes(*router_);
     teamFiles_->registerRoutes(*router_);
     sharedJobs_->registerRoutes(*router_);
+    inbox_->registerRoutes(*router_);
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 
     const auto& settings = context_->config();
