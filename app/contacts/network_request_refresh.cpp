@@ -151,9 +151,27 @@ QCoro::Task<void> NetworkRequestRefresh::registerLocalOwnedTeams() {
         QList<TeamSpace> list = teamsState.teams();
         list[index].token = connected.token;
         list[index].memberToken = connected.memberToken;
+        const TeamSpace live = list[index];
         teamsState.setTeams(std::move(list));
         teamsState.raiseTeamChangeRevision();
         core_.notifyChanged(Change::Teams);
+        // Renamed while it was being registered: the service learns the name it has now, or
+        // the next mirror would bring back the one registered.
+        if (live.name == connected.name && live.description == connected.description) continue;
+        boost::json::object body;
+        body["workspaceId"] = json_write::text(live.id);
+        body["token"] = json_write::text(*live.token);
+        body["name"] = json_write::text(live.name);
+        body["description"] = json_write::text(live.description);
+        try {
+            auto renaming = state().serviceClient().collaborationRequest(
+                QStringLiteral("/api/team-workspaces"), QStringLiteral("PATCH"),
+                boost::json::value(std::move(body)));
+            co_await renaming;
+        } catch (const std::exception&) {
+            // The team mirror shows the registered name until the owner renames it again.
+        }
+        if (!self) co_return;
     }
 }
 

@@ -118,7 +118,7 @@ QCoro::Task<InboxRefreshResult> VimraInboxState::refreshUnifiedInbox() {
     co_return co_await awaitResult(pending);
 }
 
-QCoro::Task<void> VimraInboxState::refreshStep(const QString& name, QStringList& notices, qint64 generation,
+QCoro::Task<void> VimraInboxState::refreshStep(QString name, QStringList& notices, qint64 generation,
                                                QString account, std::function<QCoro::Task<void>()> step) {
     if (!runCurrent(generation, account)) co_return;
     const QPointer<QObject> alive(core_.context());
@@ -139,9 +139,13 @@ QCoro::Task<InboxRefreshResult> VimraInboxState::loadUnifiedInbox() {
     const QPointer<QObject> alive(core_.context());
     PellivaneState& state = core_.state();
 
+    // The loading flag and the notices are announced only when someone can see them change:
+    // the first refresh of the session (the page shows that it is loading) and a notice that
+    // appears, goes or changes. The 4-second refresh with nothing new announces nothing.
+    const std::optional<QString> errorBefore = inboxError_;
+    const bool firstRefresh = !inboxRefreshedAt_ && !errorBefore;
     inboxLoading_ = true;
-    inboxError_.reset();
-    core_.notifyChanged(Change::Inbox);
+    if (firstRefresh) core_.notifyChanged(Change::Inbox);
     QStringList notices;
 
     try {
@@ -174,7 +178,7 @@ QCoro::Task<InboxRefreshResult> VimraInboxState::loadUnifiedInbox() {
         if (!runCurrent(generation, account)) {
             if (core_.workspaceGeneration() == generation) {
                 inboxLoading_ = false;
-                core_.notifyChanged(Change::Inbox);
+                if (firstRefresh) core_.notifyChanged(Change::Inbox);
             }
             co_return InboxRefreshResult{};
         }
@@ -182,12 +186,13 @@ QCoro::Task<InboxRefreshResult> VimraInboxState::loadUnifiedInbox() {
             notices.append(QStringLiteral(
                 "Read status is saved on this device; online acknowledgement will retry on refresh."));
         if (notices.isEmpty()) inboxRefreshedAt_ = RecordTime::now();
-        if (!notices.isEmpty()) inboxError_ = notices.join(QLatin1Char(' '));
+        inboxError_ =
+            notices.isEmpty() ? std::nullopt : std::optional<QString>(notices.join(QLatin1Char(' ')));
         // The loading flag, notices and refresh time are not stored: the steps wrote what they
         // changed, so a refresh that brought nothing new writes nothing.
         InboxRefreshResult result{inboxRefreshedAt_};
         inboxLoading_ = false;
-        core_.notifyChanged(Change::Inbox);
+        if (firstRefresh || inboxError_ != errorBefore) core_.notifyChanged(Change::Inbox);
         co_return result;
     } catch (...) {
         if (alive && core_.workspaceGeneration() == generation) {
@@ -218,11 +223,12 @@ bool VimraInboxState::applyAutomationItem(const json::object& item) {
     const QString recordId =
         (job ? QStringLiteral("automation-job-") : QStringLiteral("automation-session-")) + id;
     // Created once; one the user deleted stays deleted.
-    if (inboxAutomationIds_.contains(recordId)) return false;
+    if (inboxSeenIds_.contains(automationSeenId(recordId))) return false;
     const RecordTime created = automationTime(item);
     if (job) {
         for (const JobItem& existing : state.jobs())
-            if (existing.id == recordId) return false;
+            if (existing.id == recordId)
+                return addIds(inboxSeenIds_, {automationSeenId(recordId)}, kSeenIdsKept);
         JobItem j;
         j.id = recordId;
         j.title = first({{&payload, "title"}, {&item, "title"}}, QStringLiteral("Recurring Job"));
@@ -237,7 +243,8 @@ bool VimraInboxState::applyAutomationItem(const json::object& item) {
         state.jobsState().setJobs(std::move(jobs));
     } else {
         for (const ScheduleBlock& existing : state.sessions())
-            if (existing.id == recordId) return false;
+            if (existing.id == recordId)
+                return addIds(inboxSeenIds_, {automationSeenId(recordId)}, kSeenIdsKept);
         ScheduleBlock b;
         b.id = recordId;
         b.title = first({{&payload, "title"}, {&item, "title"}}, QStringLiteral("Recurring block"));
@@ -249,7 +256,7 @@ bool VimraInboxState::applyAutomationItem(const json::object& item) {
         sessions.append(std::move(b));
         state.scheduleState().setSessions(std::move(sessions));
     }
-    addIds(inboxAutomationIds_, {recordId}, kAutomationIdsKept);
+    addIds(inboxSeenIds_, {automationSeenId(recordId)}, kSeenIdsKept);
     return true;
 }
 

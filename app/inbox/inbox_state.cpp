@@ -63,11 +63,6 @@ void VimraInboxState::registerKeys(SnapshotKeys& keys) {
             inboxPendingReadReceipts_ = withoutDuplicates(textEntriesLenient(s, "inboxPendingReadReceipts"));
         });
     keys.add(
-        "inboxAutomationIds", [this] { return json::value(json_write::textList(inboxAutomationIds_)); },
-        [this](const json::object& s) {
-            inboxAutomationIds_ = withoutDuplicates(textEntriesLenient(s, "inboxAutomationIds"));
-        });
-    keys.add(
         "incomingContactRequests", [this] { return objects(incomingContactRequests_); },
         [this](const json::object& s) {
             incomingContactRequests_ = recordsStrict<IncomingContactRequest>(s, "incomingContactRequests");
@@ -92,7 +87,6 @@ void VimraInboxState::clearLocalData() {
     inboxRequestHistory_.clear();
     inboxSeenIds_.clear();
     inboxPendingReadReceipts_.clear();
-    inboxAutomationIds_.clear();
     inboxError_.reset();
     inboxRefreshedAt_.reset();
     inboxLoading_ = false;

@@ -83,7 +83,11 @@ public:
     static constexpr qsizetype kSeenIdsKept = 5000;
     static constexpr qsizetype kItemsKept = 1000;
     static constexpr qsizetype kHistoryKept = 500;
-    static constexpr qsizetype kAutomationIdsKept = 500;
+    // Seen-id form of an automation record the feed created on this device: one the user
+    // deleted is not created again while its mark is kept.
+    static QString automationSeenId(const QString& recordId) {
+        return QStringLiteral("automation:") + recordId;
+    }
 
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override {
@@ -100,8 +104,8 @@ private:
     static bool addIds(QStringList& list, const QStringList& ids, qsizetype cap);
     // Adds an entry's id, its message receipts and its activity items to the read state.
     bool noteSeen(const InboxEntry& entry);
-    QCoro::Task<void> refreshStep(const QString& name, QStringList& notices, qint64 generation,
-                                  QString account, std::function<QCoro::Task<void>()> step);
+    QCoro::Task<void> refreshStep(QString name, QStringList& notices, qint64 generation, QString account,
+                                  std::function<QCoro::Task<void>()> step);
     bool runCurrent(qint64 generation, const QString& account) const;
     // Creates the local job or schedule block of an automation item once.
     bool applyAutomationItem(const boost::json::object& item);
@@ -118,7 +122,5 @@ private:
     std::optional<QString> networkRequestsNotice_;
     std::optional<RecordTime> inboxRefreshedAt_;
     QSet<QString> busyInboxRequests_;
-    // Automation records the feed created: one deleted by the user stays deleted.
-    QStringList inboxAutomationIds_;
     std::shared_ptr<PendingResult<InboxRefreshResult>> inboxRefresh_;
 };

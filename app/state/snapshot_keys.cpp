@@ -17,13 +17,12 @@ namespace json = boost::json;
 namespace {
 
 // Written in this order; read in the order of the second column.
-constexpr std::array<SnapshotKeyRow, 52> kTable = {{
+constexpr std::array<SnapshotKeyRow, 51> kTable = {{
     {"workspaceSyncPaused", 5},
     {"inboxItems", 1},
     {"inboxRequestHistory", 2},
     {"inboxSeenIds", 3},
     {"inboxPendingReadReceipts", 4},
-    {"inboxAutomationIds", 51},
     {"theme", 7},
     {"vimraAppearanceVersion", 0},  // read by `accent`
     {"accent", 8},

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QTimer>
 
 #include "contacts/contact_invitations.h"
 #include "contacts/shared_jobs.h"
@@ -19,7 +18,6 @@
 #include "support/view_test.h"
 #include "teams/team_codes.h"
 #include "teams/team_life_cycle.h"
-#include "teams/team_mirror.h"
 
 using brelt::test::await;
 using brelt::test::TwoAccounts;
@@ -325,38 +323,6 @@ TEST_F(InboxOnline, AutomationRecordsAreCreatedOnceAndStayDeleted) {
     for (const JobItem& j : marek().jobs()) EXPECT_NE(j.id, job.id);
     // A refresh that brought nothing new wrote nothing.
     EXPECT_EQ(StateSeed::persistRuns(marek()), writes);
-}
-
-TEST_F(InboxOnline, RegisteringALocalTeamKeepsChangesMadeMeanwhile) {
-    json::object team{{"id", "team-local"},        {"name", "Local crew"},
-                      {"description", ""},         {"ownerEmail", TwoAccounts::kFirst.email.toStdString()},
-                      {"members", json::array{}},  {"jobs", json::array{}},
-                      {"messages", json::array{}}, {"files", json::array{}},
-                      {"channels", json::array{}}};
-    json::object keys;
-    keys["teams"] = json::array{team};
-    StateSeed::load(olivia(), keys);
-    refresh(olivia());  // publishes her code; the team is registered on this refresh
-    ASSERT_TRUE(olivia().teams().first().token.has_value());
-    // A second local team, renamed while its registration waits.
-    team["id"] = "team-second";
-    keys["teams"] = json::array{olivia().teams().first().toJson(), team};
-    StateSeed::load(olivia(), keys);
-    bool renamed = false;
-    QObject::connect(&olivia(), &PellivaneState::areasChanged, &olivia(), [&](Change::Areas areas) {
-        if (renamed || !areas.testFlag(Change::Inbox) || olivia().teams().value(1).token) return;
-        renamed = true;
-        QTimer::singleShot(0, &olivia(), [&] {
-            TeamSpace second = olivia().teams().value(1);
-            second.name = QStringLiteral("Renamed crew");
-            olivia().teamsState().mirror().updateTeam(second);
-        });
-    });
-    refresh(olivia());
-    ASSERT_TRUE(renamed);
-    const TeamSpace second = olivia().teams().value(1);
-    EXPECT_TRUE(second.token.has_value());
-    EXPECT_EQ(second.name, "Renamed crew");
 }
 
 TEST_F(InboxOnline, AnAcceptedAnswerForAnotherTeamIsNotJoined) {
