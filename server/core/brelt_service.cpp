@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/assistant_module.h"
 #include "core/auth_module.h"
 #include "core/http_core.h"
 #include "core/http_server.h"
@@ -38,6 +39,8 @@ BreltService::BreltService(ServiceConfig config) {
     sharedJobs_ = std::make_unique<SharedJobModule>(
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     inbox_ = std::make_unique<InboxModule>(*context_);
+    assistant_ = std::make_unique<AssistantModule>(
+        *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     router_ = std::make_unique<ApiRouter>(
         [this](const httplib::Request& req) { return identity_->authenticate(req); },
         [this](const std::string& line) { context_->log(line); });
@@ -50,6 +53,7 @@ BreltService::BreltService(ServiceConfig config) {
     teamFiles_->registerRoutes(*router_);
     sharedJobs_->registerRoutes(*router_);
     inbox_->registerRoutes(*router_);
+    assistant_->registerRoutes(*router_);
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 
     const auto& settings = context_->config();
@@ -58,6 +62,9 @@ BreltService::BreltService(ServiceConfig config) {
                             [this](const httplib::Request& req) {
                                 if (auto sink = teamFiles_->openUpload(req)) return sink;
                                 return sharedJobs_->openUpload(req);
+                            },
+                            [](const httplib::Request& req) -> std::uint64_t {
+                                return req.path == "/api/assistant" ? kMaxAssistantBody : 0;
                             }},
         [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
         [this](const httplib::Request& req, httplib::Response& res) { return precheck(req, res); },

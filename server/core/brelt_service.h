@@ -18,6 +18,7 @@ struct Response;
 namespace service {
 
 class ApiRouter;
+class AssistantModule;
 class AuthModule;
 class HttpServer;
 class IdentityModule;
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<TeamFilesModule> teamFiles_;
     std::unique_ptr<SharedJobModule> sharedJobs_;
     std::unique_ptr<InboxModule> inbox_;
+    std::unique_ptr<AssistantModule> assistant_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;
     std::thread thread_;
