@@ -9,6 +9,7 @@
 #include "service/http_error.h"
 #include "service/personal_identity.h"
 #include "state/app_state.h"
+#include "teams/team_codes.h"
 #include "teams/team_life_cycle.h"
 
 #include <QHash>
@@ -25,6 +26,38 @@ struct PollOutcome {
     boost::json::object entry;
 };
 
+// Whether an accepted answer's code belongs to the request: a team code must name the team
+// asked to join, a contact code must be a contact invitation (and name the contact when the
+// entry knows it).
+bool answerNamesEntry(const boost::json::object& entry, const QString& kind, const QString& payload) {
+    if (kind == u"team") {
+        const auto code = decodeTeamCodeObject(payload, u"QD1-", nullptr);
+        const QString teamId = jsonTextField(entry, "teamId").value_or(QString()).trimmed();
+        return code && !teamId.isEmpty() &&
+               jsonTextField(*code, "id").value_or(QString()).trimmed() == teamId;
+    }
+    const auto invitation = decodeContactInvitation(payload);
+    if (!invitation) return true;  // the join says what is wrong with it
+    const QString contactId = jsonTextField(entry, "contactId").value_or(QString()).trimmed();
+    return contactId.isEmpty() || jsonTextField(*invitation, "id").value_or(QString()).trimmed() == contactId;
+}
+
+// What the refresh writes, to tell whether it changed anything.
+struct RequestLists {
+    QList<IncomingContactRequest> contacts;
+    QList<IncomingTeamRequest> teams;
+    QList<NetworkRequest> outbox;
+    int teamRevision = 0;
+    QString personalCode;
+    QString personalCodeToken;
+    bool operator==(const RequestLists&) const = default;
+};
+
+RequestLists requestLists(const PellivaneState& state) {
+    return {state.incomingContactRequests(), state.incomingTeamRequests(), state.networkRequestOutbox(),
+            state.teamChangeRevision(),      state.personalCode(),         state.personalCodeToken()};
+}
+
 }  // namespace
 
 PellivaneState& NetworkRequestRefresh::state() { return core_.state(); }
@@ -40,6 +73,7 @@ bool NetworkRequestRefresh::current(const Run& run) const {
 QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     QPointer<QObject> self(core_.context());
     const Run run = noteRun();
+    const RequestLists before = requestLists(state());
     state().inboxState().setNetworkRequestsNotice(std::nullopt);
     PersonalIdentity& identity = state().identity();
     identity.ensurePersonalCode();
@@ -84,6 +118,8 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
         // The team mirror keeps its own sync errors.
     }
     if (!self || !current(run)) co_return;
+    // A refresh that brought nothing new writes nothing (the syncs above write what they change).
+    if (requestLists(state()) == before) co_return;
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Inbox | Change::Teams | Change::Account);
@@ -110,11 +146,32 @@ QCoro::Task<void> NetworkRequestRefresh::registerLocalOwnedTeams() {
         TeamsState& teamsState = state().teamsState();
         const qsizetype index = teamsState.indexOfTeam(connected.id);
         if (index < 0) continue;
+        // Only the tokens: the team may have been renamed or given members, messages or jobs
+        // while the registration waited, and those stay.
         QList<TeamSpace> list = teamsState.teams();
-        list[index] = connected;
+        list[index].token = connected.token;
+        list[index].memberToken = connected.memberToken;
+        const TeamSpace live = list[index];
         teamsState.setTeams(std::move(list));
         teamsState.raiseTeamChangeRevision();
         core_.notifyChanged(Change::Teams);
+        // Renamed while it was being registered: the service learns the name it has now, or
+        // the next mirror would bring back the one registered.
+        if (live.name == connected.name && live.description == connected.description) continue;
+        boost::json::object body;
+        body["workspaceId"] = json_write::text(live.id);
+        body["token"] = json_write::text(*live.token);
+        body["name"] = json_write::text(live.name);
+        body["description"] = json_write::text(live.description);
+        try {
+            auto renaming = state().serviceClient().collaborationRequest(
+                QStringLiteral("/api/team-workspaces"), QStringLiteral("PATCH"),
+                boost::json::value(std::move(body)));
+            co_await renaming;
+        } catch (const std::exception&) {
+            // The team mirror shows the registered name until the owner renames it again.
+        }
+        if (!self) co_return;
     }
 }
 
@@ -180,6 +237,10 @@ QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
                 if (joining_.contains(entry.id)) {
                     // Another refresh took up this answer while the poll waited; it drops the entry.
                     outcome.kind = PollOutcome::keep;
+                } else if (!answerNamesEntry(entry.stored, kind, payload)) {
+                    // An answer whose code leads somewhere else than what was asked is not
+                    // followed; nothing more will come for this request.
+                    outcome.kind = PollOutcome::drop;
                 } else if (kind == u"team") {
                     state().joinTeam(payload);
                     outcome.kind = PollOutcome::drop;

@@ -118,6 +118,8 @@ QCoro::Task<void> SharedJobs::syncSharedJobs() {
     for (const JobItem& local : state().jobs())
         if (!local.sharedId || !fetchedIds.contains(*local.sharedId)) jobs.append(local);
     jobs.append(fetched);
+    // Nothing new: nothing is written or announced (the inbox runs this every 4 seconds).
+    if (jobs == state().jobs()) co_return;
     state().jobsState().setJobs(std::move(jobs));
     auto written = core_.persist();
     co_await written;

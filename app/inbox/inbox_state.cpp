@@ -1,9 +1,13 @@
 #include "inbox/inbox_state.h"
 
+#include "state/app_state.h"
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
 
 #include <boost/json.hpp>
+
+#include <algorithm>
+#include <limits>
 
 namespace json = boost::json;
 using namespace snapshot_read;
@@ -49,6 +53,8 @@ void VimraInboxState::registerKeys(SnapshotKeys& keys) {
         "inboxSeenIds", [this] { return json::value(json_write::textList(inboxSeenIds_)); },
         [this](const json::object& s) {
             inboxSeenIds_ = withoutDuplicates(textEntriesLenient(s, "inboxSeenIds"));
+            if (inboxSeenIds_.size() > kSeenIdsKept)
+                inboxSeenIds_.remove(0, inboxSeenIds_.size() - kSeenIdsKept);
         });
     keys.add(
         "inboxPendingReadReceipts",
@@ -86,4 +92,14 @@ void VimraInboxState::clearLocalData() {
     inboxLoading_ = false;
     networkRequestsNotice_.reset();
     busyInboxRequests_.clear();
+}
+
+QList<InboxEntry> PellivaneState::unifiedInbox() const {
+    return buildInboxEntries(blockedContactIds(), incomingContactRequests(), contacts(), directMessages(),
+                             inboxItems(), inboxRequestHistory(), jobs(), profile(), readNotificationIds(),
+                             inboxSeenIds(), incomingTeamRequests(), teams());
+}
+
+int PellivaneState::inboxUnreadCount() const {
+    return int(std::min<qint64>(inboxUnreadCountOf(unifiedInbox()), std::numeric_limits<int>::max()));
 }

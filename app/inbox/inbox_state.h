@@ -5,6 +5,7 @@
 // requests, the outbox of requests not yet delivered, and the refresh's loading flag and
 // notices.
 
+#include "inbox/inbox_entries.h"
 #include "records/kept_records.h"
 #include "records/record_time.h"
 #include "state/state_core.h"
@@ -13,9 +14,22 @@
 #include <QSet>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include <boost/json/object.hpp>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+template <typename T>
+class PendingResult;
+
+// What one inbox refresh ended with: the refresh time it left, none when it was skipped,
+// overtaken, or ended with notices.
+struct InboxRefreshResult {
+    std::optional<RecordTime> lastSync;
+};
 
 class VimraInboxState : public StateGroup {
 public:
@@ -44,6 +58,37 @@ public:
         networkRequestsNotice_ = std::move(notice);
     }
 
+    // ---- Refresh -------------------------------------------------------------------------
+    // One refresh at a time: a call during a run shares that run and its result.
+    QCoro::Task<InboxRefreshResult> refreshUnifiedInbox();
+    // One full refresh: requests, activity, private messages, job offers, acknowledgements.
+    QCoro::Task<InboxRefreshResult> loadUnifiedInbox();
+    bool refreshInFlight() const { return inboxRefresh_ != nullptr; }
+    // Reads the activity feed; fails when it cannot be fetched.
+    QCoro::Task<void> syncInbox();
+
+    // ---- Answers and read state -------------------------------------------------------------
+    bool inboxRequestBusy(const QString& entryId) const { return busyInboxRequests_.contains(entryId); }
+    // Accepts or declines an entry that needs a reply; fails with the sentence to show.
+    QCoro::Task<void> respondToInboxRequest(QString entryId, bool accept);
+    QCoro::Task<void> acceptInboxTeamInvitation(InboxEntry entry);
+    QCoro::Task<void> markInboxEntrySeen(QString entryId);
+    QCoro::Task<void> markAllUnifiedInboxSeen();
+    // Sends the queued acknowledgements in order until one fails; never fails itself.
+    QCoro::Task<void> flushInboxReadReceipts();
+    // Acknowledges one activity item; fails when the service refuses or cannot be reached.
+    QCoro::Task<void> markInboxRead(QString itemId);
+
+    // Bounds of the lists that only grow: the newest are kept.
+    static constexpr qsizetype kSeenIdsKept = 5000;
+    static constexpr qsizetype kItemsKept = 1000;
+    static constexpr qsizetype kHistoryKept = 500;
+    // Seen-id form of an automation record the feed created on this device: one the user
+    // deleted is not created again while its mark is kept.
+    static QString automationSeenId(const QString& recordId) {
+        return QStringLiteral("automation:") + recordId;
+    }
+
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override {
         incomingContactRequests_.clear();
@@ -54,6 +99,17 @@ public:
     void dispose() override { inboxLoading_ = false; }
 
 private:
+    bool syncAllowed() const;
+    // Appends ids not yet held, then keeps the newest `cap`; true when the list changed.
+    static bool addIds(QStringList& list, const QStringList& ids, qsizetype cap);
+    // Adds an entry's id, its message receipts and its activity items to the read state.
+    bool noteSeen(const InboxEntry& entry);
+    QCoro::Task<void> refreshStep(QString name, QStringList& notices, qint64 generation, QString account,
+                                  std::function<QCoro::Task<void>()> step);
+    bool runCurrent(qint64 generation, const QString& account) const;
+    // Creates the local job or schedule block of an automation item once.
+    bool applyAutomationItem(const boost::json::object& item);
+
     QList<IncomingContactRequest> incomingContactRequests_;
     QList<IncomingTeamRequest> incomingTeamRequests_;
     QList<NetworkRequest> networkRequestOutbox_;
@@ -66,4 +122,5 @@ private:
     std::optional<QString> networkRequestsNotice_;
     std::optional<RecordTime> inboxRefreshedAt_;
     QSet<QString> busyInboxRequests_;
+    std::shared_ptr<PendingResult<InboxRefreshResult>> inboxRefresh_;
 };

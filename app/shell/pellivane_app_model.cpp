@@ -24,6 +24,13 @@ QCoro::Task<void> syncContacts(QPointer<PellivaneState> state) {
     co_await syncing;
 }
 
+// Step 4: the unified inbox, while the state lives.
+QCoro::Task<void> refreshInbox(QPointer<PellivaneState> state) {
+    if (!state) co_return;
+    auto refreshing = state->inboxState().refreshUnifiedInbox();
+    co_await refreshing;
+}
+
 }  // namespace
 
 ShellServices shellServicesFor(PellivaneState& state) {
@@ -33,6 +40,8 @@ ShellServices shellServicesFor(PellivaneState& state) {
         return s && s->authenticated() && !s->workspaceSyncPaused() && !s->localResetPending() &&
                !s->localResetInProgress();
     };
+    services.refreshInbox = [s] { return refreshInbox(s); };
+    services.inboxUnreadCount = [s] { return s ? s->inboxUnreadCount() : 0; };
     services.syncTeamWorkspaces = [s] { return syncTeams(s); };
     services.syncContacts = [s] { return syncContacts(s); };
     services.selectTeam = [s](const QString& teamId) {

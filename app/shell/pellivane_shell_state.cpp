@@ -100,7 +100,9 @@ void PellivaneShellState::reloadFacts(Change::Areas areas) {
         changed =
             assign(themeName_, services_.themeName ? services_.themeName() : QStringLiteral("system")) ||
             changed;
-    if (areas.testFlag(Change::Inbox))
+    // The unified inbox is built from offered jobs, contacts' messages, teams and read marks too.
+    if (areas.testAnyFlags(Change::Inbox | Change::Jobs | Change::Contacts | Change::Teams |
+                           Change::Notifications))
         inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
     if (areas.testFlag(Change::Assistant))
         assistantRepliedWhileAway_ =

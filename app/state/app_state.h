@@ -24,6 +24,7 @@
 
 #include "assistant/assistant_state.h"
 #include "contacts/contacts_state.h"
+#include "inbox/inbox_entries.h"
 #include "inbox/inbox_state.h"
 #include "jobs/jobs_state.h"
 #include "library/library_state.h"
@@ -243,6 +244,9 @@ public:
     const std::optional<QString>& networkRequestsNotice() const { return inbox_->networkRequestsNotice(); }
     QString networkRequestsNoticeText() const { return inbox_->networkRequestsNotice().value_or(QString()); }
     const std::optional<RecordTime>& inboxRefreshedAt() const { return inbox_->inboxRefreshedAt(); }
+    // The unified inbox, rebuilt from the state on every read, and the rail's count of it.
+    QList<InboxEntry> unifiedInbox() const;
+    int inboxUnreadCount() const;
     const QStringList& openContactConversations() const { return contacts_->openContactConversations(); }
     const QList<AutomationRecord>& automations() const { return storage_->automations(); }
     const QList<AutomationRun>& automationRuns() const { return storage_->automationRuns(); }

@@ -153,6 +153,17 @@ void TeamMirror::mergeMirror(const QList<TeamSpace>& rebuilt,
     jobs = std::move(nextJobs);
 }
 
+namespace {
+
+bool sameTeams(const QList<TeamSpace>& a, const QList<TeamSpace>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].toJson() != b[i].toJson()) return false;
+    return true;
+}
+
+}  // namespace
+
 QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
     if (teams_.teamSyncRunning() || teams_.teamWritesInFlight() > 0) co_return;
     teams_.setTeamSyncRunning(true);
@@ -166,6 +177,7 @@ QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
     QList<TeamSpace> rebuilt;
     QList<QPair<QString, QList<ScheduleBlock>>> recorded;
     const QList<TeamSpace> held = teams_.teams();
+    const QMap<QString, QString> errorsBefore = teams_.teamSyncErrors();
     for (const TeamSpace& team : held) {
         if (!team.token || team.token->isEmpty()) {
             rebuilt.append(team);
@@ -192,6 +204,12 @@ QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
     QList<ScheduleBlock> sessions = core_.state().sessions();
     QList<JobItem> jobs = core_.state().jobs();
     mergeMirror(rebuilt, recorded, email, sessions, jobs);
+    // A refresh that found nothing new writes nothing (it runs every few seconds); a changed
+    // sync error is still announced.
+    if (sessions == core_.state().sessions() && jobs == core_.state().jobs() && sameTeams(rebuilt, held)) {
+        if (teams_.teamSyncErrors() != errorsBefore) core_.notifyChanged(Change::Teams);
+        co_return;
+    }
     core_.state().scheduleState().setSessions(sessions);
     teams_.setTeams(rebuilt);
     core_.state().jobsState().setJobs(jobs);

@@ -23,7 +23,19 @@ struct ActivityItem {
     boost::json::object payload;
 };
 
-// Stores a new unread item; gives its id.
+// What one person keeps: beyond this many items the oldest read ones go first, then the oldest
+// unread ones. A feed reply carries at most a page of the newest.
+inline constexpr std::int64_t kActivityItemsKept = 1000;
+inline constexpr std::int64_t kActivityFeedPage = 500;
+// Longer titles and bodies are cut (in UTF-8 characters) when stored.
+inline constexpr std::size_t kActivityTitleChars = 200;
+inline constexpr std::size_t kActivityBodyChars = 2000;
+
+// The first `chars` characters of UTF-8 text, never splitting one.
+std::string firstUtf8Chars(const std::string& text, std::size_t chars);
+
+// Stores a new unread item (title and body cut to their caps) and keeps the recipient's items
+// within their bound; gives its id.
 std::string addActivityItem(SqlConnection& db, const ActivityItem& item);
 
 // Removes the unread items of `kind` about `entityId` for `recipientEmail` (an invitation sent
@@ -31,7 +43,15 @@ std::string addActivityItem(SqlConnection& db, const ActivityItem& item);
 void removeUnreadActivity(SqlConnection& db, const std::string& recipientEmail, const std::string& kind,
                           const std::string& entityId);
 
+// Removes every item about `entityId` (a deleted team or contact) for anyone.
+void removeActivityAbout(SqlConnection& db, const std::string& entityId);
+
 // The items of one person, oldest first, in the form the inbox reads.
 boost::json::array activityItemsFor(SqlConnection& db, const std::string& recipientEmail);
+// The newest `limit` items of one person, newest first.
+boost::json::array activityFeedFor(SqlConnection& db, const std::string& recipientEmail, std::int64_t limit);
+
+// Marks one of the person's items read; an unknown id, or another person's, changes nothing.
+void markActivityRead(SqlConnection& db, const std::string& recipientEmail, const std::string& id);
 
 }  // namespace service

@@ -9,6 +9,7 @@
 #include "core/http_core.h"
 #include "core/http_server.h"
 #include "core/identity_module.h"
+#include "core/inbox_module.h"
 #include "core/network_request_module.h"
 #include "core/secrets.h"
 #include "core/shared_job_module.h"
@@ -37,6 +38,7 @@ BreltService::BreltService(ServiceConfig config) {
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     sharedJobs_ = std::make_unique<SharedJobModule>(
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
+    inbox_ = std::make_unique<InboxModule>(*context_);
     assistant_ = std::make_unique<AssistantModule>(
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     router_ = std::make_unique<ApiRouter>(
@@ -50,6 +52,7 @@ BreltService::BreltService(ServiceConfig config) {
     networkRequests_->registerRoutes(*router_);
     teamFiles_->registerRoutes(*router_);
     sharedJobs_->registerRoutes(*router_);
+    inbox_->registerRoutes(*router_);
     assistant_->registerRoutes(*router_);
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 

@@ -28,6 +28,7 @@ class TeamConversationModule;
 class NetworkRequestModule;
 class TeamFilesModule;
 class SharedJobModule;
+class InboxModule;
 
 class BreltService {
 public:
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<NetworkRequestModule> networkRequests_;
     std::unique_ptr<TeamFilesModule> teamFiles_;
     std::unique_ptr<SharedJobModule> sharedJobs_;
+    std::unique_ptr<InboxModule> inbox_;
     std::unique_ptr<AssistantModule> assistant_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;

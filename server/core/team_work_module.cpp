@@ -1,5 +1,6 @@
 #include "core/team_work_module.h"
 
+#include "core/activity_items.h"
 #include "core/secrets.h"
 #include "core/team_access.h"
 #include "core/team_conversations.h"
@@ -83,6 +84,33 @@ void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response
     sendJson(res, 200, boost::json::object{{"messages", std::move(messages)}});
 }
 
+namespace {
+
+// The other person of a contact learns of a new message through their activity feed until their
+// contact sync brings the thread; one unread item per contact stands for all unread messages.
+void notifyContactMessage(SqlConnection& db, const std::string& contactId, const std::string& authorEmail,
+                          const std::string& authorName, const std::string& text) {
+    for (const auto& row :
+         db.query("SELECT email_norm FROM members WHERE workspace_id = ? AND email_norm <> ?",
+                  {contactId, authorEmail})) {
+        const std::string recipient = row.text(0);
+        removeUnreadActivity(db, recipient, "contact_message", contactId);
+        addActivityItem(db, ActivityItem{recipient,
+                                         "contact_message",
+                                         authorName + " sent you a message",
+                                         firstUtf8Chars(text, 200),
+                                         contactId,
+                                         authorName,
+                                         authorEmail,
+                                         {{"contactId", contactId},
+                                          {"workspaceId", contactId},
+                                          {"senderName", authorName},
+                                          {"senderEmail", authorEmail}}});
+    }
+}
+
+}  // namespace
+
 void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto body = readJsonObject(req);
     team::requireActor(caller, textField(body, "authorEmail"), nullptr);
@@ -129,6 +157,8 @@ void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response&
             "body, created_at, client_message_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {access.workspace.id, id, author, caller.email, channel, replyTo, text, nowMs(),
              clientId.empty() ? SqlValue(nullptr) : SqlValue(clientId)});
+        if (access.workspace.contact())
+            notifyContactMessage(db, access.workspace.id, caller.email, author, text);
         return messageJson(*db.queryOne(selectMessage + "WHERE id = ?", {id}));
     });
     sendJson(res, 200, boost::json::object{{"message", message}});

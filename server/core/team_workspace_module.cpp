@@ -164,8 +164,9 @@ std::vector<std::string> eraseWorkspaceContents(SqlConnection& db, const std::st
     for (const char* sql :
          {"DELETE FROM inbox_items WHERE kind = 'team_join_request' AND entity_id IN "
           "(SELECT id FROM network_requests WHERE team_id = ?)",
-          "DELETE FROM inbox_items WHERE kind = 'team_invite' AND entity_id = ?",
-          "DELETE FROM members WHERE workspace_id = ?", "DELETE FROM team_messages WHERE workspace_id = ?",
+          // Invitations to the team and messages of a contact are filed under the workspace.
+          "DELETE FROM inbox_items WHERE entity_id = ?", "DELETE FROM members WHERE workspace_id = ?",
+          "DELETE FROM team_messages WHERE workspace_id = ?",
           "DELETE FROM team_channels WHERE workspace_id = ?", "DELETE FROM team_jobs WHERE workspace_id = ?",
           "DELETE FROM team_sessions WHERE workspace_id = ?", "DELETE FROM team_files WHERE workspace_id = ?",
           "DELETE FROM network_requests WHERE team_id = ?"}) {
@@ -331,8 +332,8 @@ void TeamWorkspaceModule::inviteMember(const boost::json::object& body, httplib:
         removeUnreadActivity(db, invitee, "team_invite", workspace.id);
         addActivityItem(db, ActivityItem{invitee,
                                          "team_invite",
-                                         inviterName + " invited you to " + workspace.name,
-                                         "",
+                                         "You have a team invitation",
+                                         inviterName + " invited you to " + workspace.name + ".",
                                          workspace.id,
                                          inviterName,
                                          caller.email,

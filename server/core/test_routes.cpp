@@ -106,6 +106,25 @@ void registerTestRoutes(ApiRouter& router, ServiceContext& context) {
                        context.store().read([&](SqlConnection& db) { return activityItemsFor(db, email); });
                    sendJson(res, 200, boost::json::object{{"items", std::move(items)}});
                });
+    // Delivers a fixture item ({recipientEmail, kind, title, body, entityId, payload}): kinds that
+    // nothing in the service emits (automation items) and items shaped as a faulty peer would.
+    router.add("POST", "/api/test/activity", Access::Public,
+               [&context](const httplib::Request& req, httplib::Response& res, const RouteContext&) {
+                   const auto body = readJsonObject(req);
+                   const auto* payload = body.if_contains("payload");
+                   ActivityItem item{
+                       identity_kdf::normaliseEmail(textField(body, "recipientEmail")),
+                       textField(body, "kind"),
+                       textField(body, "title"),
+                       textField(body, "body"),
+                       textField(body, "entityId"),
+                       textField(body, "senderName"),
+                       textField(body, "senderEmail"),
+                       payload && payload->is_object() ? payload->as_object() : boost::json::object{}};
+                   const std::string id =
+                       context.store().write([&](SqlConnection& db) { return addActivityItem(db, item); });
+                   sendJson(res, 200, boost::json::object{{"id", id}});
+               });
     router.add("GET", "/api/test/html404", Access::Public,
                [](const httplib::Request&, httplib::Response& res, const RouteContext&) {
                    res.status = 404;

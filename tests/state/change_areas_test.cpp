@@ -84,6 +84,8 @@ TEST(ChangeAreas, TheRefreshWithNothingNewAnnouncesNothing) {
     auto state = started();
     A::setAuthenticated(*state, true);
     PellivaneShellState shell(shellServicesFor(*state));
+    // A first inbox refresh leaves its notice (no service answers here); the next says nothing.
+    await(state->inboxState().refreshUnifiedInbox());
     const Heard heard = heardDuring(*state, [&] {
         shell.start();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.refreshing(); }));

@@ -1,0 +1,324 @@
+// Answering inbox entries (through the contacts and team operations; team invitations carried
+// by activity items are accepted here), seen marks and read acknowledgements.
+
+#include "inbox/inbox_state.h"
+
+#include "contacts/contact_invitations.h"
+#include "contacts/shared_jobs.h"
+#include "records/errors.h"
+#include "records/json_read.h"
+#include "records/record_ids.h"
+#include "service/personal_identity.h"
+#include "service/service_client.h"
+#include "state/app_state.h"
+#include "teams/team_life_cycle.h"
+
+#include <QPointer>
+
+#include <optional>
+
+namespace json = boost::json;
+
+namespace {
+
+QString trimmedText(const json::object& o, std::string_view key) {
+    const json::value* v = json_read::present(o, key);
+    return v ? json_read::textFormOf(*v).trimmed() : QString();
+}
+
+std::optional<InboxEntry> findEntry(const QList<InboxEntry>& entries, const QString& id) {
+    for (const InboxEntry& e : entries)
+        if (e.id == id) return e;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool VimraInboxState::addIds(QStringList& list, const QStringList& ids, qsizetype cap) {
+    bool changed = false;
+    for (const QString& id : ids) {
+        if (id.isEmpty() || list.contains(id)) continue;
+        list.append(id);
+        changed = true;
+    }
+    if (list.size() > cap) {
+        list.remove(0, list.size() - cap);
+        changed = true;
+    }
+    return changed;
+}
+
+bool VimraInboxState::noteSeen(const InboxEntry& entry) {
+    QStringList seen{entry.id};
+    seen += entry.messageIds;
+    bool changed = addIds(inboxSeenIds_, seen, kSeenIdsKept);
+    // Pending acknowledgements are never dropped by a cap: each leaves only once sent.
+    changed =
+        addIds(inboxPendingReadReceipts_, entry.eventIds, std::numeric_limits<qsizetype>::max()) || changed;
+    return changed;
+}
+
+QCoro::Task<void> VimraInboxState::respondToInboxRequest(QString entryId, bool accept) {
+    PellivaneState& state = core_.state();
+    if (busyInboxRequests_.contains(entryId))
+        throw StateError(QStringLiteral("This request is already being processed."));
+    if (state.workspaceSyncPaused())
+        throw StateError(QStringLiteral("Resume workspace sync before answering requests."));
+    if (!state.authenticated() || core_.resetBlocksWrites())
+        throw StateError(QStringLiteral("Sign in and finish any local reset before answering requests."));
+    const std::optional<InboxEntry> found = findEntry(state.unifiedInbox(), entryId);
+    if (!found || !found->needsReply)
+        throw StateError(QStringLiteral("This request no longer needs a reply."));
+    const InboxEntry entry = *found;
+
+    const qint64 generation = core_.workspaceGeneration();
+    const QString account = core_.accountEmail();
+    const QPointer<QObject> alive(core_.context());
+    busyInboxRequests_.insert(entryId);
+    core_.notifyChanged(Change::Inbox);
+
+    std::exception_ptr error;
+    try {
+        switch (entry.kind) {
+            case InboxEntryKind::teamInvitation:
+                if (accept) {
+                    auto accepting = acceptInboxTeamInvitation(entry);
+                    co_await accepting;
+                }
+                break;
+            case InboxEntryKind::contactRequest: {
+                std::optional<json::object> request;
+                for (const IncomingContactRequest& r : incomingContactRequests_)
+                    if (r.id == entry.sourceId) {
+                        request = r.stored;
+                        break;
+                    }
+                if (!request) throw StateError(QStringLiteral("This contact request is no longer pending."));
+                auto answering = state.contactsState().invitations().answerContactRequest(*request, accept);
+                co_await answering;
+                break;
+            }
+            case InboxEntryKind::teamRequest: {
+                std::optional<json::object> request;
+                for (const IncomingTeamRequest& r : incomingTeamRequests_)
+                    if (r.id == entry.sourceId) {
+                        request = r.stored;
+                        break;
+                    }
+                if (!request) throw StateError(QStringLiteral("This team request is no longer pending."));
+                auto answering = state.teamsState().lifeCycle().answerTeamRequest(*request, accept);
+                co_await answering;
+                break;
+            }
+            case InboxEntryKind::jobRequest: {
+                std::optional<JobItem> job;
+                if (entry.job)
+                    for (const JobItem& j : state.jobs())
+                        if (j.id == entry.job->id && j.origin == u"received" &&
+                            j.offerStatus.value_or(QString()) == u"pending") {
+                            job = j;
+                            break;
+                        }
+                if (!job)
+                    throw StateError(QStringLiteral("This job request has already changed. Refresh Inbox."));
+                auto answering = state.contactsState().sharedJobs().answerSharedJob(*job, accept);
+                co_await answering;
+                break;
+            }
+            case InboxEntryKind::directMessage:
+            case InboxEntryKind::activity:
+                throw StateError(QStringLiteral("This request no longer needs a reply."));
+        }
+        if (!alive) co_return;
+        if (core_.workspaceGeneration() != generation || core_.accountEmail() != account ||
+            !state.authenticated())
+            throw StateError(QStringLiteral("The workspace changed while this request was being processed."));
+
+        QList<InboxRequestHistoryEntry> history;
+        history.reserve(std::min<qsizetype>(inboxRequestHistory_.size() + 1, kHistoryKept));
+        history.append(InboxRequestHistoryEntry::fromJson(entry.historyRecord(
+            accept ? QStringLiteral("accepted") : QStringLiteral("declined"), RecordTime::now())));
+        for (const InboxRequestHistoryEntry& old : inboxRequestHistory_) {
+            if (history.size() >= kHistoryKept) break;
+            if (old.id != entryId) history.append(old);
+        }
+        inboxRequestHistory_ = std::move(history);
+        noteSeen(entry);
+        auto written = core_.persist();
+        co_await written;
+        if (!alive) co_return;
+        core_.notifyChanged(Change::Inbox);
+        auto flushing = flushInboxReadReceipts();
+        co_await flushing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive) co_return;
+    busyInboxRequests_.remove(entryId);
+    if (core_.workspaceGeneration() == generation) core_.notifyChanged(Change::Inbox);
+    if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<void> VimraInboxState::acceptInboxTeamInvitation(InboxEntry entry) {
+    PellivaneState& state = core_.state();
+    const json::value* payloadValue = entry.request.if_contains("payload");
+    const json::object payload =
+        payloadValue && payloadValue->is_object() ? payloadValue->get_object() : json::object();
+    const json::value* codeValue = payload.if_contains("invitationCode");
+    const QString code =
+        codeValue && codeValue->is_string() ? json_read::toQString(codeValue->get_string()) : QString();
+    const json::object invitation = decodeInboxTeamInvitation(code);
+    const QString teamId = trimmedText(invitation, "id");
+    const QString name = trimmedText(invitation, "name");
+    const QString ownerEmail = trimmedText(invitation, "ownerEmail");
+    const QString token = trimmedText(invitation, "token");
+
+    // The invitation must name this account: an item that names no recipient at all is not
+    // accepted by whoever happens to hold it.
+    QString invited = trimmedText(invitation, "invitedEmail");
+    if (invited.isEmpty()) invited = trimmedText(payload, "recipientEmail");
+    invited = invited.toLower();
+    if (invited != state.profile().email.trimmed().toLower())
+        throw StateError(QStringLiteral("This invitation belongs to a different account."));
+    if (teamId.isEmpty() || name.isEmpty() || !ownerEmail.contains(QLatin1Char('@')) || token.isEmpty())
+        throw StateError(QStringLiteral("This invitation is missing its team connection details."));
+    if (state.teamsState().indexOfTeam(teamId) >= 0) co_return;
+
+    const QPointer<QObject> alive(core_.context());
+    const qint64 generation = core_.workspaceGeneration();
+    const QString account = core_.accountEmail();
+    json::object body;
+    body["workspaceId"] = json_write::text(teamId);
+    body["token"] = json_write::text(token);
+    body["name"] = json_write::text(state.profile().displayLabel());
+    body["email"] = json_write::text(state.profile().email);
+    auto joining = state.serviceClient().collaborationRequest(QStringLiteral("/api/team-members"),
+                                                              QStringLiteral("POST"), json::value(body));
+    co_await joining;
+    if (!alive) co_return;
+    if (core_.workspaceGeneration() != generation || core_.accountEmail() != account)
+        throw StateError(QStringLiteral("The workspace changed while this request was being processed."));
+
+    TeamSpace team;
+    team.id = teamId;
+    team.name = name;
+    const json::value* description = json_read::present(invitation, "description");
+    team.description =
+        description ? json_read::textFormOf(*description) : QStringLiteral("A shared Brelt workspace.");
+    team.ownerEmail = ownerEmail;
+    TeamMember owner;
+    owner.id = makeId(u"member-owner");
+    const json::value* ownerName = json_read::present(invitation, "ownerName");
+    owner.name = ownerName ? json_read::textFormOf(*ownerName) : QStringLiteral("Team owner");
+    owner.email = ownerEmail;
+    owner.role = QStringLiteral("Owner");
+    owner.status = QStringLiteral("Available");
+    TeamMember self;
+    self.id = makeId(u"member-self");
+    self.name = state.profile().displayLabel();
+    self.email = state.profile().email;
+    self.role = QStringLiteral("Member");
+    self.status = QStringLiteral("Available");
+    team.members = {owner, self};
+    team.token = token;
+
+    TeamsState& teams = state.teamsState();
+    if (teams.indexOfTeam(teamId) < 0) {
+        QList<TeamSpace> list = teams.teams();
+        list.append(std::move(team));
+        teams.setTeams(std::move(list));
+        teams.raiseTeamChangeRevision();
+    }
+    teams.setSelectedTeamIndex(int(teams.indexOfTeam(teamId)));
+    auto written = core_.persist();
+    co_await written;
+    if (alive) core_.notifyChanged(Change::Teams | Change::Inbox);
+}
+
+QCoro::Task<void> VimraInboxState::markInboxEntrySeen(QString entryId) {
+    if (core_.resetBlocksWrites()) co_return;
+    const std::optional<InboxEntry> entry = findEntry(core_.state().unifiedInbox(), entryId);
+    if (!entry) co_return;
+    const QPointer<QObject> alive(core_.context());
+    if (noteSeen(*entry)) {
+        auto written = core_.persist();
+        co_await written;
+        if (!alive) co_return;
+        core_.notifyChanged(Change::Inbox);
+    }
+    auto flushing = flushInboxReadReceipts();
+    co_await flushing;
+}
+
+QCoro::Task<void> VimraInboxState::markAllUnifiedInboxSeen() {
+    if (core_.resetBlocksWrites()) co_return;
+    const QPointer<QObject> alive(core_.context());
+    bool changed = false;
+    for (const InboxEntry& entry : core_.state().unifiedInbox())
+        if (entry.unread) changed = noteSeen(entry) || changed;
+    if (changed) {
+        auto written = core_.persist();
+        co_await written;
+        if (!alive) co_return;
+        core_.notifyChanged(Change::Inbox);
+    }
+    auto flushing = flushInboxReadReceipts();
+    co_await flushing;
+}
+
+QCoro::Task<void> VimraInboxState::flushInboxReadReceipts() {
+    if (!syncAllowed() || inboxPendingReadReceipts_.isEmpty()) co_return;
+    const qint64 generation = core_.workspaceGeneration();
+    const QString account = core_.accountEmail();
+    const QPointer<QObject> alive(core_.context());
+    const QStringList pending = inboxPendingReadReceipts_;
+    bool removed = false;
+    for (const QString& id : pending) {
+        if (!runCurrent(generation, account)) co_return;
+        try {
+            auto marking = markInboxRead(id);
+            co_await marking;
+        } catch (const std::exception&) {
+            if (!alive) co_return;
+            break;
+        }
+        if (!alive || !runCurrent(generation, account)) co_return;
+        QStringList next = inboxPendingReadReceipts_;
+        if (next.removeAll(id) > 0) {
+            inboxPendingReadReceipts_ = std::move(next);
+            removed = true;
+        }
+    }
+    if (removed && runCurrent(generation, account)) {
+        auto written = core_.persist();
+        co_await written;
+        if (alive) core_.notifyChanged(Change::Inbox);
+    }
+}
+
+QCoro::Task<void> VimraInboxState::markInboxRead(QString itemId) {
+    PellivaneState& state = core_.state();
+    const QPointer<QObject> alive(core_.context());
+    json::object body;
+    body["email"] = json_write::text(state.profile().email);
+    body["token"] = json_write::text(state.personalCodeToken());
+    body["id"] = json_write::text(itemId);
+    auto sending = state.serviceClient().collaborationRequest(QStringLiteral("/api/inbox"),
+                                                              QStringLiteral("PATCH"), json::value(body));
+    co_await sending;
+    if (!alive) co_return;
+    bool changed = false;
+    for (InboxItem& item : inboxItems_) {
+        if (item.id != itemId) continue;
+        const json::value* status = item.stored.if_contains("status");
+        if (status && status->is_string() && status->get_string() == "read") continue;
+        json::object stored = item.stored;
+        stored["status"] = "read";
+        item = InboxItem::fromJson(stored);
+        changed = true;
+    }
+    if (!changed) co_return;
+    auto written = core_.persist();
+    co_await written;
+    if (alive) core_.notifyChanged(Change::Inbox);
+}

@@ -1,0 +1,55 @@
+#include "core/inbox_module.h"
+
+#include "core/activity_items.h"
+#include "core/secrets.h"
+#include "core/team_access.h"
+#include "core/team_text.h"
+#include "service/identity_kdf.h"
+
+namespace service {
+
+namespace {
+
+const char* const kNotYours = "These activity items belong to another account.";
+
+// The e-mail and personal token a feed request names must be the caller's own: the query and
+// the body carry them besides the headers, and a mismatch must never reach another feed.
+void requireOwnIdentity(const std::string& email, const std::string& token, const Caller& caller) {
+    if (identity_kdf::normaliseEmail(email) != caller.email || !constantTimeEquals(token, caller.token))
+        throw ApiError(403, kNotYours);
+}
+
+}  // namespace
+
+void InboxModule::registerRoutes(ApiRouter& router) {
+    router.add("GET", "/api/inbox", ApiRouter::Access::Collaboration,
+               [this](const httplib::Request& req, httplib::Response& res, const RouteContext& route) {
+                   list(req, res, route.requireCaller());
+               });
+    router.add("PATCH", "/api/inbox", ApiRouter::Access::Collaboration,
+               [this](const httplib::Request& req, httplib::Response& res, const RouteContext& route) {
+                   markRead(req, res, route.requireCaller());
+               });
+}
+
+void InboxModule::list(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    requireOwnIdentity(team::param(req, "email"), team::param(req, "token"), caller);
+    auto items = context_.store().read(
+        [&](SqlConnection& db) { return activityFeedFor(db, caller.email, kActivityFeedPage); });
+    sendJson(res, 200, boost::json::object{{"items", std::move(items)}});
+}
+
+void InboxModule::markRead(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    const auto body = readJsonObject(req);
+    requireOwnIdentity(textField(body, "email"), textField(body, "token"), caller);
+    const std::string id = textField(body, "id");
+    if (id.size() > team_text::kMaxIdBytes || !team_text::plainText(id))
+        throw ApiError(400, "That activity item id is not in a form Brelt can read.");
+    // An unknown or already read id is no failure: overlapping acknowledgements repeat ids,
+    // and a refusal would hold every later acknowledgement back.
+    if (!id.empty())
+        context_.store().write([&](SqlConnection& db) { markActivityRead(db, caller.email, id); });
+    sendJson(res, 200, boost::json::object{});
+}
+
+}  // namespace service

@@ -1,0 +1,344 @@
+// The inbox between people on a real `brelt-service`: invitations, contact requests, join
+// requests and job offers reach the other person's inbox, are answered there, and their read
+// state is acknowledged; what is meant for someone else is refused.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "contacts/contact_invitations.h"
+#include "contacts/shared_jobs.h"
+#include "inbox/inbox_state.h"
+#include "records/errors.h"
+#include "records/json_read.h"
+#include "state/app_state.h"
+#include "support/coro.h"
+#include "support/state_seed.h"
+#include "support/two_accounts.h"
+#include "support/view_test.h"
+#include "teams/team_codes.h"
+#include "teams/team_life_cycle.h"
+
+using brelt::test::await;
+using brelt::test::TwoAccounts;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace json = boost::json;
+
+namespace {
+
+template <typename F>
+QString errorOf(F&& run) {
+    try {
+        run();
+    } catch (const BreltError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+// Waits until the state's background team work (registration, join, pushes) has ended.
+bool settled(PellivaneState& state) {
+    return QTest::qWaitFor(
+        [&] {
+            return state.teamsState().backgroundTeamWork() == 0 && state.teamWritesInFlight() == 0 &&
+                   !state.teamsState().teamSyncRunning();
+        },
+        15000);
+}
+
+InboxRefreshResult refresh(PellivaneState& state) { return await(state.inboxState().refreshUnifiedInbox()); }
+
+std::optional<InboxEntry> entryOf(PellivaneState& state, InboxEntryKind kind, bool needsReply = true) {
+    for (const InboxEntry& e : state.unifiedInbox())
+        if (e.kind == kind && e.needsReply == needsReply) return e;
+    return std::nullopt;
+}
+
+void answer(PellivaneState& state, const InboxEntry& entry, bool accept) {
+    await(state.inboxState().respondToInboxRequest(entry.id, accept));
+}
+
+const TeamMember* memberWith(const TeamSpace& team, const QString& email) {
+    for (const TeamMember& m : team.members)
+        if (m.email.compare(email, Qt::CaseInsensitive) == 0) return &m;
+    return nullptr;
+}
+
+QString invitationCode(const json::object& o) {
+    const std::string text = json::serialize(o);
+    return QStringLiteral("QD1-") +
+           QString::fromLatin1(QByteArray(text.data(), qsizetype(text.size()))
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+class InboxOnline : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
+
+    PellivaneState& olivia() { return people.first(); }
+    PellivaneState& marek() { return people.second(); }
+
+    QString createTeam() {
+        const QString id = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+        EXPECT_TRUE(settled(olivia()));
+        EXPECT_TRUE(olivia().teamSyncErrors().isEmpty());
+        return id;
+    }
+
+    // An item delivered to Marek as the service's fixture route stores it.
+    QString deliverToMarek(json::object item) {
+        item["recipientEmail"] = json_write::text(TwoAccounts::kSecond.email);
+        const json::object reply = await(marek().serviceClient().collaborationRequest(
+            QStringLiteral("/api/test/activity"), QStringLiteral("POST"), json::value(item)));
+        return json_read::toQString(reply.at("id").as_string());
+    }
+
+    // Olivia asks Marek to connect; his inbox lists the request.
+    InboxEntry contactRequestToMarek() {
+        refresh(marek());  // publishes his personal code
+        await(olivia().contactsState().invitations().requestContactByCode(marek().personalCode(),
+                                                                          QStringLiteral("Hello Marek")));
+        refresh(marek());
+        const auto entry = entryOf(marek(), InboxEntryKind::contactRequest);
+        EXPECT_TRUE(entry.has_value());
+        return entry.value_or(InboxEntry{});
+    }
+
+    TwoAccounts people;
+};
+
+}  // namespace
+
+TEST_F(InboxOnline, TeamInvitationReachesTheInviteeWhoJoinsFromTheInbox) {
+    const QString id = createTeam();
+    await(olivia().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                QStringLiteral("member")));
+
+    const InboxRefreshResult result = refresh(marek());
+    EXPECT_TRUE(result.lastSync.has_value()) << marek().inboxErrorText().toStdString();
+    const auto invitation = entryOf(marek(), InboxEntryKind::teamInvitation);
+    ASSERT_TRUE(invitation);
+    EXPECT_EQ(invitation->title, "You have a team invitation");
+    EXPECT_EQ(invitation->targetName, "Site Safety");
+    EXPECT_TRUE(invitation->unread);
+    EXPECT_GE(marek().inboxUnreadCount(), 1);
+
+    answer(marek(), *invitation, true);
+    ASSERT_EQ(marek().teams().size(), 1);
+    EXPECT_EQ(marek().teams().first().id, id);
+    EXPECT_EQ(marek().selectedTeamIndex(), 0);
+    // The decision replaces the live entry and its acknowledgement reached the service.
+    EXPECT_EQ(marek().inboxRequestHistory().first().id, invitation->id);
+    EXPECT_EQ(marek().unifiedInbox().first().statusLabel(), "Accepted");
+    EXPECT_TRUE(marek().inboxPendingReadReceipts().isEmpty());
+    refresh(marek());
+    EXPECT_EQ(json_read::toQString(marek().inboxItems().first().stored.at("status").as_string()), "read");
+    EXPECT_EQ(marek().inboxUnreadCount(), 0);
+
+    // Both mirrors and Olivia's people list show Marek active.
+    await(olivia().syncTeamWorkspaces());
+    await(marek().syncTeamWorkspaces());
+    for (PellivaneState* state : {&olivia(), &marek()}) {
+        const TeamMember* member = memberWith(state->teams().first(), TwoAccounts::kSecond.email);
+        ASSERT_TRUE(member);
+        EXPECT_EQ(member->status, "Available");
+    }
+
+    // A third person sees none of their items.
+    auto chen = people.signIn({QStringLiteral("Chen Wu"), QStringLiteral("chen@example.com")});
+    ASSERT_TRUE(chen) << people.error().toStdString();
+    EXPECT_TRUE(refresh(*chen).lastSync.has_value()) << chen->inboxErrorText().toStdString();
+    EXPECT_TRUE(chen->inboxItems().isEmpty());
+    EXPECT_TRUE(chen->unifiedInbox().isEmpty());
+}
+
+TEST_F(InboxOnline, ContactRequestAndJobOffersAreAnsweredFromTheInbox) {
+    const InboxEntry request = contactRequestToMarek();
+    EXPECT_EQ(request.title, "Olivia Hart wants to connect");
+    EXPECT_EQ(request.displayBody(), "Hello Marek");
+    EXPECT_EQ(request.eventIds.size(), 1);  // the service's item folds into the request
+
+    answer(marek(), request, true);
+    EXPECT_TRUE(marek().incomingContactRequests().isEmpty());
+    ASSERT_EQ(marek().contacts().size(), 1);
+    refresh(olivia());  // her outbox poll joins the accepted request
+    EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
+    ASSERT_EQ(olivia().contacts().size(), 1);
+    EXPECT_EQ(olivia().contacts().first().status, "connected");
+    await(marek().syncContacts());
+    EXPECT_EQ(marek().contacts().first().status, "connected");
+
+    // Two jobs handed over: one accepted, one declined.
+    for (const char* title : {"Scaffold inspection", "Roof survey"}) {
+        SharedJobs::Offer offer;
+        offer.title = QString::fromLatin1(title);
+        await(olivia().contactsState().sharedJobs().sendContactJob(olivia().contacts().first(), offer));
+    }
+    refresh(marek());
+    QList<InboxEntry> offers;
+    for (const InboxEntry& e : marek().unifiedInbox())
+        if (e.kind == InboxEntryKind::jobRequest && e.needsReply) offers.append(e);
+    ASSERT_EQ(offers.size(), 2);
+    EXPECT_EQ(offers[0].senderName, "Olivia Hart");
+    answer(marek(), offers[0], true);
+    answer(marek(), offers[1], false);
+    QHash<QString, QString> offerStatus;
+    for (const JobItem& job : marek().jobs())
+        offerStatus.insert(job.title, job.offerStatus.value_or(QString()));
+    EXPECT_EQ(offerStatus.value(offers[0].title), "accepted");
+    EXPECT_EQ(offerStatus.value(offers[1].title), "declined");
+    EXPECT_FALSE(entryOf(marek(), InboxEntryKind::jobRequest));
+    EXPECT_EQ(marek().inboxRequestHistory().size(), 3);
+    EXPECT_EQ(errorOf([&] { answer(marek(), offers[0], true); }), "This request no longer needs a reply.");
+}
+
+TEST_F(InboxOnline, DeclinesLeaveEverythingAsItWas) {
+    // A contact request.
+    const InboxEntry request = contactRequestToMarek();
+    answer(marek(), request, false);
+    refresh(olivia());
+    EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
+    EXPECT_TRUE(olivia().contacts().isEmpty());
+    EXPECT_TRUE(marek().contacts().isEmpty());
+    EXPECT_EQ(marek().unifiedInbox().first().statusLabel(), "Declined");
+
+    // A team invitation: nothing is sent but its item is acknowledged.
+    const QString id = createTeam();
+    await(olivia().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                QStringLiteral("member")));
+    refresh(marek());
+    const auto invitation = entryOf(marek(), InboxEntryKind::teamInvitation);
+    ASSERT_TRUE(invitation);
+    answer(marek(), *invitation, false);
+    EXPECT_TRUE(marek().teams().isEmpty());
+    EXPECT_TRUE(marek().inboxPendingReadReceipts().isEmpty());
+
+    // A join request to Olivia's team.
+    await(marek().teamsState().lifeCycle().requestJoinTeam(encodeReusableTeamCode(id),
+                                                           QStringLiteral("Let me in")));
+    refresh(olivia());
+    const auto join = entryOf(olivia(), InboxEntryKind::teamRequest);
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->title, "Marek Lind wants to join Site Safety");
+    answer(olivia(), *join, false);
+    EXPECT_TRUE(olivia().incomingTeamRequests().isEmpty());
+    refresh(marek());
+    EXPECT_TRUE(marek().networkRequestOutbox().isEmpty());
+    EXPECT_TRUE(marek().teams().isEmpty());
+}
+
+TEST_F(InboxOnline, AcknowledgementsStopAtTheFirstRefusalAndRetryFromThere) {
+    const QString first = deliverToMarek({{"kind", "release"}, {"title", "One"}});
+    const QString third = deliverToMarek({{"kind", "release"}, {"title", "Three"}});
+    json::object keys;
+    keys["inboxPendingReadReceipts"] = seedTexts({first, QStringLiteral("bad\nid"), third});
+    StateSeed::load(marek(), keys);
+
+    refresh(marek());
+    EXPECT_EQ(marek().inboxPendingReadReceipts(), (QStringList{QStringLiteral("bad\nid"), third}));
+    EXPECT_TRUE(marek().inboxErrorText().endsWith(
+        "Read status is saved on this device; online acknowledgement will retry on refresh."));
+    EXPECT_FALSE(marek().inboxRefreshedAt().has_value());
+    const json::value stored = StateSeed::snapshot(marek()).at("inboxPendingReadReceipts");
+    EXPECT_EQ(stored.as_array().size(), 2u);
+    QHash<QString, QString> status;
+    for (const InboxItem& item : marek().inboxItems())
+        status.insert(item.id, json_read::toQString(item.stored.at("status").as_string()));
+    EXPECT_EQ(status.value(first), "read");
+    EXPECT_EQ(status.value(third), "unread");
+
+    // The next refresh starts again from the refused one.
+    refresh(marek());
+    EXPECT_EQ(marek().inboxPendingReadReceipts().size(), 2);
+}
+
+TEST_F(InboxOnline, InvitationsForAnotherAccountOrIncompleteAreRefused) {
+    const json::object base{{"v", 1},
+                            {"id", "team-elsewhere"},
+                            {"token", std::string(48, 'a')},
+                            {"name", "Depot"},
+                            {"ownerEmail", "owner@example.com"},
+                            {"role", "member"}};
+    const auto with = [&](std::initializer_list<std::pair<const char*, json::value>> changes) {
+        json::object o = base;
+        for (const auto& [key, value] : changes) o[key] = value;
+        return o;
+    };
+    const struct {
+        json::object code;
+        json::value recipient;
+        const char* sentence;
+    } cases[] = {
+        {with({{"invitedEmail", "someone@example.com"}}),
+         json::value(TwoAccounts::kSecond.email.toStdString()),
+         "This invitation belongs to a different account."},
+        {base, json::value(nullptr), "This invitation belongs to a different account."},
+        {base, json::value("someone@example.com"), "This invitation belongs to a different account."},
+        {with({{"ownerEmail", "nobody"}}), json::value(TwoAccounts::kSecond.email.toStdString()),
+         "This invitation is missing its team connection details."},
+    };
+    for (const auto& c : cases) {
+        json::object payload{{"invitationCode", json_read::toJsonString(invitationCode(c.code))}};
+        if (!c.recipient.is_null()) payload["recipientEmail"] = c.recipient;
+        deliverToMarek({{"kind", "team_invite"}, {"entityId", "team-elsewhere"}, {"payload", payload}});
+    }
+    refresh(marek());
+    QList<InboxEntry> invitations;
+    for (const InboxEntry& e : marek().unifiedInbox())
+        if (e.kind == InboxEntryKind::teamInvitation) invitations.prepend(e);  // oldest first
+    ASSERT_EQ(invitations.size(), std::size(cases));
+    for (qsizetype i = 0; i < invitations.size(); ++i)
+        EXPECT_EQ(errorOf([&] { answer(marek(), invitations[i], true); }),
+                  QString::fromLatin1(cases[i].sentence))
+            << i;
+    EXPECT_TRUE(marek().teams().isEmpty());
+    EXPECT_TRUE(marek().inboxRequestHistory().isEmpty());
+}
+
+TEST_F(InboxOnline, AutomationRecordsAreCreatedOnceAndStayDeleted) {
+    deliverToMarek({{"kind", "automation_job"}, {"title", "Weekly check"}});
+    deliverToMarek({{"kind", "automation_schedule"}, {"payload", {{"timeOfDay", "14:30"}}}});
+    deliverToMarek({{"kind", "automation_schedule"}, {"payload", {{"timeOfDay", "25:00"}}}});
+    refresh(marek());
+    const JobItem job = marek().jobs().first();
+    EXPECT_TRUE(job.id.startsWith("automation-job-"));
+    EXPECT_EQ(job.title, "Weekly check");
+    QList<qint64> starts;
+    for (const ScheduleBlock& b : marek().sessions())
+        if (b.id.startsWith("automation-session-")) starts.append(b.startMinutes);
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (QList<qint64>{540, 870}));
+
+    // Deleted by the user while the item is still in the feed: it does not come back.
+    QList<JobItem> jobs = marek().jobs();
+    jobs.removeFirst();
+    json::object keys;
+    keys["jobs"] = seedRecords(jobs);
+    StateSeed::load(marek(), keys);
+    await(StateSeed::persist(marek()));
+    const int writes = StateSeed::persistRuns(marek());
+    refresh(marek());
+    for (const JobItem& j : marek().jobs()) EXPECT_NE(j.id, job.id);
+    // A refresh that brought nothing new wrote nothing.
+    EXPECT_EQ(StateSeed::persistRuns(marek()), writes);
+}
+
+TEST_F(InboxOnline, AnAcceptedAnswerForAnotherTeamIsNotJoined) {
+    const QString id = createTeam();
+    await(marek().teamsState().lifeCycle().requestJoinTeam(encodeReusableTeamCode(id)));
+    // The entry as it was stored names another team than the one that answers.
+    json::object entry = marek().networkRequestOutbox().first().stored;
+    entry["teamId"] = "team-other";
+    json::object keys;
+    keys["networkRequestOutbox"] = json::array{entry};
+    StateSeed::load(marek(), keys);
+    refresh(olivia());
+    const auto join = entryOf(olivia(), InboxEntryKind::teamRequest);
+    ASSERT_TRUE(join);
+    answer(olivia(), *join, true);
+    refresh(marek());
+    EXPECT_TRUE(marek().networkRequestOutbox().isEmpty());
+    EXPECT_TRUE(marek().teams().isEmpty());
+}
