@@ -11,10 +11,10 @@ RowLayout {
     Layout.topMargin: 7
     Layout.bottomMargin: 7
     WorkspaceLabel {
-        Layout.preferredWidth: 76
+        Layout.preferredWidth: 76 * Theme.textScale
         Layout.alignment: Qt.AlignTop
         text: line.label
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         color: Theme.onSurfaceVariant
         font.family: Theme.bodySmall.family
         font.pixelSize: Math.round(12 * Theme.textScale)

@@ -11,7 +11,7 @@ ColumnLayout {
     WorkspaceLabel {
         text: number.value
         color: Theme.onSurface
-        font.family: Theme.headlineSmall.family
+        font.family: Theme.titleMedium.family
         font.pixelSize: Math.round(22 * Theme.textScale)
         font.weight: Font.DemiBold
     }

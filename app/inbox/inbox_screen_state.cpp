@@ -605,15 +605,19 @@ QVariantMap InboxScreenState::respond(const QString& id, bool accept) {
     responseErrors_.remove(id);
     selectedId_ = id;
     rebuild();
-    if (!accept)
+    if (!accept) {
+        // The question may outlast the account it was asked for: the answer keeps its ticket.
+        declineTickets_.insert(id, ticket());
         return {{QStringLiteral("title"), inboxDeclineTitle(invitation)},
                 {QStringLiteral("text"), inboxDeclineText(sample, invitation && !sample, title)}};
+    }
     QCoro::connect(answer(id, true, ticket()), this, [] {});
     return {};
 }
 
 void InboxScreenState::confirmDecline(const QString& id, bool yes) {
-    const Ticket t = ticket();
+    if (!declineTickets_.contains(id)) return;
+    const Ticket t = declineTickets_.take(id);
     if (!yes || !current(t)) {
         finishAnswer(id, t);
         return;

@@ -214,6 +214,7 @@ private:
     std::optional<QString> shownError_;
     QSet<QString> busyIds_;
     QHash<QString, QString> responseErrors_;
+    QHash<QString, Ticket> declineTickets_;
     QString accountOwner_;
     int accountGeneration_ = 0;
     QPointer<PellivaneState> followed_;
