@@ -58,7 +58,7 @@ TEST(InboxRoadOnline, AnInvitationAContactRequestAndAJobOfferAreAcceptedFromTheI
     // Olivia invites Marek to her team; his Inbox shows the invitation and he joins it.
     const QString teamId = olivia.createTeam(QStringLiteral("Site Safety"), QString());
     brelt::test::waitUntil(
-        [&] { return !olivia.teams().isEmpty() && olivia.teams().first().token.has_value(); },
+        [&] { return olivia.teamWritesInFlight() == 0 && !olivia.teamsState().teamSyncRunning(); },
         "the team registered");
     await(olivia.inviteMember(teamId, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
                               QStringLiteral("member")));
@@ -88,6 +88,9 @@ TEST(InboxRoadOnline, AnInvitationAContactRequestAndAJobOfferAreAcceptedFromTheI
     const QString request = refreshUntil(QStringLiteral("contact:"));
     window.click("inbox-card-accept-" + request);
     BRELT_WAIT_UNTIL(marek.contacts().size() == 1);
+    // The answer is on the service once the card shows its outcome.
+    BRELT_WAIT_UNTIL(page->rows()->value(page->rows()->indexOf(request), rows::InboxCardOutcome).toString() ==
+                     QStringLiteral("Contact added"));
     await(olivia.refreshNetworkRequests());
     ASSERT_EQ(olivia.contacts().size(), 1);
 
