@@ -1,6 +1,9 @@
 import QtQuick
 import Brelt
 
+// The file's ids are in scope in its components; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
 // The details of one entry, whichever kind: a conversation, the welcome entry, a request or
 // update; the overview when nothing is selected (side panel only); "This request has
 // changed" when the entry is gone (dialog only). Everything it does goes to its owner.

@@ -2,6 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // The details of a request or update: pills, title, sender, message, shared links, detail
 // lines and an explanation; the answer buttons, the outcome or the way on.
 InboxDetailPane {

@@ -2,6 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // What the side panel shows while nothing is selected: the counts and the way to each kind.
 InboxDetailPane {
     id: overview

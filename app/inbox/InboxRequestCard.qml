@@ -3,6 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // One row of the Inbox list: avatar with the unread dot, title, context line, summary, shared
 // links, time, and the answer buttons or the outcome of an earlier decision. Activating the
 // card only opens the details; the buttons are the only way to answer.

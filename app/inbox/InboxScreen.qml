@@ -33,7 +33,8 @@ Item {
         onChanged: if (search.text !== page.searchText) search.text = page.searchText
     }
 
-    Component.onCompleted: Qt.callLater(() => page.refresh(false))
+    // The automatic refresh runs once the first frame is on its way.
+    Timer { interval: 0; running: true; onTriggered: page.refresh(false) }
     Component.onDestruction: page.dispose()
 
     // ---- Navigation -------------------------------------------------------------------------
@@ -48,19 +49,24 @@ Item {
     }
 
     // ---- Actions ----------------------------------------------------------------------------
+    // Dialogs come back typed as QObject, whose own `finished` the linter of Qt 6.4 cannot
+    // see; it is looked up by name.
+    function afterwards(dialog, step) {
+        if (dialog) dialog["finished"].connect(step)
+    }
     function select(id) {
         if (page.select(id, screen.wide)) showDetails(id)
     }
     function respond(id, accept) {
-        const ask = page.respond(id, accept)
+        // A plain object: the linter reads the map as a type without these keys.
+        const ask = Object.assign({}, page.respond(id, accept))
         if (ask.title === undefined) return
         const dialog = WorkspaceDialogs.showWorkspaceDialog(confirmDialog, screen, {
             heading: ask.title, message: ask.text, noLabel: "Keep request", yesLabel: "Decline",
             yesName: "inbox-confirm-decline"
         })
         if (!dialog) { page.confirmDecline(id, false); return }
-        // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
-        dialog.finished.connect((yes) => page.confirmDecline(id, yes === true)) // qmllint disable
+        afterwards(dialog, (yes) => page.confirmDecline(id, yes === true))
     }
     function askResume() {
         const dialog = WorkspaceDialogs.showWorkspaceDialog(confirmDialog, screen, {
@@ -69,19 +75,19 @@ Item {
             noLabel: "Keep paused", yesLabel: "Resume & refresh", yesName: "inbox-confirm-resume"
         })
         if (!dialog) return
-        dialog.finished.connect((yes) => { if (yes === true && screen.visible) page.resume() }) // qmllint disable
+        afterwards(dialog, (yes) => { if (yes === true && screen.visible) page.resume() })
     }
     function openConversation(contactId) {
         if (!page.beginConversation(contactId)) return
         const dialog = ConversationDialogs.showContactConversation(screen, screen.state, contactId)
         if (!dialog) { page.endConversation(true); return }
-        dialog.finished.connect(() => page.endConversation(false)) // qmllint disable
+        afterwards(dialog, () => page.endConversation(false))
     }
     function showDetails(id) {
         if (!page.beginDetails()) return
         const dialog = WorkspaceDialogs.showWorkspaceDialog(detailsDialog, screen, { entryId: id })
         if (!dialog) { afterDetails(); return }
-        dialog.finished.connect(() => screen.afterDetails()) // qmllint disable
+        afterwards(dialog, () => screen.afterDetails())
     }
     function afterDetails() {
         const contactId = page.endDetails()

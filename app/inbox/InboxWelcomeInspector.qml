@@ -2,6 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
+// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
+// not see them.
+// qmllint disable unqualified
+
 // The welcome entry: what the workspace is for, in three steps that only explain.
 InboxDetailPane {
     id: inspector
