@@ -166,7 +166,8 @@ void InboxScreenState::localChanged() {
 void InboxScreenState::rebuild() {
     const PellivaneState* s = state();
     unified_ = s ? s->unifiedInbox() : QList<InboxEntry>();
-    unreadCount_ = s ? s->inboxUnreadCount() : 0;
+    // The same count as the state's, from the list just built rather than a second build.
+    unreadCount_ = inboxUnreadCountOf(unified_);
     const QList<InboxEntry> local = local_->entries();
     all_ = unified_ + local;
     relist();
