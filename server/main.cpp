@@ -2,6 +2,8 @@
 //
 //   brelt-service [--listen HOST:PORT] [--data DIR] [--tls-cert FILE --tls-key FILE]
 //                 [--beta manual] [--test-routes]
+//                 [--assistant-url URL --assistant-model MODEL [--assistant-model-velmo MODEL]
+//                  [--assistant-model-kessa MODEL] [--assistant-key-env NAME] [--assistant-timeout SECONDS]]
 //   brelt-service [--data DIR] grant-beta EMAIL
 //   brelt-service [--data DIR] team-code WORKSPACE_ID
 
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/assistant_upstream.h"
 #include "core/auth_module.h"
 #include "core/brelt_service.h"
 #include "core/team_access.h"
@@ -27,6 +30,9 @@ namespace {
 const char* const kUsage =
     "Usage: brelt-service [--listen HOST:PORT] [--data DIR] [--tls-cert FILE --tls-key FILE]\n"
     "                     [--beta auto|manual] [--test-routes]\n"
+    "                     [--assistant-url URL --assistant-model MODEL [--assistant-model-velmo MODEL]\n"
+    "                      [--assistant-model-kessa MODEL] [--assistant-key-env NAME]\n"
+    "                      [--assistant-timeout SECONDS] [--assistant-per-minute N]]\n"
     "       brelt-service [--data DIR] grant-beta EMAIL\n"
     "       brelt-service [--data DIR] team-code WORKSPACE_ID\n";
 
@@ -94,6 +100,31 @@ Arguments parseArguments(int argc, char** argv) {
             const std::string mode = value();
             if (mode != "manual" && mode != "auto") fail("Give --beta as manual or auto.");
             arguments.config.manualBeta = mode == "manual";
+        } else if (arg == "--assistant-url") {
+            arguments.config.assistantUrl = value();
+            while (!arguments.config.assistantUrl.empty() && arguments.config.assistantUrl.back() == '/')
+                arguments.config.assistantUrl.pop_back();
+            if (const std::string problem = service::upstreamAddressProblem(arguments.config.assistantUrl);
+                !problem.empty())
+                fail(problem);
+        } else if (arg == "--assistant-model") {
+            arguments.config.assistantModel = value();
+        } else if (arg == "--assistant-model-velmo") {
+            arguments.config.assistantModelVelmo = value();
+        } else if (arg == "--assistant-model-kessa") {
+            arguments.config.assistantModelKessa = value();
+        } else if (arg == "--assistant-key-env") {
+            arguments.config.assistantKeyEnv = value();
+        } else if (arg == "--assistant-timeout") {
+            const std::string seconds = value();
+            const int number = parsePort(seconds);
+            if (number < 1 || number > 140)
+                fail("Give --assistant-timeout as a number of seconds from 1 to 140.");
+            arguments.config.assistantTimeout = std::chrono::seconds(number);
+        } else if (arg == "--assistant-per-minute") {
+            const int number = parsePort(value());
+            if (number < 1) fail("Give --assistant-per-minute as a number of questions from 1 to 65535.");
+            arguments.config.assistantPerMinute = std::size_t(number);
         } else if (arg == "--test-routes") {
             arguments.config.testRoutes = true;
         } else if (arg == "grant-beta") {
@@ -104,6 +135,9 @@ Arguments parseArguments(int argc, char** argv) {
             fail("The argument " + arg + " is not known.");
         }
     }
+    if (!arguments.config.assistantUrl.empty() && arguments.config.assistantModel.empty() &&
+        (arguments.config.assistantModelVelmo.empty() || arguments.config.assistantModelKessa.empty()))
+        fail("Give --assistant-model (or both tier models) with --assistant-url.");
     return arguments;
 }
 

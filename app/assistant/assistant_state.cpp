@@ -282,9 +282,12 @@ void AssistantState::registerKeys(SnapshotKeys& keys) {
                                            : json::value(nullptr);
         },
         [this](const json::object& s) {
+            // Only a change the online assistant may propose can wait for a yes; anything else
+            // in the stored snapshot would run unchecked on the next "yes".
             const json::value* pending = s.if_contains("assistantPendingAction");
-            assistantPendingAction_ = pending && pending->is_object()
-                                          ? std::optional(PellivaneAiAction::fromJson(*pending))
-                                          : std::nullopt;
+            std::optional<PellivaneAiAction> action;
+            if (pending && pending->is_object()) action = PellivaneAiAction::fromJson(*pending);
+            assistantPendingAction_ =
+                action && isAssistantActionName(action->name) ? action : std::nullopt;
         });
 }

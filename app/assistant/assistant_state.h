@@ -2,23 +2,29 @@
 
 // The assistant's part of the central state: its conversations and the current one's
 // messages, what it remembers and was corrected on, its preferences, and the progress of a
-// reply under way.
+// reply under way. QML reaches it as the state's `assistant` object; its properties follow
+// every change of the state.
 
 #include "assistant/local_assistant_journal.h"
+#include "assistant/remote_ai_gateway.h"
 #include "records/assistant_records.h"
 #include "records/job_records.h"
 #include "records/schedule_records.h"
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <boost/json/object.hpp>
 
+#include <functional>
 #include <optional>
-
-#include <QCoro/QCoroTask>
+#include <string>
 
 class QTimer;
 struct LocalIntentResolution;
@@ -26,9 +32,27 @@ struct JobTemplate;
 struct TeamMember;
 struct TeamSpace;
 
-class AssistantState : public StateGroup {
+class AssistantState : public QObject, public StateGroup {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The assistant belongs to the workspace state.")
+
+    Q_PROPERTY(QString assistantPreference READ assistantPreference NOTIFY changed)
+    Q_PROPERTY(QString assistantModelPreference READ assistantModelPreference NOTIFY changed)
+    Q_PROPERTY(bool assistantOfflineFallback READ assistantOfflineFallback NOTIFY changed)
+    Q_PROPERTY(bool assistantUploadNoticeDismissed READ assistantUploadNoticeDismissed NOTIFY changed)
+    Q_PROPERTY(QString assistantReplyLabel READ assistantReplyLabel NOTIFY changed)
+    Q_PROPERTY(QString assistantServiceStatus READ assistantServiceStatus NOTIFY changed)
+    Q_PROPERTY(QString assistantModelId READ assistantModelId NOTIFY changed)
+    Q_PROPERTY(bool assistantBusy READ assistantBusy NOTIFY changed)
+    Q_PROPERTY(bool assistantPageVisible READ assistantPageVisible NOTIFY changed)
+    Q_PROPERTY(bool assistantRepliedWhileAway READ assistantRepliedWhileAway NOTIFY changed)
+    Q_PROPERTY(QStringList assistantProgressStages READ assistantProgressStages NOTIFY changed)
+    Q_PROPERTY(int assistantProgressIndex READ assistantProgressIndex NOTIFY changed)
+    Q_PROPERTY(QString selectedAssistantConversationId READ selectedAssistantConversationId NOTIFY changed)
+
 public:
-    using StateGroup::StateGroup;
+    explicit AssistantState(StateCore& core);
 
     const std::optional<QString>& assistantJobId() const { return assistantJobId_; }
     const std::optional<QString>& assistantSessionId() const { return assistantSessionId_; }
@@ -54,6 +78,8 @@ public:
     const QList<AssistantConversation>& assistantConversations() const { return assistantConversations_; }
     const QString& selectedAssistantConversationId() const { return selectedAssistantConversationId_; }
 
+    bool assistantWantsGpt() const { return assistantPreference_ == u"gpt"; }
+
     void setAssistantJobId(std::optional<QString> id) { assistantJobId_ = std::move(id); }
     void setAssistantSessionId(std::optional<QString> id) { assistantSessionId_ = std::move(id); }
     // Plain assignment: nothing is written and nobody is told.
@@ -70,9 +96,66 @@ public:
     // change that nobody ended.
     void recordAssistantChange();
 
+    // ---- Conversations and preferences ----------------------------------------------------
+    // None of these waits for the save it starts. While a reply is under way, clearing all,
+    // deleting and switching conversations and the preference setters do nothing; a new
+    // conversation is offered only when no reply runs.
+
+    // Leaves the current conversation (brought up to date) for a new one holding the welcome
+    // message, first in the list; the list keeps its first 50.
+    Q_INVOKABLE void createAssistantConversation();
+    // Removes the conversation; when it was the current one the first remaining one becomes
+    // current, and when none remains a new one is made.
+    Q_INVOKABLE void deleteAssistantConversation(const QString& id);
+    // Makes the conversation current; the proposed change and the dialogue context are dropped.
+    Q_INVOKABLE void selectAssistantConversation(const QString& id);
+    // Leaves one new conversation holding the welcome message.
+    Q_INVOKABLE void clearAllAssistantConversations();
+    // "gpt" (Online AI) or "offline"; any other value is ignored.
+    Q_INVOKABLE void updateAssistantPreference(const QString& value);
+    // "auto", "velmo" or "kessa"; any other value is ignored.
+    Q_INVOKABLE void updateAssistantModelPreference(const QString& value);
+    Q_INVOKABLE void updateAssistantOfflineFallback(bool value);
+    Q_INVOKABLE void dismissAssistantUploadNotice();
+
     // Whether the Assistant page is on screen; showing it clears the replied-while-away mark
     // (and announces it when it did).
-    void setAssistantPageVisible(bool visible);
+    Q_INVOKABLE void setAssistantPageVisible(bool visible);
+
+    // ---- The turn (assistant_turn.cpp) -----------------------------------------------------
+
+    // One turn for what the user typed and the files attached to it: the question and the
+    // answer are recorded in the current conversation, with what the turn changed, and the
+    // workspace is saved. Completes when the turn has ended; a turn while another runs or
+    // during a reset does nothing. Fails only when an answering step fails with something
+    // other than PellivaneAiUnavailable, or when the save fails.
+    QCoro::Task<void> sendAssistant(QString text, QList<PellivaneAiAttachment> attachments = {});
+    // The stage labels shown while a question is answered (none for a short, plain one).
+    static QStringList assistantProgressStagesFor(const QString& text);
+    // The executor shows the three stages of the change it makes, the last one current.
+    void showActionProgress(const QString& actionName);
+    // The change the turn made (the executor sets it when it starts and clears it when
+    // nothing was changed).
+    void setAssistantAction(std::optional<QString> name, boost::json::object arguments = {});
+
+    // ---- The online assistant (assistant_online.cpp) ---------------------------------------
+
+    // The online answer to a question already appended to the messages; a proposed change
+    // runs at once or waits for a yes. Fails with PellivaneAiUnavailable only.
+    QCoro::Task<QString> assistantAiReply(QString text, QList<PellivaneAiAttachment> attachments);
+    // Registers the network profile once per run; a failed registration is tried again by
+    // the next turn.
+    QCoro::Task<void> ensureAssistantNetworkProfile();
+    // The workspace snapshot that goes with a question. The records are copied here (on the
+    // UI thread, cheaply); the returned builder turns them into JSON on any thread.
+    std::function<boost::json::object()> assistantAppData() const;
+    // A bare greeting or thanks ("Hi there!", "thank you").
+    static bool isStandaloneAssistantGreeting(const QString& text);
+    // One of the changes the online assistant may propose.
+    static bool isAssistantActionName(const QString& name);
+    // The client of the assistant endpoint (its limits can be shortened by tests).
+    PellivaneRemoteAiGateway& assistantGateway();
+
     // The page is no longer on screen; nobody is told.
     void clearAssistantPageVisible() { assistantPageVisible_ = false; }
     // Signing out: the page is gone and nothing replied while away.
@@ -112,8 +195,44 @@ public:
     void beforePersist() override { syncCurrentAssistantConversation(false); }
     void dispose() override { stopProgressTimer(); }
 
+signals:
+    // After every change of the workspace state.
+    void changed();
+
 private:
+    // The ids of the records that exist before a turn.
+    struct TurnIds {
+        QSet<QString> jobs;
+        QSet<QString> sessions;
+        QSet<QString> templates;
+        QSet<QString> teams;
+    };
+    // One record of the activity snapshot: `data` is its JSON text.
+    struct ActivityEntry {
+        QString kind;
+        QString id;
+        QString title;
+        std::string data;
+    };
+    // The entries in the order they were added, and where each "kind:id" key is.
+    struct ActivitySnapshot {
+        QList<ActivityEntry> entries;
+        QHash<QString, qsizetype> at;
+    };
+    TurnIds turnIds() const;
+    boost::json::object assistantOutcomeReview(const TurnIds& before) const;
+    ActivitySnapshot activitySnapshot() const;
+    QList<boost::json::object> activityChanges(const ActivitySnapshot& before) const;
+    void startAssistantProgress(const QString& text);
+    void stopAssistantProgress();
+
     void startNewConversation();
+    // Empties the current conversation down to the welcome message.
+    void clearAssistantConversation();
+    // The empty dialogue context, no proposed change and nothing in focus.
+    void forgetDialogue();
+    // Starts a save without waiting for it and announces the change.
+    void saveAndAnnounce();
 
     // Offline dialogue helpers.
     std::optional<JobItem> assistantJob(const QString& text) const;
@@ -169,4 +288,5 @@ private:
     QList<AssistantChatMessage> assistantMessages_;
     QList<AssistantConversation> assistantConversations_;
     QString selectedAssistantConversationId_;
+    std::optional<PellivaneRemoteAiGateway> assistantGateway_;
 };

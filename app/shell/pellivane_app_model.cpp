@@ -46,10 +46,10 @@ ShellServices shellServicesFor(PellivaneState& state) {
         s->selectTeam(position);
     };
     services.setAssistantPageVisible = [s](bool visible) {
-        if (s) s->setAssistantPageVisible(visible);
+        if (s) s->assistantState().setAssistantPageVisible(visible);
     };
     services.clearAssistantPageVisible = [s] {
-        if (s) s->clearAssistantPageVisible();
+        if (s) s->assistantState().clearAssistantPageVisible();
     };
     services.displayLabel = [s] { return s ? s->profile().displayLabel() : QString(); };
     services.accountEmail = [s] {
@@ -57,7 +57,7 @@ ShellServices shellServicesFor(PellivaneState& state) {
         return s->profile().email;
     };
     services.themeName = [s] { return s ? s->theme() : QStringLiteral("system"); };
-    services.assistantRepliedWhileAway = [s] { return s && s->assistantRepliedWhileAway(); };
+    services.assistantRepliedWhileAway = [s] { return s && s->assistantState().assistantRepliedWhileAway(); };
     // The bell's count is kept between changes; the read marks are read again only when
     // they changed.
     struct Bell {

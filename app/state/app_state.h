@@ -101,19 +101,7 @@ class PellivaneState : public QObject, private StateCore {
     Q_PROPERTY(bool inboxLoading READ inboxLoading NOTIFY changed)
     Q_PROPERTY(QString inboxError READ inboxErrorText NOTIFY changed)
     Q_PROPERTY(QString networkRequestsNotice READ networkRequestsNoticeText NOTIFY changed)
-    Q_PROPERTY(QString assistantPreference READ assistantPreference NOTIFY changed)
-    Q_PROPERTY(QString assistantModelPreference READ assistantModelPreference NOTIFY changed)
-    Q_PROPERTY(bool assistantOfflineFallback READ assistantOfflineFallback NOTIFY changed)
-    Q_PROPERTY(bool assistantUploadNoticeDismissed READ assistantUploadNoticeDismissed NOTIFY changed)
-    Q_PROPERTY(QString assistantReplyLabel READ assistantReplyLabel NOTIFY changed)
-    Q_PROPERTY(QString assistantServiceStatus READ assistantServiceStatus NOTIFY changed)
-    Q_PROPERTY(QString assistantModelId READ assistantModelId NOTIFY changed)
-    Q_PROPERTY(bool assistantBusy READ assistantBusy NOTIFY changed)
-    Q_PROPERTY(bool assistantPageVisible READ assistantPageVisible NOTIFY changed)
-    Q_PROPERTY(bool assistantRepliedWhileAway READ assistantRepliedWhileAway NOTIFY changed)
-    Q_PROPERTY(QStringList assistantProgressStages READ assistantProgressStages NOTIFY changed)
-    Q_PROPERTY(int assistantProgressIndex READ assistantProgressIndex NOTIFY changed)
-    Q_PROPERTY(QString selectedAssistantConversationId READ selectedAssistantConversationId NOTIFY changed)
+    Q_PROPERTY(AssistantState* assistant READ assistantObject CONSTANT)
 
 public:
     static inline const QString& kLocalProfileEmail = AccountSession::kLocalProfileEmail;
@@ -187,6 +175,7 @@ public:
     const VimraInboxState& inboxState() const { return *inbox_; }
     AssistantState& assistantState() { return *assistant_; }
     const AssistantState& assistantState() const { return *assistant_; }
+    AssistantState* assistantObject() const { return assistant_.get(); }
     TeamDocumentState& teamDocuments() { return *teamDocuments_; }
     const TeamDocumentState& teamDocuments() const { return *teamDocuments_; }
 
@@ -224,32 +213,6 @@ public:
     const QStringList& blockedContactIds() const { return contacts_->blockedContactIds(); }
     const QStringList& readNotificationIds() const { return readMarks_->readNotificationIds(); }
     int selectedTeamIndex() const { return teams_->selectedTeamIndex(); }
-    const std::optional<QString>& assistantJobId() const { return assistant_->assistantJobId(); }
-    const std::optional<QString>& assistantSessionId() const { return assistant_->assistantSessionId(); }
-    const LocalAssistantContext& assistantContext() const { return assistant_->assistantContext(); }
-    const QList<LocalAssistantCorrection>& assistantCorrections() const {
-        return assistant_->assistantCorrections();
-    }
-    const QStringList& assistantMemories() const { return assistant_->assistantMemories(); }
-    const std::optional<PellivaneAiAction>& assistantPendingAction() const {
-        return assistant_->assistantPendingAction();
-    }
-    const QString& assistantPreference() const { return assistant_->assistantPreference(); }
-    const QString& assistantModelPreference() const { return assistant_->assistantModelPreference(); }
-    bool assistantOfflineFallback() const { return assistant_->assistantOfflineFallback(); }
-    bool assistantUploadNoticeDismissed() const { return assistant_->assistantUploadNoticeDismissed(); }
-    const QString& assistantReplyLabel() const { return assistant_->assistantReplyLabel(); }
-    const QString& assistantServiceStatus() const { return assistant_->assistantServiceStatus(); }
-    const QString& assistantModelId() const { return assistant_->assistantModelId(); }
-    bool assistantBusy() const { return assistant_->assistantBusy(); }
-    bool assistantPageVisible() const { return assistant_->assistantPageVisible(); }
-    bool assistantRepliedWhileAway() const { return assistant_->assistantRepliedWhileAway(); }
-    const QStringList& assistantProgressStages() const { return assistant_->assistantProgressStages(); }
-    int assistantProgressIndex() const { return assistant_->assistantProgressIndex(); }
-    const std::optional<QString>& assistantActionName() const { return assistant_->assistantActionName(); }
-    const boost::json::object& assistantActionArguments() const {
-        return assistant_->assistantActionArguments();
-    }
     const QList<ScheduleBlock>& sessions() const { return schedule_->sessions(); }
     const QList<JobItem>& jobs() const { return jobs_->jobs(); }
     const QList<JobTemplate>& templates() const { return jobs_->templates(); }
@@ -284,13 +247,6 @@ public:
     const QList<AutomationRecord>& automations() const { return storage_->automations(); }
     const QList<AutomationRun>& automationRuns() const { return storage_->automationRuns(); }
     const QMap<QString, QList<TeamMessage>>& directMessages() const { return contacts_->directMessages(); }
-    const QList<AssistantChatMessage>& assistantMessages() const { return assistant_->assistantMessages(); }
-    const QList<AssistantConversation>& assistantConversations() const {
-        return assistant_->assistantConversations();
-    }
-    const QString& selectedAssistantConversationId() const {
-        return assistant_->selectedAssistantConversationId();
-    }
     int teamChangeRevision() const { return teams_->teamChangeRevision(); }
     int teamWritesInFlight() const { return teams_->teamWritesInFlight(); }
 
@@ -310,8 +266,6 @@ public:
     }
     QCoro::Task<void> signOut() { return account_->signOut(); }
     QCoro::Task<void> resumeWorkspaceSync() { return account_->resumeWorkspaceSync(); }
-    void setAssistantPageVisible(bool visible) { assistant_->setAssistantPageVisible(visible); }
-    void clearAssistantPageVisible() { assistant_->clearAssistantPageVisible(); }
     QCoro::Task<void> retryLocalReset() { return storage_->retryLocalReset(); }
     // Jobs and templates add evidence files and attachments through the Library.
     QCoro::Task<LibraryItem> importLibraryFile(QString sourcePath, QString name,

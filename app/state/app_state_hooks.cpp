@@ -4,5 +4,3 @@
 #include "state/app_state.h"
 
 #include "records/errors.h"
-
-void PellivaneState::sendAssistant(const QString&) {}

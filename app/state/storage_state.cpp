@@ -150,7 +150,7 @@ QCoro::Task<void> VimraStorageState::recordStorageDownload(QString path, QString
 // ---- Local data reset ---------------------------------------------------------------------
 
 QCoro::Task<void> VimraStorageState::resetLocalAccountData() {
-    if (core_.state().assistantBusy() || storageBusy_ || localResetInProgress_) throw StateError(kResetBusy);
+    if (core_.state().assistantState().assistantBusy() || storageBusy_ || localResetInProgress_) throw StateError(kResetBusy);
     const QString owner = storageOwnerKey(core_.accountEmail());
     localResetInProgress_ = true;
     localResetPending_ = true;
@@ -415,8 +415,8 @@ QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
             }
         }
     };
-    addAttachments(core_.state().assistantMessages());
-    for (const AssistantConversation& conversation : core_.state().assistantConversations())
+    addAttachments(core_.state().assistantState().assistantMessages());
+    for (const AssistantConversation& conversation : core_.state().assistantState().assistantConversations())
         addAttachments(conversation.messages);
     for (const TeamSpace& team : core_.state().teams()) {
         for (const TeamFile& file : team.files) {
@@ -519,10 +519,10 @@ QCoro::Task<QString> VimraStorageState::exportAccountData(QString path) {
     source.contacts = state.contacts();
     for (auto it = state.directMessages().cbegin(); it != state.directMessages().cend(); ++it)
         source.directMessages.append({it.key(), it.value()});
-    source.assistantConversations = state.assistantConversations();
-    source.assistantMessages = state.assistantMessages();
-    source.assistantMemories = state.assistantMemories();
-    source.assistantCorrections = state.assistantCorrections();
+    source.assistantConversations = state.assistantState().assistantConversations();
+    source.assistantMessages = state.assistantState().assistantMessages();
+    source.assistantMemories = state.assistantState().assistantMemories();
+    source.assistantCorrections = state.assistantState().assistantCorrections();
     source.storageDownloads = storedObjects(storageDownloads_);
     source.inbox = storedObjects(state.inboxItems());
     source.inboxRequestHistory = storedObjects(state.inboxRequestHistory());

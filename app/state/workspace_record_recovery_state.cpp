@@ -69,7 +69,7 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteJobWithRecovery(QString id
             throw StateError(kJobChanged);
         }
         const QList<JobItem> previousJobs = core_.state().jobs();
-        const std::optional<QString> previousAssistantJob = core_.state().assistantJobId();
+        const std::optional<QString> previousAssistantJob = core_.state().assistantState().assistantJobId();
         QList<JobItem> kept;
         for (const JobItem& j : previousJobs) {
             if (j.id != id) kept << j;
@@ -77,7 +77,7 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteJobWithRecovery(QString id
         core_.state().jobsState().setJobs(kept);
         // The assistant hears of it only when it was talking about this Job.
         Change::Areas areas = Change::Jobs | Change::Storage;
-        if (core_.state().assistantJobId() == id) {
+        if (core_.state().assistantState().assistantJobId() == id) {
             core_.state().assistantState().setAssistantJobId(std::nullopt);
             areas |= Change::Assistant;
         }

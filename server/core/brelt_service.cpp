@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/assistant_module.h"
 #include "core/auth_module.h"
 #include "core/http_core.h"
 #include "core/http_server.h"
@@ -36,6 +37,8 @@ BreltService::BreltService(ServiceConfig config) {
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     sharedJobs_ = std::make_unique<SharedJobModule>(
         *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
+    assistant_ = std::make_unique<AssistantModule>(
+        *context_, [this](const httplib::Request& req) { return identity_->authenticate(req); });
     router_ = std::make_unique<ApiRouter>(
         [this](const httplib::Request& req) { return identity_->authenticate(req); },
         [this](const std::string& line) { context_->log(line); });
@@ -47,6 +50,7 @@ BreltService::BreltService(ServiceConfig config) {
     networkRequests_->registerRoutes(*router_);
     teamFiles_->registerRoutes(*router_);
     sharedJobs_->registerRoutes(*router_);
+    assistant_->registerRoutes(*router_);
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 
     const auto& settings = context_->config();
@@ -55,6 +59,9 @@ BreltService::BreltService(ServiceConfig config) {
                             [this](const httplib::Request& req) {
                                 if (auto sink = teamFiles_->openUpload(req)) return sink;
                                 return sharedJobs_->openUpload(req);
+                            },
+                            [](const httplib::Request& req) -> std::uint64_t {
+                                return req.path == "/api/assistant" ? kMaxAssistantBody : 0;
                             }},
         [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
         [this](const httplib::Request& req, httplib::Response& res) { return precheck(req, res); },

@@ -18,6 +18,7 @@ struct Response;
 namespace service {
 
 class ApiRouter;
+class AssistantModule;
 class AuthModule;
 class HttpServer;
 class IdentityModule;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<NetworkRequestModule> networkRequests_;
     std::unique_ptr<TeamFilesModule> teamFiles_;
     std::unique_ptr<SharedJobModule> sharedJobs_;
+    std::unique_ptr<AssistantModule> assistant_;
     std::unique_ptr<ApiRouter> router_;
     std::unique_ptr<HttpServer> server_;
     std::thread thread_;

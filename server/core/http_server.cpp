@@ -132,6 +132,11 @@ public:
 
     const Handler& handler() const { return handler_; }
     const StreamOpener& openStream() const { return options_.openStream; }
+    // The cap of a body read whole for this request.
+    std::uint64_t bodyLimit(const httplib::Request& req) const {
+        const std::uint64_t limit = options_.bodyLimit ? options_.bodyLimit(req) : 0;
+        return limit ? limit : http_exchange::kMaxBody;
+    }
     const Precheck& precheck() const { return precheck_; }
     void log(const std::string& line) const {
         if (log_) log_(line);
@@ -283,14 +288,14 @@ private:
         request_.remote_port = port_;
         head_ = request_.method == "HEAD";
         if (core_.openStream()) sink_ = core_.openStream()(request_);
-        const auto cap = sink_ ? http_exchange::kMaxStreamedBody : http_exchange::kMaxBody;
+        const auto cap = sink_ ? http_exchange::kMaxStreamedBody : core_.bodyLimit(request_);
         if (const int status = http_exchange::refusalFromHeader(*parser_, cap)) return refuse(status);
         parser_->body_limit(cap);
         // A streamed body goes to disk only for a caller the checks without a body accept.
         if (sink_) return precheckThenRead(http_exchange::expectsContinue(*parser_));
 
         const std::int64_t need = parser_->chunked()
-                                      ? static_cast<std::int64_t>(http_exchange::kMaxBody)
+                                      ? static_cast<std::int64_t>(cap)
                                       : static_cast<std::int64_t>(parser_->content_length().value_or(0));
         if (need > kSmallBody) {
             if (!core_.charge(address_, need)) return refuse(503);

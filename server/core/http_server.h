@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ public:
         std::string tlsCert;
         std::string tlsKey;
         StreamOpener openStream;
+        // The body cap of a request read whole, judged from its header; 0 keeps the usual cap.
+        std::function<std::uint64_t(const httplib::Request&)> bodyLimit;
     };
     // Answers a request whose body has been read whole; runs on a worker thread.
     using Handler = std::function<void(httplib::Request&, httplib::Response&)>;

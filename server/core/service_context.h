@@ -28,6 +28,18 @@ struct ServiceConfig {
     bool manualBeta = false;
     // Routes that let client tests reach every failure of the transport (stalls, odd replies).
     bool testRoutes = false;
+    // The OpenAI-compatible model server of the online assistant ("http(s)://host[:port]/v1");
+    // empty when the assistant is not set up. The model of each tier falls back to
+    // `assistantModel`; the API key is read from the environment variable named here, never
+    // from the command line. The time limit must stay under the app's 150 seconds.
+    std::string assistantUrl;
+    std::string assistantModel;
+    std::string assistantModelVelmo;
+    std::string assistantModelKessa;
+    std::string assistantKeyEnv = "BRELT_ASSISTANT_API_KEY";
+    std::chrono::milliseconds assistantTimeout{std::chrono::seconds(120)};
+    // Questions per account and minute.
+    std::size_t assistantPerMinute = 20;
     // Where the service log goes (one line each: why a request failed, never its query, body
     // or credentials); standard error when not set.
     std::function<void(const std::string&)> log;

@@ -88,8 +88,8 @@ TEST_F(JobActions, EveryRejectionExplainsItselfAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.arguments);
         EXPECT_EQ(run(c.name, c.arguments), rejected(QString::fromUtf8(c.reason)));
-        EXPECT_FALSE(state.assistantActionName().has_value());
-        EXPECT_TRUE(state.assistantActionArguments().empty());
+        EXPECT_FALSE(state.assistantState().assistantActionName().has_value());
+        EXPECT_TRUE(state.assistantState().assistantActionArguments().empty());
         EXPECT_EQ(workspace(), before);
     }
     // Numbers sent as text are not explained: the general failure sentence.
@@ -104,7 +104,7 @@ TEST_F(JobActions, CreateAndUpdateJobsThroughTheJobAndTeamSaves) {
                   R"({"title":"  Fire door survey ","template_ids":["tpl-inspect"],"due_date":"2025-06-01",
                                    "priority":"high","document_body":"  Notes  ","description":"East wing","price":120.5})"),
               "Created “Fire door survey” in Jobs.");
-    ASSERT_EQ(state.assistantActionName(), "create_job");
+    ASSERT_EQ(state.assistantState().assistantActionName(), "create_job");
     const JobItem& made = state.jobs().first();
     EXPECT_EQ(made.title, "Fire door survey");
     EXPECT_EQ(made.origin, "self");

@@ -127,7 +127,7 @@ TEST_F(TeamActions, ATeamTheUserDoesNotOwnStays) {
     StateSeed::load(state, {{"teams", seedRecords(teams)}});
 
     EXPECT_EQ(run("delete_team", R"({"team_id":"team-theirs"})"), kGeneralFailure);
-    EXPECT_FALSE(state.assistantActionName().has_value());
+    EXPECT_FALSE(state.assistantState().assistantActionName().has_value());
     EXPECT_EQ(state.teams().last().id, "team-theirs");
     EXPECT_EQ(run("update_team", R"({"team_id":"team-theirs","name":"Mine now"})"),
               rejected("only the team owner can change its name or description"));

@@ -182,15 +182,15 @@ TEST_F(OfflineDialogueTest, MemoriesKeepTwentyFactsWithoutRepeats) {
     EXPECT_EQ(ask("remember that I prefer mornings."),
               q("Plan updated\nI\u2019ll remember that I prefer mornings on this device."));
     ask("remember that I prefer mornings");
-    EXPECT_EQ(state.assistantMemories(), QStringList({"I prefer mornings"}));
+    EXPECT_EQ(state.assistantState().assistantMemories(), QStringList({"I prefer mornings"}));
     for (int i = 1; i <= 20; ++i) ask(QStringLiteral("remember fact number %1").arg(i));
-    ASSERT_EQ(state.assistantMemories().size(), 20);
-    EXPECT_EQ(state.assistantMemories().first(), u"fact number 1");
-    EXPECT_EQ(state.assistantMemories().last(), u"fact number 20");
+    ASSERT_EQ(state.assistantState().assistantMemories().size(), 20);
+    EXPECT_EQ(state.assistantState().assistantMemories().first(), u"fact number 1");
+    EXPECT_EQ(state.assistantState().assistantMemories().last(), u"fact number 20");
     // Three characters are no fact: the message goes to the fallback.
     const QString reply = ask("remember abc");
     EXPECT_FALSE(reply.startsWith(u"Plan updated"));
-    EXPECT_EQ(state.assistantMemories().size(), 20);
+    EXPECT_EQ(state.assistantState().assistantMemories().size(), 20);
 }
 
 TEST_F(OfflineDialogueTest, AgendaFreeTimeAndWorkloadReadTodaysBlocks) {
@@ -272,7 +272,7 @@ TEST_F(OfflineDialogueTest, RelationshipAnswers) {
     EXPECT_EQ(ask("who is on the boiler job"),
               q("Sam Lee is assigned to \u201CBoiler service\u201D in North Site."));
     EXPECT_EQ(ask("which teams is sam lee in"), q("Sam Lee is in 1 team: North Site (Member, Available)."));
-    EXPECT_EQ(state.assistantContext().teamId, u"t1");
+    EXPECT_EQ(state.assistantState().assistantContext().teamId, u"t1");
     EXPECT_EQ(ask("what jobs is sam lee assigned to"),
               q("Sam Lee is assigned to 1 Team Job: Boiler service in North Site."));
 

@@ -76,7 +76,7 @@ TEST_F(JobOperationsTest, SavingPutsANewJobFirstKeepsAnExistingOnesPlaceAndWrite
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(stored("b").updatedAt->isAfter(RecordTime::fromUtc(2026, 3, 1, 9, 0)));
     EXPECT_EQ(stored("b").createdAt, RecordTime::fromUtc(2026, 3, 1, 9, 0));
-    EXPECT_EQ(state.assistantJobId(), std::optional<QString>("c"));
+    EXPECT_EQ(state.assistantState().assistantJobId(), std::optional<QString>("c"));
     EXPECT_FALSE(state.undoController()->hasPending());  // neither a new job nor a detail offers undo
 
     const json::object snapshot = state_test::storedSnapshot();

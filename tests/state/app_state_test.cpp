@@ -36,7 +36,7 @@ TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
         EXPECT_TRUE(state.jobs().isEmpty());
         EXPECT_TRUE(state.templates().isEmpty());
         EXPECT_TRUE(state.teams().isEmpty());
-        EXPECT_TRUE(state.assistantConversations().isEmpty());
+        EXPECT_TRUE(state.assistantState().assistantConversations().isEmpty());
         EXPECT_FALSE(state.contactVisibility().phone);
         EXPECT_TRUE(state.contactVisibility().email);
         ASSERT_EQ(state.contactVisibilityScopes().size(), 8);
@@ -44,8 +44,8 @@ TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
                   (std::pair<QString, QString>("professionalDetails", "contacts")));
         EXPECT_EQ(state.contactVisibilityScopes()[4],
                   (std::pair<QString, QString>("localTime", "sharedTeams")));
-        EXPECT_EQ(state.assistantServiceStatus(), QString("offline"));
-        EXPECT_EQ(state.assistantPreference(), QString("gpt"));
+        EXPECT_EQ(state.assistantState().assistantServiceStatus(), QString("offline"));
+        EXPECT_EQ(state.assistantState().assistantPreference(), QString("gpt"));
         EXPECT_EQ(state.serviceBaseUrl(), kDefaultStateServiceBaseUrl);
         EXPECT_FALSE(state.storageNotice().has_value());
         EXPECT_EQ(state.workspaceGeneration(), 0);

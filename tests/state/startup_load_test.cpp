@@ -49,10 +49,10 @@ TEST(StartupLoad, AnEmptyPreferenceFileGivesTheFreshWorkspaceWrittenOnce) {
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(templateIds(state), QStringList({"template-risk", "template-compliance"}));
     EXPECT_EQ(state.templateCategories(), QStringList{"General"});
-    ASSERT_EQ(state.assistantConversations().size(), 1);
-    const auto& conversation = state.assistantConversations().first();
+    ASSERT_EQ(state.assistantState().assistantConversations().size(), 1);
+    const auto& conversation = state.assistantState().assistantConversations().first();
     EXPECT_EQ(conversation.title, QString("New conversation"));
-    EXPECT_EQ(state.selectedAssistantConversationId(), conversation.id);
+    EXPECT_EQ(state.assistantState().selectedAssistantConversationId(), conversation.id);
     ASSERT_EQ(conversation.messages.size(), 1);
     EXPECT_EQ(conversation.messages.first().id, QString("assistant-welcome"));
     EXPECT_TRUE(
@@ -112,18 +112,18 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
         {"green accent chosen under version 1 stays", R"({"accent":"green","vimraAppearanceVersion":1})",
          [](PellivaneState& s) { EXPECT_EQ(s.accent(), QString("green")); }},
         {"unknown model preference", R"({"assistantModelPreference":"gpt-9"})",
-         [](PellivaneState& s) { EXPECT_EQ(s.assistantModelPreference(), QString("auto")); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("auto")); }},
         {"model preference of the wrong kind never fails", R"({"assistantModelPreference":7,"theme":"warm"})",
          [](PellivaneState& s) {
-             EXPECT_EQ(s.assistantModelPreference(), QString("auto"));
+             EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("auto"));
              EXPECT_EQ(s.theme(), QString("warm"));
          }},
         {"known model preference", R"({"assistantModelPreference":"kessa"})",
-         [](PellivaneState& s) { EXPECT_EQ(s.assistantModelPreference(), QString("kessa")); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("kessa")); }},
         {"assistant mode other than offline", R"({"assistantPreference":"gpt-5"})",
-         [](PellivaneState& s) { EXPECT_EQ(s.assistantPreference(), QString("gpt")); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.assistantState().assistantPreference(), QString("gpt")); }},
         {"offline assistant mode", R"({"assistantPreference":"offline"})",
-         [](PellivaneState& s) { EXPECT_EQ(s.assistantPreference(), QString("offline")); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.assistantState().assistantPreference(), QString("offline")); }},
         {"sync paused only for true", R"({"workspaceSyncPaused":"yes"})",
          [](PellivaneState& s) { EXPECT_FALSE(s.workspaceSyncPaused()); }},
         {"download records need a text id and path",
@@ -158,40 +158,40 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
              {"id":"conversation-2","title":"Roof","messages":[{"id":"m1","role":"user","body":"roof","sentAt":"2026-03-01T10:00:00.000"}]},
              {"id":"conversation-1","title":"Old","messages":[]}]})",
          [](PellivaneState& s) {
-             EXPECT_EQ(s.selectedAssistantConversationId(), QString("conversation-2"));
-             ASSERT_EQ(s.assistantMessages().size(), 1);
-             EXPECT_EQ(s.assistantMessages()[0].id, QString("m1"));
+             EXPECT_EQ(s.assistantState().selectedAssistantConversationId(), QString("conversation-2"));
+             ASSERT_EQ(s.assistantState().assistantMessages().size(), 1);
+             EXPECT_EQ(s.assistantState().assistantMessages()[0].id, QString("m1"));
          }},
         {"selected id read in its text form",
          R"({"selectedAssistantConversationId":12,"assistantConversations":[
              {"id":"12","title":"x","messages":[]}]})",
          [](PellivaneState& s) {
-             EXPECT_EQ(s.selectedAssistantConversationId(), QString("12"));
-             ASSERT_EQ(s.assistantMessages().size(), 1);  // the empty conversation gets the welcome
-             EXPECT_EQ(s.assistantMessages()[0].id, QString("assistant-welcome"));
+             EXPECT_EQ(s.assistantState().selectedAssistantConversationId(), QString("12"));
+             ASSERT_EQ(s.assistantState().assistantMessages().size(), 1);  // the empty conversation gets the welcome
+             EXPECT_EQ(s.assistantState().assistantMessages()[0].id, QString("assistant-welcome"));
          }},
         {"corrections need a phrase and a correctable intent",
          R"({"assistantCorrections":[{"phrase":"book it","normalizedPhrase":"book it","intent":"schedule_create"},
              {"phrase":"","intent":"job_create"},{"phrase":"undo that","intent":"undo"}]})",
          [](PellivaneState& s) {
-             ASSERT_EQ(s.assistantCorrections().size(), 1);
-             EXPECT_EQ(s.assistantCorrections()[0].intent, QString("schedule_create"));
+             ASSERT_EQ(s.assistantState().assistantCorrections().size(), 1);
+             EXPECT_EQ(s.assistantState().assistantCorrections()[0].intent, QString("schedule_create"));
          }},
         {"remembered facts keep the newest 20",
          R"({"assistantMemories":["f0","f1","f2","f3","f4","f5","f6","f7","f8","f9","f10","f11","f12","f13",
              "f14","f15","f16","f17","f18","f19","f20","f21"]})",
          [](PellivaneState& s) {
-             ASSERT_EQ(s.assistantMemories().size(), 20);
-             EXPECT_EQ(s.assistantMemories().first(), QString("f2"));
-             EXPECT_EQ(s.assistantMemories().last(), QString("f21"));
+             ASSERT_EQ(s.assistantState().assistantMemories().size(), 20);
+             EXPECT_EQ(s.assistantState().assistantMemories().first(), QString("f2"));
+             EXPECT_EQ(s.assistantState().assistantMemories().last(), QString("f21"));
          }},
         {"context gives the assistant focus", R"({"assistantContext":{"jobId":"job-7","sessionId":"s-2"}})",
          [](PellivaneState& s) {
-             EXPECT_EQ(s.assistantJobId(), std::optional<QString>("job-7"));
-             EXPECT_EQ(s.assistantSessionId(), std::optional<QString>("s-2"));
+             EXPECT_EQ(s.assistantState().assistantJobId(), std::optional<QString>("job-7"));
+             EXPECT_EQ(s.assistantState().assistantSessionId(), std::optional<QString>("s-2"));
          }},
         {"a pending action that is not a map is none", R"({"assistantPendingAction":"create_job"})",
-         [](PellivaneState& s) { EXPECT_FALSE(s.assistantPendingAction().has_value()); }},
+         [](PellivaneState& s) { EXPECT_FALSE(s.assistantState().assistantPendingAction().has_value()); }},
         {"read marks rebuilt in the order they were added",
          R"({"readNotificationIds":["contact-message:a","contact-message:b","job:3","job:2","job:1"]})",
          [](PellivaneState& s) {
@@ -371,11 +371,11 @@ TEST(AssistantConversations, TitlesComeFromTheFirstUserMessage) {
 
 TEST(AssistantConversations, SavingRefreshesTheCurrentRecordWithoutTouchingItsTime) {
     auto state = started();
-    const AssistantConversation before = state->assistantConversations().first();
-    A::load(*state, {{"assistant", seedRecords(state->assistantMessages() +
+    const AssistantConversation before = state->assistantState().assistantConversations().first();
+    A::load(*state, {{"assistant", seedRecords(state->assistantState().assistantMessages() +
                                                QList{chat("u1", "user", "Plan the roof inspection")})}});
     await(A::persist(*state));
-    const AssistantConversation after = state->assistantConversations().first();
+    const AssistantConversation after = state->assistantState().assistantConversations().first();
     EXPECT_EQ(after.messages.size(), 2);
     EXPECT_EQ(after.title, QString("Plan Roof Inspection"));
     EXPECT_EQ(after.updatedAt, before.updatedAt);

@@ -126,7 +126,7 @@ TEST(WorkspaceSnapshot, WritesEveryKeyInOrderAndCapsTheGrowingLists) {
     EXPECT_EQ(ids(s.at("assistantMemories").as_array()), numbered("fact ", 5, 25));
     EXPECT_EQ(ids(s.at("assistantConversations").as_array()), numbered("conversation-", 0, 50));
     // Memory keeps everything.
-    EXPECT_EQ(state.assistantMessages().size(), 130);
+    EXPECT_EQ(state.assistantState().assistantMessages().size(), 130);
     EXPECT_EQ(state.readNotificationIds().size(), 300);
 }
 

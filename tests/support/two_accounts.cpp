@@ -7,6 +7,8 @@ namespace brelt::test {
 
 TwoAccounts::TwoAccounts() = default;
 
+TwoAccounts::TwoAccounts(ServiceProcess::Options options) : service_(std::move(options)) {}
+
 TwoAccounts::~TwoAccounts() {
     // The states go first: their open connections close before the service stops.
     for (auto& state : states_)

@@ -33,6 +33,8 @@ public:
     static inline const Person kSecond{QStringLiteral("Marek Lind"), QStringLiteral("marek@example.com")};
 
     TwoAccounts();
+    // The service started with these options (extra program arguments, for example).
+    explicit TwoAccounts(ServiceProcess::Options options);
     ~TwoAccounts();
 
     // Starts the service, then builds, initialises and signs in both states. False (with

@@ -1,0 +1,1 @@
+target_link_libraries(assistant_tests PRIVATE brelt_service_core)
