@@ -1,0 +1,232 @@
+#pragma once
+
+// The Inbox page's changing state and all its logic: the category tab, the view filter, the
+// sort and the search; the list of entries (the workspace's unified inbox, then the welcome
+// entry, then the samples) as rows with everything a card shows; the counts; the selection;
+// what the details of an entry show; and the page's operations (answer, mark read, refresh,
+// resume, sample changes, the conversation hand-over). The view lays these out and opens the
+// dialogs; every wait is checked against the account it started for.
+
+#include "inbox/inbox_entries.h"
+#include "inbox/inbox_local_messages.h"
+#include "shell/kit/row_model.h"
+#include "shell/page_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rows {
+enum InboxCard {
+    InboxCardTitle = RowModel::FirstRole,
+    InboxCardContext,
+    InboxCardSummary,
+    InboxCardLinks,
+    InboxCardTime,
+    InboxCardTimeTooltip,
+    InboxCardKind,
+    InboxCardWelcome,
+    InboxCardDot,
+    InboxCardAnswerable,
+    InboxCardDecided,
+    InboxCardAccepted,
+    InboxCardOutcome,
+    InboxCardAcceptLabel,
+    InboxCardInitials,
+    InboxCardIcon,
+    InboxCardAvatarHighlight,
+    InboxCardBusy,
+    InboxCardCanRespond,
+    InboxCardBlockedReason,
+    InboxCardError,
+    InboxCardSpokenLabel,
+    InboxCardSpokenHint,
+    InboxCardSectionStart,
+    InboxCardSectionTitle,
+    InboxCardSectionCount
+};
+}  // namespace rows
+
+// The list sections, in the order a card's rule tries them.
+QString inboxSectionOf(const InboxEntry& entry);
+
+class InboxScreenState : public StateFollower {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString category READ category NOTIFY changed)
+    Q_PROPERTY(QString view READ view NOTIFY changed)
+    Q_PROPERTY(bool oldestFirst READ oldestFirst NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY changed)
+    Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
+    Q_PROPERTY(bool markingAllRead READ markingAllRead NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(bool detailsOpen READ detailsOpen NOTIFY changed)
+    Q_PROPERTY(bool openingConversation READ openingConversation NOTIFY changed)
+    Q_PROPERTY(QString shownError READ shownError NOTIFY changed)
+    Q_PROPERTY(bool syncPaused READ syncPaused NOTIFY changed)
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY changed)
+    Q_PROPERTY(int needsReplyCount READ needsReplyCount NOTIFY changed)
+    Q_PROPERTY(int allCount READ allCount NOTIFY changed)
+    Q_PROPERTY(QVariantList views READ views NOTIFY changed)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(QVariantList overviewRows READ overviewRows NOTIFY changed)
+    Q_PROPERTY(QString emptyState READ emptyState NOTIFY changed)
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
+    Q_PROPERTY(QString refreshedText READ refreshedText NOTIFY changed)
+    Q_PROPERTY(QString refreshedTooltip READ refreshedTooltip NOTIFY changed)
+    Q_PROPERTY(bool localLoaded READ localLoaded NOTIFY changed)
+    Q_PROPERTY(bool localHasEntries READ localHasEntries NOTIFY changed)
+    Q_PROPERTY(bool samplesBusy READ samplesBusy NOTIFY changed)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY changed)
+    // Raised with every rebuild, so that bindings over `detailFor` read again.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(RowModel* rows READ rows CONSTANT)
+
+public:
+    explicit InboxScreenState(QObject* parent = nullptr);
+    ~InboxScreenState() override;
+
+    QString category() const { return inboxCategoryName(category_); }
+    QString view() const { return inboxViewName(view_); }
+    bool oldestFirst() const { return oldestFirst_; }
+    QString searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    QString selectedId() const { return selectedId_.value_or(QString()); }
+    bool markingAllRead() const { return markingAllRead_; }
+    bool refreshing() const { return refreshing_; }
+    bool detailsOpen() const { return detailsOpen_; }
+    bool openingConversation() const { return openingConversation_; }
+    QString shownError() const { return shownError_.value_or(QString()); }
+    bool syncPaused() const;
+    int unreadCount() const { return static_cast<int>(unreadCount_); }
+    int needsReplyCount() const;
+    int allCount() const { return static_cast<int>(all_.size()); }
+    QVariantList views() const;
+    QVariantList tabs() const;
+    QVariantList overviewRows() const;
+    QString emptyState() const;
+    QString countText() const;
+    QString refreshedText() const;
+    QString refreshedTooltip() const;
+    bool localLoaded() const;
+    bool localHasEntries() const;
+    bool samplesBusy() const;
+    bool reduceMotion() const;
+    int revision() const { return revision_; }
+    RowModel* rows() { return &rows_; }
+
+    // Every entry of the page (unfiltered) and the listed ones, in list order.
+    const QList<InboxEntry>& allEntries() const { return all_; }
+    QStringList listedIds() const;
+    InboxLocalMessages& localMessages() { return *local_; }
+
+    Q_INVOKABLE void chooseCategory(const QString& category);
+    Q_INVOKABLE void chooseView(const QString& view);
+    Q_INVOKABLE void chooseSort(bool oldestFirst);
+    // The overview's category rows: that tab, and the view that shows what waits there.
+    Q_INVOKABLE void chooseOverviewCategory(const QString& category);
+    Q_INVOKABLE void clearSearch();
+    Q_INVOKABLE void clearFilters();
+    Q_INVOKABLE void clearSelection();
+    // Selects an entry and marks it seen; answers whether the details dialog should open.
+    Q_INVOKABLE bool select(const QString& id, bool wide);
+    // What the details of an entry show; {"found": false} when the entry is gone.
+    Q_INVOKABLE QVariantMap detailFor(const QString& id) const;
+    // Starts an answer. An accept runs at once; a decline answers with the confirmation to
+    // ask ({"title", "text"}) and waits for `confirmDecline`. Empty when nothing is to ask.
+    Q_INVOKABLE QVariantMap respond(const QString& id, bool accept);
+    Q_INVOKABLE void confirmDecline(const QString& id, bool yes);
+    Q_INVOKABLE void markAllRead();
+    Q_INVOKABLE void refresh(bool userInitiated = true);
+    // After the user confirmed resuming sync.
+    Q_INVOKABLE void resume();
+    Q_INVOKABLE void changeLocalMessages(const QString& action, const QString& id = QString());
+    // The details dialog's bookkeeping: only one at a time; a conversation asked for inside it
+    // opens once it has closed.
+    Q_INVOKABLE bool beginDetails();
+    // Answers the contact whose conversation should open now, or "".
+    Q_INVOKABLE QString endDetails();
+    Q_INVOKABLE void requestConversationAfterDetails(const QString& contactId);
+    // Answers whether the conversation may open now (else a notice was shown).
+    Q_INVOKABLE bool beginConversation(const QString& contactId);
+    Q_INVOKABLE void endConversation(bool failed);
+    // The page of the entry's category ("jobs", "teams", "people"), or "".
+    Q_INVOKABLE QString destination(const QString& id) const;
+    // Ends everything the page started: later results are dropped.
+    Q_INVOKABLE void dispose();
+
+    // The answer and blocked rules, by entry.
+    bool busy(const InboxEntry& entry) const;
+    std::optional<QString> blockedReason(const InboxEntry& entry) const;
+
+    // The clock of the time labels; the system clock unless a test sets one.
+    static void setClock(std::function<RecordTime()> clock);
+
+signals:
+    void changed();
+    // A sentence for the message bar at the bottom of the window.
+    void notice(const QString& text);
+
+protected:
+    void recompute(Change::Areas changed) override;
+
+private:
+    // What an answer noted when it began, to know whether its results still belong here.
+    struct Ticket {
+        QPointer<PellivaneState> state;
+        QString owner;
+        int generation = 0;
+    };
+    Ticket ticket() const;
+    bool current(const Ticket& t) const;
+
+    void rebuild();
+    void relist();
+    void localChanged();
+    void resetForAccount();
+    const InboxEntry* entryById(const QString& id) const;
+    QString profileEmail() const;
+    QVariantMap requestDetail(const InboxEntry& entry) const;
+    QCoro::Task<void> answer(QString id, bool accept, Ticket t);
+    void finishAnswer(const QString& id, const Ticket& t);
+    void failAnswer(const QString& id, bool sample, const QString& message, const Ticket& t);
+    QCoro::Task<void> runRefresh(bool userInitiated);
+
+    InboxCategory category_ = InboxCategory::all;
+    InboxView view_ = InboxView::all;
+    bool oldestFirst_ = false;
+    QString searchText_;
+    std::optional<QString> selectedId_;
+    bool markingAllRead_ = false;
+    bool refreshing_ = false;
+    bool detailsOpen_ = false;
+    bool openingConversation_ = false;
+    std::optional<QString> pendingConversationId_;
+    std::optional<QString> shownError_;
+    QSet<QString> busyIds_;
+    QHash<QString, QString> responseErrors_;
+    QHash<QString, Ticket> declineTickets_;
+    QString accountOwner_;
+    int accountGeneration_ = 0;
+    QPointer<PellivaneState> followed_;
+    bool welcomeShown_ = false;
+    bool disposed_ = false;
+    int revision_ = 0;
+    bool started_ = false;
+
+    QList<InboxEntry> unified_;
+    QList<InboxEntry> all_;
+    QList<InboxEntry> listed_;
+    qint64 unreadCount_ = 0;
+    std::unique_ptr<InboxLocalMessages> local_;
+    RowModel rows_;
+};
