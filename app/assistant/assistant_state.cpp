@@ -151,10 +151,10 @@ void AssistantState::clearLocalData() {
     assistantJobId_.reset();
     assistantSessionId_.reset();
     assistantPendingAction_.reset();
-    assistantUndoJobs_.reset();
-    assistantRedoJobs_.reset();
-    assistantUndoSessions_.reset();
-    assistantRedoSessions_.reset();
+    assistantChangeStartJobs_.reset();
+    assistantChangeStartSessions_.reset();
+    assistantUndo_.reset();
+    assistantRedo_.reset();
     assistantActionArguments_ = boost::json::object();
     assistantActionName_.reset();
     assistantChangeLabel_.reset();

@@ -4,6 +4,7 @@
 // messages, what it remembers and was corrected on, its preferences, and the progress of a
 // reply under way.
 
+#include "assistant/local_assistant_journal.h"
 #include "records/assistant_records.h"
 #include "records/job_records.h"
 #include "records/schedule_records.h"
@@ -16,7 +17,13 @@
 
 #include <optional>
 
+#include <QCoro/QCoroTask>
+
 class QTimer;
+struct LocalIntentResolution;
+struct JobTemplate;
+struct TeamMember;
+struct TeamSpace;
 
 class AssistantState : public StateGroup {
 public:
@@ -47,6 +54,20 @@ public:
     const QString& selectedAssistantConversationId() const { return selectedAssistantConversationId_; }
 
     void setAssistantJobId(std::optional<QString> id) { assistantJobId_ = std::move(id); }
+    void setAssistantSessionId(std::optional<QString> id) { assistantSessionId_ = std::move(id); }
+    // Plain assignment: nothing is written and nobody is told.
+    void setAssistantContext(LocalAssistantContext context) { assistantContext_ = std::move(context); }
+
+    // ---- The offline assistant (local_assistant_dialogue.cpp, local_assistant_edits.cpp) ----
+    // The offline answer to one message. It may change Jobs and schedule entries (through
+    // their operations) and the dialogue context; the turn writes and announces afterwards.
+    // `replayed` marks a request the assistant rebuilt itself.
+    QCoro::Task<QString> assistantReply(const QString& text, bool replayed = false);
+    // Starts an assistant change that one undo takes back; any earlier one becomes permanent.
+    void beginAssistantChange(const QString& label);
+    // Ends the change begun last: remembers which Jobs and entries it touched. Undo ends a
+    // change that nobody ended.
+    void recordAssistantChange();
 
     // Whether the Assistant page is on screen; showing it clears the replied-while-away mark
     // (and announces it when it did).
@@ -81,6 +102,30 @@ public:
 private:
     void startNewConversation();
 
+    // Offline dialogue helpers.
+    std::optional<JobItem> assistantJob(const QString& text) const;
+    std::optional<ScheduleBlock> assistantSession(const QString& text) const;
+    std::optional<JobTemplate> assistantTemplate(const QString& text) const;
+    std::optional<TeamMember> assistantMember(const QString& text) const;
+    std::optional<TeamSpace> assistantTeam(const QString& text,
+                                           const std::optional<TeamMember>& member) const;
+    std::optional<QString> assistantRelationshipReply(const QString& text, std::optional<JobItem> job,
+                                                      const std::optional<TeamMember>& member,
+                                                      std::optional<TeamSpace> team);
+    QString assistantClarify(const QString& question, const QString& intent, const QString& key,
+                             const QString& missing, const QString& hint, const QString& source,
+                             const std::optional<QString>& finalHint = std::nullopt);
+    void recordPending(const QString& intent, const QString& missing, const QString& source);
+    QString assistantFallback(const QString& text, const QString& normalized,
+                              const LocalIntentResolution& resolution,
+                              const std::optional<TeamMember>& member, const std::optional<JobItem>& job,
+                              const std::optional<ScheduleBlock>& block);
+    QCoro::Task<QString> assistantUndo();
+    QCoro::Task<QString> assistantRedo();
+    QCoro::Task<QString> assistantEdit(QString intent, QString text, QString normalized,
+                                       std::optional<JobItem> job, std::optional<ScheduleBlock> block,
+                                       std::optional<JobTemplate> chosenTemplate);
+
     std::optional<QString> assistantJobId_;
     std::optional<QString> assistantSessionId_;
     LocalAssistantContext assistantContext_;
@@ -102,10 +147,11 @@ private:
     QTimer* assistantProgressTimer_ = nullptr;
     std::optional<QString> assistantActionName_;
     boost::json::object assistantActionArguments_;
-    std::optional<QList<ScheduleBlock>> assistantUndoSessions_;
-    std::optional<QList<JobItem>> assistantUndoJobs_;
-    std::optional<QList<ScheduleBlock>> assistantRedoSessions_;
-    std::optional<QList<JobItem>> assistantRedoJobs_;
+    // The lists as an assistant change found them, until the change is recorded.
+    std::optional<QList<JobItem>> assistantChangeStartJobs_;
+    std::optional<QList<ScheduleBlock>> assistantChangeStartSessions_;
+    std::optional<AssistantChange> assistantUndo_;
+    std::optional<AssistantChange> assistantRedo_;
     std::optional<QString> assistantChangeLabel_;
     QList<AssistantChatMessage> assistantMessages_;
     QList<AssistantConversation> assistantConversations_;

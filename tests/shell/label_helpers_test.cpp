@@ -49,6 +49,12 @@ TEST(LabelHelpers, Initials) {
     EXPECT_EQ(initialsOf("safety"), "S");
     EXPECT_EQ(initialsOf(""), "");
     EXPECT_EQ(initialsOf("   "), "");
+    // A decomposed accent, a character outside the basic plane and a joined emoji each stay
+    // whole.
+    EXPECT_EQ(initialsOf(QString::fromUtf8("e\u0301mile zola")), QString::fromUtf8("E\u0301Z"));
+    EXPECT_EQ(initialsOf(QString::fromUtf8("\U0001D4D0nna bay")), QString::fromUtf8("\U0001D4D0B"));
+    EXPECT_EQ(initialsOf(QString::fromUtf8("\U0001F469\u200D\U0001F527 crew")),
+              QString::fromUtf8("\U0001F469\u200D\U0001F527C"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QString>
 #include <QVariant>
 

@@ -1,6 +1,7 @@
 #include "shell/kit/label_helpers.h"
 
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -86,6 +87,15 @@ QString initialsOf(const QString& name) {
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     const QStringList words = name.split(whitespace, Qt::SkipEmptyParts);
     QString out;
-    for (int i = 0; i < words.size() && i < 2; ++i) out += words[i].left(1).toUpper();
+    for (int i = 0; i < words.size() && i < 2; ++i) out += firstCharacter(words[i]).toUpper();
     return out;
+}
+
+QString firstCharacter(const QString& text) {
+    if (text.isEmpty()) return {};
+    // A letter with its accents, a surrogate pair or a joined emoji is one character to a
+    // reader; cutting it after one code unit would show half of it.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return text.left(end > 0 ? end : 1);
 }

@@ -24,8 +24,11 @@ FileIconKind fileIcon(const QString& name);
 // The icon name the views draw for a file kind ("pdf", "document", "image", "file").
 QString fileIconName(FileIconKind kind);
 
-// Upper-cased first letters of the first two words (split at runs of white space).
+// Upper-cased first characters (as a reader counts them) of the first two words, split at
+// runs of white space.
 QString initialsOf(const QString& name);
+// The first user-perceived character of a text; empty for an empty text.
+QString firstCharacter(const QString& text);
 
 // The same helpers for the views.
 class Labels : public QObject {

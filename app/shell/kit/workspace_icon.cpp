@@ -382,6 +382,77 @@ const std::map<QString, Drawing>& drawings() {
              c.p.drawArc(QRectF(5, 5, 14, 14), 100 * 16, 300 * 16);
              c.poly({{8.5, 3.5}, {10.8, 5.6}, {8.5, 8}});
          }},
+        {"chat",
+         [](const Canvas& c) {
+             c.poly({{4, 5}, {20, 5}, {20, 16}, {10, 16}, {5.5, 19.5}, {6, 16}, {4, 16}}, true);
+         }},
+        {"link",
+         [](const Canvas& c) {
+             c.rrect(2.5, 9, 10, 6, 3);
+             c.rrect(11.5, 9, 10, 6, 3);
+             c.line(8, 12, 16, 12);
+         }},
+        {"person_add",
+         [](const Canvas& c) {
+             c.circle(10, 8, 3.5);
+             c.p.drawArc(QRectF(3.5, 13.5, 13, 11), 0, 180 * 16);
+             c.line(19, 6, 19, 12);
+             c.line(16, 9, 22, 9);
+         }},
+        {"filter",
+         [](const Canvas& c) {
+             c.poly({{4, 5}, {20, 5}, {14, 12.5}, {14, 19}, {10, 17}, {10, 12.5}}, true);
+         }},
+        {"sort",
+         [](const Canvas& c) {
+             c.line(4, 7, 20, 7);
+             c.line(4, 12, 15, 12);
+             c.line(4, 17, 10, 17);
+         }},
+        {"done_all",
+         [](const Canvas& c) {
+             c.poly({{2.5, 12.5}, {6.5, 16.5}, {14, 8}});
+             c.poly({{9.5, 15.5}, {10.5, 16.5}, {21.5, 6}});
+         }},
+        {"more_vert",
+         [](const Canvas& c) {
+             for (double y : {6.0, 12.0, 18.0}) {
+                 QPainterPath dot;
+                 dot.addEllipse(QPointF(12, y), 1.3, 1.3);
+                 c.p.fillPath(dot, c.color);
+             }
+         }},
+        {"hourglass",
+         [](const Canvas& c) {
+             c.line(6, 3.5, 18, 3.5);
+             c.line(6, 20.5, 18, 20.5);
+             c.poly({{7.5, 3.5}, {7.5, 7}, {12, 12}, {7.5, 17}, {7.5, 20.5}});
+             c.poly({{16.5, 3.5}, {16.5, 7}, {12, 12}, {16.5, 17}, {16.5, 20.5}});
+         }},
+        {"sync_off",
+         [](const Canvas& c) {
+             c.p.drawArc(QRectF(5, 5, 14, 14), 30 * 16, 120 * 16);
+             c.p.drawArc(QRectF(5, 5, 14, 14), 210 * 16, 120 * 16);
+             c.line(4, 4, 20, 20);
+         }},
+        {"cloud_off",
+         [](const Canvas& c) {
+             QPainterPath cloud;
+             cloud.moveTo(7, 18.5);
+             cloud.cubicTo(2.5, 18.5, 2.5, 12, 7, 12);
+             cloud.cubicTo(7.5, 6, 16, 5, 17.5, 10.5);
+             cloud.cubicTo(22, 10.5, 22, 18.5, 17, 18.5);
+             cloud.closeSubpath();
+             c.p.drawPath(cloud);
+             c.line(4, 4, 20, 20);
+         }},
+        {"search_off",
+         [](const Canvas& c) {
+             c.p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+             c.line(15, 15, 20, 20);
+             c.line(8, 8, 13, 13);
+             c.line(13, 8, 8, 13);
+         }},
     };
     return table;
 }

@@ -1,0 +1,960 @@
+// The offline assistant's dialogue: which records a message is about, answers to questions
+// about people, teams, Jobs and the schedule, continuing a half-finished request, and asking
+// for what is missing with wording that changes when the same question comes again.
+
+#include "assistant/assistant_state.h"
+#include "assistant/local_assistant_dialogue_support.h"
+#include "assistant/local_assistant_engine.h"
+
+#include "jobs/job_operations.h"
+#include "schedule/schedule_state.h"
+#include "state/app_state.h"
+
+#include <algorithm>
+
+using namespace local_assistant;
+
+namespace {
+
+using E = LocalAssistantEngine;
+
+const QString kConversation = QStringLiteral("conversation");
+
+QString plural(qsizetype n) { return n == 1 ? QString() : QStringLiteral("s"); }
+
+template <class Record, class NameOf>
+std::optional<Record> namedEntity(const QString& text, const QList<Record>& candidates, NameOf nameOf,
+                                  double threshold = 0.76) {
+    struct Scored {
+        double score;
+        qsizetype index;
+    };
+    QList<Scored> kept;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const double score = E::entitySimilarity(text, nameOf(candidates.at(i)));
+        if (score >= threshold) kept.append({score, i});
+    }
+    if (kept.isEmpty()) return std::nullopt;
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    if (kept.size() >= 2 && kept.at(0).score < 1.0 && kept.at(0).score - kept.at(1).score < 0.07)
+        return std::nullopt;
+    return candidates.at(kept.at(0).index);
+}
+
+template <class Record>
+std::optional<Record> byId(const QList<Record>& records, const std::optional<QString>& id) {
+    if (!id) return std::nullopt;
+    for (const Record& record : records) {
+        if (record.id == *id) return record;
+    }
+    return std::nullopt;
+}
+
+bool teamHasMember(const TeamSpace& team, const QString& memberId) {
+    return std::any_of(team.members.cbegin(), team.members.cend(),
+                       [&](const TeamMember& m) { return m.id == memberId; });
+}
+
+QList<TeamMember> allMembersOnce(const QList<TeamSpace>& teams) {
+    QList<TeamMember> members;
+    QHash<QString, qsizetype> place;
+    for (const TeamSpace& team : teams) {
+        for (const TeamMember& member : team.members) {
+            const auto found = place.constFind(member.id);
+            if (found == place.cend()) {
+                place.insert(member.id, members.size());
+                members.append(member);
+            } else {
+                members[*found] = member;
+            }
+        }
+    }
+    return members;
+}
+
+QStringList memberNames(const QList<TeamSpace>& teams) {
+    QStringList names;
+    for (const TeamSpace& team : teams) {
+        for (const TeamMember& member : team.members) names << member.name;
+    }
+    return names;
+}
+
+bool isPatternMatch(const QString& pattern, const QString& text) {
+    return cachedRegExp(pattern).match(text).hasMatch();
+}
+
+}  // namespace
+
+namespace local_assistant {
+
+QString choiceLabels(const QStringList& names, const QString& empty) {
+    QStringList labels;
+    for (const QString& name : names) {
+        if (E::trimmed(name).isEmpty()) continue;
+        labels << QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+        if (labels.size() == 4) break;
+    }
+    return labels.isEmpty() ? empty : labels.join(QStringLiteral(", "));
+}
+
+QStringList jobTitles(const PellivaneState& state) {
+    QStringList titles;
+    for (const JobItem& job : state.jobs()) titles << job.title;
+    return titles;
+}
+
+QStringList blockTitles(const PellivaneState& state) {
+    QStringList titles;
+    for (const ScheduleBlock& block : state.sessions()) titles << block.title;
+    return titles;
+}
+
+QStringList teamNames(const PellivaneState& state) {
+    QStringList names;
+    for (const TeamSpace& team : state.teams()) names << team.name;
+    return names;
+}
+
+QStringList templateNames(const PellivaneState& state) {
+    QStringList names;
+    for (const JobTemplate& t : state.templates()) names << t.name;
+    return names;
+}
+
+RecordTime daysFrom(const RecordTime& from, int days) {
+    // Calendar days, so a clock change between the two does not move the entry to another day.
+    return RecordTime::fromQDateTime(from.toLocal().toQDateTime().addDays(days));
+}
+
+std::optional<RecordTime> dayFromWords(const QString& normalized, const RecordTime& now) {
+    if (normalized.contains(QStringLiteral("today"))) return now;
+    if (normalized.contains(QStringLiteral("tomorrow"))) return daysFrom(now, 1);
+    static const char16_t* const days[] = {u"monday", u"tuesday",  u"wednesday", u"thursday",
+                                           u"friday", u"saturday", u"sunday"};
+    for (int i = 0; i < 7; ++i) {
+        if (normalized.contains(QString::fromUtf16(days[i]))) {
+            const int weekday = now.toLocal().fields().weekday;
+            const int k = (i + 8 - weekday) % 7;
+            return daysFrom(now, k);
+        }
+    }
+    return std::nullopt;
+}
+
+QString dayLabel(const RecordTime& date) {
+    static const char* const names[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    const auto fields = date.toLocal().fields();
+    return QString::fromLatin1(names[std::clamp(fields.weekday, 1, 7) - 1]) + u' ' +
+           QString::number(fields.day) + u'/' + QString::number(fields.month);
+}
+
+QString amountText(double amount) {
+    if (amount == std::floor(amount) && std::abs(amount) < 1e15) return QString::number(qint64(amount));
+    return QString::number(amount, 'f', 2);
+}
+
+}  // namespace local_assistant
+
+// ---- Records the message is about ------------------------------------------------------------
+
+std::optional<JobItem> AssistantState::assistantJob(const QString& text) const {
+    const PellivaneState& state = core_.state();
+    const QList<JobItem>& jobs = state.jobs();
+    if (auto named = namedEntity(text, jobs, [](const JobItem& j) { return j.title; })) return named;
+    if (auto focused = byId(jobs, assistantContext_.jobId)) return focused;
+    if (auto last = byId(jobs, assistantJobId_)) return last;
+    if (jobs.size() == 1) return jobs.first();
+    return std::nullopt;
+}
+
+std::optional<ScheduleBlock> AssistantState::assistantSession(const QString& text) const {
+    const QList<ScheduleBlock>& sessions = core_.state().sessions();
+    if (auto named = namedEntity(text, sessions, [](const ScheduleBlock& s) { return s.title; }))
+        return named;
+    if (auto focused = byId(sessions, assistantContext_.sessionId)) return focused;
+    if (auto last = byId(sessions, assistantSessionId_)) return last;
+    if (sessions.size() == 1) return sessions.first();
+    return std::nullopt;
+}
+
+std::optional<JobTemplate> AssistantState::assistantTemplate(const QString& text) const {
+    return namedEntity(
+        text, core_.state().templates(), [](const JobTemplate& t) { return t.name; }, 0.7);
+}
+
+std::optional<TeamMember> AssistantState::assistantMember(const QString& text) const {
+    const QList<TeamMember> members = allMembersOnce(core_.state().teams());
+    if (auto named = namedEntity(text, members, [](const TeamMember& m) { return m.name; })) return named;
+    return byId(members, assistantContext_.memberId);
+}
+
+std::optional<TeamSpace> AssistantState::assistantTeam(const QString& text,
+                                                       const std::optional<TeamMember>& member) const {
+    const QList<TeamSpace>& teams = core_.state().teams();
+    if (auto named = namedEntity(text, teams, [](const TeamSpace& t) { return t.name; })) return named;
+    if (auto focused = byId(teams, assistantContext_.teamId)) {
+        if (!member || teamHasMember(*focused, member->id)) return focused;
+    }
+    if (member) {
+        std::optional<TeamSpace> only;
+        int count = 0;
+        for (const TeamSpace& team : teams) {
+            if (teamHasMember(team, member->id)) {
+                only = team;
+                ++count;
+            }
+        }
+        if (count == 1) return only;
+    }
+    if (teams.size() == 1) return teams.first();
+    return std::nullopt;
+}
+
+// ---- Relationship answers --------------------------------------------------------------------
+
+std::optional<QString> AssistantState::assistantRelationshipReply(const QString& text,
+                                                                  std::optional<JobItem> job,
+                                                                  const std::optional<TeamMember>& member,
+                                                                  std::optional<TeamSpace> team) {
+    const PellivaneState& state = core_.state();
+    const QString t = E::normalize(text);
+    const bool teamsQuestion = isPatternMatch(
+        QStringLiteral(
+            "\\b(?:which|what|show|list|find)\\b.*\\bteams?\\b|\\bteams?\\b.*\\b(?:is|are|belongs?|"
+            "member)\\b"),
+        t);
+    const bool jobsQuestion = isPatternMatch(
+        QStringLiteral(
+            "\\b(?:which|what|show|list|find)\\b.*\\b(?:jobs?|tasks?|work)\\b.*\\b(?:on|assigned|doing|"
+            "has|have)\\b|\\bwhat\\b.*\\bworking on\\b|\\bassigned (?:to|for)\\b"),
+        t);
+    const bool aboutQuestion = isPatternMatch(
+        QStringLiteral("\\b(?:tell me about|give me (?:the )?(?:details|summary) (?:for|on)|what do you know "
+                       "about)\\b"),
+        t);
+    const bool whoOnJob =
+        isPatternMatch(
+            QStringLiteral("\\b(?:who|which person|which member)\\b.*\\b(?:on|assigned to|working "
+                           "on|doing)\\b.*\\b(?:job|task|project)\\b|\\b(?:job|task|project)\\b.*\\b(?:"
+                           "who|which person|which member)\\b"),
+            t) ||
+        (job &&
+         isPatternMatch(
+             QStringLiteral("\\b(?:who|which person|which member)\\b.*\\b(?:on|assigned|working|doing)\\b"),
+             t));
+    const bool jobTeam =
+        isPatternMatch(
+            QStringLiteral("\\b(?:which|what)\\s+team\\b.*\\b(?:job|task|project)\\b|\\b(?:job|task|"
+                           "project)\\b.*\\b(?:which|what)\\s+team\\b"),
+            t) ||
+        (job && isPatternMatch(QStringLiteral("\\b(?:which|what)\\s+(?:team|workspace)\\b"), t));
+
+    if (member && (teamsQuestion || jobsQuestion || aboutQuestion)) {
+        const QString email = member->email.toLower();
+        QList<TeamSpace> personTeams;
+        for (const TeamSpace& candidate : state.teams()) {
+            if (std::any_of(candidate.members.cbegin(), candidate.members.cend(), [&](const TeamMember& m) {
+                    return m.id == member->id || m.email.toLower() == email;
+                }))
+                personTeams << candidate;
+        }
+        QStringList assigned;
+        QStringList assignedTitles;
+        for (const TeamSpace& candidate : personTeams) {
+            for (const JobItem& teamJob : candidate.jobs) {
+                if (jobIncludesMember(teamJob, *member)) {
+                    assigned << teamJob.title + QStringLiteral(" in ") + candidate.name;
+                    assignedTitles << teamJob.title;
+                }
+            }
+        }
+        LocalAssistantContext::Changes changes;
+        changes.memberId = member->id;
+        if (personTeams.size() == 1) changes.teamId = personTeams.first().id;
+        changes.clearPending = true;
+        assistantContext_ = assistantContext_.copyWith(changes);
+
+        if (teamsQuestion) {
+            if (personTeams.isEmpty())
+                return member->name + QStringLiteral(" is not currently listed in any of your teams.");
+            QStringList list;
+            for (const TeamSpace& candidate : personTeams)
+                list << candidate.name + QStringLiteral(" (") + member->role + QStringLiteral(", ") +
+                            member->status + u')';
+            return member->name + QStringLiteral(" is in ") + QString::number(personTeams.size()) +
+                   QStringLiteral(" team") + plural(personTeams.size()) + QStringLiteral(": ") +
+                   list.join(QStringLiteral(", ")) + u'.';
+        }
+        if (!jobsQuestion) {
+            QStringList names;
+            for (const TeamSpace& candidate : personTeams) names << candidate.name;
+            return member->name + QStringLiteral(" is ") + member->role + QStringLiteral(" and marked ") +
+                   member->status + QStringLiteral(". Teams: ") +
+                   (names.isEmpty() ? QStringLiteral("no visible team memberships")
+                                    : names.join(QStringLiteral(", "))) +
+                   QStringLiteral(". Assigned Jobs: ") +
+                   (assignedTitles.isEmpty() ? QStringLiteral("no assigned Team Jobs")
+                                             : assignedTitles.join(QStringLiteral(", "))) +
+                   u'.';
+        }
+        if (assigned.isEmpty())
+            return member->name + QStringLiteral(" has no assigned Team Jobs in the workspaces you can see.");
+        return member->name + QStringLiteral(" is assigned to ") + QString::number(assigned.size()) +
+               QStringLiteral(" Team Job") + plural(assigned.size()) + QStringLiteral(": ") +
+               assigned.join(QStringLiteral(", ")) + u'.';
+    }
+
+    bool teamHoldsJob = false;
+    if (whoOnJob || jobTeam) {
+        for (const TeamSpace& candidate : state.teams()) {
+            if (auto found = namedEntity(text, candidate.jobs, [](const JobItem& j) { return j.title; })) {
+                job = found;
+                team = candidate;
+                teamHoldsJob = true;
+                break;
+            }
+        }
+    }
+    if (job && !teamHoldsJob) {
+        // A team is named for the Job only when the Job is in it: the team the turn fell back
+        // on may have nothing to do with a personal Job.
+        std::optional<TeamSpace> own;
+        for (const TeamSpace& candidate : state.teams()) {
+            if ((job->teamId && candidate.id == *job->teamId) ||
+                (job->teamName && candidate.name.compare(*job->teamName, Qt::CaseInsensitive) == 0) ||
+                std::any_of(candidate.jobs.cbegin(), candidate.jobs.cend(),
+                            [&](const JobItem& j) { return j.id == job->id; })) {
+                own = candidate;
+                break;
+            }
+        }
+        team = own;
+    }
+    if (job && jobTeam) {
+        if (team)
+            return QStringLiteral("\u201C") + job->title + QStringLiteral("\u201D belongs to ") + team->name +
+                   u'.';
+        return QStringLiteral("\u201C") + job->title +
+               QStringLiteral("\u201D is not linked to a team workspace I can see.");
+    }
+    if (!job || !whoOnJob) return std::nullopt;
+    QStringList names;
+    auto addName = [&](const QString& name) {
+        if (!E::trimmed(name).isEmpty() && !names.contains(name)) names << name;
+    };
+    if (job->claimedBy) addName(*job->claimedBy);
+    for (const QString& name : job->assigneeNames) addName(name);
+    const QString ending = team ? QStringLiteral(" in ") + team->name + u'.' : QStringLiteral(".");
+    if (names.isEmpty())
+        return QStringLiteral("Nobody is assigned to \u201C") + job->title + QStringLiteral("\u201D yet") +
+               ending;
+    return names.join(QStringLiteral(", ")) +
+           (names.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+           QStringLiteral(" assigned to \u201C") + job->title + QStringLiteral("\u201D") + ending;
+}
+
+// ---- Clarification ---------------------------------------------------------------------------
+
+QString AssistantState::assistantClarify(const QString& question, const QString& intent, const QString& key,
+                                         const QString& missing, const QString& hint, const QString& source,
+                                         const std::optional<QString>& finalHint) {
+    const qint64 attempts =
+        assistantContext_.clarificationKey == key ? assistantContext_.clarificationAttempts + 1 : 1;
+    LocalAssistantContext::Changes changes;
+    changes.pendingIntent = intent;
+    changes.pendingMissing = missing;
+    changes.pendingSource = source;
+    changes.clarificationKey = key;
+    changes.clarificationAttempts = attempts;
+    assistantContext_ = assistantContext_.copyWith(changes);
+    if (attempts == 1) return question;
+    if (attempts == 2) return hint;
+    if (finalHint) return *finalHint;
+    return hint +
+           QStringLiteral(" You can send the item name first, then the new detail in a second message.");
+}
+
+void AssistantState::recordPending(const QString& intent, const QString& missing, const QString& source) {
+    LocalAssistantContext::Changes changes;
+    changes.pendingIntent = intent;
+    changes.pendingMissing = missing;
+    changes.pendingSource = source;
+    assistantContext_ = assistantContext_.copyWith(changes);
+}
+
+QString AssistantState::assistantFallback(const QString& text, const QString& normalized,
+                                          const LocalIntentResolution& resolution,
+                                          const std::optional<TeamMember>& member,
+                                          const std::optional<JobItem>& job,
+                                          const std::optional<ScheduleBlock>& block) {
+    if (resolution.confidence < 0.4) {
+        return assistantClarify(
+            QStringLiteral(
+                "I can see you want something changed, but the target is missing. Is it a Job, meeting, "
+                "template, team or person?"),
+            resolution.intent, QStringLiteral("unresolved-action-") + E::correctionKey(text),
+            QStringLiteral("action"),
+            QStringLiteral("Name the item and the result you want\u2014for example, \u201CReview meeting to "
+                           "3pm\u201D or "
+                           "\u201CClient Pack price \u00A3450\u201D."),
+            text,
+            QStringLiteral(
+                "I still need one concrete target. Send its name first; I\u2019ll infer whether it belongs "
+                "to Jobs, Schedule, Templates or My Team."));
+    }
+    if (isPatternMatch(QStringLiteral("\\b(?:weather|news|score|traffic)\\b"), normalized))
+        return QStringLiteral(
+            "I don\u2019t have live internet information in local mode, but I can help fit it around "
+            "your plan if you give me the details.");
+    if (isPatternMatch(QStringLiteral("\\b(?:joke|funny)\\b"), normalized))
+        return QStringLiteral(
+            "A calendar walked into a meeting and discovered it had been double-booked. I\u2019ll "
+            "stick to preventing that.");
+    const QString key = E::correctionKey(text);
+    const QList<QString>& recent = assistantContext_.recent;
+    for (qsizetype i = recent.size() - 1; i >= 0 && i >= recent.size() - 3; --i) {
+        if (E::correctionKey(recent.at(i)) == key)
+            return QStringLiteral(
+                "Let\u2019s make that concrete. Tell me the outcome you want and any name, time, "
+                "person, team or Job you mentioned\u2014I\u2019ll join the pieces instead of asking "
+                "you to restart.");
+    }
+    if (member)
+        return QStringLiteral("You mentioned ") + member->name +
+               QStringLiteral(
+                   ". I can connect them to their teams, role, availability and assigned Team Jobs\u2014what "
+                   "do you want to know or change?");
+    if (job)
+        return QStringLiteral("I\u2019m using \u201C") + job->title +
+               QStringLiteral(
+                   "\u201D as the current Job. Tell me the outcome\u2014description, price, status, "
+                   "template, "
+                   "document, team or assignee\u2014and I\u2019ll carry that context forward.");
+    if (block)
+        return QStringLiteral("I\u2019m using \u201C") + block->title +
+               QStringLiteral(
+                   "\u201D as the current schedule block. You can give me just the next detail, such as a "
+                   "time, day, duration, location or visibility.");
+    static const QString variants[] = {
+        QStringLiteral(
+            "Tell me the result you are aiming for. If you include even one clue\u2014Job, time, person, "
+            "team, meeting or template\u2014I\u2019ll narrow it down with you."),
+        QStringLiteral(
+            "I can reason this through with you. Start with the item or person involved, and I\u2019ll ask "
+            "for only the next missing detail."),
+        QStringLiteral(
+            "Give me any piece you know\u2014the Job, meeting, team, person, time or outcome\u2014and "
+            "I\u2019ll connect it to the right part of Brelt."),
+    };
+    return variants[variantIndex(text)];
+}
+
+namespace local_assistant {
+
+int variantIndex(const QString& text) {
+    quint64 sum = 0;
+    for (const QChar c : text) sum += c.unicode();
+    return int(sum % 3);
+}
+
+}  // namespace local_assistant
+
+// ---- One message -----------------------------------------------------------------------------
+
+QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool replayed) {
+    PellivaneState& state = core_.state();
+    const RecordTime now = RecordTime::now();
+    const QString normalized = E::normalize(text);
+    const LocalIntentResolution resolution = E::resolve(text, assistantCorrections_);
+    QString intent = resolution.intent;
+
+    const std::optional<JobItem> job = assistantJob(text);
+    const std::optional<ScheduleBlock> block = assistantSession(text);
+    const std::optional<JobTemplate> chosenTemplate = assistantTemplate(text);
+    const std::optional<TeamMember> member = assistantMember(text);
+    const std::optional<TeamSpace> team = assistantTeam(text, member);
+    {
+        LocalAssistantContext::Changes focus;
+        if (job) focus.jobId = job->id;
+        if (block) focus.sessionId = block->id;
+        if (member) focus.memberId = member->id;
+        if (team) focus.teamId = team->id;
+        if (chosenTemplate) focus.templateId = chosenTemplate->id;
+        assistantContext_ = assistantContext_.copyWith(focus);
+    }
+
+    static const QSet<QString> answerLike{kConversation, QStringLiteral("confirmation"),
+                                          QStringLiteral("template_attach"), QStringLiteral("help_team"),
+                                          QStringLiteral("team_members")};
+    if (!replayed && assistantContext_.pendingMissing && answerLike.contains(intent)) {
+        const QString missing = *assistantContext_.pendingMissing;
+        const QString source = assistantContext_.pendingSource.value_or(QString());
+        const QString pendingIntent = assistantContext_.pendingIntent.value_or(QString());
+        const QString q = QStringLiteral("\"");
+        std::optional<QString> rebuilt;
+        if (missing == u"job title" || missing == u"schedule title") {
+            rebuilt = source + QStringLiteral(" called ") + q + text + q;
+        } else if (missing == u"description" && job) {
+            rebuilt = QStringLiteral("set the description of ") + job->title + QStringLiteral(" to ") + q +
+                      text + q;
+        } else if (missing == u"location" && block) {
+            rebuilt =
+                QStringLiteral("set the location of ") + block->title + QStringLiteral(" to ") + q + text + q;
+        } else if (missing == u"date or time" && block) {
+            rebuilt = QStringLiteral("move ") + block->title + QStringLiteral(" to ") + text;
+        } else if (missing == u"schedule block" && block) {
+            const QString title = q + block->title + q;
+            if (pendingIntent == u"schedule_location")
+                rebuilt = QStringLiteral("change the location of ") + title + u' ' + text;
+            else if (pendingIntent == u"schedule_duration")
+                rebuilt = QStringLiteral("change the duration of ") + title + u' ' + text;
+            else if (pendingIntent == u"schedule_visibility")
+                rebuilt = QStringLiteral("change the visibility of ") + title + u' ' + text;
+            else if (pendingIntent == u"schedule_delete")
+                rebuilt = QStringLiteral("delete meeting ") + title;
+            else
+                rebuilt = QStringLiteral("move ") + title + u' ' + text;
+        } else if (missing == u"job" && job) {
+            const QString title = q + job->title + q;
+            if (pendingIntent == u"job_price_update")
+                rebuilt = QStringLiteral("set the price of ") + title + u' ' + text;
+            else if (pendingIntent == u"job_description_update")
+                rebuilt = QStringLiteral("set the description of ") + title + u' ' + text;
+            else if (pendingIntent == u"job_start")
+                rebuilt = QStringLiteral("start the job ") + title;
+            else if (pendingIntent == u"job_complete")
+                rebuilt = QStringLiteral("complete the job ") + title;
+            else if (pendingIntent == u"job_reopen")
+                rebuilt = QStringLiteral("reopen the job ") + title;
+            else if (pendingIntent == u"job_delete")
+                rebuilt = QStringLiteral("delete the job ") + title;
+            else if (pendingIntent == u"document_help")
+                rebuilt = QStringLiteral("open the document for ") + title;
+            else
+                rebuilt = QStringLiteral("edit the existing job ") + title + u' ' + text;
+        } else if (missing == u"price" && job) {
+            rebuilt =
+                QStringLiteral("set the price of ") + q + job->title + q + QStringLiteral(" to ") + text;
+        } else if (missing == u"duration" && block) {
+            rebuilt = QStringLiteral("change the duration of ") + q + block->title + q +
+                      QStringLiteral(" to ") + text;
+        } else if (missing == u"person" && member) {
+            rebuilt = source + u' ' + member->name;
+        } else if (missing == u"team" && team) {
+            rebuilt = source + u' ' + team->name;
+        } else if (missing == u"job or schedule block" && (job || block)) {
+            rebuilt = source + QStringLiteral(" ") + q + (job ? job->title : block->title) + q + u' ' + text;
+        } else if (missing == u"template" && chosenTemplate) {
+            rebuilt = job ? QStringLiteral("attach the ") + chosenTemplate->name +
+                                QStringLiteral(" template to ") + job->title
+                          : source + QStringLiteral(" using the ") + chosenTemplate->name +
+                                QStringLiteral(" template");
+        }
+        if (rebuilt) {
+            LocalAssistantContext::Changes clear;
+            clear.clearPending = true;
+            assistantContext_ = assistantContext_.copyWith(clear);
+            auto replaying = assistantReply(*rebuilt, true);
+            co_return co_await replaying;
+        }
+    }
+
+    if (auto answer = assistantRelationshipReply(text, job, member, team)) co_return *answer;
+
+    if (intent == kConversation) {
+        if (const auto clue = E::inferClue(text)) {
+            intent = clue->intent;
+            const bool scheduleClue = intent.startsWith(QStringLiteral("schedule_"));
+            const bool jobClue = intent.startsWith(QStringLiteral("job_"));
+            if (!((scheduleClue && block) || (jobClue && job))) {
+                const QString s = choiceLabels(blockTitles(state), QStringLiteral("no schedule blocks"));
+                const QString j = choiceLabels(jobTitles(state), QStringLiteral("no Jobs"));
+                if (scheduleClue) {
+                    QString rest = clue->topic;
+                    const qsizetype at = rest.indexOf(QStringLiteral("schedule "));
+                    if (at >= 0) rest.remove(at, 9);
+                    co_return assistantClarify(
+                        QStringLiteral("It sounds like you want to change ") + clue->topic +
+                            QStringLiteral(". Which meeting or schedule block do you mean?"),
+                        intent, clue->topic, QStringLiteral("schedule block"),
+                        QStringLiteral(
+                            "I can make that change once I know the block. Your nearest choices are ") +
+                            s + u'.',
+                        text,
+                        QStringLiteral("Send the block name, such as ") + s +
+                            QStringLiteral(". I\u2019ll then ask only for the missing ") + rest + u'.');
+                }
+                if (intent == u"job_price_update" || intent == u"job_description_update" ||
+                    intent == u"document_help") {
+                    co_return assistantClarify(QStringLiteral("That points to ") + clue->topic +
+                                                   QStringLiteral(". Which Job do you mean?"),
+                                               intent, clue->topic, QStringLiteral("job"),
+                                               QStringLiteral("Choose a Job: ") + j + u'.', text,
+                                               QStringLiteral("Send one Job name, such as ") + j +
+                                                   QStringLiteral(". I\u2019ll keep the ") +
+                                                   clue->topic.toLower() + QStringLiteral(" change ready."));
+                }
+                if (clue->topic == u"team" || clue->topic == u"person and team") {
+                    co_return assistantClarify(
+                        QStringLiteral(
+                            "Are you trying to find a person\u2019s teams, their assigned Jobs, or open a "
+                            "team workspace?"),
+                        intent, clue->topic, clue->target,
+                        QStringLiteral(
+                            "Name the person or team. I can connect them to memberships, roles and "
+                            "assigned Jobs."),
+                        text);
+                }
+                co_return assistantClarify(
+                    QStringLiteral("I picked up \u201C") + clue->topic +
+                        QStringLiteral("\u201D. What do you want to change, and which item is it?"),
+                    intent, clue->topic, clue->target,
+                    QStringLiteral("Give me the Job, meeting, template, team or person name; I\u2019ll work "
+                                   "out the next "
+                                   "missing detail."),
+                    text);
+            }
+        }
+    }
+
+    const auto jobLabels = [&](const QString& empty) { return choiceLabels(jobTitles(state), empty); };
+    const auto teamLabels = [&] {
+        return choiceLabels(teamNames(state), QStringLiteral("your teams after creating or joining one"));
+    };
+    const auto memberLabels = [&] {
+        return choiceLabels(memberNames(state.teams()), QStringLiteral("a team after adding its members"));
+    };
+    const auto openJobs = [&] {
+        QList<JobItem> open;
+        for (const JobItem& j : state.jobs()) {
+            if (j.status != u"archived") open << j;
+        }
+        return open;
+    };
+    const auto blocksOn = [&](const RecordTime& day) {
+        QList<ScheduleBlock> blocks;
+        for (const ScheduleBlock& b : state.sessions()) {
+            if (ScheduleState::sameDay(b.date, day)) blocks << b;
+        }
+        std::stable_sort(blocks.begin(), blocks.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
+            return a.startMinutes < b.startMinutes;
+        });
+        return blocks;
+    };
+    const auto teamsOf = [&](const TeamMember& person) {
+        QStringList names;
+        for (const TeamSpace& candidate : state.teams()) {
+            if (teamHasMember(candidate, person.id)) names << candidate.name;
+        }
+        return names;
+    };
+
+    if (intent == u"undo") {
+        auto undoing = assistantUndo();
+        co_return co_await undoing;
+    }
+    if (intent == u"redo") {
+        auto redoing = assistantRedo();
+        co_return co_await redoing;
+    }
+    if (intent == u"dismissal") {
+        LocalAssistantContext::Changes clear;
+        clear.clearPending = true;
+        assistantContext_ = assistantContext_.copyWith(clear);
+        co_return QStringLiteral(
+            "No problem \u2014 I\u2019ll leave everything as it is. Message me whenever you need me.");
+    }
+    if (intent == u"confirmation" && !replayed) {
+        // Only a request that is still waiting is replayed; replaying one that already ran
+        // would make its change twice (a second Job, a second entry).
+        if (assistantContext_.pendingSource && !E::trimmed(*assistantContext_.pendingSource).isEmpty()) {
+            auto replaying = assistantReply(*assistantContext_.pendingSource, true);
+            co_return co_await replaying;
+        }
+        co_return QStringLiteral("I\u2019m ready, but I need the change you want me to make.");
+    }
+    if (intent == u"greeting" || intent == u"small_talk") {
+        const QString name = state.profile().name;
+        const qsizetype blank = name.indexOf(u' ');
+        const QString first = blank < 0 ? name : name.left(blank);
+        switch (variantIndex(text)) {
+            case 0:
+                co_return QStringLiteral("Hi ") + first +
+                    QStringLiteral(" \u2014 good to hear from you. You have ") +
+                    QString::number(state.scheduleState().todaySessions().size()) +
+                    QStringLiteral(" blocks today and ") + QString::number(openJobs().size()) +
+                    QStringLiteral(" open Jobs. What would you like to work on?");
+            case 1:
+                co_return QStringLiteral("Hey ") + first +
+                    QStringLiteral(
+                        ". I\u2019m ready \u2014 we can look at your schedule, Jobs, templates or team.");
+            default:
+                co_return QStringLiteral("All good here. What\u2019s on your mind, ") + first + u'?';
+        }
+    }
+    if (intent == u"thanks")
+        co_return QStringLiteral("You\u2019re welcome. I\u2019ll keep the current context ready.");
+    if (intent == u"acknowledgement") co_return QStringLiteral("Got it. What would you like to do next?");
+    if (intent == u"memory_add") {
+        const auto match =
+            cachedRegExp(QStringLiteral("\\bremember (?:that\\s+)?(.+?)[.!?]?$"), false).match(text);
+        const QString fact = match.hasMatch() ? E::trimmed(match.captured(1)) : QString();
+        if (fact.size() >= 4) {
+            if (!assistantMemories_.contains(fact)) {
+                assistantMemories_.append(fact);
+                while (assistantMemories_.size() > 20) assistantMemories_.removeFirst();
+            }
+            co_return QStringLiteral("Plan updated\nI\u2019ll remember that ") + fact +
+                QStringLiteral(" on this device.");
+        }
+        co_return assistantFallback(text, normalized, resolution, member, job, block);
+    }
+    if (intent == u"job_setup_help")
+        co_return QStringLiteral(
+            "Tell me the Job name, then optionally add a description, price and template. You can "
+            "provide those details in one message or one at a time.");
+    if (intent == u"job_list") {
+        const QList<JobItem> open = openJobs();
+        if (open.isEmpty()) co_return QStringLiteral("You have no open Jobs.");
+        QStringList lines{QStringLiteral("You have ") + QString::number(open.size()) +
+                          QStringLiteral(" open Jobs:")};
+        for (const JobItem& j : open)
+            lines << QStringLiteral("\u2022 ") + j.title + QStringLiteral(" \u2014 ") +
+                         (j.status == u"active" ? QStringLiteral("In progress") : QStringLiteral("Ready"));
+        co_return lines.join(u'\n');
+    }
+    if (intent == u"template_explain")
+        co_return QStringLiteral(
+            "A template is a reusable form inside a Job. It keeps checks, evidence, tables and notes "
+            "consistent while each Job stores its own answers.");
+    if (intent == u"template_list") {
+        if (state.templates().isEmpty()) co_return QStringLiteral("You have no templates yet.");
+        QStringList lines{QStringLiteral("Your templates are:")};
+        for (const JobTemplate& t : state.templates())
+            lines << QStringLiteral("\u2022 ") + t.name + QStringLiteral(" \u2014 ") + t.description;
+        co_return lines.join(u'\n');
+    }
+    if (intent == u"template_help")
+        co_return QStringLiteral(
+            "Tell me the Job and template names, such as \u201CAttach Compliance review to Client "
+            "pack\u201D.");
+    if (intent == u"item_edit") {
+        LocalAssistantContext::Changes focus;
+        if (job) {
+            focus.jobId = job->id;
+            focus.documentJobId = job->id;
+            focus.clearSession = true;
+            assistantContext_ = assistantContext_.copyWith(focus);
+            co_return QStringLiteral("Open Jobs and select \u201C") + job->title +
+                QStringLiteral(
+                    "\u201D. You can edit its description, price, templates and document there, or tell "
+                    "me the exact change.");
+        }
+        if (block) {
+            focus.sessionId = block->id;
+            focus.clearJob = true;
+            assistantContext_ = assistantContext_.copyWith(focus);
+            co_return QStringLiteral("Open Schedule and select \u201C") + block->title +
+                QStringLiteral(
+                    "\u201D. Tell me its new title, time, duration, location or privacy and I can update "
+                    "it.");
+        }
+        if (chosenTemplate) {
+            focus.templateId = chosenTemplate->id;
+            assistantContext_ = assistantContext_.copyWith(focus);
+            co_return QStringLiteral("Open Templates and select \u201C") + chosenTemplate->name +
+                QStringLiteral("\u201D to edit its sections and fields.");
+        }
+        co_return QStringLiteral(
+            "Which existing item should I edit? Include its title and whether it is a Job, "
+            "schedule block or template.");
+    }
+    if (intent == u"document_help") {
+        if (!job)
+            co_return assistantClarify(QStringLiteral("Which Job document do you mean?"), intent,
+                                       QStringLiteral("document-job"), QStringLiteral("job"),
+                                       QStringLiteral("Choose one of ") +
+                                           jobLabels(QStringLiteral("your Jobs after creating one")) + u'.',
+                                       text);
+        LocalAssistantContext::Changes focus;
+        focus.jobId = job->id;
+        focus.documentJobId = job->id;
+        assistantContext_ = assistantContext_.copyWith(focus);
+        const QString action = !job->templateSnapshots.isEmpty() ? QStringLiteral("Fill out template")
+                               : job->hasDocument()              ? QStringLiteral("Continue document")
+                                                                 : QStringLiteral("Start document");
+        co_return QStringLiteral("Open \u201C") + job->title + QStringLiteral("\u201D in Jobs and choose ") +
+            action + u'.';
+    }
+    if (intent == u"schedule_agenda") {
+        const RecordTime day = dayFromWords(normalized, now).value_or(now);
+        const QList<ScheduleBlock> blocks = blocksOn(day);
+        if (blocks.isEmpty()) co_return dayLabel(day) + QStringLiteral(" is clear.");
+        QStringList lines;
+        for (const ScheduleBlock& b : blocks) {
+            QString line = QStringLiteral("\u2022 ") + formatMinutes(b.startMinutes) +
+                           QStringLiteral("\u2013") + formatMinutes(b.endMinutes()) +
+                           QStringLiteral(" \u2014 ") + b.title;
+            if (!b.location.isEmpty()) line += QStringLiteral(" \u00B7 ") + b.location;
+            lines << line;
+        }
+        co_return QStringLiteral("On ") + dayLabel(day) + QStringLiteral(", you have ") +
+            QString::number(blocks.size()) + QStringLiteral(" block") + plural(blocks.size()) +
+            QStringLiteral(":\n") + lines.join(u'\n');
+    }
+    if (intent == u"schedule_free_time") {
+        const RecordTime day = dayFromWords(normalized, now).value_or(now);
+        qint64 cursor = 540;
+        QStringList windows;
+        for (const ScheduleBlock& b : blocksOn(day)) {
+            if (b.startMinutes - cursor >= 30)
+                windows << formatMinutes(cursor) + QStringLiteral("\u2013") + formatMinutes(b.startMinutes);
+            cursor = std::max(cursor, b.endMinutes());
+        }
+        if (1020 - cursor >= 30) windows << formatMinutes(cursor) + QStringLiteral("\u201317:00");
+        if (windows.isEmpty())
+            co_return dayLabel(day) + QStringLiteral(" has no 30-minute gaps between 9am and 5pm.");
+        co_return QStringLiteral("Your open windows on ") + dayLabel(day) + QStringLiteral(" are ") +
+            windows.join(QStringLiteral(", ")) + u'.';
+    }
+    if (intent == u"schedule_next") {
+        for (const ScheduleBlock& b : state.sessions()) {
+            const auto f = b.date.toLocal().fields();
+            const RecordTime start =
+                RecordTime::fromLocal(f.year, f.month, f.day) + std::chrono::minutes(b.startMinutes);
+            if (start.isAfter(now))
+                co_return QStringLiteral("Next is \u201C") + b.title + QStringLiteral("\u201D on ") +
+                    dayLabel(b.date) + QStringLiteral(" at ") + formatMinutes(b.startMinutes) + u'.';
+        }
+        co_return QStringLiteral("There are no upcoming blocks yet.");
+    }
+    if (intent == u"schedule_workload" || intent == u"planning_help") {
+        const RecordTime day = dayFromWords(normalized, now).value_or(now);
+        const QList<ScheduleBlock> blocks = blocksOn(day);
+        qint64 total = 0;
+        for (const ScheduleBlock& b : blocks) total += b.durationMinutes;
+        const QList<JobItem> open = openJobs();
+        co_return dayLabel(day) + QStringLiteral(" has ") + QString::number(blocks.size()) +
+            QStringLiteral(" blocks totalling ") + QString::number(total) + QStringLiteral("m.") +
+            (open.isEmpty() ? QStringLiteral(" Your Jobs list is clear.")
+                            : QStringLiteral(" \u201C") + open.first().title +
+                                  QStringLiteral("\u201D is the first open Job I\u2019d consider."));
+    }
+    if (intent == u"team_invite") {
+        if (team)
+            co_return QStringLiteral("Open \u201C") + team->name +
+                QStringLiteral(
+                    "\u201D, choose People, then Invite people. You can select a saved contact or copy the "
+                    "private Brelt code.");
+        co_return assistantClarify(QStringLiteral("Which team should the person be invited to?"), intent,
+                                   QStringLiteral("invite-team"), QStringLiteral("team"),
+                                   QStringLiteral("Choose one of ") + teamLabels() + u'.', text);
+    }
+    if (intent == u"team_join")
+        co_return QStringLiteral(
+            "Open My Team and choose Join with a code, then paste the complete QD1 invitation.");
+    if (intent == u"team_assign_work") {
+        if (!member)
+            co_return assistantClarify(QStringLiteral("Who should receive the work?"), intent,
+                                       QStringLiteral("assign-person"), QStringLiteral("person"),
+                                       QStringLiteral("Name one person from ") + memberLabels() + u'.', text);
+        const QStringList names = teamsOf(*member);
+        co_return QStringLiteral("Open ") + member->name + QStringLiteral(" in ") +
+            (names.isEmpty() ? QStringLiteral("your team") : names.join(QStringLiteral(" or "))) +
+            QStringLiteral(" and choose Send work. The Team Job will be pre-assigned to them.");
+    }
+    if (intent == u"team_availability") {
+        QStringList names;
+        for (const TeamSpace& candidate : state.teams()) {
+            if (team && candidate.id != team->id) continue;
+            for (const TeamMember& m : candidate.members) {
+                if (m.status == u"Available") names << m.name;
+            }
+        }
+        const QString where = team ? QStringLiteral(" in ") + team->name : QString();
+        if (names.isEmpty())
+            co_return QStringLiteral("Nobody") + where + QStringLiteral(" is marked available right now.");
+        co_return names.join(QStringLiteral(", ")) +
+            (names.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+            QStringLiteral(" available") + where + u'.';
+    }
+    if (intent == u"team_members") {
+        if (state.teams().isEmpty()) co_return QStringLiteral("You have not joined a team yet.");
+        QStringList lines;
+        for (const TeamSpace& candidate : state.teams()) {
+            QStringList names;
+            for (const TeamMember& m : candidate.members) names << m.name;
+            lines << candidate.name + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+        }
+        co_return lines.join(u'\n');
+    }
+    if (intent == u"team_files") {
+        if (team)
+            co_return QStringLiteral("Open \u201C") + team->name +
+                QStringLiteral("\u201D in My Team and choose Files.");
+        co_return assistantClarify(QStringLiteral("Which team\u2019s files do you want?"), intent,
+                                   QStringLiteral("files-team"), QStringLiteral("team"),
+                                   QStringLiteral("Choose one of ") + teamLabels() + u'.', text);
+    }
+    if (intent == u"team_message") {
+        if (member)
+            co_return QStringLiteral("Open ") + member->name +
+                QStringLiteral("\u2019s profile and choose Message to continue privately.");
+        co_return assistantClarify(QStringLiteral("Who should I message?"), intent,
+                                   QStringLiteral("message-person"), QStringLiteral("person"),
+                                   QStringLiteral("Name one person from ") + memberLabels() + u'.', text);
+    }
+    if (intent == u"help_team") {
+        if (member) {
+            const QStringList names = teamsOf(*member);
+            co_return member->name + QStringLiteral(" is ") + member->role + QStringLiteral(", marked ") +
+                member->status + QStringLiteral(", and belongs to ") +
+                (names.isEmpty() ? QStringLiteral("no visible teams") : names.join(QStringLiteral(", "))) +
+                QStringLiteral(". Ask for their assigned Jobs if you want the work linked too.");
+        }
+        if (team) {
+            const qsizetype m = team->members.size(), j = team->jobs.size(), f = team->files.size();
+            co_return team->name + QStringLiteral(" has ") + QString::number(m) + QStringLiteral(" member") +
+                plural(m) + QStringLiteral(", ") + QString::number(j) + QStringLiteral(" shared Job") +
+                plural(j) + QStringLiteral(" and ") + QString::number(f) + QStringLiteral(" file") +
+                plural(f) +
+                QStringLiteral(". I can find people, assignments, availability or files inside it.");
+        }
+        if (state.teams().isEmpty())
+            co_return QStringLiteral(
+                "You have no team workspace yet. Create one or join with an QD1 invitation code, "
+                "then I can reason over its people and shared Jobs.");
+        QStringList list;
+        for (const TeamSpace& candidate : state.teams())
+            list << candidate.name + QStringLiteral(" (") + QString::number(candidate.members.size()) +
+                        QStringLiteral(" people, ") + QString::number(candidate.jobs.size()) +
+                        QStringLiteral(" Jobs)");
+        co_return QStringLiteral("Your teams are ") + list.join(QStringLiteral(", ")) +
+            QStringLiteral(
+                ". Name a person or team and ask about memberships, roles, availability or assigned Jobs.");
+    }
+    if (intent == u"support_overwhelmed") {
+        const QList<JobItem> open = openJobs();
+        if (open.isEmpty())
+            co_return QStringLiteral(
+                "Let\u2019s make this smaller. Choose one thing that would make today feel lighter.");
+        co_return QStringLiteral("Let\u2019s reduce the pressure. Start with \u201C") + open.first().title +
+            QStringLiteral("\u201D and give it one focused 25-minute block.");
+    }
+    static const QSet<QString> edits{
+        QStringLiteral("job_create"),         QStringLiteral("job_description_update"),
+        QStringLiteral("job_price_update"),   QStringLiteral("job_start"),
+        QStringLiteral("job_complete"),       QStringLiteral("job_reopen"),
+        QStringLiteral("job_delete"),         QStringLiteral("item_rename"),
+        QStringLiteral("template_attach"),    QStringLiteral("schedule_create"),
+        QStringLiteral("schedule_recurring"), QStringLiteral("schedule_location"),
+        QStringLiteral("schedule_duration"),  QStringLiteral("schedule_visibility"),
+        QStringLiteral("schedule_move"),      QStringLiteral("schedule_delete")};
+    if (edits.contains(intent)) {
+        auto editing = assistantEdit(intent, text, normalized, job, block, chosenTemplate);
+        co_return co_await editing;
+    }
+    co_return assistantFallback(text, normalized, resolution, member, job, block);
+}

@@ -1,0 +1,670 @@
+#include "assistant/local_assistant_engine.h"
+
+#include "assistant/local_assistant_tables.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+using namespace local_assistant_tables;
+
+QString fromTable(const char16_t* text) { return QString::fromUtf16(text); }
+
+// White space as the JavaScript `\s` class knows it.
+bool isPatternSpace(char16_t c) {
+    switch (c) {
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// Trimming also drops NEXT LINE, which `\s` does not match.
+bool isTrimSpace(char16_t c) { return c == 0x85 || isPatternSpace(c); }
+
+bool isAsciiWord(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+QString trimStart(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && isTrimSpace(text.at(start).unicode())) ++start;
+    return start == 0 ? text : text.mid(start);
+}
+
+QString trimEnd(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && isTrimSpace(text.at(end - 1).unicode())) --end;
+    return end == text.size() ? text : text.left(end);
+}
+
+const QString kSpaceMembers = QStringLiteral(
+    "\\t\\n\\x{0b}\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}"
+    "\\x{3000}\\x{feff}");
+
+// Rewrites a pattern of the JavaScript grammar into one that the Perl-compatible engine
+// matches the same way: `\s` spelled out as the Unicode white space, `.` as anything but a
+// line terminator, `$` as the very end, and, when case is ignored, every ASCII letter as both
+// of its cases (so no other letter folds onto it).
+QString toEnginePattern(const QString& pattern, bool caseSensitive) {
+    QString out;
+    out.reserve(pattern.size() * 2);
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char16_t c = pattern.at(i).unicode();
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            const char16_t next = pattern.at(++i).unicode();
+            if (next == u's')
+                out += inClass ? kSpaceMembers : QStringLiteral("[") + kSpaceMembers + u']';
+            else if (next == u'S')
+                out += QStringLiteral("[^") + kSpaceMembers + u']';
+            else {
+                out += u'\\';
+                out += QChar(next);
+            }
+            continue;
+        }
+        if (inClass) {
+            if (c == u']') inClass = false;
+            out += QChar(c);
+            if (!caseSensitive && isAsciiLetter(c)) out += QChar(c ^ 0x20);
+            continue;
+        }
+        if (c == u'[') {
+            inClass = true;
+            out += QChar(c);
+            if (i + 1 < pattern.size() && pattern.at(i + 1) == u'^') out += pattern.at(++i);
+        } else if (c == u'.') {
+            out += QStringLiteral("[^\\n\\r\\x{2028}\\x{2029}]");
+        } else if (c == u'$') {
+            out += QStringLiteral("\\z");
+        } else if (!caseSensitive && isAsciiLetter(c)) {
+            out += u'[';
+            out += QChar(c);
+            out += QChar(c ^ 0x20);
+            out += u']';
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+struct PatternKey {
+    QString pattern;
+    bool caseSensitive;
+    bool operator==(const PatternKey&) const = default;
+};
+
+struct PatternKeyHash {
+    size_t operator()(const PatternKey& key) const noexcept {
+        return qHash(key.pattern) ^ (key.caseSensitive ? 0x9e3779b9u : 0u);
+    }
+};
+
+// Lone surrogates would make the pattern engine refuse the whole text; they become the
+// replacement character, which no pattern names.
+QString withValidSurrogates(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
+}
+
+QRegularExpressionMatch firstMatch(const QString& pattern, const QString& text, bool caseSensitive = true) {
+    return cachedRegExp(pattern, caseSensitive).match(text);
+}
+
+bool matches(const QString& pattern, const QString& text, bool caseSensitive = true) {
+    return firstMatch(pattern, text, caseSensitive).hasMatch();
+}
+
+QString replaceFirst(const QString& pattern, const QString& text, const QString& with,
+                     bool caseSensitive = true) {
+    const auto match = firstMatch(pattern, text, caseSensitive);
+    if (!match.hasMatch()) return text;
+    QString out = text;
+    out.replace(match.capturedStart(), match.capturedLength(), with);
+    return out;
+}
+
+std::optional<QString> group(const QRegularExpressionMatch& match, int n) {
+    if (!match.hasMatch() || match.capturedStart(n) < 0) return std::nullopt;
+    return match.captured(n);
+}
+
+// The word rewrites, read once from the table. Every rewrite but three replaces one whole
+// ASCII word by another text; none of them produces a word that a later one rewrites, so a
+// word can be looked up once. The three two-word rewrites ("can u" and its kind) touch no
+// word that any other rewrite reads.
+struct WordRewrites {
+    QHash<QString, QString> words;
+    QList<std::pair<QString, QString>> phrases;
+    QString repeatedHi;
+    QString repeatedYo;
+
+    WordRewrites() {
+        for (const Rewrite& rewrite : kRewrites) {
+            QString pattern = fromTable(rewrite.pattern);
+            const QString replacement = fromTable(rewrite.replacement);
+            pattern.remove(QStringLiteral("\\b"));
+            if (pattern.startsWith(QStringLiteral("(?:"))) {
+                pattern = pattern.mid(3);
+                pattern.chop(1);
+            }
+            for (const QString& alternative : pattern.split(u'|')) {
+                if (alternative == QStringLiteral("hii+"))
+                    repeatedHi = replacement;
+                else if (alternative == QStringLiteral("yo+"))
+                    repeatedYo = replacement;
+                else if (alternative.contains(u' '))
+                    phrases.append({alternative, replacement});
+                else if (!words.contains(alternative))
+                    words.insert(alternative, replacement);
+            }
+        }
+    }
+
+    QString rewriteWord(QStringView word) const {
+        if (word.size() >= 3 && word.startsWith(u"hi") &&
+            std::all_of(word.begin() + 2, word.end(), [](QChar c) { return c == u'i'; }))
+            return repeatedHi;
+        if (word.size() >= 2 && word.front() == u'y' &&
+            std::all_of(word.begin() + 1, word.end(), [](QChar c) { return c == u'o'; }))
+            return repeatedYo;
+        const auto found = words.constFind(word.toString());
+        return found == words.cend() ? QString() : *found;
+    }
+};
+
+const WordRewrites& wordRewrites() {
+    static const WordRewrites rewrites;
+    return rewrites;
+}
+
+// Replaces every whole-word occurrence of `phrase` (bounded by non-word characters).
+void replacePhrase(QString& text, const QString& phrase, const QString& with) {
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(phrase, from);
+        if (at < 0) return;
+        const qsizetype end = at + phrase.size();
+        const bool startsWord = at == 0 || !isAsciiWord(text.at(at - 1).unicode());
+        const bool endsWord = end == text.size() || !isAsciiWord(text.at(end).unicode());
+        if (startsWord && endsWord) {
+            text.replace(at, phrase.size(), with);
+            from = at + with.size();
+        } else {
+            from = at + 1;
+        }
+    }
+}
+
+QStringList keyWords(const QString& key) {
+    QStringList words = key.split(u' ', Qt::SkipEmptyParts);
+    return words;
+}
+
+QSet<QString> wordSet(const QString& key) {
+    const QStringList words = key.split(u' ');
+    return QSet<QString>(words.begin(), words.end());
+}
+
+QSet<quint32> pairSet(const QString& key) {
+    const QString padded = u' ' + key + u' ';
+    QSet<quint32> pairs;
+    pairs.reserve(padded.size());
+    for (qsizetype i = 0; i + 1 < padded.size(); ++i)
+        pairs.insert((quint32(padded.at(i).unicode()) << 16) | padded.at(i + 1).unicode());
+    return pairs;
+}
+
+const QString kNumber = QStringLiteral("(\\d+(?:,\\d{3})*(?:\\.\\d{1,2})?)");
+
+}  // namespace
+
+const QRegularExpression& cachedRegExp(const QString& pattern, bool caseSensitive) {
+    static QMutex mutex;
+    static std::unordered_map<PatternKey, std::unique_ptr<QRegularExpression>, PatternKeyHash> cache;
+    QMutexLocker lock(&mutex);
+    auto& slot = cache[PatternKey{pattern, caseSensitive}];
+    if (!slot) {
+        slot = std::make_unique<QRegularExpression>(toEnginePattern(pattern, caseSensitive));
+        Q_ASSERT_X(slot->isValid(), "cachedRegExp", qPrintable(slot->errorString()));
+        slot->optimize();
+    }
+    return *slot;
+}
+
+QString LocalAssistantEngine::trimmed(const QString& text) { return trimEnd(trimStart(text)); }
+
+QString LocalAssistantEngine::normalize(const QString& text) {
+    QString lower = withValidSurrogates(text).toLower();
+    lower.replace(QChar(0x2019), QChar(u'\''));
+
+    const WordRewrites& rewrites = wordRewrites();
+    QString rewritten;
+    rewritten.reserve(lower.size() + 8);
+    qsizetype i = 0;
+    while (i < lower.size()) {
+        if (!isAsciiWord(lower.at(i).unicode())) {
+            rewritten += lower.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < lower.size() && isAsciiWord(lower.at(end).unicode())) ++end;
+        const QStringView word = QStringView(lower).mid(i, end - i);
+        const QString replacement = rewrites.rewriteWord(word);
+        if (replacement.isEmpty())
+            rewritten += word;
+        else
+            rewritten += replacement;
+        i = end;
+    }
+    for (const auto& [phrase, replacement] : rewrites.phrases) replacePhrase(rewritten, phrase, replacement);
+
+    QString collapsed;
+    collapsed.reserve(rewritten.size());
+    bool inSpace = false;
+    for (const QChar c : std::as_const(rewritten)) {
+        if (isPatternSpace(c.unicode())) {
+            if (!inSpace) collapsed += u' ';
+            inSpace = true;
+        } else {
+            collapsed += c;
+            inSpace = false;
+        }
+    }
+    return trimmed(collapsed);
+}
+
+QString LocalAssistantEngine::commandForm(const QString& text) {
+    static const QString prefix = QStringLiteral(
+        "^(?:(?:hey|hi|hello)[,!]?\\s+(?=(?:can|could|would|will) you\\b)|(?:hey|hi|hello)\\s+"
+        "(?:pellivane|trusko|vimra)[,!]?\\s+|(?:pellivane|trusko|vimra)[,!]?\\s+|(?:alright|okay|"
+        "ok)(?:,|\\s+so)?\\s+|when you get a chance[,!]?\\s+|please\\s+|just\\s+|do me a favou?r "
+        "and\\s+|would you mind(?:\\s+please)?\\s+|can i get you to\\s+|please could you\\s+|(?:"
+        "can|could|would|will) you\\s+|i (?:need|want) (?:you )?to\\s+)+");
+    static const QString closing = QStringLiteral(
+        "(?:,?\\s+(?:please(?: mate)?|thanks|thank you|cheers|mate|when you can|if possible|for "
+        "me|if that'?s alright))(?:[.!?]+)?$");
+    static const QString finalPunctuation = QStringLiteral("[.!?]+$");
+
+    QString out = trimmed(withValidSurrogates(text));
+    while (true) {
+        const auto match = firstMatch(prefix, out, false);
+        if (!match.hasMatch()) break;
+        out.remove(match.capturedStart(), match.capturedLength());
+        out = trimStart(out);
+    }
+    while (true) {
+        const auto match = firstMatch(closing, out, false);
+        if (!match.hasMatch()) break;
+        out.remove(match.capturedStart(), match.capturedLength());
+        out = trimEnd(out);
+    }
+    return trimmed(replaceFirst(finalPunctuation, out, QString()));
+}
+
+bool LocalAssistantEngine::isScheduleRequest(const QString& text) {
+    static const QString pattern = QStringLiteral(
+        "\\b(?:schedule|book)\\b|\\b(?:add|create|plan|put|set up)\\s+(?:me\\s+)?(?:(?:a|an|one)"
+        "\\s+)?(?:(?:daily|weekly|fortnightly|monthly|recurring)\\s+)?(?:meeting|session|focus|"
+        "planning|appointment|call|block|time|(?:calendar )?event|(?:calendar|diary) entry)\\b|"
+        "\\bput\\b.*\\bin my (?:calendar|diary)\\b");
+    return matches(pattern, normalize(text));
+}
+
+bool LocalAssistantEngine::isAgendaQuestion(const QString& text) {
+    static const QString pattern = QStringLiteral(
+        "\\bwhat (?:do i have|am i doing)\\b|\\bwhat(?:'s| is) (?:on|planned|scheduled|happening|"
+        "coming up)\\b|\\bdo i have anything\\b|^(?:and )?(?:today|tomorrow|monday|tuesday|"
+        "wednesday|thursday|friday|saturday|sunday)[?]?$|\\b(?:show|list) me my (?:schedule|"
+        "calendar)\\b");
+    return matches(pattern, normalize(text));
+}
+
+QString LocalAssistantEngine::classify(const QString& text) {
+    static const QString recurring = QStringLiteral("\\b(?:every|each|daily|weekly|recurring|repeat)\\b");
+    const QString t = commandForm(normalize(text));
+    const QString w = trimmed(replaceFirst(QStringLiteral("[.!?]+$"), t, QString()));
+    for (const Rule& rule : kRules) {
+        const QString intent = fromTable(rule.intent);
+        if (rule.text == RuleText::Special) {
+            if (intent == u"schedule_agenda") {
+                if (isAgendaQuestion(t)) return intent;
+            } else if (isScheduleRequest(t)) {
+                return matches(recurring, t) ? intent : fromTable(rule.otherIntent);
+            }
+            continue;
+        }
+        const QString& subject = rule.text == RuleText::Whole ? w : t;
+        for (const char16_t* pattern : rule.patterns) {
+            if (pattern && matches(fromTable(pattern), subject)) return intent;
+        }
+    }
+    return QStringLiteral("conversation");
+}
+
+QString LocalAssistantEngine::correctionKey(const QString& text) {
+    static const QString fillers =
+        QStringLiteral("\\b(?:please|could|would|can|you|me|my|the|a|an|to|for)\\b");
+    QString key = normalize(text);
+    for (QChar& c : key) {
+        switch (c.unicode()) {
+            case u'"':
+            case 0x201C:
+            case 0x201D:
+            case u'\'':
+            case 0x2019:
+            case u'.':
+            case u',':
+            case u'!':
+            case u'?':
+            case u';':
+            case u':':
+            case u'(':
+            case u')':
+            case u'[':
+            case u']':
+            case u'{':
+            case u'}':
+                c = u' ';
+                break;
+            default:
+                break;
+        }
+    }
+    key.replace(cachedRegExp(fillers), QStringLiteral(" "));
+    QString collapsed;
+    collapsed.reserve(key.size());
+    bool inSpace = false;
+    for (const QChar c : std::as_const(key)) {
+        if (isPatternSpace(c.unicode())) {
+            if (!inSpace) collapsed += u' ';
+            inSpace = true;
+        } else {
+            collapsed += c;
+            inSpace = false;
+        }
+    }
+    return trimmed(collapsed);
+}
+
+namespace {
+
+double keySimilarity(const QString& x, const QString& y) {
+    if (x.isEmpty() || y.isEmpty()) return 0.0;
+    if (x == y) return 1.0;
+    const QSet<QString> wordsX = wordSet(x);
+    const QSet<QString> wordsY = wordSet(y);
+    qsizetype sharedWords = 0;
+    for (const QString& word : wordsX) sharedWords += wordsY.contains(word) ? 1 : 0;
+    const QSet<quint32> pairsX = pairSet(x);
+    const QSet<quint32> pairsY = pairSet(y);
+    qsizetype sharedPairs = 0;
+    for (const quint32 pair : pairsX) sharedPairs += pairsY.contains(pair) ? 1 : 0;
+    return 0.6 * double(sharedWords) / double(std::max(wordsX.size(), wordsY.size())) +
+           0.4 * 2.0 * double(sharedPairs) / double(std::max<qsizetype>(1, pairsX.size() + pairsY.size()));
+}
+
+}  // namespace
+
+double LocalAssistantEngine::similarity(const QString& a, const QString& b) {
+    return keySimilarity(correctionKey(a), correctionKey(b));
+}
+
+LocalIntentResolution LocalAssistantEngine::resolve(const QString& text,
+                                                    const QList<LocalAssistantCorrection>& corrections) {
+    static const QSet<QString> correctable{
+        QStringLiteral("schedule_agenda"),     QStringLiteral("schedule_create"),
+        QStringLiteral("schedule_recurring"),  QStringLiteral("schedule_move"),
+        QStringLiteral("schedule_location"),   QStringLiteral("schedule_duration"),
+        QStringLiteral("schedule_visibility"), QStringLiteral("schedule_delete"),
+        QStringLiteral("job_create"),          QStringLiteral("job_description_update"),
+        QStringLiteral("job_price_update"),    QStringLiteral("item_rename"),
+        QStringLiteral("job_start"),           QStringLiteral("job_complete"),
+        QStringLiteral("job_reopen"),          QStringLiteral("job_delete"),
+        QStringLiteral("document_help"),       QStringLiteral("template_attach"),
+        QStringLiteral("template_help"),       QStringLiteral("item_edit"),
+        QStringLiteral("team_availability"),   QStringLiteral("team_invite"),
+        QStringLiteral("team_join"),           QStringLiteral("team_assign_work"),
+        QStringLiteral("team_message"),        QStringLiteral("team_files"),
+        QStringLiteral("team_members"),        QStringLiteral("planning_help"),
+        QStringLiteral("conversation")};
+    static const QString actionVerb = QStringLiteral(
+        "\\b(?:add|book|cancel|change|create|delete|edit|move|rename|schedule|send|set|start|"
+        "complete|attach|update)\\b");
+
+    const QString key = correctionKey(text);
+    const qsizetype words = key.isEmpty() ? 1 : key.split(u' ').size();
+    const double threshold = words > 2 ? 0.78 : 0.96;
+    const LocalAssistantCorrection* best = nullptr;
+    double bestScore = 0.0;
+    for (const LocalAssistantCorrection& correction : corrections) {
+        if (!correctable.contains(correction.intent)) continue;
+        const double score = keySimilarity(key, correctionKey(correction.normalizedPhrase));
+        if (score >= threshold && score > bestScore) {
+            best = &correction;
+            bestScore = score;
+        }
+    }
+    if (best) return {best->intent, 1.0};
+    const QString intent = classify(text);
+    if (intent == u"conversation") return {intent, matches(actionVerb, normalize(text)) ? 0.2 : 0.55};
+    return {intent, 1.0};
+}
+
+double LocalAssistantEngine::entitySimilarity(const QString& text, const QString& name) {
+    const QString t = normalize(text);
+    const QString n = normalize(name);
+    if (n.isEmpty()) return 0.0;
+    if (t == n || t.contains(n)) return 1.0;
+    const QString keyT = correctionKey(t);
+    const QString keyN = correctionKey(n);
+    const QStringList wordsT = keyWords(keyT);
+    const QStringList wordsN = keyWords(keyN);
+    double r = keySimilarity(keyT, keyN);
+    QStringList wordKeysT;
+    wordKeysT.reserve(wordsT.size());
+    for (const QString& u : wordsT) wordKeysT.append(correctionKey(u));
+    for (const QString& v : wordsN) {
+        const QString keyV = correctionKey(v);
+        for (qsizetype i = 0; i < wordsT.size(); ++i) {
+            const QString& u = wordsT.at(i);
+            const double s = keySimilarity(wordKeysT.at(i), keyV);
+            r = std::max(r, 0.92 * s);
+            if (u.size() >= 4 && v.size() >= 4 && s >= 0.62) r = std::max(r, 0.78 + 0.45 * (s - 0.62));
+        }
+    }
+    qsizetype shared = 0;
+    for (const QString& v : wordsN) shared += wordsT.contains(v) ? 1 : 0;
+    if (shared > 0) r = std::max(r, 0.72 + 0.26 * double(shared) / double(wordsN.size()));
+    return r;
+}
+
+std::optional<LocalAssistantClue> LocalAssistantEngine::inferClue(const QString& text) {
+    const QString c = commandForm(normalize(text));
+    if (c.isEmpty()) return std::nullopt;
+    for (const ClueRow& row : kClues) {
+        if (matches(fromTable(row.pattern), c))
+            return LocalAssistantClue{fromTable(row.intent), fromTable(row.topic), fromTable(row.target)};
+    }
+    return std::nullopt;
+}
+
+QString LocalAssistantEngine::titleCase(const QString& text) {
+    const QString trimmedText = trimmed(text);
+    if (trimmedText.isEmpty()) return QString();
+    QStringList words;
+    qsizetype i = 0;
+    while (i < trimmedText.size()) {
+        qsizetype end = i;
+        while (end < trimmedText.size() && !isPatternSpace(trimmedText.at(end).unicode())) ++end;
+        if (end > i) {
+            QString word = trimmedText.mid(i, end - i);
+            word[0] = word.at(0).toUpper();
+            words.append(word);
+        }
+        i = end;
+        while (i < trimmedText.size() && isPatternSpace(trimmedText.at(i).unicode())) ++i;
+    }
+    return words.join(u' ');
+}
+
+std::optional<QString> LocalAssistantEngine::jobTitle(const QString& text) {
+    static const QString named = QStringLiteral(
+        "\\b(?:called|named|titled|call it)\\s+[\"\u201C]?(.+?)[\"\u201D]?(?=\\s+(?:using|with|on|"
+        "by|at|due|and use|and attach|with the description|priced)|[.!?]?$)");
+    static const QString creation = QStringLiteral(
+        "^(?:add|create|make|set up|put together|pop in|knock up)\\s+(?:me\\s+)?(?:(?:a|one)\\s+)?"
+        "(?:(?:new|fresh)\\s+)?(?:job|task|to-do|work item)\\b\\s*");
+    static const QString templateTail = QStringLiteral("\\s+(?:using|with)\\s+(?:a |the )?.*template");
+    static const QString trailing = QStringLiteral("[\"\u201C\u201D.,!?]+$");
+    static const QString placeholder = QStringLiteral("^(?:in my jobs?|to my jobs?|with a template)$");
+    static const QString quotes = QStringLiteral("[\"\u201C\u201D]");
+
+    const QString c = commandForm(normalize(text));
+    if (const auto title = group(firstMatch(named, c, false), 1); title && !trimmed(*title).isEmpty()) {
+        QString cleaned = *title;
+        cleaned.remove(cachedRegExp(quotes));
+        return titleCase(cleaned);
+    }
+    QString rest = replaceFirst(creation, c, QString(), false);
+    const auto tail = firstMatch(templateTail, rest, false);
+    if (tail.hasMatch()) rest = rest.left(tail.capturedStart());
+    rest = trimmed(rest);
+    rest = trimmed(replaceFirst(trailing, rest, QString()));
+    if (rest.isEmpty() || matches(placeholder, rest, false)) return std::nullopt;
+    return titleCase(rest);
+}
+
+std::optional<QString> LocalAssistantEngine::description(const QString& text) {
+    static const QString quoted = QStringLiteral("[\"\u201C]([^\"\u201D]+)[\"\u201D]");
+    static const QString mentions = QStringLiteral("\\b(?:description|details|notes)\\b");
+    static const QString unquoted =
+        QStringLiteral("\\b(?:description|details|notes)\\b.*?\\b(?:to|as|is|are|be|with)\\s+(.+?)[.!?]?$");
+
+    const QString r = commandForm(text);
+    const QString c = commandForm(normalize(text));
+    if (matches(mentions, c)) {
+        std::optional<QString> last;
+        auto it = cachedRegExp(quoted).globalMatch(r);
+        while (it.hasNext()) last = it.next().captured(1);
+        if (last) return trimmed(*last);
+    }
+    if (const auto found = group(firstMatch(unquoted, c, false), 1)) return trimmed(*found);
+    return std::nullopt;
+}
+
+std::optional<double> LocalAssistantEngine::price(const QString& text) {
+    static const QString currency = QStringLiteral("(?:\u00A3|gbp\\s*)") + kNumber;
+    static const QString worded =
+        QStringLiteral("(?:price|cost|charge|amount|worth|value)\\b.*?\\b(?:is|to|at|as|of|be|for)\\s+") +
+        kNumber;
+    const QString c = commandForm(normalize(text));
+    auto found = group(firstMatch(currency, c, false), 1);
+    if (!found) found = group(firstMatch(worded, c, false), 1);
+    if (!found) return std::nullopt;
+    found->remove(u',');
+    bool ok = false;
+    const double value = found->toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<QString> LocalAssistantEngine::location(const QString& text) {
+    static const QString pattern = QStringLiteral(
+        "\\b(?:location|venue)(?:\\s+(?:of|for)\\s+.+?)?\\s+(?:to|is|be|in|at)\\s+(?:be\\s+)?(?:in"
+        "\\s+|at\\s+)?(.+?)$|\\bmake\\b.*\\b(?:meeting|appointment|event)\\b.*\\bhappen\\s+(?:in|"
+        "at)\\s+(.+?)$|\\b(?:put|move) (?:it|that|this) (?:in|at)\\s+(.+?)$");
+    static const QString quotes = QStringLiteral("[\"\u201C\u201D]");
+    static const QString leadIn =
+        QStringLiteral("^(?:make|put) (?:it|that|this)(?: happen)?\\s*(?:in|at)?\\s*");
+    static const QString preposition = QStringLiteral("^(?:(?:location|venue)\\s+)?(?:to|in|at)\\s+");
+    static const QString digitFirst = QStringLiteral("^\\d");
+
+    const QString c = commandForm(normalize(text));
+    const auto match = firstMatch(pattern, c, false);
+    std::optional<QString> place;
+    for (int n = 1; n <= 3 && !place; ++n) place = group(match, n);
+    if (!place) return std::nullopt;
+    QString cleaned = *place;
+    cleaned.remove(cachedRegExp(quotes));
+    cleaned = commandForm(trimmed(cleaned));
+    cleaned = replaceFirst(leadIn, cleaned, QString());
+    cleaned = trimmed(replaceFirst(preposition, cleaned, QString()));
+    if (cleaned.isEmpty() || matches(digitFirst, cleaned)) return std::nullopt;
+    cleaned.remove(cachedRegExp(quotes));
+    return titleCase(cleaned);
+}
+
+std::optional<int> LocalAssistantEngine::durationMinutes(const QString& text) {
+    static const QString pattern = QStringLiteral(
+        "\\b(?:for|lasting|lasts?|last(?: for)?|duration(?: of)?|length(?: of)?|to(?: last)?)\\s+"
+        "(\\d+(?:\\.\\d+)?)\\s*(minutes?|mins?|hours?|hrs?)\\b|\\b(\\d+(?:\\.\\d+)?)\\s*(minutes?|"
+        "mins?|hours?|hrs?)\\s+long\\b");
+    const QString c = commandForm(normalize(text));
+    if (c.contains(QStringLiteral("half an hour"))) return 30;
+    if (c.contains(QStringLiteral("an hour and a half"))) return 90;
+    const auto match = firstMatch(pattern, c);
+    if (!match.hasMatch()) return std::nullopt;
+    const QString value = match.capturedStart(1) >= 0 ? match.captured(1) : match.captured(3);
+    const QString unit = match.capturedStart(2) >= 0 ? match.captured(2) : match.captured(4);
+    const double minutes = value.toDouble() * (unit.startsWith(u'h') ? 60.0 : 1.0);
+    // A number too large for a whole count of minutes is no duration; reading it would
+    // overflow.
+    if (!std::isfinite(minutes) || minutes > 1.0e6) return std::nullopt;
+    return int(std::round(minutes));
+}
+
+std::optional<int> LocalAssistantEngine::timeMinutes(const QString& text) {
+    static const QString noon = QStringLiteral("\\b(?:midday|noon)\\b");
+    static const QString clock =
+        QStringLiteral("\\b(?:at|to|around|by)?\\s*(\\d{1,2})(?::(\\d{2}))?\\s*(am|pm)\\b");
+    const QString c = normalize(text);
+    if (c.contains(QStringLiteral("end of the day"))) return 960;
+    if (matches(noon, c)) return 720;
+    const auto match = firstMatch(clock, c);
+    if (!match.hasMatch()) return std::nullopt;
+    int hour = match.captured(1).toInt();
+    const int minute = match.capturedStart(2) >= 0 ? match.captured(2).toInt() : 0;
+    // A clock time past the twelfth hour or the 59th minute is no time of day; the caller
+    // asks for the time again instead of placing an entry at a minute that does not exist.
+    if (hour > 12 || minute > 59) return std::nullopt;
+    const QString suffix = match.captured(3);
+    if (suffix == u"pm" && hour < 12)
+        hour += 12;
+    else if (suffix == u"am" && hour == 12)
+        hour = 0;
+    return hour * 60 + minute;
+}

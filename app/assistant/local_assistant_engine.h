@@ -1,0 +1,65 @@
+#pragma once
+
+// The offline assistant's text operations: normalising a request, recognising what it asks
+// for, scoring names against it and reading the details of a change out of it. Everything
+// here is a pure function of its arguments; the only state is the process-wide cache of
+// compiled patterns, which is safe to share between threads.
+
+#include "records/assistant_records.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+
+#include <optional>
+
+struct LocalIntentResolution {
+    QString intent;
+    // 1.0 for a rule or a stored correction; 0.55 or 0.2 for "conversation".
+    double confidence = 1.0;
+};
+
+struct LocalAssistantClue {
+    QString intent;
+    // A short label of what the request is about, shown in clarification questions.
+    QString topic;
+    // The kind of item still to be named.
+    QString target;
+};
+
+// A pattern written with the JavaScript regular-expression rules (ASCII word boundaries,
+// Unicode white space, `$` only at the end of the text), compiled once per process and
+// shared. A pattern that ignores case ignores it for ASCII letters only, as those rules do.
+const QRegularExpression& cachedRegExp(const QString& pattern, bool caseSensitive = true);
+
+class LocalAssistantEngine {
+public:
+    LocalAssistantEngine() = delete;
+
+    static QString normalize(const QString& text);
+    static QString classify(const QString& text);
+    static LocalIntentResolution resolve(const QString& text,
+                                         const QList<LocalAssistantCorrection>& corrections);
+    static QString correctionKey(const QString& text);
+    static double similarity(const QString& a, const QString& b);
+    static bool isScheduleRequest(const QString& text);
+    static bool isAgendaQuestion(const QString& text);
+
+    static double entitySimilarity(const QString& text, const QString& name);
+    static std::optional<LocalAssistantClue> inferClue(const QString& text);
+    static QString titleCase(const QString& text);
+    static std::optional<QString> jobTitle(const QString& text);
+    static std::optional<QString> description(const QString& text);
+    static std::optional<double> price(const QString& text);
+    static std::optional<QString> location(const QString& text);
+    static std::optional<int> durationMinutes(const QString& text);
+    static std::optional<int> timeMinutes(const QString& text);
+
+    // Trimming as the assistant's texts are trimmed (Unicode white space, U+0085 and U+FEFF
+    // included).
+    static QString trimmed(const QString& text);
+
+private:
+    friend struct LocalAssistantEngineProbe;
+    static QString commandForm(const QString& text);
+};
