@@ -111,6 +111,7 @@ QCoro::Task<void> DataStorageSettingsPageState::runRefresh() {
     QPointer<DataStorageSettingsPageState> self(this);
     const int number = ++refreshCounter_;
     ++scansStarted_;
+    ++scansRunning_;
     loading_ = true;
     emit pageChanged();
     std::optional<StorageInventory> read;
@@ -121,6 +122,7 @@ QCoro::Task<void> DataStorageSettingsPageState::runRefresh() {
     } catch (...) {
         error = ws::friendlyError(std::current_exception());
     }
+    if (self) --self->scansRunning_;
     // An overtaken scan changes nothing when it ends.
     if (!self || self->refreshCounter_ != number) co_return;
     if (read) {

@@ -89,6 +89,8 @@ public:
     // The reset is not offered while the assistant answers or an action runs.
     bool resetBlocked() const;
     int scansStarted() const { return scansStarted_; }
+    // Scans not finished yet, overtaken ones included.
+    int scansRunning() const { return scansRunning_; }
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void showMore();
@@ -150,6 +152,7 @@ private:
     QTimer periodTimer_;
     int refreshCounter_ = 0;
     int scansStarted_ = 0;
+    int scansRunning_ = 0;
     bool started_ = false;
     InventoryReader reader_;
     RowModel files_;

@@ -95,6 +95,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warnings().join('\n').toStdString();
+        // A scan still running would finish after the workspace it reads is gone.
+        if (storage) BRELT_WAIT_EQ(storage->scansRunning(), 0);
     }
 
     PellivaneState state;

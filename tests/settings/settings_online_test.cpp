@@ -24,6 +24,20 @@ namespace json = boost::json;
 
 namespace {
 
+// The save bar appears with the first change; it is clicked once laid out inside the window.
+void waitForSaveButton(const ViewWindow& view) {
+    QQuickItem* button = view.need("settings-save-changes");
+    // Laid out: inside the window and in the same place over two frames.
+    QPointF last(-1, -1);
+    BRELT_WAIT_UNTIL([&] {
+        const QPointF at = button->mapToScene(QPointF(0, 0));
+        const bool settled = at == last && button->height() > 0 && at.y() > 0 &&
+                             at.y() + button->height() <= view.window()->height();
+        last = at;
+        return settled;
+    }());
+}
+
 class SettingsOnline : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
@@ -71,8 +85,7 @@ TEST_F(SettingsOnline, ContactSeesTheSavedProfileWithinItsScopesAndIsBlockedFrom
         {{"displayName", "Liv Hart"}, {"jobTitle", "Safety lead"}, {"phone", "+44 113 496 0000"}},
         TwoAccounts::kFirst.email);
     settings->setScope("phone", "contacts");
-    view.need("settings-save-bar");
-    brelt::test::processEvents();
+    waitForSaveButton(view);
     view.click("settings-save-changes");
     BRELT_WAIT_UNTIL(!settings->saving());
     EXPECT_EQ(view.needPresent("settings-message-bar")->property("text").toString(), "");
@@ -88,9 +101,7 @@ TEST_F(SettingsOnline, ContactSeesTheSavedProfileWithinItsScopesAndIsBlockedFrom
     EXPECT_EQ(marek().contacts().value(0).peerName, "Liv Hart");
 
     settings->setScope("phone", "nobody");
-    view.need("settings-save-bar");
-    brelt::test::processEvents();  // the bar is laid out before it is clicked
-    view.click("settings-save-changes");
+    settings->save();
     view.need("settings-changes-saved");
     brelt::test::waitUntil([&] { return !olivia().contactsState().sync().passInFlight(); },
                            "the publish pass");

@@ -2,6 +2,7 @@
 // groups, the unsaved-changes question, the profile's edit dialog and save, the preference
 // pages and the terms. Any QML warning fails the test.
 
+#include "settings/data_storage_page_state.h"
 #include "settings/reference_settings_screen_state.h"
 #include "shell/theme.h"
 #include "state/app_state.h"
@@ -26,6 +27,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The save bar appears with the first change; it is clicked once laid out inside the window.
+void waitForSaveButton(const ViewWindow& view) {
+    QQuickItem* button = view.need("settings-save-changes");
+    // Laid out: inside the window and in the same place over two frames.
+    QPointF last(-1, -1);
+    BRELT_WAIT_UNTIL([&] {
+        const QPointF at = button->mapToScene(QPointF(0, 0));
+        const bool settled = at == last && button->height() > 0 && at.y() > 0 &&
+                             at.y() + button->height() <= view.window()->height();
+        last = at;
+        return settled;
+    }());
+}
+
 class SettingsScreenView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +59,10 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warnings().join('\n').toStdString();
+        // A storage scan still running would finish after the workspace it reads is gone.
+        if (screen)
+            for (auto* page : screen->findChildren<DataStorageSettingsPageState*>())
+                BRELT_WAIT_EQ(page->scansRunning(), 0);
     }
 
     PellivaneState state;
@@ -176,14 +195,19 @@ TEST_F(SettingsScreenView, EditDialogChecksThenFillsTheDraftAndSaveStoresIt) {
         {{"displayName", "Ada B"}, {"jobTitle", "Safety lead"}, {"phone", "+44 113 496 0000"}},
         "ada@example.com");
     settings->setScope("phone", "contacts");
-    view->need("settings-save-bar");
-    brelt::test::processEvents();  // the bar is laid out before it is clicked
+    waitForSaveButton(*view);
     view->click("settings-save-changes");
     view->need("settings-changes-saved");
     EXPECT_EQ(state.profile().displayName, "Ada B");
     EXPECT_EQ(state.profile().jobTitle, "Safety lead");
     EXPECT_TRUE(state.contactVisibility().phone);
     EXPECT_FALSE(settings->dirty());
+    // A second change saves the same way.
+    settings->setScope("email", "nobody");
+    waitForSaveButton(*view);
+    view->click("settings-save-changes");
+    view->need("settings-changes-saved");
+    EXPECT_FALSE(state.contactVisibility().email);
     // An edit noted under another account is not applied.
     settings->applyEdit({{"displayName", "Someone"}}, "other@example.com");
     EXPECT_FALSE(settings->dirty());
@@ -204,8 +228,7 @@ TEST_F(SettingsScreenView, PhotoChoiceIsCopiedOnlyBySaveAndCancelForgetsIt) {
 
     view->click("settings-change-photo");
     BRELT_WAIT_UNTIL(settings->dirty());
-    view->need("settings-save-bar");
-    brelt::test::processEvents();
+    waitForSaveButton(*view);
     view->click("settings-save-changes");
     view->need("settings-changes-saved");
     EXPECT_EQ(QFileInfo(state.profile().avatarPath).fileName(), "profile.png");
