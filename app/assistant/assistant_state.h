@@ -10,6 +10,7 @@
 #include "records/schedule_records.h"
 #include "state/state_core.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QStringList>
 
@@ -92,6 +93,18 @@ public:
     void completeLoad();
     // Stops the progress of a reply under way (local reset, disposal).
     void stopProgressTimer();
+
+    // ---- Changes the online assistant proposes (assistant_actions.cpp) ---------------------
+    // Carries the change out and returns the one sentence that answers it: what was done, or
+    // why nothing was changed. Never fails.
+    QCoro::Task<QString> executeAssistantAiAction(const PellivaneAiAction& action);
+    // Applies a confirmed list of record changes whose records still hold the values it was
+    // previewed with, inside the storage gate; answers with the plan's reply. Fails with a
+    // sentence when the workspace changed or storage refused.
+    QCoro::Task<QString> applyLocalPlan(const PellivaneAiAction& action);
+    // The preview lines of a change, one per line ("<record> → <field>: <old> → <new>").
+    QString assistantChangePreview(const PellivaneAiAction& action) const;
+    QStringList assistantChangePreviewLines(const PellivaneAiAction& action) const;
 
     void registerKeys(SnapshotKeys& keys) override;
     void prepareFreshWorkspace() override;

@@ -10,6 +10,9 @@
 #include "schedule/schedule_state.h"
 #include "state/app_state.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 using namespace local_assistant;
@@ -30,8 +33,9 @@ std::optional<Record> namedEntity(const QString& text, const QList<Record>& cand
         qsizetype index;
     };
     QList<Scored> kept;
+    const LocalEntityMatcher matcher(text);
     for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const double score = E::entitySimilarity(text, nameOf(candidates.at(i)));
+        const double score = matcher.score(nameOf(candidates.at(i)));
         if (score >= threshold) kept.append({score, i});
     }
     if (kept.isEmpty()) return std::nullopt;
@@ -465,6 +469,24 @@ int variantIndex(const QString& text) {
 
 QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool replayed) {
     PellivaneState& state = core_.state();
+    {
+        // Every name of the workspace is scored against the message below. Reading a large
+        // workspace's names the first time is the long part, so it runs off the UI thread;
+        // scoring them afterwards is quick.
+        QStringList names;
+        for (const JobItem& j : state.jobs()) names << j.title;
+        for (const ScheduleBlock& b : state.sessions()) names << b.title;
+        for (const JobTemplate& t : state.templates()) names << t.name;
+        for (const TeamSpace& team : state.teams()) {
+            names << team.name;
+            for (const TeamMember& m : team.members) names << m.name;
+            for (const JobItem& j : team.jobs) names << j.title;
+        }
+        if (names.size() > 256) {
+            auto preparing = QtConcurrent::run([names] { LocalEntityMatcher::prepare(names); });
+            co_await preparing;
+        }
+    }
     const RecordTime now = RecordTime::now();
     const QString normalized = E::normalize(text);
     const LocalIntentResolution resolution = E::resolve(text, assistantCorrections_);

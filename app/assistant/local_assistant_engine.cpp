@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -230,25 +231,6 @@ void replacePhrase(QString& text, const QString& phrase, const QString& with) {
     }
 }
 
-QStringList keyWords(const QString& key) {
-    QStringList words = key.split(u' ', Qt::SkipEmptyParts);
-    return words;
-}
-
-QSet<QString> wordSet(const QString& key) {
-    const QStringList words = key.split(u' ');
-    return QSet<QString>(words.begin(), words.end());
-}
-
-QSet<quint32> pairSet(const QString& key) {
-    const QString padded = u' ' + key + u' ';
-    QSet<quint32> pairs;
-    pairs.reserve(padded.size());
-    for (qsizetype i = 0; i + 1 < padded.size(); ++i)
-        pairs.insert((quint32(padded.at(i).unicode()) << 16) | padded.at(i + 1).unicode());
-    return pairs;
-}
-
 const QString kNumber = QStringLiteral("(\\d+(?:,\\d{3})*(?:\\.\\d{1,2})?)");
 
 }  // namespace
@@ -376,12 +358,31 @@ QString LocalAssistantEngine::classify(const QString& text) {
     return QStringLiteral("conversation");
 }
 
-QString LocalAssistantEngine::correctionKey(const QString& text) {
-    static const QString fillers =
-        QStringLiteral("\\b(?:please|could|would|can|you|me|my|the|a|an|to|for)\\b");
-    QString key = normalize(text);
-    for (QChar& c : key) {
-        switch (c.unicode()) {
+namespace {
+
+bool isFiller(QStringView word) {
+    static const QStringList fillers{
+        QStringLiteral("please"), QStringLiteral("could"), QStringLiteral("would"), QStringLiteral("can"),
+        QStringLiteral("you"),    QStringLiteral("me"),    QStringLiteral("my"),    QStringLiteral("the"),
+        QStringLiteral("a"),      QStringLiteral("an"),    QStringLiteral("to"),    QStringLiteral("for")};
+    if (word.size() > 6) return false;
+    for (const QString& filler : fillers) {
+        if (word == filler) return true;
+    }
+    return false;
+}
+
+// The key of a text that is already normalised.
+QString keyOfNormalized(const QString& normalized) {
+    QString key;
+    key.reserve(normalized.size());
+    bool pendingSpace = false;
+    const auto emitSpace = [&] { pendingSpace = true; };
+    qsizetype i = 0;
+    while (i < normalized.size()) {
+        const char16_t c = normalized.at(i).unicode();
+        bool separator = isPatternSpace(c);
+        switch (c) {
             case u'"':
             case 0x201C:
             case 0x201D:
@@ -399,46 +400,189 @@ QString LocalAssistantEngine::correctionKey(const QString& text) {
             case u']':
             case u'{':
             case u'}':
-                c = u' ';
+                separator = true;
                 break;
             default:
                 break;
         }
-    }
-    key.replace(cachedRegExp(fillers), QStringLiteral(" "));
-    QString collapsed;
-    collapsed.reserve(key.size());
-    bool inSpace = false;
-    for (const QChar c : std::as_const(key)) {
-        if (isPatternSpace(c.unicode())) {
-            if (!inSpace) collapsed += u' ';
-            inSpace = true;
-        } else {
-            collapsed += c;
-            inSpace = false;
+        if (separator) {
+            emitSpace();
+            ++i;
+            continue;
         }
+        if (isAsciiWord(c)) {
+            qsizetype end = i;
+            while (end < normalized.size() && isAsciiWord(normalized.at(end).unicode())) ++end;
+            const QStringView word = QStringView(normalized).mid(i, end - i);
+            if (isFiller(word)) {
+                emitSpace();
+            } else {
+                if (pendingSpace && !key.isEmpty()) key += u' ';
+                pendingSpace = false;
+                key += word;
+            }
+            i = end;
+            continue;
+        }
+        if (pendingSpace && !key.isEmpty()) key += u' ';
+        pendingSpace = false;
+        key += QChar(c);
+        ++i;
     }
-    return trimmed(collapsed);
+    return LocalAssistantEngine::trimmed(key);
 }
 
-namespace {
-
-double keySimilarity(const QString& x, const QString& y) {
-    if (x.isEmpty() || y.isEmpty()) return 0.0;
-    if (x == y) return 1.0;
-    const QSet<QString> wordsX = wordSet(x);
-    const QSet<QString> wordsY = wordSet(y);
-    qsizetype sharedWords = 0;
-    for (const QString& word : wordsX) sharedWords += wordsY.contains(word) ? 1 : 0;
-    const QSet<quint32> pairsX = pairSet(x);
-    const QSet<quint32> pairsY = pairSet(y);
-    qsizetype sharedPairs = 0;
-    for (const quint32 pair : pairsX) sharedPairs += pairsY.contains(pair) ? 1 : 0;
-    return 0.6 * double(sharedWords) / double(std::max(wordsX.size(), wordsY.size())) +
-           0.4 * 2.0 * double(sharedPairs) / double(std::max<qsizetype>(1, pairsX.size() + pairsY.size()));
+// Normalising is the same again unless a two-word rewrite ("can u") only came together when
+// white space was collapsed.
+QString normalizedAgain(const QString& normalized) {
+    for (const auto& [phrase, replacement] : wordRewrites().phrases) {
+        if (normalized.contains(phrase)) return LocalAssistantEngine::normalize(normalized);
+    }
+    return normalized;
 }
 
 }  // namespace
+
+QString LocalAssistantEngine::correctionKey(const QString& text) { return keyOfNormalized(normalize(text)); }
+
+struct LocalEntityMatcher::Reading {
+    QString normalized;
+    QString key;
+    QStringList keyWords;                         // in order, repeats kept
+    QStringList wordSet;                          // sorted, distinct
+    std::vector<quint32> pairs;                   // sorted, distinct pairs of the padded key
+    std::vector<std::vector<quint32>> wordPairs;  // the same for each key word
+};
+
+namespace {
+
+std::vector<quint32> sortedPairs(QStringView key) {
+    std::vector<quint32> pairs;
+    pairs.reserve(size_t(key.size()) + 1);
+    char16_t previous = u' ';
+    for (const QChar c : key) {
+        pairs.push_back((quint32(previous) << 16) | c.unicode());
+        previous = c.unicode();
+    }
+    pairs.push_back((quint32(previous) << 16) | u' ');
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    return pairs;
+}
+
+size_t sharedCount(const std::vector<quint32>& a, const std::vector<quint32>& b) {
+    size_t shared = 0;
+    auto i = a.begin(), j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (*i < *j)
+            ++i;
+        else if (*j < *i)
+            ++j;
+        else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return shared;
+}
+
+using Reading = LocalEntityMatcher::Reading;
+
+Reading readingOfKey(QString normalized, QString key) {
+    Reading reading;
+    reading.normalized = std::move(normalized);
+    reading.key = std::move(key);
+    reading.keyWords = reading.key.split(u' ', Qt::SkipEmptyParts);
+    reading.wordSet = reading.key.split(u' ');
+    std::sort(reading.wordSet.begin(), reading.wordSet.end());
+    reading.wordSet.erase(std::unique(reading.wordSet.begin(), reading.wordSet.end()), reading.wordSet.end());
+    reading.pairs = sortedPairs(reading.key);
+    reading.wordPairs.reserve(size_t(reading.keyWords.size()));
+    for (const QString& word : reading.keyWords) reading.wordPairs.push_back(sortedPairs(word));
+    return reading;
+}
+
+Reading readingOf(const QString& text) {
+    QString normalized = LocalAssistantEngine::normalize(text);
+    QString key = keyOfNormalized(normalizedAgain(normalized));
+    return readingOfKey(std::move(normalized), std::move(key));
+}
+
+double pairScore(const std::vector<quint32>& a, const std::vector<quint32>& b) {
+    return 0.4 * 2.0 * double(sharedCount(a, b)) / double(std::max<size_t>(1, a.size() + b.size()));
+}
+
+double keySimilarity(const Reading& x, const Reading& y) {
+    if (x.key.isEmpty() || y.key.isEmpty()) return 0.0;
+    if (x.key == y.key) return 1.0;
+    qsizetype sharedWords = 0;
+    auto i = x.wordSet.cbegin(), j = y.wordSet.cbegin();
+    while (i != x.wordSet.cend() && j != y.wordSet.cend()) {
+        if (*i < *j)
+            ++i;
+        else if (*j < *i)
+            ++j;
+        else {
+            ++sharedWords;
+            ++i;
+            ++j;
+        }
+    }
+    return 0.6 * double(sharedWords) / double(std::max(x.wordSet.size(), y.wordSet.size())) +
+           pairScore(x.pairs, y.pairs);
+}
+
+double keySimilarity(const QString& x, const QString& y) {
+    return keySimilarity(readingOfKey(QString(), x), readingOfKey(QString(), y));
+}
+
+std::shared_ptr<const Reading> nameReading(const QString& name) {
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const Reading>> readings;
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto found = readings.constFind(name); found != readings.cend()) return *found;
+    }
+    auto reading = std::make_shared<const Reading>(readingOf(name));
+    QMutexLocker lock(&mutex);
+    // Names come and go with the workspace; a bounded store keeps a long session lean.
+    if (readings.size() > 200000) readings.clear();
+    readings.insert(name, reading);
+    return reading;
+}
+
+}  // namespace
+
+LocalEntityMatcher::LocalEntityMatcher(const QString& text)
+    : text_(std::make_shared<const Reading>(readingOf(text))) {}
+
+void LocalEntityMatcher::prepare(const QStringList& names) {
+    for (const QString& name : names) (void)nameReading(name);
+}
+
+double LocalEntityMatcher::score(const QString& name) const {
+    const Reading& t = *text_;
+    const std::shared_ptr<const Reading> nameRead = nameReading(name);
+    const Reading& n = *nameRead;
+    if (n.normalized.isEmpty()) return 0.0;
+    if (t.normalized == n.normalized || t.normalized.contains(n.normalized)) return 1.0;
+    double r = keySimilarity(t, n);
+    for (qsizetype j = 0; j < n.keyWords.size(); ++j) {
+        const QString& v = n.keyWords.at(j);
+        for (qsizetype i = 0; i < t.keyWords.size(); ++i) {
+            const QString& u = t.keyWords.at(i);
+            // Key words are their own keys: they hold no filler, punctuation or space.
+            const double s = u == v ? 1.0 : pairScore(t.wordPairs[size_t(i)], n.wordPairs[size_t(j)]);
+            r = std::max(r, 0.92 * s);
+            if (u.size() >= 4 && v.size() >= 4 && s >= 0.62) r = std::max(r, 0.78 + 0.45 * (s - 0.62));
+        }
+    }
+    qsizetype shared = 0;
+    for (const QString& v : n.keyWords) shared += t.keyWords.contains(v) ? 1 : 0;
+    if (shared > 0) r = std::max(r, 0.72 + 0.26 * double(shared) / double(n.keyWords.size()));
+    return r;
+}
 
 double LocalAssistantEngine::similarity(const QString& a, const QString& b) {
     return keySimilarity(correctionKey(a), correctionKey(b));
@@ -486,31 +630,7 @@ LocalIntentResolution LocalAssistantEngine::resolve(const QString& text,
 }
 
 double LocalAssistantEngine::entitySimilarity(const QString& text, const QString& name) {
-    const QString t = normalize(text);
-    const QString n = normalize(name);
-    if (n.isEmpty()) return 0.0;
-    if (t == n || t.contains(n)) return 1.0;
-    const QString keyT = correctionKey(t);
-    const QString keyN = correctionKey(n);
-    const QStringList wordsT = keyWords(keyT);
-    const QStringList wordsN = keyWords(keyN);
-    double r = keySimilarity(keyT, keyN);
-    QStringList wordKeysT;
-    wordKeysT.reserve(wordsT.size());
-    for (const QString& u : wordsT) wordKeysT.append(correctionKey(u));
-    for (const QString& v : wordsN) {
-        const QString keyV = correctionKey(v);
-        for (qsizetype i = 0; i < wordsT.size(); ++i) {
-            const QString& u = wordsT.at(i);
-            const double s = keySimilarity(wordKeysT.at(i), keyV);
-            r = std::max(r, 0.92 * s);
-            if (u.size() >= 4 && v.size() >= 4 && s >= 0.62) r = std::max(r, 0.78 + 0.45 * (s - 0.62));
-        }
-    }
-    qsizetype shared = 0;
-    for (const QString& v : wordsN) shared += wordsT.contains(v) ? 1 : 0;
-    if (shared > 0) r = std::max(r, 0.72 + 0.26 * double(shared) / double(wordsN.size()));
-    return r;
+    return LocalEntityMatcher(text).score(name);
 }
 
 std::optional<LocalAssistantClue> LocalAssistantEngine::inferClue(const QString& text) {

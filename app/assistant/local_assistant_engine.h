@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 struct LocalIntentResolution {
@@ -31,6 +32,24 @@ struct LocalAssistantClue {
 // Unicode white space, `$` only at the end of the text), compiled once per process and
 // shared. A pattern that ignores case ignores it for ASCII letters only, as those rules do.
 const QRegularExpression& cachedRegExp(const QString& pattern, bool caseSensitive = true);
+
+// Scores many names against one request: the request is read once, and each name's reading
+// is kept for the life of the process (names repeat from one request to the next), so a scan
+// over a large workspace costs little more than reading the names. Safe to use from any
+// thread.
+class LocalEntityMatcher {
+public:
+    explicit LocalEntityMatcher(const QString& text);
+    // The same value as LocalAssistantEngine::entitySimilarity(text, name).
+    double score(const QString& name) const;
+    // Reads the names ahead (off the UI thread, say), so that scoring them later is cheap.
+    static void prepare(const QStringList& names);
+
+    struct Reading;
+
+private:
+    std::shared_ptr<const Reading> text_;
+};
 
 class LocalAssistantEngine {
 public:

@@ -2,6 +2,8 @@
 
 #include "records/json_read.h"
 
+#include <QStringList>
+
 using namespace json_read;
 
 // ---- AssistantAttachment ---------------------------------------------------------------------
@@ -227,4 +229,32 @@ object PellivaneAiAction::toJson() const {
     o.emplace("name", json_write::text(name));
     o.emplace("arguments", arguments);
     return o;
+}
+
+bool PellivaneAiAction::requiresConfirmation() const {
+    static const QStringList kAlways = {QStringLiteral("delete_job"),
+                                        QStringLiteral("delete_schedule"),
+                                        QStringLiteral("delete_template"),
+                                        QStringLiteral("delete_team"),
+                                        QStringLiteral("detach_template"),
+                                        QStringLiteral("replace_job_document"),
+                                        QStringLiteral("clear_job_document"),
+                                        QStringLiteral("create_contact_invitation"),
+                                        QStringLiteral("request_contact_by_code"),
+                                        QStringLiteral("request_team_join"),
+                                        QStringLiteral("invite_team_member"),
+                                        QStringLiteral("send_direct_message"),
+                                        QStringLiteral("send_team_message"),
+                                        QStringLiteral("create_team"),
+                                        QStringLiteral("update_team")};
+    if (kAlways.contains(name)) return true;
+    const auto given = [this](std::string_view key) {
+        const value* v = arguments.if_contains(key);
+        return v && !v->is_null() && !textFormOf(*v).trimmed().isEmpty();
+    };
+    if (name == u"update_template") return arguments.contains("sections");
+    // Moving a job to a team shows it to that team; a status change can complete it.
+    if (name == u"update_job") return given("team_id") || given("status");
+    if (name == u"create_job") return given("team_id");
+    return false;
 }

@@ -126,4 +126,10 @@ struct PellivaneAiAction {
     // Never fails: also reads the online assistant's replies, whatever they hold.
     static PellivaneAiAction fromJson(const boost::json::value& json);
     boost::json::object toJson() const;
+
+    // Whether the change waits for the person's yes: it removes something, reaches another
+    // person, changes who sees a record, or replaces a form's sections.
+    bool requiresConfirmation() const;
 };
+
+inline bool requiresConfirmation(const PellivaneAiAction& action) { return action.requiresConfirmation(); }

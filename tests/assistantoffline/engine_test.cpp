@@ -205,6 +205,20 @@ TEST(LocalAssistantEngine, SimilarityAndKeys) {
     EXPECT_DOUBLE_EQ(E::similarity(q("the"), q("a")), 0.0);
 }
 
+TEST(LocalAssistantEngine, KeyWordsAreTheirOwnKeys) {
+    // Name scoring compares the words of keys directly; that is only right when a key's word
+    // has itself as key.
+    auto* random = QRandomGenerator::global();
+    const QString alphabet = QStringLiteral("acdeimnopstuy '.,\u00e9\u2019\t");
+    for (int i = 0; i < 3000; ++i) {
+        QString s;
+        const int length = random->bounded(1, 24);
+        for (int j = 0; j < length; ++j) s += alphabet.at(random->bounded(alphabet.size()));
+        for (const QString& word : E::correctionKey(s).split(u' ', Qt::SkipEmptyParts))
+            ASSERT_EQ(E::correctionKey(word), word) << s.toStdString();
+    }
+}
+
 TEST(LocalAssistantEngine, EntitySimilarityScoresNames) {
     const struct {
         const char* text;
