@@ -58,8 +58,9 @@ Item {
             width: parent.width - 28
             spacing: 6
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 10
-                WorkspaceIcon { Layout.preferredWidth: 18; Layout.preferredHeight: 18; name: card.icon; color: Theme.primary }
+                WorkspaceIcon { Layout.preferredWidth: 18; Layout.preferredHeight: 18; Layout.alignment: Qt.AlignTop; name: card.icon; color: Theme.primary }
                 Text { Layout.fillWidth: true; wrapMode: Text.Wrap; text: card.title; color: Theme.onSurface; font: Theme.titleSmall }
             }
             Text { Layout.fillWidth: true; wrapMode: Text.Wrap; lineHeight: 1.55; text: card.text; textFormat: Text.PlainText; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
