@@ -14,6 +14,7 @@ Rectangle {
     readonly property bool reduceMotion: state ? state.reduceMotion : false
     property bool disclaimerOpen: false
     property bool resourceDialogOpen: false
+    readonly property TrainingScreenState screenState: training
 
     color: theme.surface
 
@@ -22,8 +23,10 @@ Rectangle {
         state: screen.state
         onNotice: (text) => { noticeBar.hide(); noticeBar.show(text, 4000) }
         onReadingStart: (includeResources) => {
-            pathPage.readingToTop()
-            if (includeResources) pathPage.resourcesToTop()
+            const page = pathPage.item as TrainingLearningPath
+            if (!page) return
+            page.readingToTop()
+            if (includeResources) page.resourcesToTop()
         }
     }
 
@@ -107,15 +110,19 @@ Rectangle {
                 reduceMotion: screen.reduceMotion
                 onShowDisclaimer: screen.showDisclaimer()
             }
-            TrainingLearningPath {
+            // Built when a path opens, so the catalogue's first frame does not wait for it.
+            Loader {
                 id: pathPage
                 width: pageTransition.width
                 height: pageTransition.height
-                visible: training.pathId !== ""
-                training: training
-                reduceMotion: screen.reduceMotion
-                onShowDisclaimer: screen.showDisclaimer()
-                onOpenResources: screen.openResourceDialog()
+                active: training.pathId !== ""
+                visible: active
+                sourceComponent: TrainingLearningPath {
+                    training: screen.screenState
+                    reduceMotion: screen.reduceMotion
+                    onShowDisclaimer: screen.showDisclaimer()
+                    onOpenResources: screen.openResourceDialog()
+                }
             }
         }
     }
