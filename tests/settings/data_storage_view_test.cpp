@@ -240,6 +240,9 @@ TEST_F(DataStorageView, EmptyRecoveryAndABusyResetButton) {
     StateSeed::setStorageBusy(state, false);
     state.notifyChanged(Change::Storage);
     BRELT_WAIT_UNTIL(reset->isEnabled());
+    // Its scans end before the workspace they read goes away.
+    auto* freshState = fresh->findChild<DataStorageSettingsPageState*>();
+    BRELT_WAIT_EQ(freshState->scansRunning(), 0);
 }
 
 TEST_F(DataStorageView, DeletedJobIsRestoredFromSyncAndBackup) {
