@@ -3,6 +3,7 @@
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
 
+#include <QCoro/QCoroTask>
 #include <boost/json.hpp>
 
 #include <algorithm>
@@ -14,15 +15,102 @@ OrderedTextMap SettingsState::defaultContactVisibilityScopes() {
     const QString contacts = QStringLiteral("contacts");
     const QString sharedTeams = QStringLiteral("sharedTeams");
     return {
-        {QStringLiteral("professionalDetails"), contacts},
-        {QStringLiteral("email"), contacts},
-        {QStringLiteral("phone"), contacts},
-        {QStringLiteral("location"), contacts},
-        {QStringLiteral("localTime"), sharedTeams},
-        {QStringLiteral("onlineStatus"), sharedTeams},
-        {QStringLiteral("sharedJobs"), sharedTeams},
-        {QStringLiteral("activity"), sharedTeams},
+        {QStringLiteral("professionalDetails"), contacts},   {QStringLiteral("email"), contacts},
+        {QStringLiteral("phone"), QStringLiteral("nobody")}, {QStringLiteral("location"), contacts},
+        {QStringLiteral("localTime"), sharedTeams},          {QStringLiteral("onlineStatus"), sharedTeams},
+        {QStringLiteral("sharedJobs"), sharedTeams},         {QStringLiteral("activity"), sharedTeams},
     };
+}
+
+QString SettingsState::scopeOf(const OrderedTextMap& scopes, const QString& detail) {
+    for (const auto& [key, value] : scopes)
+        if (key == detail) return value;
+    return QStringLiteral("contacts");
+}
+
+ContactVisibility SettingsState::visibilityFromScopes(const OrderedTextMap& scopes) {
+    const auto visible = [&scopes](const char* detail) {
+        return scopeOf(scopes, QString::fromLatin1(detail)) != u"nobody";
+    };
+    ContactVisibility v;
+    v.professionalDetails = visible("professionalDetails");
+    v.email = visible("email");
+    v.phone = visible("phone");
+    v.location = visible("location");
+    v.localTime = visible("localTime");
+    v.sharedTeams = visible("sharedTeams");
+    v.sharedJobs = visible("sharedJobs");
+    v.onlineStatus = visible("onlineStatus");
+    v.activity = visible("activity");
+    return v;
+}
+
+void SettingsState::updateAppearance(const AppearanceChange& change) {
+    scheduleStartHour_ = std::clamp(change.scheduleFrom.value_or(scheduleStartHour_), 0, 22);
+    scheduleEndHour_ = std::clamp(change.scheduleTo.value_or(scheduleEndHour_), scheduleStartHour_ + 1, 23);
+    if (change.themeName) theme_ = *change.themeName;
+    if (change.accentName) accent_ = *change.accentName;
+    if (change.compactMode) compact_ = *change.compactMode;
+    if (change.reduceMotionMode) reduceMotion_ = *change.reduceMotionMode;
+    if (change.highContrastMode) highContrast_ = *change.highContrastMode;
+    textScale_ = std::clamp(change.textScaleFactor.value_or(textScale_), 1.0, 2.0);
+    persistInBackground();
+    core_.notifyChanged(Change::Settings);
+}
+
+void SettingsState::updatePreferences(const PreferencesChange& change) {
+    if (change.reminders) scheduleReminders_ = *change.reminders;
+    if (change.teamUpdates) teamNotifications_ = *change.teamUpdates;
+    if (change.jobUpdates) jobNotifications_ = *change.jobUpdates;
+    persistInBackground();
+    core_.notifyChanged(Change::Settings);
+}
+
+void SettingsState::reconcileVisibility() {
+    // Read after the flags (which are read first). The stored flags and scopes are brought to
+    // one answer that never shows more than either of them did, so the next save publishes
+    // nothing that was hidden: a detail whose flag was off gets the scope "nobody".
+    const ContactVisibility& stored = contactVisibility_;
+    const std::pair<const char*, bool> flags[] = {
+        {"professionalDetails", stored.professionalDetails},
+        {"email", stored.email},
+        {"phone", stored.phone},
+        {"location", stored.location},
+        {"localTime", stored.localTime},
+        {"sharedJobs", stored.sharedJobs},
+        {"onlineStatus", stored.onlineStatus},
+        {"activity", stored.activity},
+    };
+    for (const auto& [detail, shown] : flags) {
+        if (shown) continue;
+        const QString key = QString::fromLatin1(detail);
+        bool found = false;
+        for (auto& [k, scope] : contactVisibilityScopes_)
+            if (k == key) {
+                scope = QStringLiteral("nobody");
+                found = true;
+            }
+        if (!found) contactVisibilityScopes_.append({key, QStringLiteral("nobody")});
+    }
+    const bool sharedTeams = stored.sharedTeams;
+    contactVisibility_ = visibilityFromScopes(contactVisibilityScopes_);
+    // "sharedTeams" has no scope of its own unless a stored map carries one.
+    bool sharedTeamsScoped = false;
+    for (const auto& entry : contactVisibilityScopes_)
+        if (entry.first == u"sharedTeams") sharedTeamsScoped = true;
+    if (!sharedTeamsScoped) contactVisibility_.sharedTeams = sharedTeams;
+}
+
+void SettingsState::persistInBackground() {
+    // The values are already in memory; a failed write is reported by the write itself, and
+    // every later write stores the whole snapshot again.
+    QCoro::connect(
+        [](QCoro::Task<void> write) -> QCoro::Task<void> {
+            try {
+                co_await std::move(write);
+            } catch (const std::exception&) {}
+        }(core_.persist()),
+        core_.context(), [] {});
 }
 
 namespace {
@@ -100,7 +188,10 @@ void SettingsState::registerKeys(SnapshotKeys& keys) {
         },
         [this](const json::object& s) {
             const json::value* scopes = json_read::present(s, "contactVisibilityScopes");
-            if (!scopes) return;
+            if (!scopes) {
+                reconcileVisibility();
+                return;
+            }
             if (!scopes->is_object()) json_read::failKind("contactVisibilityScopes", "a map");
             OrderedTextMap copied;
             for (const auto& member : scopes->get_object()) {
@@ -110,5 +201,6 @@ void SettingsState::registerKeys(SnapshotKeys& keys) {
                                json_read::toQString(member.value().get_string())});
             }
             contactVisibilityScopes_ = copied;
+            reconcileVisibility();
         });
 }

@@ -9,18 +9,53 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 // A map of texts that keeps the order in which its keys were added.
 using OrderedTextMap = QList<std::pair<QString, QString>>;
 
+// One change of the appearance settings; each value only when given.
+struct AppearanceChange {
+    std::optional<QString> themeName{};
+    std::optional<QString> accentName{};
+    std::optional<bool> compactMode{};
+    std::optional<bool> reduceMotionMode{};
+    std::optional<bool> highContrastMode{};
+    std::optional<double> textScaleFactor{};
+    std::optional<int> scheduleFrom{};
+    std::optional<int> scheduleTo{};
+};
+
+// One change of the notification switches; each value only when given.
+struct PreferencesChange {
+    std::optional<bool> reminders{};
+    std::optional<bool> teamUpdates{};
+    std::optional<bool> jobUpdates{};
+};
+
 class SettingsState : public StateGroup {
 public:
     using StateGroup::StateGroup;
 
-    // professionalDetails, email, phone, location → "contacts"; localTime, onlineStatus,
-    // sharedJobs, activity → "sharedTeams".
+    // professionalDetails, email, location → "contacts"; phone → "nobody" (a phone number is
+    // shared only once its owner chose to); localTime, onlineStatus, sharedJobs, activity →
+    // "sharedTeams".
     static OrderedTextMap defaultContactVisibilityScopes();
+    // The scope of a detail; a detail without one counts as "contacts".
+    static QString scopeOf(const OrderedTextMap& scopes, const QString& detail);
+    // The flags contacts are shown by: a detail is visible unless its scope is "nobody".
+    static ContactVisibility visibilityFromScopes(const OrderedTextMap& scopes);
+
+    // Sets the given values (hours and text size clamped, the end hour after the start on
+    // every call), queues a write and announces the change; never fails towards the caller.
+    void updateAppearance(const AppearanceChange& change);
+    void updatePreferences(const PreferencesChange& change);
+    // The profile save's part: the flags and a copy of the scopes.
+    void setContactVisibility(const ContactVisibility& visibility, const OrderedTextMap& scopes) {
+        contactVisibility_ = visibility;
+        contactVisibilityScopes_ = scopes;
+    }
 
     const QString& theme() const { return theme_; }
     const QString& accent() const { return accent_; }
@@ -50,6 +85,9 @@ public:
     }
 
 private:
+    void persistInBackground();
+    void reconcileVisibility();
+
     QString theme_ = QStringLiteral("system");
     QString accent_ = QStringLiteral("terracotta");
     bool compact_ = false;

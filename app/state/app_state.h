@@ -343,6 +343,19 @@ public:
     // Never fail: a failure stays under the team in `teamSyncErrors`.
     QCoro::Task<void> leaveTeam(QString teamId);
     QCoro::Task<void> deleteTeam(QString teamId);
+    // ---- Settings (app/settings/) -------------------------------------------------------------
+    void updateAppearance(const AppearanceChange& change) { settings_->updateAppearance(change); }
+    void updatePreferences(const PreferencesChange& change) { settings_->updatePreferences(change); }
+    // Stores the profile (its account name and e-mail kept), the visibility flags and a copy
+    // of the scopes in one write, then republishes the contact profile. A display name that
+    // is not empty must have 2 to 80 characters after trimming (FormatError otherwise).
+    QCoro::Task<void> saveProfileAndPrivacy(AccountProfile profile, ContactVisibility visibility,
+                                            OrderedTextMap scopes);
+    // Copies a chosen image into the profile folder as "profile.<type>" and makes it the
+    // profile's photo; returns the copy's path. FileSystemError when it is gone or no image.
+    QCoro::Task<QString> importProfilePhoto(QString path);
+    // The folder that holds the profile photo's managed copy.
+    QString profilePhotoFolder() const;
     // ---- Contacts (app/contacts/) -------------------------------------------------------------
     // A full contact synchronisation; a messages-only one (the inbox's private-messages step).
     QCoro::Task<void> syncContacts();
