@@ -118,13 +118,15 @@ QCoro::Task<void> SharedJobs::syncSharedJobs() {
     for (const JobItem& local : state().jobs())
         if (!local.sharedId || !fetchedIds.contains(*local.sharedId)) jobs.append(local);
     jobs.append(fetched);
-    // Nothing new: nothing is written or announced (the inbox runs this every 4 seconds).
-    if (jobs == state().jobs()) co_return;
-    state().jobsState().setJobs(std::move(jobs));
-    auto written = core_.persist();
-    co_await written;
-    if (!self) co_return;
-    core_.notifyChanged(Change::Jobs);
+    // Nothing new: nothing is written or announced (the inbox runs this every 4 seconds), but
+    // work whose push did not arrive still goes again.
+    if (jobs != state().jobs()) {
+        state().jobsState().setJobs(std::move(jobs));
+        auto written = core_.persist();
+        co_await written;
+        if (!self) co_return;
+        core_.notifyChanged(Change::Jobs);
+    }
     for (const JobItem& job : pushAgain) team_tasks::detach(core_.context(), saveSharedJobRemote(job));
 }
 

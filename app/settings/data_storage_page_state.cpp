@@ -426,7 +426,7 @@ void DataStorageSettingsPageState::rebuildDataRows() {
                   "choices may also be stored.")}},
         {"assistant",
          {QStringLiteral("Assistant records"),
-          n(s->assistantConversations().size()) +
+          n(s->assistantState().assistantConversations().size()) +
               QStringLiteral(" Assistant conversations, with their attachment references, saved context, "
                              "corrections, memories and pending actions.")}},
         {"preferences",
@@ -454,7 +454,7 @@ bool DataStorageSettingsPageState::syncPaused() const {
 
 bool DataStorageSettingsPageState::resetBlocked() const {
     const PellivaneState* s = state();
-    return busy() || (s && s->assistantBusy());
+    return busy() || (s && s->assistantState().assistantBusy());
 }
 
 void DataStorageSettingsPageState::exportData(QQuickItem* context) {

@@ -136,6 +136,10 @@ void PellivaneAppModel::update() {
             authState_->detach();
             authState_.release()->deleteLater();
         }
+        // Noted before the new screen's state starts: starting it can change the workspace
+        // at once, and the update that change brings must not build the screen a second time
+        // underneath the one still starting.
+        screen_ = next;
         if (next == QLatin1String("shell")) {
             shellState_ = std::make_unique<PellivaneShellState>(shellServicesFor(*state_));
             shellState_->setWorkspaceState(state_);
@@ -145,7 +149,6 @@ void PellivaneAppModel::update() {
             authState_ = std::make_unique<AuthScreenState>(accountOperationsFor(*state_));
             QQmlEngine::setObjectOwnership(authState_.get(), QQmlEngine::CppOwnership);
         }
-        screen_ = next;
         emit screenChanged();
     }
 }

@@ -50,13 +50,15 @@ TEST(SettingsScreenshots, EverySectionLightDarkWideNarrowAndLargeText) {
         StateSeed::setProfile(state, me);
         StateSeed::load(state, {{"theme", look.theme}, {"reduceMotion", true}, {"textScale", look.scale}});
         QmlHarness qml;
-        auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
-        theme->setThemeName(QString::fromLatin1(look.theme));
-        theme->setReduceMotion(true);
-        theme->setUserTextScale(look.scale);
         auto* screen = qobject_cast<QQuickItem*>(
             qml.create(QStringLiteral("ReferenceSettingsScreen"), {{"state", QVariant::fromValue(&state)}}));
         ASSERT_NE(screen, nullptr);
+        // The module's types are registered once a view of it has loaded.
+        auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+        ASSERT_NE(theme, nullptr);
+        theme->setThemeName(QString::fromLatin1(look.theme));
+        theme->setReduceMotion(true);
+        theme->setUserTextScale(look.scale);
         ViewWindow view(screen, look.width, 900);
         auto* settings = screen->findChild<ReferenceSettingsScreenState*>();
         const QString prefix = QStringLiteral("%1-%2-%3x-")

@@ -76,10 +76,12 @@ TEST(EditorAutosave, AChangeDuringASaveIsSavedByTheSameLoop) {
     QTest::qWait(50);
     autosave.markChanged();  // while the first save runs
     bool joined = false;
-    auto second = [&]() -> QCoro::Task<void> {
+    // Named, so the closure outlives the coroutine that refers to it.
+    auto joiner = [&]() -> QCoro::Task<void> {
         const bool ok = co_await autosave.flush();
         joined = ok;
-    }();
+    };
+    auto second = joiner();
     QTest::qWait(250);
     EXPECT_FALSE(done);  // the loop is on its second save
     BRELT_WAIT_UNTIL_FOR(done, 2000);

@@ -385,8 +385,10 @@ Item {
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("Type RESET to continue"));
+    // Escape closes it with no answer: nothing is confirmed.
     view.key(Qt::Key_Escape);
-    BRELT_WAIT_EQ(host->property("answer").toString(), QStringLiteral("undefined"));
+    BRELT_WAIT_UNTIL(host->property("answer").toString() != QStringLiteral("none"));
+    EXPECT_FALSE(host->property("answer").isValid()) << host->property("answer").toString().toStdString();
 }
 
 }  // namespace
