@@ -117,12 +117,15 @@ Rectangle {
                 height: pageTransition.height
                 active: training.pathId !== ""
                 visible: active
+                // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
+                // qmllint disable unqualified
                 sourceComponent: TrainingLearningPath {
                     training: screen.screenState
                     reduceMotion: screen.reduceMotion
                     onShowDisclaimer: screen.showDisclaimer()
                     onOpenResources: screen.openResourceDialog()
                 }
+                // qmllint enable unqualified
             }
         }
     }
