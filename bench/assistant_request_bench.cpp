@@ -131,8 +131,11 @@ void BM_ForwardOverhead(benchmark::State& bench) {
     brelt::test::TestModelServer model;
     if (!model.start()) std::exit(1);
     model.replyWith(brelt::test::TestModelServer::completion("Two jobs are due this week."));
-    brelt::test::TwoAccounts people(brelt::test::ServiceProcess::Options{
-        true, false, {"--assistant-url", model.baseUrl(), "--assistant-model", "bench-model", "--assistant-per-minute", "1000"}});
+    brelt::test::TwoAccounts people(
+        brelt::test::ServiceProcess::Options{true,
+                                             false,
+                                             {"--assistant-url", model.baseUrl(), "--assistant-model",
+                                              "bench-model", "--assistant-per-minute", "1000"}});
     brelt::bench::startOrExit(people);
     PellivaneState& state = people.first();
     await(state.assistantState().sendAssistant("hello"));  // registers the personal code

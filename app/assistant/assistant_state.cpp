@@ -287,7 +287,6 @@ void AssistantState::registerKeys(SnapshotKeys& keys) {
             const json::value* pending = s.if_contains("assistantPendingAction");
             std::optional<PellivaneAiAction> action;
             if (pending && pending->is_object()) action = PellivaneAiAction::fromJson(*pending);
-            assistantPendingAction_ =
-                action && isAssistantActionName(action->name) ? action : std::nullopt;
+            assistantPendingAction_ = action && isAssistantActionName(action->name) ? action : std::nullopt;
         });
 }

@@ -150,7 +150,8 @@ QCoro::Task<void> VimraStorageState::recordStorageDownload(QString path, QString
 // ---- Local data reset ---------------------------------------------------------------------
 
 QCoro::Task<void> VimraStorageState::resetLocalAccountData() {
-    if (core_.state().assistantState().assistantBusy() || storageBusy_ || localResetInProgress_) throw StateError(kResetBusy);
+    if (core_.state().assistantState().assistantBusy() || storageBusy_ || localResetInProgress_)
+        throw StateError(kResetBusy);
     const QString owner = storageOwnerKey(core_.accountEmail());
     localResetInProgress_ = true;
     localResetPending_ = true;

@@ -100,7 +100,9 @@ std::string modelFor(const ServiceConfig& config, const std::string& tier) {
 }  // namespace
 
 AssistantModule::AssistantModule(ServiceContext& context, ApiRouter::Authenticator authenticate)
-    : context_(context), authenticate_(std::move(authenticate)), perAccount_(context.config().assistantPerMinute, std::chrono::minutes(1)) {}
+    : context_(context),
+      authenticate_(std::move(authenticate)),
+      perAccount_(context.config().assistantPerMinute, std::chrono::minutes(1)) {}
 
 void AssistantModule::registerRoutes(ApiRouter& router) {
     // The caller is named in the body, not in the collaboration headers.

@@ -86,9 +86,7 @@ protected:
         QTest::qWait(30);
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
-    QQuickItem* need(const QString& name) {
-        return window->needPresent(name);
-    }
+    QQuickItem* need(const QString& name) { return window->needPresent(name); }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);
         QTest::qWait(30);

@@ -98,9 +98,7 @@ protected:
             if (dialog->property("opened").toBool()) return dialog;
         return nullptr;
     }
-    QQuickItem* need(const QString& name) {
-        return view->needPresent(name);
-    }
+    QQuickItem* need(const QString& name) { return view->needPresent(name); }
     QObject* needDialog(const QString& name) {
         QObject* dialog = nullptr;
         const bool found = QTest::qWaitFor([&] { return (dialog = find(name)) != nullptr; }, 3000);

@@ -41,9 +41,7 @@ struct Page {
         QTest::qWait(30);
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
-    QQuickItem* need(const QString& name, int ms = 3000) {
-        return window->need(name);
-    }
+    QQuickItem* need(const QString& name, int ms = 3000) { return window->need(name); }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);
         QTest::qWait(30);

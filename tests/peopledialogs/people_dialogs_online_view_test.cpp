@@ -47,9 +47,7 @@ protected:
         return state.contactsState().invitations();
     }
 
-    QQuickItem* need(const QString& name) {
-        return window->needPresent(name);
-    }
+    QQuickItem* need(const QString& name) { return window->needPresent(name); }
     // Clicks once the item's dialog has finished its opening motion.
     void click(const QString& name) {
         QTest::qWait(350);

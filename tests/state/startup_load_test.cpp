@@ -112,14 +112,18 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
         {"green accent chosen under version 1 stays", R"({"accent":"green","vimraAppearanceVersion":1})",
          [](PellivaneState& s) { EXPECT_EQ(s.accent(), QString("green")); }},
         {"unknown model preference", R"({"assistantModelPreference":"gpt-9"})",
-         [](PellivaneState& s) { EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("auto")); }},
+         [](PellivaneState& s) {
+             EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("auto"));
+         }},
         {"model preference of the wrong kind never fails", R"({"assistantModelPreference":7,"theme":"warm"})",
          [](PellivaneState& s) {
              EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("auto"));
              EXPECT_EQ(s.theme(), QString("warm"));
          }},
         {"known model preference", R"({"assistantModelPreference":"kessa"})",
-         [](PellivaneState& s) { EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("kessa")); }},
+         [](PellivaneState& s) {
+             EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("kessa"));
+         }},
         {"assistant mode other than offline", R"({"assistantPreference":"gpt-5"})",
          [](PellivaneState& s) { EXPECT_EQ(s.assistantState().assistantPreference(), QString("gpt")); }},
         {"offline assistant mode", R"({"assistantPreference":"offline"})",
@@ -167,7 +171,8 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
              {"id":"12","title":"x","messages":[]}]})",
          [](PellivaneState& s) {
              EXPECT_EQ(s.assistantState().selectedAssistantConversationId(), QString("12"));
-             ASSERT_EQ(s.assistantState().assistantMessages().size(), 1);  // the empty conversation gets the welcome
+             ASSERT_EQ(s.assistantState().assistantMessages().size(),
+                       1);  // the empty conversation gets the welcome
              EXPECT_EQ(s.assistantState().assistantMessages()[0].id, QString("assistant-welcome"));
          }},
         {"corrections need a phrase and a correctable intent",

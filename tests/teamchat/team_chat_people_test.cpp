@@ -73,9 +73,7 @@ protected:
         page->openTeam(teamId, 4);
         QTest::qWait(100);
     }
-    QQuickItem* need(const QString& name) {
-        return window->need(name);
-    }
+    QQuickItem* need(const QString& name) { return window->need(name); }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);
         QTest::qWait(50);

@@ -96,9 +96,7 @@ protected:
         QQuickItem* item = find(name);
         return item && item->isVisible();
     }
-    QQuickItem* need(const QString& name) {
-        return window->need(name);
-    }
+    QQuickItem* need(const QString& name) { return window->need(name); }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);
         QTest::qWait(50);

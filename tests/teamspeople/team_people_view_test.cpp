@@ -79,9 +79,7 @@ struct Screen {
     std::unique_ptr<ViewWindow> window;
 
     QQuickItem* find(const QString& name) const { return window->find(name); }
-    QQuickItem* need(const QString& name) const {
-        return window->need(name);
-    }
+    QQuickItem* need(const QString& name) const { return window->need(name); }
     bool shown(const QString& name) const {
         QQuickItem* item = find(name);
         return item && item->isVisible();

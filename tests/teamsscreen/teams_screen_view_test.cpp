@@ -101,9 +101,7 @@ protected:
     }
     void open(int width = 1400, int height = 900) { open(state, width, height); }
     QQuickItem* find(const QString& name) const { return window->find(name); }
-    QQuickItem* need(const QString& name) {
-        return window->need(name);
-    }
+    QQuickItem* need(const QString& name) { return window->need(name); }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);
         QTest::qWait(50);

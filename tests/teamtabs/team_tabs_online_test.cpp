@@ -114,9 +114,7 @@ protected:
 
         QQuickItem* find(const QString& name) const { return window->find(name); }
         // The named item once it is shown (pop-ups included), or null.
-        QQuickItem* need(const QString& name) const {
-        return window->need(name);
-    }
+        QQuickItem* need(const QString& name) const { return window->need(name); }
         void click(const QString& name) const {
             if (QQuickItem* item = need(name)) window->click(item);
             QTest::qWait(50);

@@ -129,9 +129,7 @@ protected:
         QTest::qWait(100);
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
-    QQuickItem* need(const QString& name) {
-        return window->need(name);
-    }
+    QQuickItem* need(const QString& name) { return window->need(name); }
     void click(const QString& name) {
         if (QQuickItem* item = need(name)) window->click(item);
         QTest::qWait(50);
