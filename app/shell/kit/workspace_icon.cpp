@@ -453,6 +453,45 @@ const std::map<QString, Drawing>& drawings() {
              c.line(8, 8, 13, 13);
              c.line(13, 8, 8, 13);
          }},
+        {"send",
+         [](const Canvas& c) {
+             c.poly({{4, 4.5}, {20.5, 12}, {4, 19.5}, {6.5, 12}}, true);
+             c.cut(6.5, 12, 12.5, 12);
+         }},
+        {"delete",
+         [](const Canvas& c) {
+             c.line(4.5, 6.5, 19.5, 6.5);
+             c.poly({{9.5, 6.5}, {9.5, 4}, {14.5, 4}, {14.5, 6.5}});
+             c.poly({{6.5, 6.5}, {7.5, 20}, {16.5, 20}, {17.5, 6.5}}, true);
+             c.cut(10.5, 10, 10.5, 16.5);
+             c.cut(13.5, 10, 13.5, 16.5);
+         }},
+        {"chevron_right",
+         [](const Canvas& c) {
+             c.poly({{10, 7}, {15, 12}, {10, 17}});
+         }},
+        {"cloud_upload",
+         [](const Canvas& c) {
+             QPainterPath cloud;
+             cloud.moveTo(7, 18.5);
+             cloud.cubicTo(2.5, 18.5, 2.5, 12, 7, 12);
+             cloud.cubicTo(7.5, 6, 16, 5, 17.5, 10.5);
+             cloud.cubicTo(22, 10.5, 22, 18.5, 17, 18.5);
+             c.p.drawPath(cloud);
+             c.line(12, 11, 12, 19);
+             c.poly({{9, 14}, {12, 11}, {15, 14}});
+         }},
+        {"assignment_turned_in",
+         [](const Canvas& c) {
+             c.rrect(5.5, 5, 13, 16, 1.5);
+             c.rrect(9, 3, 6, 3.5, 1);
+             c.cut(8.5, 13.5, 11, 16);
+             c.cut(11, 16, 15.5, 11);
+         }},
+        {"shield",
+         [](const Canvas& c) {
+             c.poly({{12, 3.5}, {19, 6.5}, {19, 11.5}, {12, 20.5}, {5, 11.5}, {5, 6.5}}, true);
+         }},
     };
     return table;
 }

@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Brelt
+
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
+// The Activity tab: the turn under way, a change that waits for a yes or no, and every change
+// this conversation made with the records it touched.
+ListView {
+    id: activity
+    required property AssistantScreenState page
+    objectName: "assistant-activity"
+    clip: true
+    spacing: 12
+    topMargin: 20
+    bottomMargin: 20
+    leftMargin: 24
+    rightMargin: 24
+    model: page.completed
+    boundsBehavior: Flickable.StopAtBounds
+
+    header: Column {
+        width: activity.width - activity.leftMargin - activity.rightMargin
+        spacing: 12
+        bottomPadding: 4
+
+        WorkspaceText {
+            text: "Assistant activity"
+            font: Theme.titleLarge
+            color: Theme.onSurface
+        }
+        WorkspaceText {
+            width: parent.width
+            text: "Follow requests and open the records changed in this conversation."
+            wrapMode: Text.Wrap
+            font: Theme.bodyMedium
+            color: Theme.onSurfaceVariant
+        }
+
+        Column {
+            objectName: "assistant-activity-thinking"
+            visible: activity.page.busy
+            width: parent.width
+            spacing: 12
+            Row {
+                spacing: 12
+                BusyIndicator {
+                    width: 22
+                    height: 22
+                    running: activity.page.busy && activity.visible
+                }
+                Column {
+                    WorkspaceText {
+                        text: "Thinking"
+                        font.family: Theme.bodyMedium.family
+                        font.pixelSize: 14
+                        font.bold: true
+                        color: Theme.onSurface
+                    }
+                    WorkspaceText {
+                        text: "Understanding your request and checking your workspace."
+                        font: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+            }
+            AssistantProgress {
+                width: parent.width
+                stages: activity.page.progressStages
+                current: activity.page.progressIndex
+                reduceMotion: activity.page.reduceMotion
+            }
+            WorkspaceDivider { width: parent.width; height: 1 }
+        }
+
+        Column {
+            objectName: "assistant-activity-waiting"
+            visible: activity.page.actionPending && !activity.page.busy
+            width: parent.width
+            spacing: 12
+            WorkspaceText {
+                text: "Waiting for confirmation"
+                font: Theme.titleMedium
+                color: Theme.onSurface
+            }
+            WorkspaceText {
+                objectName: "assistant-activity-waiting-text"
+                width: parent.width
+                text: activity.page.waitingText
+                wrapMode: Text.Wrap
+                font: Theme.bodyMedium
+                color: Theme.onSurface
+            }
+            Row {
+                spacing: 10
+                WorkspaceButton {
+                    objectName: "assistant-confirm-action"
+                    text: "Confirm action"
+                    onClicked: activity.page.answerPending(true)
+                }
+                WorkspaceButton {
+                    objectName: "assistant-cancel-action"
+                    variant: "outlined"
+                    text: "Cancel action"
+                    onClicked: activity.page.answerPending(false)
+                }
+            }
+            WorkspaceDivider { width: parent.width; height: 1 }
+        }
+
+        WorkspaceText {
+            text: "Completed"
+            font: Theme.titleMedium
+            color: Theme.onSurface
+        }
+        ContactNothing {
+            objectName: "assistant-completed-empty"
+            visible: activity.page.completedEmpty
+            width: parent.width
+            text: "No completed changes yet. Changes will appear here after an action succeeds."
+        }
+    }
+
+    delegate: Rectangle {
+        id: item
+        required property string recordId
+        required property string title
+        required property string when
+        required property string detail
+        required property var records
+        objectName: "assistant-completed-" + recordId
+        width: activity.width - activity.leftMargin - activity.rightMargin
+        height: itemColumn.implicitHeight + 28
+        radius: 12
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.outlineVariant
+
+        Column {
+            id: itemColumn
+            x: 16
+            y: 14
+            width: parent.width - 32
+            spacing: 6
+            WorkspaceText {
+                objectName: "assistant-completed-title-" + item.recordId
+                width: parent.width
+                text: item.title
+                wrapMode: Text.Wrap
+                font.family: Theme.bodyMedium.family
+                font.pixelSize: 14
+                font.bold: true
+                color: Theme.onSurface
+            }
+            WorkspaceText {
+                objectName: "assistant-completed-when-" + item.recordId
+                text: item.when
+                font: Theme.labelSmall
+                color: Theme.onSurfaceVariant
+            }
+            WorkspaceText {
+                objectName: "assistant-completed-detail-" + item.recordId
+                visible: item.records.length === 0 && item.detail !== ""
+                width: parent.width
+                text: item.detail
+                wrapMode: Text.Wrap
+                font: Theme.bodySmall
+                color: Theme.onSurface
+            }
+            Repeater {
+                model: item.records
+                RowLayout {
+                    id: record
+                    required property int index
+                    required property var modelData
+                    objectName: "assistant-record-" + item.recordId + "-" + index
+                    width: itemColumn.width
+                    spacing: 10
+                    WorkspaceIcon {
+                        width: 18
+                        height: 18
+                        name: record.modelData.deleted ? "delete" : "check_circle"
+                        color: record.modelData.deleted ? Theme.onSurfaceVariant : Theme.primary
+                    }
+                    Column {
+                        Layout.fillWidth: true
+                        WorkspaceText {
+                            objectName: "assistant-record-title-" + item.recordId + "-" + record.index
+                            width: parent.width
+                            text: record.modelData.title
+                            elide: Text.ElideRight
+                            font: Theme.bodyMedium
+                            color: Theme.onSurface
+                        }
+                        WorkspaceText {
+                            objectName: "assistant-record-subtitle-" + item.recordId + "-" + record.index
+                            text: record.modelData.subtitle
+                            font: Theme.labelSmall
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
+                    WorkspaceText {
+                        visible: record.modelData.deleted
+                        text: "Deleted"
+                        font: Theme.labelMedium
+                        color: Theme.onSurfaceVariant
+                    }
+                    WorkspaceButton {
+                        objectName: "assistant-record-open-" + item.recordId + "-" + record.index
+                        visible: !record.modelData.deleted
+                        variant: "text"
+                        text: "Open record"
+                        onClicked: activity.page.openActivityRecord(record.modelData.kind, record.modelData.id)
+                    }
+                }
+            }
+        }
+    }
+}

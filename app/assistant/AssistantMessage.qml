@@ -1,0 +1,181 @@
+import QtQuick
+import QtQuick.Layouts
+import Brelt
+
+// One row of the conversation: the person's bubble on the right, the assistant's answer on the
+// left (its stages, who answered, the text, the change waiting for a yes, the record it
+// reviewed and the change it made), or the running turn.
+Item {
+    id: row
+    required property string recordId
+    required property string kind
+    required property bool fromUser
+    required property string modelLabel
+    required property string html
+    required property var images
+    required property string timeText
+    required property var stages
+    required property int stageIndex
+    required property var attachments
+    required property bool showConfirm
+    required property bool hasReview
+    required property string reviewTitle
+    required property string reviewIcon
+    required property var reviewFields
+    required property string confirmationTitle
+    required property string confirmationDetail
+
+    property bool reduceMotion: false
+    property bool controlsEnabled: true
+    signal confirm(bool yes)
+    signal runningShown()
+
+    objectName: kind === "running" ? "assistant-running-row" : "assistant-message-" + recordId
+    implicitHeight: kind === "running" ? running.implicitHeight + 8
+                  : (fromUser ? bubble.height : answer.implicitHeight)
+
+    Component.onCompleted: if (kind === "running") runningShown()
+
+    // ---- The running turn ---------------------------------------------------------------------
+    Column {
+        id: running
+        visible: row.kind === "running"
+        width: Math.min(row.width, 620)
+        AssistantThinkingIndicator {
+            visible: row.stages.length === 0
+        }
+        AssistantProgress {
+            visible: row.stages.length > 0
+            width: parent.width
+            stages: row.stages
+            current: row.stageIndex
+            reduceMotion: row.reduceMotion
+        }
+    }
+
+    // ---- The person's message -----------------------------------------------------------------
+    Rectangle {
+        id: bubble
+        visible: row.kind === "message" && row.fromUser
+        width: Math.min(430, row.width)
+        height: bubbleColumn.implicitHeight + 24
+        anchors.right: parent.right
+        radius: 16
+        color: Theme.primaryContainer
+        ColumnLayout {
+            id: bubbleColumn
+            x: 14
+            y: 12
+            width: parent.width - 28
+            spacing: 8
+            Flow {
+                Layout.fillWidth: true
+                visible: row.attachments.length > 0
+                spacing: 8
+                Repeater {
+                    model: row.attachments
+                    AssistantAttachmentView {
+                        required property var modelData
+                        name: modelData.name
+                        path: modelData.path
+                        url: modelData.url
+                        isImage: modelData.isImage
+                        sizeLabel: modelData.sizeLabel
+                    }
+                }
+            }
+            AssistantRichMessage {
+                Layout.fillWidth: true
+                html: row.html
+                images: row.images
+                fromUser: true
+                messageId: row.recordId
+                named: row.kind === "message" && row.fromUser
+            }
+            Row {
+                Layout.alignment: Qt.AlignRight
+                spacing: 4
+                WorkspaceText {
+                    objectName: "assistant-message-time-" + row.recordId
+                    text: row.timeText
+                    font: Theme.labelSmall
+                    color: Theme.onSurfaceVariant
+                }
+                WorkspaceIcon {
+                    width: 14
+                    height: 14
+                    name: "done_all"
+                    color: Theme.primary
+                }
+            }
+        }
+    }
+
+    // ---- The assistant's answer ---------------------------------------------------------------
+    ColumnLayout {
+        id: answer
+        visible: row.kind === "message" && !row.fromUser
+        width: Math.min(row.width, 760)
+        spacing: 10
+        AssistantProgress {
+            Layout.fillWidth: true
+            visible: row.stages.length > 0
+            stages: row.stages
+            current: row.stageIndex
+            reduceMotion: row.reduceMotion
+        }
+        WorkspaceText {
+            objectName: "assistant-model-label-" + row.recordId
+            visible: row.modelLabel !== ""
+            text: row.modelLabel
+            font.family: Theme.labelSmall.family
+            font.pixelSize: 11
+            font.bold: true
+            color: Theme.onSurfaceVariant
+        }
+        AssistantRichMessage {
+            Layout.fillWidth: true
+            html: row.html
+            images: row.images
+            fromUser: false
+            messageId: row.recordId
+            named: row.kind === "message" && !row.fromUser
+        }
+        Row {
+            visible: row.showConfirm
+            spacing: 10
+            WorkspaceButton {
+                objectName: "assistant-confirm-changes"
+                text: "Confirm changes"
+                enabled: row.controlsEnabled
+                onClicked: row.confirm(true)
+            }
+            WorkspaceButton {
+                objectName: "assistant-cancel-changes"
+                variant: "outlined"
+                text: "Cancel"
+                enabled: row.controlsEnabled
+                onClicked: row.confirm(false)
+            }
+        }
+        WorkspaceText {
+            visible: row.hasReview
+            text: "Here are the details for your review."
+            font: Theme.bodyMedium
+            color: Theme.onSurface
+        }
+        AssistantReviewCard {
+            Layout.fillWidth: true
+            visible: row.hasReview
+            title: row.reviewTitle
+            icon: row.reviewIcon
+            fields: row.reviewFields
+        }
+        AssistantConfirmation {
+            Layout.fillWidth: true
+            visible: row.confirmationTitle !== ""
+            title: row.confirmationTitle
+            detail: row.confirmationDetail
+        }
+    }
+}
