@@ -1,0 +1,1 @@
+target_link_libraries(assistantpage_tests PRIVATE brelt_service_core)
