@@ -10,7 +10,7 @@ QString assistantModelDisplayName(const QString& modelId) {
     return modelId;
 }
 
-QString AssistantModels::choiceLabel(const QString& value) const {
+QString assistantModelChoiceLabel(const QString& value) {
     if (value == u"velmo") return QStringLiteral("GPT-5.6 Velmo");
     if (value == u"kessa") return QStringLiteral("GPT-5.6 Kessa");
     return QStringLiteral("Auto · Velmo / Kessa");

@@ -11,6 +11,8 @@
 // "GPT-5.6 Velmo" for an id beginning with "gpt-5.6-velmo", "GPT-5.6 Kessa" for one beginning
 // with "gpt-5.6-kessa", "Brelt local" for the older local reply labels, else the id itself.
 QString assistantModelDisplayName(const QString& modelId);
+// The menu label of a preference value ("auto", "velmo", "kessa"); the Auto label otherwise.
+QString assistantModelChoiceLabel(const QString& value);
 
 // The same rule and the drop-down's entries for the views.
 class AssistantModels : public QObject {
@@ -22,8 +24,10 @@ class AssistantModels : public QObject {
 
 public:
     using QObject::QObject;
-    Q_INVOKABLE QString displayName(const QString& modelId) const { return assistantModelDisplayName(modelId); }
+    Q_INVOKABLE QString displayName(const QString& modelId) const {
+        return assistantModelDisplayName(modelId);
+    }
     // The menu label of a preference value ("auto", "velmo", "kessa"); the Auto label otherwise.
-    Q_INVOKABLE QString choiceLabel(const QString& value) const;
+    Q_INVOKABLE QString choiceLabel(const QString& value) const { return assistantModelChoiceLabel(value); }
     QVariantList choices() const;
 };

@@ -108,6 +108,7 @@ Item {
             // Every change of section builds the new body from scratch.
             sourceComponent: {
                 const s = settingsState.section
+                if (settingsState.assistantSection !== "") return assistantPage
                 if (s.startsWith("storage-")) return storagePage
                 if (s === "profile") return profilePage
                 return preferencePage
@@ -121,6 +122,15 @@ Item {
             state: screen.state
             navigationId: settingsState.section
             reduceMotion: screen.reduceMotion
+        }
+    }
+    Component {
+        id: assistantPage
+        AssistantSettingsPage {
+            state: screen.state
+            section: settingsState.assistantSection
+            reduceMotion: screen.reduceMotion
+            onOpenTerms: settingsState.selectSection("terms")
         }
     }
     Component {

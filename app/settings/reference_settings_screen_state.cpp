@@ -1,5 +1,6 @@
 #include "settings/reference_settings_screen_state.h"
 
+#include "assistant/assistant_settings_page.h"
 #include "documents/save_file_dialog.h"
 #include "library/reference_workspace_screens.h"
 #include "platform/open_file_dialog.h"
@@ -57,7 +58,13 @@ void ReferenceSettingsScreenState::recompute(Change::Areas changed) {
 
 // ---- Sections and the rail -----------------------------------------------------------------
 
-bool ReferenceSettingsScreenState::withAssistant() const { return false; }
+bool ReferenceSettingsScreenState::withAssistant() const { return true; }
+
+QString ReferenceSettingsScreenState::assistantSection() const {
+    const std::optional<AssistantSettingsSection> section =
+        AssistantSettingsSection::fromNavigationId(section_);
+    return section ? section->name() : QString();
+}
 
 QVariantList ReferenceSettingsScreenState::sectionMenuItems() const {
     QVariantList items;

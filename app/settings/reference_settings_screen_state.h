@@ -25,6 +25,8 @@ class ReferenceSettingsScreenState : public StateFollower {
     Q_PROPERTY(bool switchingSection READ switchingSection NOTIFY viewChanged)
     Q_PROPERTY(int sectionMenuRevision READ sectionMenuRevision NOTIFY viewChanged)
     Q_PROPERTY(bool withAssistant READ withAssistant CONSTANT)
+    // The assistant page's section ("models", "usage", "privacy") of the selected id, or "".
+    Q_PROPERTY(QString assistantSection READ assistantSection NOTIFY viewChanged)
     Q_PROPERTY(RowModel* navigation READ navigation CONSTANT)
     Q_PROPERTY(QVariantList sectionMenu READ sectionMenuItems CONSTANT)
     Q_PROPERTY(bool dirty READ dirty NOTIFY draftChanged)
@@ -53,6 +55,7 @@ public:
     int sectionMenuRevision() const { return sectionMenuRevision_; }
     // Whether the assistant's settings page is part of the app.
     bool withAssistant() const;
+    QString assistantSection() const;
     RowModel* navigation() { return &navigation_; }
     QVariantList sectionMenuItems() const;
 

@@ -1,5 +1,7 @@
 #include "settings/settings_rules.h"
 
+#include "assistant/assistant_settings_page.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -42,11 +44,12 @@ const QList<SubSection>& storageSubSections() {
 }
 
 const QList<SubSection>& assistantSubSections() {
-    static const QList<SubSection> subs = {
-        {"assistant-models", "Models", "sparkles"},
-        {"assistant-usage", "Usage", "bar_chart"},
-        {"assistant-privacy", "Privacy", "visibility"},
-    };
+    static const QList<SubSection> subs = [] {
+        QList<SubSection> out;
+        for (const AssistantSettingsSection& section : AssistantSettingsSection::members())
+            out.append({section.navigationId(), section.label(), section.icon()});
+        return out;
+    }();
     return subs;
 }
 
@@ -59,7 +62,9 @@ bool hasSub(const QList<SubSection>& subs, const QString& id) {
 }  // namespace
 
 bool isStorageSection(const QString& id) { return hasSub(storageSubSections(), id); }
-bool isAssistantSection(const QString& id) { return hasSub(assistantSubSections(), id); }
+bool isAssistantSection(const QString& id) {
+    return AssistantSettingsSection::fromNavigationId(id).has_value();
+}
 
 bool isSelectableSection(const QString& id) {
     if (isStorageSection(id) || isAssistantSection(id)) return true;

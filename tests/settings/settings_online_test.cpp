@@ -24,18 +24,22 @@ namespace json = boost::json;
 
 namespace {
 
-// The save bar appears with the first change; it is clicked once laid out inside the window.
-void waitForSaveButton(const ViewWindow& view) {
-    QQuickItem* button = view.need("settings-save-changes");
-    // Laid out: inside the window and in the same place over two frames.
+// An item that just appeared (the save bar, a dialog's control) is clicked once it is laid
+// out inside the window: in the same place over two looks and at its full size, so no
+// entrance animation moves it under the pointer.
+QQuickItem* waitSettled(const ViewWindow& view, const QString& name) {
+    QQuickItem* item = view.need(name);
     QPointF last(-1, -1);
     BRELT_WAIT_UNTIL([&] {
-        const QPointF at = button->mapToScene(QPointF(0, 0));
-        const bool settled = at == last && button->height() > 0 && at.y() > 0 &&
-                             at.y() + button->height() <= view.window()->height();
+        const QPointF at = item->mapToScene(QPointF(0, 0));
+        const QPointF size = item->mapToScene(QPointF(item->width(), item->height())) - at;
+        const bool settled =
+            at == last && item->height() > 0 && at.y() > 0 && qAbs(size.x() - item->width()) < 0.01 &&
+            qAbs(size.y() - item->height()) < 0.01 && at.y() + item->height() <= view.window()->height();
         last = at;
         return settled;
     }());
+    return item;
 }
 
 class SettingsOnline : public ::testing::Test {
@@ -85,7 +89,7 @@ TEST_F(SettingsOnline, ContactSeesTheSavedProfileWithinItsScopesAndIsBlockedFrom
         {{"displayName", "Liv Hart"}, {"jobTitle", "Safety lead"}, {"phone", "+44 113 496 0000"}},
         TwoAccounts::kFirst.email);
     settings->setScope("phone", "contacts");
-    waitForSaveButton(view);
+    waitSettled(view, "settings-save-changes");
     view.click("settings-save-changes");
     BRELT_WAIT_UNTIL(!settings->saving());
     EXPECT_EQ(view.needPresent("settings-message-bar")->property("text").toString(), "");
@@ -110,7 +114,7 @@ TEST_F(SettingsOnline, ContactSeesTheSavedProfileWithinItsScopesAndIsBlockedFrom
     // Blocking from the dialog takes effect at once and is no part of the draft.
     view.click("settings-manage-blocked");
     const QString marekId = olivia().contacts().value(0).id;
-    view.click("settings-block-" + marekId);
+    view.click(waitSettled(view, "settings-block-" + marekId));
     BRELT_WAIT_UNTIL(olivia().blockedContactIds().contains(marekId));
     EXPECT_TRUE(view.need("settings-block-" + marekId)->property("checked").toBool());
     EXPECT_FALSE(settings->dirty());
