@@ -55,7 +55,8 @@ Item {
             onClicked: if (!semantics.selected) selector.changed(semantics.value)
 
             readonly property color accent: semantics.selected || card.visualFocus ? Theme.primary
-                                          : card.hovered ? Theme.outline : Theme.outlineVariant
+                                          : card.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.45)
+                                          : Theme.outlineVariant
             background: Rectangle {
                 radius: 14
                 border.width: 1.5
