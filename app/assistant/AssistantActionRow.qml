@@ -32,6 +32,7 @@ Rectangle {
             Layout.fillWidth: true
             text: action.label
             elide: Text.ElideRight
+            wrapMode: Text.NoWrap
             font: Theme.bodyMedium
             color: Theme.onSurface
         }

@@ -191,6 +191,7 @@ ListView {
                             width: parent.width
                             text: record.modelData.title
                             elide: Text.ElideRight
+                            wrapMode: Text.NoWrap
                             font: Theme.bodyMedium
                             color: Theme.onSurface
                         }

@@ -60,6 +60,7 @@ Item {
                     width: Math.min(implicitWidth, 200)
                     text: view.name
                     elide: Text.ElideRight
+                    wrapMode: Text.NoWrap
                     font.family: Theme.bodySmall.family
                     font.pixelSize: 12
                     font.bold: true

@@ -171,6 +171,7 @@ Rectangle {
                                 objectName: "assistant-history-title-" + line.recordId
                                 Layout.fillWidth: true
                                 text: line.title
+                                wrapMode: Text.NoWrap
                                 elide: Text.ElideRight
                                 font.family: Theme.bodyMedium.family
                                 font.pixelSize: 13
@@ -179,6 +180,7 @@ Rectangle {
                             }
                             WorkspaceText {
                                 objectName: "assistant-history-time-" + line.recordId
+                                wrapMode: Text.NoWrap
                                 text: line.time
                                 font: Theme.labelSmall
                                 color: Theme.onSurfaceVariant

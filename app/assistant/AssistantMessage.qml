@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Brelt
 
 // One row of the conversation: the person's bubble on the right, the assistant's answer on the
@@ -62,14 +61,14 @@ Item {
         anchors.right: parent.right
         radius: 16
         color: Theme.primaryContainer
-        ColumnLayout {
+        Column {
             id: bubbleColumn
             x: 14
             y: 12
             width: parent.width - 28
             spacing: 8
             Flow {
-                Layout.fillWidth: true
+                width: parent.width
                 visible: row.attachments.length > 0
                 spacing: 8
                 Repeater {
@@ -85,7 +84,7 @@ Item {
                 }
             }
             AssistantRichMessage {
-                Layout.fillWidth: true
+                width: parent.width
                 html: row.html
                 images: row.images
                 fromUser: true
@@ -93,7 +92,7 @@ Item {
                 named: row.kind === "message" && row.fromUser
             }
             Row {
-                Layout.alignment: Qt.AlignRight
+                anchors.right: parent.right
                 spacing: 4
                 WorkspaceText {
                     objectName: "assistant-message-time-" + row.recordId
@@ -112,13 +111,13 @@ Item {
     }
 
     // ---- The assistant's answer ---------------------------------------------------------------
-    ColumnLayout {
+    Column {
         id: answer
         visible: row.kind === "message" && !row.fromUser
         width: Math.min(row.width, 760)
         spacing: 10
         AssistantProgress {
-            Layout.fillWidth: true
+            width: parent.width
             visible: row.stages.length > 0
             stages: row.stages
             current: row.stageIndex
@@ -126,6 +125,7 @@ Item {
         }
         WorkspaceText {
             objectName: "assistant-model-label-" + row.recordId
+            wrapMode: Text.NoWrap
             visible: row.modelLabel !== ""
             text: row.modelLabel
             font.family: Theme.labelSmall.family
@@ -134,7 +134,7 @@ Item {
             color: Theme.onSurfaceVariant
         }
         AssistantRichMessage {
-            Layout.fillWidth: true
+            width: parent.width
             html: row.html
             images: row.images
             fromUser: false
@@ -165,14 +165,14 @@ Item {
             color: Theme.onSurface
         }
         AssistantReviewCard {
-            Layout.fillWidth: true
+            width: parent.width
             visible: row.hasReview
             title: row.reviewTitle
             icon: row.reviewIcon
             fields: row.reviewFields
         }
         AssistantConfirmation {
-            Layout.fillWidth: true
+            width: parent.width
             visible: row.confirmationTitle !== ""
             title: row.confirmationTitle
             detail: row.confirmationDetail

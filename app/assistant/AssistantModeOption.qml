@@ -15,9 +15,13 @@ Rectangle {
 
     WorkspaceText {
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 8)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.NoWrap
+        elide: Text.ElideRight
         text: option.label
         font.family: Theme.labelLarge.family
-        font.pixelSize: 13
+        font.pixelSize: 11
         font.bold: option.selected
         color: !option.enabled ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.38)
                                : (option.selected ? Theme.onPrimaryContainer : Theme.onSurface)

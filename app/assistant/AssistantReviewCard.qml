@@ -71,6 +71,7 @@ Rectangle {
                             font: Theme.labelSmall
                             color: Theme.onSurfaceVariant
                             elide: Text.ElideRight
+                            wrapMode: Text.NoWrap
                         }
                         WorkspaceText {
                             objectName: "assistant-review-value-" + field.index

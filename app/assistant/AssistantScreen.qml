@@ -140,6 +140,7 @@ Item {
                         width: parent.width
                         text: "Brelt Assistant"
                         elide: Text.ElideRight
+                        wrapMode: Text.NoWrap
                         font.family: "Georgia"
                         font.pixelSize: 26
                         color: Theme.onSurface
@@ -148,6 +149,7 @@ Item {
                         width: parent.width
                         text: "Working with your Brelt data"
                         elide: Text.ElideRight
+                        wrapMode: Text.NoWrap
                         font: Theme.bodyMedium
                         color: Theme.onSurfaceVariant
                     }
@@ -353,6 +355,7 @@ Item {
                                                         width: parent.width
                                                         text: card.modelData.name
                                                         elide: Text.ElideRight
+                                                        wrapMode: Text.NoWrap
                                                         font.family: Theme.bodySmall.family
                                                         font.pixelSize: 12
                                                         font.bold: true
