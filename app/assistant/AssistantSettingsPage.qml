@@ -24,6 +24,9 @@ Item {
 
     readonly property real scaleFactor: Theme.textScale > 0 ? Theme.textScale : 1
     readonly property bool railBeside: pageState.railBeside(width, scaleFactor)
+    // Each view, and each model's details, starts at its top.
+    readonly property string viewKey: pageState.viewKey
+    onViewKeyChanged: scroll.contentY = scroll.originY
 
     AssistantSettingsPageState {
         id: pageState

@@ -130,6 +130,17 @@ TEST_F(AssistantSettingsView, TheRailsAssistantGroupOpensEachViewAndUsageLeadsTo
     view->waitGone("assistant-settings-page");
 }
 
+TEST_F(AssistantSettingsView, EachViewStartsAtItsTop) {
+    // Narrow and short, so Usage with the rail under it still scrolls.
+    open("assistant-privacy", 1000, 600);
+    QQuickItem* scroll = view->need("assistant-settings-scroll");
+    scroll->setProperty("contentY", 150.0);
+    settings->selectSection("assistant-usage");
+    view->need("assistant-page-usage");
+    ASSERT_GT(scroll->property("contentHeight").toDouble(), scroll->height() + 150);
+    BRELT_WAIT_EQ(scroll->property("contentY").toDouble(), 0.0);
+}
+
 TEST_F(AssistantSettingsView, ModeCardsAndTheDropDownWriteThePreferencesBothWays) {
     open("assistant-models");
     EXPECT_EQ(view->text("assistant-mode-line"),
