@@ -23,6 +23,8 @@ Item {
     signal openTerms()
 
     readonly property real scaleFactor: Theme.textScale > 0 ? Theme.textScale : 1
+    // Icons grow with the text they stand beside.
+    function iconSize(size) { return Math.round(size * scaleFactor) }
     readonly property bool railBeside: pageState.railBeside(width, scaleFactor)
     // Each view, and each model's details, starts at its top.
     readonly property string viewKey: pageState.viewKey
@@ -101,8 +103,17 @@ Item {
             y: 14
             width: parent.width - 28
             spacing: 10
-            WorkspaceIcon { Layout.preferredWidth: 19; Layout.preferredHeight: 19; Layout.alignment: Qt.AlignTop; name: "info"; color: notice.tint }
+            WorkspaceIcon {
+                Layout.preferredWidth: page.iconSize(18)
+                Layout.preferredHeight: page.iconSize(18)
+                Layout.alignment: Qt.AlignTop
+                // On the first line: the extra line height lies below the letters.
+                Layout.topMargin: Math.max(0, (noticeMetrics.height - page.iconSize(18)) / 2)
+                name: "info"
+                color: notice.tint
+            }
             WorkspaceText { Layout.fillWidth: true; text: notice.text; lineHeight: 1.55; font: Theme.bodySmall }
+            FontMetrics { id: noticeMetrics; font: Theme.bodySmall }
         }
     }
     component LabelValue: Item {
@@ -128,8 +139,8 @@ Item {
         }
     }
     component Chevron: WorkspaceIcon {
-        Layout.preferredWidth: 18
-        Layout.preferredHeight: 18
+        Layout.preferredWidth: page.iconSize(18)
+        Layout.preferredHeight: page.iconSize(18)
         name: "expand_more"
         rotation: -90
         color: Theme.onSurfaceVariant
@@ -156,7 +167,7 @@ Item {
         contentItem: RowLayout {
             spacing: 12
             opacity: action.enabled ? 1 : 0.45
-            WorkspaceIcon { Layout.preferredWidth: 20; Layout.preferredHeight: 20; name: action.iconName; color: Theme.primary }
+            WorkspaceIcon { Layout.preferredWidth: page.iconSize(20); Layout.preferredHeight: page.iconSize(20); name: action.iconName; color: Theme.primary }
             WorkspaceText { Layout.fillWidth: true; text: action.text; font: Theme.bodyLarge }
             Chevron {}
         }
@@ -167,8 +178,16 @@ Item {
         property string iconName: "check"
         Layout.fillWidth: true
         spacing: 10
-        WorkspaceIcon { Layout.preferredWidth: 18; Layout.preferredHeight: 18; Layout.alignment: Qt.AlignTop; name: bullet.iconName; color: Theme.primary }
+        WorkspaceIcon {
+            Layout.preferredWidth: page.iconSize(18)
+            Layout.preferredHeight: page.iconSize(18)
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: Math.max(0, (bulletMetrics.height - page.iconSize(18)) / 2)
+            name: bullet.iconName
+            color: Theme.primary
+        }
         WorkspaceText { Layout.fillWidth: true; text: bullet.text; lineHeight: 1.55 }
+        FontMetrics { id: bulletMetrics; font: Theme.bodyMedium }
     }
 
     // ---- Views ---------------------------------------------------------------------------------
@@ -227,7 +246,15 @@ Item {
                                 }
                                 contentItem: RowLayout {
                                     spacing: 12
-                                    WorkspaceIcon { Layout.preferredWidth: 20; Layout.preferredHeight: 20; Layout.alignment: Qt.AlignTop; name: "sparkles"; color: Theme.primary }
+                                    WorkspaceIcon {
+                                        Layout.preferredWidth: page.iconSize(20)
+                                        Layout.preferredHeight: page.iconSize(20)
+                                        Layout.alignment: Qt.AlignTop
+                                        Layout.topMargin: Math.max(0, (titleMetrics.height - page.iconSize(20)) / 2)
+                                        name: "sparkles"
+                                        color: Theme.primary
+                                        FontMetrics { id: titleMetrics; font: Theme.bodyLarge }
+                                    }
                                     ColumnLayout {
                                         Layout.fillWidth: true
                                         spacing: 2
@@ -289,11 +316,11 @@ Item {
                 Layout.topMargin: 14
                 spacing: 14
                 Rectangle {
-                    Layout.preferredWidth: 52
-                    Layout.preferredHeight: 52
+                    Layout.preferredWidth: page.iconSize(52)
+                    Layout.preferredHeight: page.iconSize(52)
                     radius: 14
                     color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.1)
-                    WorkspaceIcon { anchors.centerIn: parent; width: 30; height: 30; name: "sparkles"; color: Theme.primary }
+                    WorkspaceIcon { anchors.centerIn: parent; width: page.iconSize(30); height: page.iconSize(30); name: "sparkles"; color: Theme.primary }
                 }
                 WorkspaceText { objectName: "assistant-model-details-name"; Layout.fillWidth: true; text: detailsColumn.facts.name || ""; font: Theme.headlineSmall }
             }
