@@ -153,6 +153,13 @@ TEST_F(AssistantSettingsView, ModeCardsAndTheDropDownWriteThePreferencesBothWays
         QString("Offline assistant is selected. Get basic local help without an internet connection."));
     EXPECT_EQ(railValue("mode"), "Offline assistant");
     EXPECT_FALSE(view->property("assistant-mode-gpt-semantics", "selected").toBool());
+    // The cards answer the keyboard too.
+    QQuickItem* online = view->need("assistant-mode-gpt");
+    online->forceActiveFocus();
+    BRELT_WAIT_UNTIL(online->hasActiveFocus());
+    view->key(Qt::Key_Space);
+    BRELT_WAIT_EQ(assistant().assistantPreference(), QString("gpt"));
+    assistant().updateAssistantPreference("offline");
 
     // A choice made elsewhere (the Assistant page) shows here at once.
     assistant().updateAssistantModelPreference("kessa");
