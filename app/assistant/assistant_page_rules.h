@@ -5,6 +5,7 @@
 // conversation directory's groups, the completed changes of the Activity tab, and the reply
 // text turned into the markup the message view shows. Pure functions.
 
+#include "assistant/assistant_reply_markdown.h"
 #include "assistant/remote_ai_gateway.h"
 #include "records/assistant_records.h"
 #include "records/record_time.h"
@@ -106,24 +107,5 @@ struct CompletedItem {
     QList<ActivityRecordRow> records;
 };
 QList<CompletedItem> completedActivity(const QList<AssistantChatMessage>& messages);
-
-// The reply as rich text for the message view, with the https images it names (shown only
-// when the person asks for them: an address in a reply is the model's, and loading it would
-// tell its owner what was asked).
-struct MarkdownImage {
-    QString url;
-    QString label;     // the alt text, else the title, else "Image"
-    QString fallback;  // the alt text, else "Image could not be loaded"
-};
-struct RenderedMarkdown {
-    QString html;
-    QList<MarkdownImage> images;
-};
-struct MarkdownColours {
-    QString shade;   // the background of code
-    QString accent;  // the bar of a block quote
-    QString border;  // table cell borders
-};
-RenderedMarkdown renderAssistantMarkdown(const QString& text, bool fromUser, const MarkdownColours& colours);
 
 }  // namespace assistant_page
