@@ -34,9 +34,6 @@ PellivaneState::PellivaneState()
       inbox_(std::make_unique<VimraInboxState>(core())),
       assistant_(std::make_unique<AssistantState>(core())),
       teamDocuments_(std::make_unique<TeamDocumentState>(core())) {
-    groups_ = {storage_.get(),  recordRecovery_.get(), account_.get(),  identity_.get(), serviceClient_.get(),
-               settings_.get(), readMarks_.get(),      schedule_.get(), jobs_.get(),     teams_.get(),
-               library_.get(),  contacts_.get(),       inbox_.get(),    assistant_.get()};
     for (StateGroup* group : groups_) group->registerKeys(snapshotKeys_);
     if (!snapshotKeys_.complete()) throw std::logic_error("a snapshot key has no group that writes it");
 }

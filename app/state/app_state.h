@@ -8,9 +8,9 @@
 // shared machinery every group reaches through `StateCore` (state/state_core.h): the
 // workspace generation, the snapshot write with its ordered key table
 // (state/snapshot_keys.h), the storage gate, the undo offer and the change announcement.
-// Adding a group takes its class, its member and accessor here (and its place in the
-// constructor's list of groups, which sets the order groups are cleared and disposed in),
-// and its keys' rows in the table.
+// Adding a group takes its class, its member and accessor here (the member's place among the
+// groups sets the order groups are set up, cleared and disposed in: a group joins the list of
+// groups as it is built), and its keys' rows in the table.
 //
 // The getters and QML properties here are one-line forwarders to the groups, kept so that
 // screens and QML read the workspace by one name; operations are called on their group
@@ -408,6 +408,7 @@ private:
     QObject* context() override { return this; }
     std::string snapshotText() const override { return snapshotKeys_.text(); }
     void clearLocalData() override;
+    void adoptGroup(StateGroup& group, GroupKey) override { groups_.append(&group); }
 
     // ---- Persistence and start-up ----------------------------------------------------------
 
@@ -456,7 +457,9 @@ private:
     // True while start-up reads the stored workspace on a worker thread.
     bool loading_ = false;
 
-    // The groups, in the order they are set up, cleared and disposed.
+    // Every group, in the order they are built, set up, cleared and disposed; declared before
+    // the groups, which join it as they are built.
+    QList<StateGroup*> groups_;
     std::unique_ptr<VimraStorageState> storage_;
     std::unique_ptr<VimraWorkspaceRecordRecovery> recordRecovery_;
     std::unique_ptr<AccountSession> account_;
@@ -472,6 +475,5 @@ private:
     std::unique_ptr<VimraInboxState> inbox_;
     std::unique_ptr<AssistantState> assistant_;
     std::unique_ptr<TeamDocumentState> teamDocuments_;
-    QList<StateGroup*> groups_;
     SnapshotKeys snapshotKeys_;
 };

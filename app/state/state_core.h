@@ -20,6 +20,7 @@ class PellivaneState;
 class PreferenceStore;
 class QObject;
 class SnapshotKeys;
+class StateGroup;
 class StorageGate;
 class UndoController;
 
@@ -65,13 +66,22 @@ public:
     // puts the changed fields back, listeners hear of `areas` and the error goes on.
     QCoro::Task<void> persistOrRollBack(std::function<void()> rollBack, Change::Areas areas);
 
+    // Only a group's own constructor can make one, so only a group being built joins the list.
+    class GroupKey {
+        friend class StateGroup;
+        GroupKey() = default;
+    };
+    // Every group joins its state's list as it is built, so no group can be left out of the
+    // hooks: the list is in the order the groups were built.
+    virtual void adoptGroup(StateGroup& group, GroupKey key) = 0;
+
 protected:
     ~StateCore() = default;
 };
 
 class StateGroup {
 public:
-    explicit StateGroup(StateCore& core) : core_(core) {}
+    explicit StateGroup(StateCore& core) : core_(core) { core.adoptGroup(*this, {}); }
     virtual ~StateGroup() = default;
     StateGroup(const StateGroup&) = delete;
     StateGroup& operator=(const StateGroup&) = delete;

@@ -73,3 +73,5 @@ std::string StateSeed::snapshotText(const PellivaneState& state) { return state.
 void StateSeed::raiseGeneration(PellivaneState& state) { ++state.workspaceGeneration_; }
 int StateSeed::persistRuns(const PellivaneState& state) { return state.persistQueue_.runsStarted(); }
 const std::optional<PreferenceStore>& StateSeed::store(const PellivaneState& state) { return state.store_; }
+StateCore& StateSeed::core(PellivaneState& state) { return state.core(); }
+const QList<StateGroup*>& StateSeed::groups(const PellivaneState& state) { return state.groups_; }

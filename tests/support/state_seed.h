@@ -45,6 +45,9 @@ struct StateSeed {
     static void raiseGeneration(PellivaneState& state);
     static int persistRuns(const PellivaneState& state);
     static const std::optional<PreferenceStore>& store(const PellivaneState& state);
+    // The machinery a group is built on, and the list of groups whose hooks the state runs.
+    static StateCore& core(PellivaneState& state);
+    static const QList<StateGroup*>& groups(const PellivaneState& state);
 };
 
 // A record list as the snapshot stores it.
