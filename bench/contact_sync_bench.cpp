@@ -192,7 +192,7 @@ void BM_WholeFullPass(benchmark::State& bench) {
     for (auto _ : bench) {
         QElapsedTimer timer;
         timer.start();
-        await(olivia.syncContacts());
+        await(olivia.contactsState().syncContacts());
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         bench.SetIterationTime(ms / 1000);
         bench.counters["pass_ms"] = ms;

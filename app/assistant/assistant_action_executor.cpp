@@ -738,8 +738,8 @@ QCoro::Task<QString> sendDirectMessage(Scope scope, object a) {
             if (m.id == memberId) member = m;
     if (!member) reject(QStringLiteral("that team member no longer exists"));
     const QString body = args::required(a, "body");
-    state.sendDirectMessage(*member, body);
-    const QList<TeamMessage> thread = state.directMessages().value(member->id);
+    state.contactsState().sendDirectMessage(*member, body);
+    const QList<TeamMessage> thread = state.contactsState().directMessages().value(member->id);
     if (std::none_of(thread.begin(), thread.end(),
                      [&](const TeamMessage& m) { return m.isFrom(state.profile()) && m.body == body; }))
         throw StateError(QStringLiteral("The direct message is missing."));
@@ -768,7 +768,7 @@ QCoro::Task<QString> createContactInvitation(Scope scope, object a) {
     auto creating = rejectingFormat(state.contactsState().invitations().createContactInvitation(email, name));
     const ContactChannel contact = co_await creating;
     const PellivaneState& after = scope.state();
-    if (std::none_of(after.contacts().begin(), after.contacts().end(),
+    if (std::none_of(after.contactsState().contacts().begin(), after.contactsState().contacts().end(),
                      [&](const ContactChannel& c) { return c.id == contact.id; }))
         throw StateError(QStringLiteral("The new contact is missing."));
     co_return QStringLiteral("Created a contact invitation for ") + contact.peerName +

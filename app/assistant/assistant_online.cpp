@@ -294,7 +294,7 @@ std::function<json::object()> AssistantState::assistantAppData() const {
     source.templateCategories = state.templateCategories();
     source.sessions = state.sessions();
     source.templates = state.templates();
-    source.contacts = state.contacts();
+    source.contacts = state.contactsState().contacts();
     return [source = std::move(source)] { return buildAppData(source); };
 }
 

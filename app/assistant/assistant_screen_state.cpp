@@ -479,7 +479,7 @@ void AssistantScreenState::openActivityRecord(const QString& kind, const QString
         return gone();
     }
     if (kind == u"contact") {
-        for (const ContactChannel& c : s->contacts()) {
+        for (const ContactChannel& c : s->contactsState().contacts()) {
             if (c.id != id) continue;
             emit intents->openContact(c.peerEmail);
             return;

@@ -261,7 +261,7 @@ AssistantState::ActivitySnapshot AssistantState::activitySnapshot() const {
         add(teamKind, team.id, team.name, json::serialize(data));
     }
     const QString contactKind = QStringLiteral("contact");
-    for (const ContactChannel& contact : state.contacts()) {
+    for (const ContactChannel& contact : state.contactsState().contacts()) {
         json::object data;
         data.emplace("id", json_write::text(contact.id));
         data.emplace("token", json_write::text(contact.token));
@@ -272,7 +272,8 @@ AssistantState::ActivitySnapshot AssistantState::activitySnapshot() const {
         data.emplace("status", json_write::text(contact.status));
         data.emplace("invitedEmail", json_write::optionalText(contact.invitedEmail));
         data.emplace("peerProfile", contact.peerProfile);
-        data.emplace("messages", json_write::recordList(state.directMessages().value(contact.id)));
+        data.emplace("messages",
+                     json_write::recordList(state.contactsState().directMessages().value(contact.id)));
         add(contactKind, contact.id, contact.peerName, json::serialize(data));
     }
     return snapshot;

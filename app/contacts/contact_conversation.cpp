@@ -15,7 +15,7 @@
 namespace {
 
 const ContactChannel* findContact(const PellivaneState& state, const QString& id) {
-    for (const ContactChannel& contact : state.contacts())
+    for (const ContactChannel& contact : state.contactsState().contacts())
         if (contact.id == id) return &contact;
     return nullptr;
 }
@@ -33,7 +33,7 @@ ContactConversation::ContactConversation(PellivaneState* state, const QString& c
         peerEmail_ = contact->peerEmail;
     }
     notedEmail_ = accountEmail(state);
-    if (state_) state_->openContactConversation(contactId_);
+    if (state_) state_->contactsState().openContactConversation(contactId_);
     rebuild();
     QCoro::connect(markRead(), this, [] {});
     QCoro::connect(refreshConversation(), this, [] {});
@@ -56,14 +56,14 @@ void ContactConversation::close() {
     if (!open_) return;
     open_ = false;
     timer_.stop();
-    if (state_) state_->closeContactConversation(contactId_);
+    if (state_) state_->contactsState().closeContactConversation(contactId_);
     emit openChanged();
 }
 
 QCoro::Task<void> ContactConversation::markRead() {
     if (!sameAccount()) co_return;
     try {
-        co_await state_->markContactMessagesRead(contactId_);
+        co_await state_->contactsState().markContactMessagesRead(contactId_);
     } catch (...) {
         // The next refresh marks them again.
     }
@@ -74,7 +74,7 @@ QCoro::Task<void> ContactConversation::refreshConversation() {
     QPointer<ContactConversation> self(this);
     refreshing_ = true;
     try {
-        co_await state_->syncContacts();
+        co_await state_->contactsState().syncContacts();
         if (self && self->open_ && self->sameAccount()) co_await self->markRead();
     } catch (...) {
         // Silent: the next tick tries again.
@@ -86,7 +86,7 @@ QCoro::Task<void> ContactConversation::refreshConversation() {
 
 void ContactConversation::rebuild() {
     if (!state_) return;
-    const QList<TeamMessage> thread = state_->directMessages().value(contactId_);
+    const QList<TeamMessage> thread = state_->contactsState().directMessages().value(contactId_);
     const AccountProfile& profile = state_->profile();
     QList<RowModel::Row> rows;
     rows.reserve(thread.size());
@@ -108,7 +108,7 @@ void ContactConversation::send(const QString& text, bool fromField) {
                   QString text, bool fromField) -> QCoro::Task<void> {
         bool ok = true;
         try {
-            co_await state->sendContactMessage(contact, text);
+            co_await state->contactsState().sendContactMessage(contact, text);
         } catch (const std::exception&) {
             ok = false;
         }
@@ -134,7 +134,7 @@ void ContactConversation::send(const QString& text, bool fromField) {
 QObject* ConversationDialogs::showContactConversation(QQuickItem* context, PellivaneState* state,
                                                       const QString& contactId) {
     if (!state || !context || !findContact(*state, contactId) ||
-        state->blockedContactIds().contains(contactId))
+        state->contactsState().blockedContactIds().contains(contactId))
         return nullptr;
     QQmlEngine* engine = qmlEngine(context);
     if (!engine) return nullptr;

@@ -34,7 +34,7 @@ QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& pr
 }
 
 std::optional<ContactChannel> findContact(const PellivaneState& state, const QString& id) {
-    for (const ContactChannel& contact : state.contacts())
+    for (const ContactChannel& contact : state.contactsState().contacts())
         if (contact.id == id) return contact;
     return std::nullopt;
 }
@@ -68,7 +68,7 @@ QObject* ContactDialogs::showContactRequestComposer(QQuickItem* context, Pelliva
 QObject* ContactDialogs::showChooseContactJobRecipient(QQuickItem* context, PellivaneState* state) {
     if (!state || !context) return nullptr;
     QVariantList connected;
-    for (const ContactChannel& contact : state->contacts())
+    for (const ContactChannel& contact : state->contactsState().contacts())
         if (contact.status == u"connected")
             connected << QVariantMap{{QStringLiteral("id"), contact.id},
                                      {QStringLiteral("name"), contact.peerName},

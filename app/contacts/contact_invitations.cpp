@@ -32,7 +32,7 @@ PellivaneState& ContactInvitations::state() { return core_.state(); }
 const PellivaneState& ContactInvitations::state() const { return core_.state(); }
 
 void ContactInvitations::appendContact(const ContactChannel& contact) {
-    QList<ContactChannel> contacts = state().contacts();
+    QList<ContactChannel> contacts = state().contactsState().contacts();
     contacts.append(contact);
     state().contactsState().setContacts(std::move(contacts));
 }
@@ -42,7 +42,7 @@ QCoro::Task<ContactChannel> ContactInvitations::createContactInvitation(QString 
     email = email.trimmed().toLower();
     if (name.isEmpty() || !email.contains(u'@'))
         throw FormatError(QStringLiteral("Enter a name and valid email address."));
-    for (const ContactChannel& contact : state().contacts())
+    for (const ContactChannel& contact : state().contactsState().contacts())
         if (contact.peerEmail.toLower() == email)
             throw FormatError(QStringLiteral("That person is already in Contacts."));
 
@@ -134,7 +134,7 @@ QCoro::Task<void> ContactInvitations::joinContact(QString text) {
     const QString token = textOf(*invitation, "token");
     if (id.isEmpty() || token.isEmpty()) throw FormatError(QStringLiteral("That invitation is incomplete."));
     const auto joined = [this, &id] {
-        for (const ContactChannel& contact : state().contacts())
+        for (const ContactChannel& contact : state().contactsState().contacts())
             if (contact.id == id) return true;
         return false;
     };
@@ -173,7 +173,7 @@ QCoro::Task<void> ContactInvitations::joinContact(QString text) {
     co_await written;
     if (!self) co_return;
     core_.notifyChanged(Change::Contacts);
-    auto syncing = state().syncContacts();
+    auto syncing = state().contactsState().syncContacts();
     co_await syncing;
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<QString> ContactInvitations::sendContactRequest(boost::json::object 
     if (!message.isEmpty()) entry["message"] = json_write::text(message);
     const NetworkRequest request = NetworkRequest::fromJson(entry);
     QList<NetworkRequest> outbox;
-    for (const NetworkRequest& kept : state().networkRequestOutbox())
+    for (const NetworkRequest& kept : state().inboxState().networkRequestOutbox())
         if (request.id.isEmpty() || kept.id != request.id) outbox.append(kept);
     outbox.append(request);
     state().inboxState().setNetworkRequestOutbox(std::move(outbox));
@@ -250,7 +250,7 @@ QCoro::Task<void> ContactInvitations::answerContactRequest(boost::json::object r
         const QString senderEmail = textOf(request, "senderEmail").toLower();
         bool connectedAlready = false;
         std::optional<ContactChannel> reused;
-        for (const ContactChannel& contact : state().contacts()) {
+        for (const ContactChannel& contact : state().contactsState().contacts()) {
             if (contact.peerEmail.toLower() != senderEmail || senderEmail.isEmpty()) continue;
             // They joined an invitation of theirs earlier: connected already, nothing to send.
             if (contact.role != u"owner") connectedAlready = true;
@@ -277,7 +277,7 @@ QCoro::Task<void> ContactInvitations::answerContactRequest(boost::json::object r
     co_await answering;
     if (!self) co_return;
     QList<IncomingContactRequest> kept;
-    for (const IncomingContactRequest& entry : state().incomingContactRequests())
+    for (const IncomingContactRequest& entry : state().inboxState().incomingContactRequests())
         if (entry.id != requestId) kept.append(entry);
     state().inboxState().setIncomingContactRequests(std::move(kept));
     auto written = core_.persist();

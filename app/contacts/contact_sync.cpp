@@ -49,7 +49,7 @@ bool contactOnlyFailure(const std::exception_ptr& error) {
 json::object ContactSync::publicContactProfile() const {
     const PellivaneState& state = core_.state();
     const AccountProfile& profile = state.profile();
-    const ContactVisibility& visible = state.contactVisibility();
+    const ContactVisibility& visible = state.settingsState().contactVisibility();
     json::object out;
     out["version"] = 1;
     if (visible.professionalDetails) {

@@ -281,16 +281,16 @@ void ContactsScreenState::recompute(Change::Areas) { build(); }
 
 QString ContactsScreenState::requestKey(int index) const {
     const PellivaneState* s = state();
-    if (!s || index < 0 || index >= s->incomingContactRequests().size()) return {};
-    const IncomingContactRequest& request = s->incomingContactRequests()[index];
+    if (!s || index < 0 || index >= s->inboxState().incomingContactRequests().size()) return {};
+    const IncomingContactRequest& request = s->inboxState().incomingContactRequests()[index];
     return request.id.isEmpty() ? QStringLiteral("#") + QString::number(index) : request.id;
 }
 
 void ContactsScreenState::build() {
     const PellivaneState* s = state();
     if (!s) return;
-    const QList<ContactChannel>& contacts = s->contacts();
-    const QStringList& blocked = s->blockedContactIds();
+    const QList<ContactChannel>& contacts = s->contactsState().contacts();
+    const QStringList& blocked = s->contactsState().blockedContactIds();
     const QList<const ContactChannel*> visible = visibleContacts(contacts, blocked, filter_, search_);
 
     visibleIds_.clear();
@@ -299,7 +299,7 @@ void ContactsScreenState::build() {
     selectedContactId_ = settledContactSelection(selectedContactId_, blocked, visibleIds_);
     contactCount_ = static_cast<int>(contacts.size());
 
-    const QMap<QString, QList<TeamMessage>>& threads = s->directMessages();
+    const QMap<QString, QList<TeamMessage>>& threads = s->contactsState().directMessages();
     QList<RowModel::Row> rows;
     rows.reserve(visible.size());
     const ContactChannel* selected = nullptr;
@@ -321,7 +321,7 @@ void ContactsScreenState::build() {
     }
     directory_.setRows(std::move(rows));
 
-    const QList<IncomingContactRequest>& incoming = s->incomingContactRequests();
+    const QList<IncomingContactRequest>& incoming = s->inboxState().incomingContactRequests();
     requestCount_ = static_cast<int>(incoming.size());
     requests_.clear();
     QHash<QString, QString> keptErrors;
@@ -405,7 +405,7 @@ QVariantMap ContactsScreenState::buildProfile(const ContactChannel& contact) con
         if (activityJobs.size() < 5) activityJobs.append(jobRow(*job));
     }
     QVariantList activityMessages;
-    const QList<TeamMessage> thread = s->directMessages().value(contact.id);
+    const QList<TeamMessage> thread = s->contactsState().directMessages().value(contact.id);
     for (qsizetype i = thread.size() - 1; i >= 0 && activityMessages.size() < 20; --i)
         activityMessages.append(QVariantMap{{"sender", thread[i].sender},
                                             {"body", thread[i].body},
@@ -453,7 +453,7 @@ QVariantMap ContactsScreenState::buildAside(const ContactChannel& contact,
          connected ? QStringLiteral("Usually responds within 1 hour") : QStringLiteral("Invitation pending")},
         {"hasMessage", false},
     };
-    const QList<TeamMessage> thread = s->directMessages().value(contact.id);
+    const QList<TeamMessage> thread = s->contactsState().directMessages().value(contact.id);
     if (!thread.isEmpty()) {
         aside.insert("hasMessage", true);
         aside.insert("conversationTitle",
@@ -471,7 +471,7 @@ void ContactsScreenState::answerRequest(int index, bool accept) {
     PellivaneState* s = state();
     const QString key = requestKey(index);
     if (!s || key.isEmpty()) return;
-    const boost::json::object request = s->incomingContactRequests()[index].stored;
+    const boost::json::object request = s->inboxState().incomingContactRequests()[index].stored;
     QPointer<ContactsScreenState> self(this);
     QPointer<PellivaneState> alive(s);
     requestErrors_.remove(key);
@@ -498,15 +498,16 @@ void ContactsScreenState::answerRequest(int index, bool accept) {
 
 void ContactsScreenState::renameContact(const QString& id, const QString& name) {
     if (PellivaneState* s = state(); s && name.trimmed().size() >= 2)
-        s->updateContactDisplayName(id, name.trimmed());
+        s->contactsState().updateContactDisplayName(id, name.trimmed());
 }
 
 void ContactsScreenState::removeContact(const QString& id) {
     PellivaneState* s = state();
     if (!s) return;
-    s->removeContact(id);
-    selectedContactId_ =
-        s->contacts().isEmpty() ? std::nullopt : std::optional<QString>(s->contacts().first().id);
+    s->contactsState().removeContact(id);
+    selectedContactId_ = s->contactsState().contacts().isEmpty()
+                             ? std::nullopt
+                             : std::optional<QString>(s->contactsState().contacts().first().id);
     build();
 }
 
@@ -523,15 +524,15 @@ QCoro::Task<void> ContactsScreenState::refresh() {
     ContactsRefreshServices services = services_;
     if (!services.refreshNetworkRequests)
         services.refreshNetworkRequests = [alive]() -> QCoro::Task<void> {
-            if (alive) co_await alive->refreshNetworkRequests();
+            if (alive) co_await alive->contactsState().refreshNetworkRequests();
         };
     if (!services.syncContacts)
         services.syncContacts = [alive]() -> QCoro::Task<void> {
-            if (alive) co_await alive->syncContacts();
+            if (alive) co_await alive->contactsState().syncContacts();
         };
     try {
         co_await services.refreshNetworkRequests();
-        if (self && alive && !alive->contacts().isEmpty()) co_await services.syncContacts();
+        if (self && alive && !alive->contactsState().contacts().isEmpty()) co_await services.syncContacts();
     } catch (...) {
         // The next tick tries again; nothing is shown.
     }

@@ -13,6 +13,7 @@
 #include "records/team_records.h"
 #include "state/state_core.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -36,6 +37,27 @@ public:
     ContactInvitations& invitations() { return *invitations_; }
     SharedJobs& sharedJobs() { return *sharedJobs_; }
     NetworkRequestRefresh& networkRequests() { return *networkRequests_; }
+
+    // A full contact synchronisation; a messages-only one (the inbox's private-messages step).
+    QCoro::Task<void> syncContacts();
+    QCoro::Task<void> syncInboxMessages();
+    // After the profile or its visibility switches were saved: every contact gets the new one.
+    void publishContactProfile();
+    QCoro::Task<void> sendContactMessage(ContactChannel contact, QString text);
+    QCoro::Task<void> markContactMessagesRead(QString contactId);
+    QCoro::Task<void> setContactBlocked(QString contactId, bool blocked);
+    void removeContact(const QString& contactId);
+    void updateContactDisplayName(const QString& contactId, const QString& name);
+    static TeamMember contactMember(const ContactChannel& contact);
+    // A contact's conversation dialog opens or closes (its thread is marked read meanwhile).
+    void openContactConversation(const QString& contactId);
+    void closeContactConversation(const QString& contactId);
+    // Contact and team requests, their answers, and then shared jobs and the team mirror
+    // (the People page and the inbox refresh).
+    QCoro::Task<void> refreshNetworkRequests();
+    // A private note to a team member, kept on this device under the member's id; a blank
+    // text does nothing. The write is not waited for: a failed one shows in the storage notice.
+    void sendDirectMessage(const TeamMember& member, const QString& text);
 
     const QList<ContactChannel>& contacts() const { return contacts_; }
     const QStringList& blockedContactIds() const { return blockedContactIds_; }

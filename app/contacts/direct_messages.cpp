@@ -27,10 +27,10 @@ QCoro::Task<void> writeNote(QPointer<PellivaneState> state, QCoro::Task<void> wr
 
 }  // namespace
 
-void PellivaneState::sendDirectMessage(const TeamMember& member, const QString& text) {
+void ContactsState::sendDirectMessage(const TeamMember& member, const QString& text) {
     const QString body = text.trimmed();
     if (body.isEmpty()) return;
-    const AccountProfile& me = profile();
+    const AccountProfile& me = core_.state().profile();
     TeamMessage note;
     note.id = makeId(u"direct");
     note.sender = me.displayLabel();
@@ -38,11 +38,12 @@ void PellivaneState::sendDirectMessage(const TeamMember& member, const QString& 
     note.channelId = QStringLiteral("general");
     note.body = body;
     note.sentAt = RecordTime::now();
-    QMap<QString, QList<TeamMessage>> threads = contacts_->directMessages();
+    QMap<QString, QList<TeamMessage>> threads = directMessages();
     QList<TeamMessage> thread = threads.value(member.id);
     thread.append(note);
     threads.insert(member.id, thread);
-    contacts_->setDirectMessages(std::move(threads));
-    QCoro::connect(writeNote(QPointer<PellivaneState>(this), persist()), this, [] {});
-    notifyChanged(Change::Contacts);
+    setDirectMessages(std::move(threads));
+    QCoro::connect(writeNote(QPointer<PellivaneState>(&core_.state()), core_.persist()), core_.context(),
+                   [] {});
+    core_.notifyChanged(Change::Contacts);
 }

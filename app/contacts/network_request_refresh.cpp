@@ -54,8 +54,12 @@ struct RequestLists {
 };
 
 RequestLists requestLists(const PellivaneState& state) {
-    return {state.incomingContactRequests(), state.incomingTeamRequests(), state.networkRequestOutbox(),
-            state.teamChangeRevision(),      state.personalCode(),         state.personalCodeToken()};
+    return {state.inboxState().incomingContactRequests(),
+            state.inboxState().incomingTeamRequests(),
+            state.inboxState().networkRequestOutbox(),
+            state.teamChangeRevision(),
+            state.personalCode(),
+            state.personalCodeToken()};
 }
 
 }  // namespace
@@ -196,7 +200,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
         } catch (const std::exception&) {
             if (!self) co_return;
             ++failures;
-            for (const IncomingTeamRequest& previous : state().incomingTeamRequests())
+            for (const IncomingTeamRequest& previous : state().inboxState().incomingTeamRequests())
                 if (jsonTextField(previous.stored, "teamId").value_or(QString()) == team.id)
                     collected.append(previous);
         }
@@ -212,7 +216,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
 QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
     QPointer<QObject> self(core_.context());
     const Run run = noteRun();
-    const QList<NetworkRequest> entries = state().networkRequestOutbox();
+    const QList<NetworkRequest> entries = state().inboxState().networkRequestOutbox();
     QHash<QString, PollOutcome> outcomes;
     for (const NetworkRequest& entry : entries) {
         if (joining_.contains(entry.id) || outcomes.contains(entry.id)) continue;
@@ -273,7 +277,7 @@ QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
     // Applied to the outbox as it is now: requests sent while the poll waited stay, and an
     // entry another refresh dropped meanwhile is not brought back.
     QList<NetworkRequest> outbox;
-    for (const NetworkRequest& entry : state().networkRequestOutbox()) {
+    for (const NetworkRequest& entry : state().inboxState().networkRequestOutbox()) {
         const auto found = outcomes.constFind(entry.id);
         if (found == outcomes.constEnd() || found->kind == PollOutcome::keep)
             outbox.append(entry);
@@ -284,6 +288,6 @@ QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
     core_.notifyChanged(Change::Inbox);
 }
 
-QCoro::Task<void> PellivaneState::refreshNetworkRequests() {
-    return contacts_->networkRequests().refreshNetworkRequests();
+QCoro::Task<void> ContactsState::refreshNetworkRequests() {
+    return networkRequests().refreshNetworkRequests();
 }

@@ -66,7 +66,7 @@ QCoro::Task<void> VimraInboxState::respondToInboxRequest(QString entryId, bool a
         throw StateError(QStringLiteral("Resume workspace sync before answering requests."));
     if (!state.authenticated() || core_.resetBlocksWrites())
         throw StateError(QStringLiteral("Sign in and finish any local reset before answering requests."));
-    const std::optional<InboxEntry> found = findEntry(state.unifiedInbox(), entryId);
+    const std::optional<InboxEntry> found = findEntry(state.inboxState().unifiedInbox(), entryId);
     if (!found || !found->needsReply)
         throw StateError(QStringLiteral("This request no longer needs a reply."));
     const InboxEntry entry = *found;
@@ -237,7 +237,7 @@ QCoro::Task<void> VimraInboxState::acceptInboxTeamInvitation(InboxEntry entry) {
 
 QCoro::Task<void> VimraInboxState::markInboxEntrySeen(QString entryId) {
     if (core_.resetBlocksWrites()) co_return;
-    const std::optional<InboxEntry> entry = findEntry(core_.state().unifiedInbox(), entryId);
+    const std::optional<InboxEntry> entry = findEntry(core_.state().inboxState().unifiedInbox(), entryId);
     if (!entry) co_return;
     const QPointer<QObject> alive(core_.context());
     if (noteSeen(*entry)) {
@@ -254,7 +254,7 @@ QCoro::Task<void> VimraInboxState::markAllUnifiedInboxSeen() {
     if (core_.resetBlocksWrites()) co_return;
     const QPointer<QObject> alive(core_.context());
     bool changed = false;
-    for (const InboxEntry& entry : core_.state().unifiedInbox())
+    for (const InboxEntry& entry : core_.state().inboxState().unifiedInbox())
         if (entry.unread) changed = noteSeen(entry) || changed;
     if (changed) {
         auto written = core_.persist();

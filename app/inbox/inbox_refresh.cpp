@@ -150,7 +150,7 @@ QCoro::Task<InboxRefreshResult> VimraInboxState::loadUnifiedInbox() {
 
     try {
         auto requests = refreshStep(QStringLiteral("Contact and team requests"), notices, generation, account,
-                                    [&state] { return state.refreshNetworkRequests(); });
+                                    [&state] { return state.contactsState().refreshNetworkRequests(); });
         co_await requests;
         if (!alive) co_return InboxRefreshResult{};
         if (runCurrent(generation, account) && networkRequestsNotice_)
@@ -159,9 +159,9 @@ QCoro::Task<InboxRefreshResult> VimraInboxState::loadUnifiedInbox() {
                                     [this] { return syncInbox(); });
         co_await activity;
         if (!alive) co_return InboxRefreshResult{};
-        if (!state.contacts().isEmpty()) {
+        if (!state.contactsState().contacts().isEmpty()) {
             auto messages = refreshStep(QStringLiteral("Private messages"), notices, generation, account,
-                                        [&state] { return state.syncInboxMessages(); });
+                                        [&state] { return state.contactsState().syncInboxMessages(); });
             co_await messages;
             if (!alive) co_return InboxRefreshResult{};
         }

@@ -125,13 +125,13 @@ void InboxScreenState::recompute(Change::Areas changed) {
         started_ = true;
         resetForAccount();
         if (first) accountGeneration_ = 0;
-        shownError_ = s ? s->inboxError() : std::nullopt;
+        shownError_ = s ? s->inboxState().inboxError() : std::nullopt;
         if (s) {
             auto loading = local_->load(accountOwner_);
             QCoro::connect(std::move(loading), this, [] {});
         }
     } else if (s) {
-        if (!s->inboxLoading()) shownError_ = s->inboxError();
+        if (!s->inboxState().inboxLoading()) shownError_ = s->inboxState().inboxError();
         if (profileEmail() != accountOwner_) resetForAccount();
         if (normalisedEmail(local_->accountEmail().value_or(QString())) != accountOwner_) {
             auto loading = local_->load(accountOwner_);
@@ -153,7 +153,7 @@ void InboxScreenState::localChanged() {
         !welcomeShown_) {
         welcomeShown_ = true;
         const PellivaneState* s = state();
-        const bool unifiedEmpty = !s || s->unifiedInbox().isEmpty();
+        const bool unifiedEmpty = !s || s->inboxState().unifiedInbox().isEmpty();
         if (!selectedId_ && unifiedEmpty && category_ == InboxCategory::all && view_ == InboxView::all &&
             searchText_.trimmed().isEmpty()) {
             for (const InboxEntry& e : local_->entries())
@@ -165,7 +165,7 @@ void InboxScreenState::localChanged() {
 
 void InboxScreenState::rebuild() {
     const PellivaneState* s = state();
-    unified_ = s ? s->unifiedInbox() : QList<InboxEntry>();
+    unified_ = s ? s->inboxState().unifiedInbox() : QList<InboxEntry>();
     // The same count as the state's, from the list just built rather than a second build.
     unreadCount_ = inboxUnreadCountOf(unified_);
     const QList<InboxEntry> local = local_->entries();
@@ -321,14 +321,14 @@ QString InboxScreenState::countText() const { return inboxMessageCount(static_ca
 QString InboxScreenState::refreshedText() const {
     if (refreshing_) return QStringLiteral("Refreshing…");
     const PellivaneState* s = state();
-    if (!s || !s->inboxRefreshedAt()) return {};
-    return QStringLiteral("Updated ") + inboxRelativeTime(s->inboxRefreshedAt(), now());
+    if (!s || !s->inboxState().inboxRefreshedAt()) return {};
+    return QStringLiteral("Updated ") + inboxRelativeTime(s->inboxState().inboxRefreshedAt(), now());
 }
 
 QString InboxScreenState::refreshedTooltip() const {
     const PellivaneState* s = state();
-    if (refreshing_ || !s || !s->inboxRefreshedAt()) return {};
-    return QStringLiteral("Last successful sync: ") + inboxFullDate(s->inboxRefreshedAt());
+    if (refreshing_ || !s || !s->inboxState().inboxRefreshedAt()) return {};
+    return QStringLiteral("Last successful sync: ") + inboxFullDate(s->inboxState().inboxRefreshedAt());
 }
 
 bool InboxScreenState::localLoaded() const { return local_->loaded(); }
@@ -482,8 +482,9 @@ QVariantMap InboxScreenState::detailFor(const QString& id) const {
     if (e->kind == InboxEntryKind::directMessage) {
         const PellivaneState* s = state();
         bool available = false;
-        if (s && !s->blockedContactIds().contains(e->sourceId))
-            for (const ContactChannel& c : s->contacts()) available = available || c.id == e->sourceId;
+        if (s && !s->contactsState().blockedContactIds().contains(e->sourceId))
+            for (const ContactChannel& c : s->contactsState().contacts())
+                available = available || c.id == e->sourceId;
         return {{QStringLiteral("found"), true},
                 {QStringLiteral("type"), QStringLiteral("message")},
                 {QStringLiteral("id"), e->id},
@@ -782,8 +783,8 @@ bool InboxScreenState::beginConversation(const QString& contactId) {
     const PellivaneState* s = state();
     bool exists = false;
     if (s)
-        for (const ContactChannel& c : s->contacts()) exists = exists || c.id == contactId;
-    if (!exists || s->blockedContactIds().contains(contactId)) {
+        for (const ContactChannel& c : s->contactsState().contacts()) exists = exists || c.id == contactId;
+    if (!exists || s->contactsState().blockedContactIds().contains(contactId)) {
         emit notice(QStringLiteral("That contact is no longer available."));
         return false;
     }

@@ -94,12 +94,15 @@ void VimraInboxState::clearLocalData() {
     busyInboxRequests_.clear();
 }
 
-QList<InboxEntry> PellivaneState::unifiedInbox() const {
-    return buildInboxEntries(blockedContactIds(), incomingContactRequests(), contacts(), directMessages(),
-                             inboxItems(), inboxRequestHistory(), jobs(), profile(), readNotificationIds(),
-                             inboxSeenIds(), incomingTeamRequests(), teams());
+QList<InboxEntry> VimraInboxState::unifiedInbox() const {
+    const PellivaneState& state = core_.state();
+    const ContactsState& contacts = state.contactsState();
+    return buildInboxEntries(contacts.blockedContactIds(), incomingContactRequests(), contacts.contacts(),
+                             contacts.directMessages(), inboxItems(), inboxRequestHistory(), state.jobs(),
+                             state.profile(), state.readNotificationIds(), inboxSeenIds(),
+                             incomingTeamRequests(), state.teams());
 }
 
-int PellivaneState::inboxUnreadCount() const {
+int VimraInboxState::inboxUnreadCount() const {
     return int(std::min<qint64>(inboxUnreadCountOf(unifiedInbox()), std::numeric_limits<int>::max()));
 }

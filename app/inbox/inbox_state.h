@@ -46,6 +46,10 @@ public:
     const std::optional<QString>& inboxError() const { return inboxError_; }
     const std::optional<QString>& networkRequestsNotice() const { return networkRequestsNotice_; }
     const std::optional<RecordTime>& inboxRefreshedAt() const { return inboxRefreshedAt_; }
+    QString inboxErrorText() const { return inboxError_.value_or(QString()); }
+    // The unified inbox, rebuilt from the state on every read, and the rail's count of it.
+    QList<InboxEntry> unifiedInbox() const;
+    int inboxUnreadCount() const;
     // Replace the lists; the caller writes and announces the change.
     void setIncomingTeamRequests(QList<IncomingTeamRequest> requests) {
         incomingTeamRequests_ = std::move(requests);

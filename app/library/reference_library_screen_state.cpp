@@ -389,7 +389,7 @@ QString ReferenceLibraryScreenState::preselectedDestination(const QStringList& i
 QStringList ReferenceLibraryScreenState::shareRecipients() const {
     if (!state()) return {};
     QStringList contacts;
-    for (const ContactChannel& c : state()->contacts()) contacts << c.peerName;
+    for (const ContactChannel& c : state()->contactsState().contacts()) contacts << c.peerName;
     QStringList teams;
     for (const TeamSpace& t : state()->teams()) teams << t.name;
     return librarylisting::shareRecipients(contacts, teams);

@@ -401,7 +401,8 @@ void DataStorageSettingsPageState::rebuildDataRows() {
     qsizetype teamMessages = 0;
     for (const TeamSpace& team : s->teams()) teamMessages += team.messages.size();
     qsizetype directMessages = 0;
-    for (const QList<TeamMessage>& thread : s->directMessages()) directMessages += thread.size();
+    for (const QList<TeamMessage>& thread : s->contactsState().directMessages())
+        directMessages += thread.size();
     const auto n = [](qsizetype v) { return QString::number(v); };
     QList<RowModel::Row> rows = {
         {"profile",
@@ -418,7 +419,7 @@ void DataStorageSettingsPageState::rebuildDataRows() {
               QStringLiteral(" Library items.")}},
         {"people",
          {QStringLiteral("People, teams & messages"),
-          n(s->teams().size()) + QStringLiteral(" teams · ") + n(s->contacts().size()) +
+          n(s->teams().size()) + QStringLiteral(" teams · ") + n(s->contactsState().contacts().size()) +
               QStringLiteral(" contacts · ") + n(teamMessages) + QStringLiteral(" team messages · ") +
               n(directMessages) +
               QStringLiteral(

@@ -194,14 +194,15 @@ QVariantMap ReferenceSettingsScreenState::layout(double width, double textScale)
 void ReferenceSettingsScreenState::resetDraft() {
     if (PellivaneState* s = state()) {
         draftProfile_ = s->profile();
-        scopes_ = s->contactVisibilityScopes();
+        scopes_ = s->settingsState().contactVisibilityScopes();
     }
     dirty_ = false;
 }
 
 void ReferenceSettingsScreenState::markDirty() {
     PellivaneState* s = state();
-    dirty_ = s && rules::profileChanged(draftProfile_, s->profile(), scopes_, s->contactVisibilityScopes());
+    dirty_ = s && rules::profileChanged(draftProfile_, s->profile(), scopes_,
+                                        s->settingsState().contactVisibilityScopes());
     savedNotice_ = false;
     emit draftChanged();
 }
@@ -358,7 +359,7 @@ QCoro::Task<void> ReferenceSettingsScreenState::runSave() {
         if (self && s) {
             self->draftProfile_ = s->profile();
             self->dirty_ = rules::profileChanged(self->draftProfile_, s->profile(), self->scopes_,
-                                                 s->contactVisibilityScopes());
+                                                 s->settingsState().contactVisibilityScopes());
             self->savedNotice_ = true;
         }
     } catch (...) {
@@ -392,8 +393,9 @@ QVariantMap ReferenceSettingsScreenState::preview() const {
 void ReferenceSettingsScreenState::rebuildBlocked() {
     QList<RowModel::Row> rows;
     if (const PellivaneState* s = state())
-        for (const ContactChannel& c : s->contacts())
-            rows << RowModel::Row{c.id, {c.peerName, c.peerEmail, s->blockedContactIds().contains(c.id)}};
+        for (const ContactChannel& c : s->contactsState().contacts())
+            rows << RowModel::Row{
+                c.id, {c.peerName, c.peerEmail, s->contactsState().blockedContactIds().contains(c.id)}};
     blockedPeople_.setRows(std::move(rows));
 }
 
@@ -406,7 +408,7 @@ QCoro::Task<void> ReferenceSettingsScreenState::runBlocked(QString id, bool bloc
     QPointer<PellivaneState> s = state();
     if (!s) co_return;
     try {
-        auto storing = s->setContactBlocked(id, blocked);
+        auto storing = s->contactsState().setContactBlocked(id, blocked);
         co_await storing;
     } catch (...) {
         if (self) emit self->notice(ws::friendlyError(std::current_exception()));
@@ -443,13 +445,13 @@ QCoro::Task<void> ReferenceSettingsScreenState::runDownload(QPointer<QQuickItem>
 
 // ---- Preference pages ----------------------------------------------------------------------
 
-#define BRELT_APPEARANCE(field, value)     \
-    do {                                   \
-        if (PellivaneState* s = state()) { \
-            AppearanceChange change;       \
-            change.field = value;          \
-            s->updateAppearance(change);   \
-        }                                  \
+#define BRELT_APPEARANCE(field, value)                   \
+    do {                                                 \
+        if (PellivaneState* s = state()) {               \
+            AppearanceChange change;                     \
+            change.field = value;                        \
+            s->settingsState().updateAppearance(change); \
+        }                                                \
     } while (false)
 
 void ReferenceSettingsScreenState::setTheme(const QString& theme) { BRELT_APPEARANCE(themeName, theme); }
@@ -464,19 +466,19 @@ void ReferenceSettingsScreenState::setTextScale(double scale) { BRELT_APPEARANCE
 
 void ReferenceSettingsScreenState::useBreltStyle() {
     if (PellivaneState* s = state())
-        s->updateAppearance({.themeName = QStringLiteral("warm"),
-                             .accentName = QStringLiteral("terracotta"),
-                             .compactMode = false});
+        s->settingsState().updateAppearance({.themeName = QStringLiteral("warm"),
+                                             .accentName = QStringLiteral("terracotta"),
+                                             .compactMode = false});
 }
 
 void ReferenceSettingsScreenState::setReminders(bool on) {
-    if (PellivaneState* s = state()) s->updatePreferences({.reminders = on});
+    if (PellivaneState* s = state()) s->settingsState().updatePreferences({.reminders = on});
 }
 void ReferenceSettingsScreenState::setTeamUpdates(bool on) {
-    if (PellivaneState* s = state()) s->updatePreferences({.teamUpdates = on});
+    if (PellivaneState* s = state()) s->settingsState().updatePreferences({.teamUpdates = on});
 }
 void ReferenceSettingsScreenState::setJobUpdates(bool on) {
-    if (PellivaneState* s = state()) s->updatePreferences({.jobUpdates = on});
+    if (PellivaneState* s = state()) s->settingsState().updatePreferences({.jobUpdates = on});
 }
 
 void ReferenceSettingsScreenState::checkConnection() {
@@ -488,7 +490,7 @@ void ReferenceSettingsScreenState::checkConnection() {
             try {
                 co_await std::move(refresh);
             } catch (const std::exception&) {}
-        }(s->refreshNetworkRequests()),
+        }(s->contactsState().refreshNetworkRequests()),
         s, [] {});
 }
 
@@ -517,7 +519,7 @@ QVariant ReferenceSettingsScreenState::collaborationValue() const {
     const PellivaneState* s = state();
     if (!s)
         return QVariantMap{{"contacts", 0}, {"teams", 0}, {"privacy", rules::defaultPrivacyLabel("private")}};
-    return QVariantMap{{"contacts", int(s->contacts().size())},
+    return QVariantMap{{"contacts", int(s->contactsState().contacts().size())},
                        {"teams", int(s->teams().size())},
                        {"privacy", rules::defaultPrivacyLabel(s->defaultPrivacy())}};
 }

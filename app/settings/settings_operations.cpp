@@ -93,5 +93,5 @@ QCoro::Task<void> PellivaneState::saveProfileAndPrivacy(AccountProfile profile, 
     co_await written;
     if (!alive) co_return;
     notifyChanged(Change::Account | Change::Settings | Change::Contacts | Change::Teams);
-    publishContactProfile();
+    contacts_->publishContactProfile();
 }

@@ -20,7 +20,7 @@ QCoro::Task<void> syncTeams(QPointer<PellivaneState> state) {
 // Step 6: the contact synchronisation, while the state lives.
 QCoro::Task<void> syncContacts(QPointer<PellivaneState> state) {
     if (!state) co_return;
-    auto syncing = state->syncContacts();
+    auto syncing = state->contactsState().syncContacts();
     co_await syncing;
 }
 
@@ -41,7 +41,7 @@ ShellServices shellServicesFor(PellivaneState& state) {
                !s->localResetInProgress();
     };
     services.refreshInbox = [s] { return refreshInbox(s); };
-    services.inboxUnreadCount = [s] { return s ? s->inboxUnreadCount() : 0; };
+    services.inboxUnreadCount = [s] { return s ? s->inboxState().inboxUnreadCount() : 0; };
     services.syncTeamWorkspaces = [s] { return syncTeams(s); };
     services.syncContacts = [s] { return syncContacts(s); };
     services.selectTeam = [s](const QString& teamId) {

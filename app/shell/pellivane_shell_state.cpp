@@ -136,8 +136,8 @@ void PellivaneShellState::openTeam(const QString& teamId) {
 void PellivaneShellState::openInboxConversation(const QString& contactId) {
     if (disposed_) return;
     const auto* state = qobject_cast<PellivaneState*>(workspaceState_);
-    if (!state || state->blockedContactIds().contains(contactId)) return;
-    for (const ContactChannel& contact : state->contacts())
+    if (!state || state->contactsState().blockedContactIds().contains(contactId)) return;
+    for (const ContactChannel& contact : state->contactsState().contacts())
         if (contact.id == contactId) {
             emit conversationRequested(contactId);
             return;

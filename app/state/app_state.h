@@ -99,18 +99,12 @@ class PellivaneState : public QObject, private StateCore {
     Q_PROPERTY(int selectedTeamIndex READ selectedTeamIndex NOTIFY changed)
     Q_PROPERTY(QString personalCode READ personalCode NOTIFY changed)
     Q_PROPERTY(bool workspaceSyncPaused READ workspaceSyncPaused NOTIFY changed)
-    Q_PROPERTY(bool inboxLoading READ inboxLoading NOTIFY changed)
-    Q_PROPERTY(QString inboxError READ inboxErrorText NOTIFY changed)
-    Q_PROPERTY(QString networkRequestsNotice READ networkRequestsNoticeText NOTIFY changed)
     Q_PROPERTY(AssistantState* assistant READ assistantObject CONSTANT)
 
 public:
     static inline const QString& kLocalProfileEmail = AccountSession::kLocalProfileEmail;
     static inline const QString& kLocalProfileName = AccountSession::kLocalProfileName;
     static AccountProfile localProfile() { return AccountSession::localProfile(); }
-    static OrderedTextMap defaultContactVisibilityScopes() {
-        return SettingsState::defaultContactVisibilityScopes();
-    }
 
     // Sets every field to its default; touches no file.
     PellivaneState();
@@ -209,9 +203,6 @@ public:
     bool jobNotifications() const { return settings_->jobNotifications(); }
     const QString& weekStartsOn() const { return settings_->weekStartsOn(); }
     const QString& defaultPrivacy() const { return settings_->defaultPrivacy(); }
-    const ContactVisibility& contactVisibility() const { return settings_->contactVisibility(); }
-    const OrderedTextMap& contactVisibilityScopes() const { return settings_->contactVisibilityScopes(); }
-    const QStringList& blockedContactIds() const { return contacts_->blockedContactIds(); }
     const QStringList& readNotificationIds() const { return readMarks_->readNotificationIds(); }
     int selectedTeamIndex() const { return teams_->selectedTeamIndex(); }
     const QList<ScheduleBlock>& sessions() const { return schedule_->sessions(); }
@@ -222,35 +213,12 @@ public:
     const QList<TeamSpace>& teams() const { return teams_->teams(); }
     const QList<LibraryItem>& libraryItems() const { return library_->libraryItems(); }
     const std::optional<QString>& libraryFolder() const { return library_->libraryFolder(); }
-    const QList<ContactChannel>& contacts() const { return contacts_->contacts(); }
     const QString& personalCode() const { return identity_->personalCode(); }
     const QString& personalCodeToken() const { return identity_->personalCodeToken(); }
     const QString& previousPersonalCodeToken() const { return identity_->previousPersonalCodeToken(); }
-    const QList<IncomingContactRequest>& incomingContactRequests() const {
-        return inbox_->incomingContactRequests();
-    }
-    const QList<IncomingTeamRequest>& incomingTeamRequests() const { return inbox_->incomingTeamRequests(); }
-    const QList<NetworkRequest>& networkRequestOutbox() const { return inbox_->networkRequestOutbox(); }
-    const QList<InboxItem>& inboxItems() const { return inbox_->inboxItems(); }
-    const QList<InboxRequestHistoryEntry>& inboxRequestHistory() const {
-        return inbox_->inboxRequestHistory();
-    }
-    const QStringList& inboxSeenIds() const { return inbox_->inboxSeenIds(); }
-    const QStringList& inboxPendingReadReceipts() const { return inbox_->inboxPendingReadReceipts(); }
     bool workspaceSyncPaused() const { return account_->workspaceSyncPaused(); }
-    bool inboxLoading() const { return inbox_->inboxLoading(); }
-    const std::optional<QString>& inboxError() const { return inbox_->inboxError(); }
-    QString inboxErrorText() const { return inbox_->inboxError().value_or(QString()); }
-    const std::optional<QString>& networkRequestsNotice() const { return inbox_->networkRequestsNotice(); }
-    QString networkRequestsNoticeText() const { return inbox_->networkRequestsNotice().value_or(QString()); }
-    const std::optional<RecordTime>& inboxRefreshedAt() const { return inbox_->inboxRefreshedAt(); }
-    // The unified inbox, rebuilt from the state on every read, and the rail's count of it.
-    QList<InboxEntry> unifiedInbox() const;
-    int inboxUnreadCount() const;
-    const QStringList& openContactConversations() const { return contacts_->openContactConversations(); }
     const QList<AutomationRecord>& automations() const { return storage_->automations(); }
     const QList<AutomationRun>& automationRuns() const { return storage_->automationRuns(); }
-    const QMap<QString, QList<TeamMessage>>& directMessages() const { return contacts_->directMessages(); }
     int teamChangeRevision() const { return teams_->teamChangeRevision(); }
     int teamWritesInFlight() const { return teams_->teamWritesInFlight(); }
 
@@ -333,9 +301,6 @@ public:
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
-    // Contact and team requests, their answers, and then shared jobs and the team mirror
-    // (the People page and the inbox refresh).
-    QCoro::Task<void> refreshNetworkRequests();
     QString createTeam(const QString& name, const QString& description);
     QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
                                    QString message = {});
@@ -344,8 +309,6 @@ public:
     QCoro::Task<void> leaveTeam(QString teamId);
     QCoro::Task<void> deleteTeam(QString teamId);
     // ---- Settings (app/settings/) -------------------------------------------------------------
-    void updateAppearance(const AppearanceChange& change) { settings_->updateAppearance(change); }
-    void updatePreferences(const PreferencesChange& change) { settings_->updatePreferences(change); }
     // Stores the profile (its account name and e-mail kept), the visibility flags and a copy
     // of the scopes in one write, then republishes the contact profile. A display name that
     // is not empty must have 2 to 80 characters after trimming (FormatError otherwise).
@@ -356,24 +319,6 @@ public:
     QCoro::Task<QString> importProfilePhoto(QString path);
     // The folder that holds the profile photo's managed copy.
     QString profilePhotoFolder() const;
-    // ---- Contacts (app/contacts/) -------------------------------------------------------------
-    // A full contact synchronisation; a messages-only one (the inbox's private-messages step).
-    QCoro::Task<void> syncContacts();
-    QCoro::Task<void> syncInboxMessages();
-    // After the profile or its visibility switches were saved: every contact gets the new one.
-    void publishContactProfile();
-    QCoro::Task<void> sendContactMessage(ContactChannel contact, QString text);
-    QCoro::Task<void> markContactMessagesRead(QString contactId);
-    QCoro::Task<void> setContactBlocked(QString contactId, bool blocked);
-    void removeContact(const QString& contactId);
-    void updateContactDisplayName(const QString& contactId, const QString& name);
-    static TeamMember contactMember(const ContactChannel& contact);
-    // A contact's conversation dialog opens or closes (its thread is marked read meanwhile).
-    void openContactConversation(const QString& contactId);
-    void closeContactConversation(const QString& contactId);
-    // A private note to a team member, kept on this device under the member's id; a blank
-    // text does nothing. The write is not waited for: a failed one shows in the storage notice.
-    void sendDirectMessage(const TeamMember& member, const QString& text);
     Q_INVOKABLE void markNotificationRead(const QString& id) { readMarks_->markNotificationsRead({id}); }
     Q_INVOKABLE void markNotificationsRead(const QStringList& ids) { readMarks_->markNotificationsRead(ids); }
 

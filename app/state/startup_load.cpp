@@ -292,7 +292,7 @@ bool PellivaneState::migrateLegacyDemoIdentity() {
     remainingJobs.removeIf([](const JobItem& j) { return demoJobs.contains(j.id); });
     QList<TeamSpace> remainingTeams = this->teams();
     remainingTeams.removeIf([](const TeamSpace& t) { return demoTeams.contains(t.id); });
-    QMap<QString, QList<TeamMessage>> threads = directMessages();
+    QMap<QString, QList<TeamMessage>> threads = contacts_->directMessages();
     for (const QString& thread : kLegacyDemoThreads) threads.remove(thread);
     contacts_->setDirectMessages(threads);
 
@@ -376,7 +376,7 @@ void PellivaneState::tagLegacyOwnMessages() {
         }
         return out;
     };
-    QMap<QString, QList<TeamMessage>> threads = directMessages();
+    QMap<QString, QList<TeamMessage>> threads = contacts_->directMessages();
     for (auto it = threads.begin(); it != threads.end(); ++it) it.value() = tag(it.value());
     contacts_->setDirectMessages(threads);
     QList<TeamSpace> teams;

@@ -510,29 +510,30 @@ QCoro::Task<QString> VimraStorageState::exportAccountData(QString path) {
     source.textScale = state.textScale();
     source.weekStartsOn = state.weekStartsOn();
     source.defaultPrivacy = state.defaultPrivacy();
-    source.contactVisibility = state.contactVisibility();
-    source.contactVisibilityScopes = state.contactVisibilityScopes();
+    source.contactVisibility = state.settingsState().contactVisibility();
+    source.contactVisibilityScopes = state.settingsState().contactVisibilityScopes();
     source.sessions = state.sessions();
     source.jobs = state.jobs();
     source.templates = state.templates();
     source.teams = state.teams();
     source.libraryItems = state.libraryItems();
-    source.contacts = state.contacts();
-    for (auto it = state.directMessages().cbegin(); it != state.directMessages().cend(); ++it)
+    source.contacts = state.contactsState().contacts();
+    for (auto it = state.contactsState().directMessages().cbegin();
+         it != state.contactsState().directMessages().cend(); ++it)
         source.directMessages.append({it.key(), it.value()});
     source.assistantConversations = state.assistantState().assistantConversations();
     source.assistantMessages = state.assistantState().assistantMessages();
     source.assistantMemories = state.assistantState().assistantMemories();
     source.assistantCorrections = state.assistantState().assistantCorrections();
     source.storageDownloads = storedObjects(storageDownloads_);
-    source.inbox = storedObjects(state.inboxItems());
-    source.inboxRequestHistory = storedObjects(state.inboxRequestHistory());
-    source.inboxSeenIds = state.inboxSeenIds();
+    source.inbox = storedObjects(state.inboxState().inboxItems());
+    source.inboxRequestHistory = storedObjects(state.inboxState().inboxRequestHistory());
+    source.inboxSeenIds = state.inboxState().inboxSeenIds();
     source.automations = storedObjects(automations_);
     source.automationRuns = storedObjects(automationRuns_);
-    source.incomingContactRequests = storedObjects(state.incomingContactRequests());
-    source.incomingTeamRequests = storedObjects(state.incomingTeamRequests());
-    source.networkRequestOutbox = storedObjects(state.networkRequestOutbox());
+    source.incomingContactRequests = storedObjects(state.inboxState().incomingContactRequests());
+    source.incomingTeamRequests = storedObjects(state.inboxState().incomingTeamRequests());
+    source.networkRequestOutbox = storedObjects(state.inboxState().networkRequestOutbox());
     const QString written =
         writeAccountDataExport(path, buildAccountDataExport(source, RecordTime::nowUtc().toIso()));
     auto remembering = rememberCompletedExport(written, QStringLiteral("Brelt data export"));

@@ -48,8 +48,8 @@ std::optional<TeamMember> MemberDialogs::personWithEmail(const PellivaneState& s
     for (const TeamSpace& team : state.teams())
         for (const TeamMember& member : team.members)
             if (member.email.trimmed().toLower() == wanted) return member;
-    for (const ContactChannel& contact : state.contacts())
-        if (contact.peerEmail.trimmed().toLower() == wanted) return PellivaneState::contactMember(contact);
+    for (const ContactChannel& contact : state.contactsState().contacts())
+        if (contact.peerEmail.trimmed().toLower() == wanted) return ContactsState::contactMember(contact);
     return std::nullopt;
 }
 
@@ -97,7 +97,7 @@ QString MemberDialogs::sharedLine(int count) const {
 QVariantList MemberDialogs::noteThread(PellivaneState* state, const QString& memberId) const {
     QVariantList thread;
     if (!state) return thread;
-    for (const TeamMessage& note : state->directMessages().value(memberId))
+    for (const TeamMessage& note : state->contactsState().directMessages().value(memberId))
         thread << QVariantMap{{QStringLiteral("id"), note.id},
                               {QStringLiteral("body"), note.body},
                               {QStringLiteral("sender"), note.sender},
@@ -108,7 +108,7 @@ QVariantList MemberDialogs::noteThread(PellivaneState* state, const QString& mem
 
 bool MemberDialogs::sendNote(PellivaneState* state, const QVariantMap& member, const QString& text) {
     if (!state || text.trimmed().isEmpty()) return false;
-    state->sendDirectMessage(memberFrom(member), text);
+    state->contactsState().sendDirectMessage(memberFrom(member), text);
     return true;
 }
 

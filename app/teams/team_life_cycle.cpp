@@ -274,7 +274,7 @@ QCoro::Task<QString> TeamLifeCycle::requestJoinTeam(QString code, QString messag
     const auto* replyId = reply.if_contains("id");
     const QString id = replyId && !replyId->is_null() ? jsonValueText(*replyId) : QString();
     QList<NetworkRequest> outbox;
-    for (const NetworkRequest& entry : core_.state().networkRequestOutbox())
+    for (const NetworkRequest& entry : core_.state().inboxState().networkRequestOutbox())
         if (entry.id != id || id.isEmpty()) outbox.append(entry);
     boost::json::object entry = reply;
     entry["kind"] = "team";
@@ -321,7 +321,7 @@ QCoro::Task<void> TeamLifeCycle::answerTeamRequest(boost::json::object request, 
     co_await answering;
     if (!self) co_return;
     QList<IncomingTeamRequest> kept;
-    for (const IncomingTeamRequest& entry : core_.state().incomingTeamRequests())
+    for (const IncomingTeamRequest& entry : core_.state().inboxState().incomingTeamRequests())
         if (entry.id != requestId) kept.append(entry);
     core_.state().inboxState().setIncomingTeamRequests(kept);
     auto written = core_.persist();

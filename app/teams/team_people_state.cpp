@@ -252,7 +252,7 @@ void TeamPeopleState::recompute(Change::Areas areas) {
 
     joinRequests_.clear();
     if (access.canEditTeamDetails(*t)) {
-        for (const IncomingTeamRequest& request : state()->incomingTeamRequests()) {
+        for (const IncomingTeamRequest& request : state()->inboxState().incomingTeamRequests()) {
             const auto text = [&](const char* key) {
                 const auto* value = request.stored.if_contains(key);
                 return value && value->is_string() ? QString::fromUtf8(value->as_string().data(),
@@ -524,7 +524,7 @@ void TeamPeopleState::approveRequest(const QString& requestId) {
     QPointer<PellivaneState> s(state());
     if (!s || !screen_) return;
     std::optional<boost::json::object> request;
-    for (const IncomingTeamRequest& r : s->incomingTeamRequests())
+    for (const IncomingTeamRequest& r : s->inboxState().incomingTeamRequests())
         if (r.id == requestId) request = r.stored;
     if (!request) return;
     const boost::json::object answered = *request;

@@ -71,7 +71,7 @@ QList<TeamInvitePerson> teamInvitePeople(const PellivaneState& state, const QStr
         if (!byEmail.contains(key)) order << key;
         byEmail.insert(key, {name, key});
     };
-    for (const ContactChannel& contact : state.contacts())
+    for (const ContactChannel& contact : state.contactsState().contacts())
         if (contact.status == u"connected") remember(contact.peerName, contact.peerEmail);
     for (const TeamSpace& team : state.teams())
         for (const TeamMember& member : team.members) remember(member.name, member.email);

@@ -200,8 +200,8 @@ void TeamsScreenState::rebuildLanding() {
         readMarksFrom_ = readIds;
         readMarks_ = teams_landing::TeamReadMarks(readIds);
     }
-    const teams_landing::Rail r =
-        teams_landing::rail(teams, state_->incomingTeamRequests(), readMarks_, profile, QDate::currentDate());
+    const teams_landing::Rail r = teams_landing::rail(teams, state_->inboxState().incomingTeamRequests(),
+                                                      readMarks_, profile, QDate::currentDate());
     QVariantList rows;
     if (r.unclaimed > 0)
         rows << railRow(

@@ -107,7 +107,7 @@ TEST_F(PeopleOnline, InvitationAndTeamMessageReachTheOtherPerson) {
 TEST_F(PeopleOnline, ContactInvitationsAndRequestsAnswerWithTheServiceOutcome) {
     EXPECT_EQ(run(olivia(), "create_contact_invitation", R"({"name":"Dee Park","email":"Dee@Example.com"})"),
               "Created a contact invitation for Dee Park. It is pending until they accept it.");
-    EXPECT_EQ(olivia().contacts().size(), 1);
+    EXPECT_EQ(olivia().contactsState().contacts().size(), 1);
     // The contacts operation's own sentence, joined as a clause.
     EXPECT_EQ(run(olivia(), "create_contact_invitation", R"({"name":"Dee","email":"dee@example.com"})"),
               rejected("that person is already in Contacts"));
@@ -119,12 +119,12 @@ TEST_F(PeopleOnline, ContactInvitationsAndRequestsAnswerWithTheServiceOutcome) {
     marek().identity().ensurePersonalCode();
     const QString marekCode = marek().personalCode();
     ASSERT_FALSE(marekCode.isEmpty());
-    await(marek().refreshNetworkRequests());  // publishes his profile so his code is known
+    await(marek().contactsState().refreshNetworkRequests());  // publishes his profile so his code is known
     const QString answer =
         run(olivia(), "request_contact_by_code", R"({"code":")" + marekCode.toStdString() + R"("})");
     EXPECT_TRUE(answer.startsWith("Sent a contact request to ")) << answer.toStdString();
     EXPECT_TRUE(answer.endsWith(". It is pending until they accept it.")) << answer.toStdString();
-    EXPECT_FALSE(olivia().networkRequestOutbox().isEmpty());
+    EXPECT_FALSE(olivia().inboxState().networkRequestOutbox().isEmpty());
 
     EXPECT_EQ(run(marek(), "request_team_join", R"({"code":"XYZ-123"})"),
               rejected("that reusable team code is not valid"));

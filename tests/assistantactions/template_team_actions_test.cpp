@@ -108,7 +108,7 @@ TEST_F(TeamActions, LocalTeamsAndMessages) {
               rejected("the body is missing"));
     EXPECT_EQ(run("send_direct_message", R"({"member_id":"member-ann","body":"Call me"})"),
               "Sent the direct message to Ann Day.");
-    EXPECT_EQ(state.directMessages().value("member-ann").last().body, "Call me");
+    EXPECT_EQ(state.contactsState().directMessages().value("member-ann").last().body, "Call me");
 
     EXPECT_EQ(run("delete_team", teamArg.append("}").c_str()), "Removed “Nights” from this Brelt app.");
     EXPECT_TRUE(std::none_of(state.teams().begin(), state.teams().end(),

@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(ContactInvitationRules, TheCodeCarriesTheThirteenKeysInOrderAndOnlyAnOwnerSideContactHasOne) {
-    const ContactChannel owner = state.contacts().at(0);
+    const ContactChannel owner = state.contactsState().contacts().at(0);
     const QString code = invitations().contactInvitationCode(owner);
     ASSERT_TRUE(code.startsWith("QDC1-"));
     EXPECT_FALSE(code.contains(u'='));
@@ -76,8 +76,8 @@ TEST_F(ContactInvitationRules, TheCodeCarriesTheThirteenKeysInOrderAndOnlyAnOwne
         R"("description":"Private Brelt contact channel","role":"member","kind":"contact",)"
         R"("ownerName":"Olivia Hart","ownerEmail":"olivia@example.com","peerName":"Olivia Hart",)"
         R"("peerEmail":"olivia@example.com","invitedName":"Marek","invitedEmail":"marek@example.com"})");
-    EXPECT_EQ(invitations().contactInvitationCode(state.contacts().at(1)), "");
-    EXPECT_EQ(invitations().contactInvitationLink(state.contacts().at(1)),
+    EXPECT_EQ(invitations().contactInvitationCode(state.contactsState().contacts().at(1)), "");
+    EXPECT_EQ(invitations().contactInvitationLink(state.contactsState().contacts().at(1)),
               state.serviceBaseUrl() + "/app#contact=");
 }
 
@@ -118,7 +118,7 @@ TEST_F(ContactInvitationRules, PastedCodesAreReadInEveryFormAndRefusedWithTheirS
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { await(invitations().joinContact(c.text)); }), c.error) << c.what;
-    EXPECT_EQ(state.contacts().size(), 2);
+    EXPECT_EQ(state.contactsState().contacts().size(), 2);
 }
 
 TEST_F(ContactInvitationRules, RequestsAndInvitationsCheckTheirInputBeforeSending) {
@@ -159,8 +159,8 @@ TEST_F(ContactInvitationRules, RequestsAndInvitationsCheckTheirInputBeforeSendin
         {"known in any case", invite(" chen@EXAMPLE.com", "Chen"), "That person is already in Contacts."},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf([&] { await(c.run()); }), c.error) << c.what;
-    EXPECT_EQ(state.contacts().size(), 2);
-    EXPECT_TRUE(state.networkRequestOutbox().isEmpty());
+    EXPECT_EQ(state.contactsState().contacts().size(), 2);
+    EXPECT_TRUE(state.inboxState().networkRequestOutbox().isEmpty());
 }
 
 }  // namespace

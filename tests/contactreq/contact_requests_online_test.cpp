@@ -68,13 +68,13 @@ protected:
 
     // Olivia asks Marek by his personal code; his refresh lists the request.
     boost::json::object requestMarek(const QString& message) {
-        await(marek().refreshNetworkRequests());  // publishes his code
+        await(marek().contactsState().refreshNetworkRequests());  // publishes his code
         const QString target =
             await(invitations(olivia()).requestContactByCode(marek().personalCode(), message));
         EXPECT_EQ(target, TwoAccounts::kSecond.name);
-        await(marek().refreshNetworkRequests());
-        EXPECT_EQ(marek().incomingContactRequests().size(), 1);
-        return marek().incomingContactRequests().value(0).stored;
+        await(marek().contactsState().refreshNetworkRequests());
+        EXPECT_EQ(marek().inboxState().incomingContactRequests().size(), 1);
+        return marek().inboxState().incomingContactRequests().value(0).stored;
     }
 
     TwoAccounts people;
@@ -85,8 +85,8 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
                            RequestLinkKind::document);
     const boost::json::object request =
         requestMarek(composeRequestMessage(QStringLiteral("Hello Marek"), {plan}));
-    ASSERT_EQ(olivia().networkRequestOutbox().size(), 1);
-    EXPECT_EQ(olivia().networkRequestOutbox().first().stored.at("kind"), "contact");
+    ASSERT_EQ(olivia().inboxState().networkRequestOutbox().size(), 1);
+    EXPECT_EQ(olivia().inboxState().networkRequestOutbox().first().stored.at("kind"), "contact");
     const RequestMessageParts received = parseRequestMessage(contactRequestMessageFrom(request));
     EXPECT_EQ(received.message, "Hello Marek");
     ASSERT_EQ(received.links.size(), 1);
@@ -95,20 +95,20 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
     EXPECT_FALSE(request.contains("senderToken"));
 
     await(invitations(marek()).answerContactRequest(request, true));
-    EXPECT_TRUE(marek().incomingContactRequests().isEmpty());
-    ASSERT_EQ(marek().contacts().size(), 1);
-    const ContactChannel marekSide = marek().contacts().first();
+    EXPECT_TRUE(marek().inboxState().incomingContactRequests().isEmpty());
+    ASSERT_EQ(marek().contactsState().contacts().size(), 1);
+    const ContactChannel marekSide = marek().contactsState().contacts().first();
     EXPECT_EQ(marekSide.role, "owner");
     EXPECT_EQ(marekSide.peerEmail, TwoAccounts::kFirst.email);
 
     // Two refreshes that overlap join the accepted request once.
-    auto first = olivia().refreshNetworkRequests();
-    auto second = olivia().refreshNetworkRequests();
+    auto first = olivia().contactsState().refreshNetworkRequests();
+    auto second = olivia().contactsState().refreshNetworkRequests();
     await(std::move(first));
     await(std::move(second));
-    EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
-    ASSERT_EQ(olivia().contacts().size(), 1);
-    const ContactChannel oliviaSide = olivia().contacts().first();
+    EXPECT_TRUE(olivia().inboxState().networkRequestOutbox().isEmpty());
+    ASSERT_EQ(olivia().contactsState().contacts().size(), 1);
+    const ContactChannel oliviaSide = olivia().contactsState().contacts().first();
     EXPECT_EQ(oliviaSide.id, marekSide.id);
     EXPECT_EQ(oliviaSide.role, "member");
     EXPECT_EQ(oliviaSide.status, "connected");
@@ -119,9 +119,9 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
                   ? oliviaSide.peerProfile.at("version").to_number<int>()
                   : 0,
               1);
-    await(marek().syncContacts());
-    EXPECT_EQ(marek().contacts().first().status, "connected");
-    EXPECT_TRUE(marek().contacts().first().peerProfile.contains("version"));
+    await(marek().contactsState().syncContacts());
+    EXPECT_EQ(marek().contactsState().contacts().first().status, "connected");
+    EXPECT_TRUE(marek().contactsState().contacts().first().peerProfile.contains("version"));
 
     // Olivia hands Marek a job; it is hers at once, pending.
     SharedJobs::Offer offer;
@@ -196,10 +196,11 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
     // A third person pasting the code Marek made for Olivia is refused here and by the service.
     auto chen = people.signIn({QStringLiteral("Chen Wu"), QStringLiteral("chen@example.com")});
     ASSERT_TRUE(chen) << people.error().toStdString();
-    const QString code = invitations(marek()).contactInvitationCode(marek().contacts().first());
+    const QString code =
+        invitations(marek()).contactInvitationCode(marek().contactsState().contacts().first());
     EXPECT_EQ(errorOf([&] { await(invitations(*chen).joinContact(code)); }),
               "This invitation was sent to olivia@example.com.");
-    EXPECT_TRUE(chen->contacts().isEmpty());
+    EXPECT_TRUE(chen->contactsState().contacts().isEmpty());
     const auto invitation = decodeContactInvitation(code);
     ASSERT_TRUE(invitation);
     boost::json::object member;
@@ -224,30 +225,30 @@ TEST_F(ContactRequestsOnline, ARequestFromSomeoneAlreadyConnectedIsAcceptedWitho
     EXPECT_TRUE(link.startsWith(people.service().baseUrl() + "/app#contact=QDC1-"));
     await(invitations(marek()).joinContact(link));
     await(invitations(marek()).joinContact(link));  // a second paste changes nothing
-    ASSERT_EQ(marek().contacts().size(), 1);
-    EXPECT_EQ(marek().contacts().first().role, "member");
+    ASSERT_EQ(marek().contactsState().contacts().size(), 1);
+    EXPECT_EQ(marek().contactsState().contacts().first().role, "member");
 
     // Olivia's request to him anyway is accepted with nothing to join.
     const boost::json::object request = requestMarek({});
     await(invitations(marek()).answerContactRequest(request, true));
-    EXPECT_EQ(marek().contacts().size(), 1);
-    EXPECT_TRUE(marek().incomingContactRequests().isEmpty());
-    await(olivia().refreshNetworkRequests());
-    EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
-    EXPECT_EQ(olivia().contacts().size(), 1);
+    EXPECT_EQ(marek().contactsState().contacts().size(), 1);
+    EXPECT_TRUE(marek().inboxState().incomingContactRequests().isEmpty());
+    await(olivia().contactsState().refreshNetworkRequests());
+    EXPECT_TRUE(olivia().inboxState().networkRequestOutbox().isEmpty());
+    EXPECT_EQ(olivia().contactsState().contacts().size(), 1);
 }
 
 TEST_F(ContactRequestsOnline, ADeclinedRequestLeavesTheOutboxAndCreatesNothing) {
     const boost::json::object request = requestMarek(QStringLiteral("Hi"));
     // Still pending: the entry stays, its own message kept.
-    await(olivia().refreshNetworkRequests());
-    ASSERT_EQ(olivia().networkRequestOutbox().size(), 1);
-    EXPECT_EQ(contactRequestMessageFrom(olivia().networkRequestOutbox().first().stored), "Hi");
+    await(olivia().contactsState().refreshNetworkRequests());
+    ASSERT_EQ(olivia().inboxState().networkRequestOutbox().size(), 1);
+    EXPECT_EQ(contactRequestMessageFrom(olivia().inboxState().networkRequestOutbox().first().stored), "Hi");
     await(invitations(marek()).answerContactRequest(request, false));
-    EXPECT_TRUE(marek().contacts().isEmpty());
-    await(olivia().refreshNetworkRequests());
-    EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
-    EXPECT_TRUE(olivia().contacts().isEmpty());
+    EXPECT_TRUE(marek().contactsState().contacts().isEmpty());
+    await(olivia().contactsState().refreshNetworkRequests());
+    EXPECT_TRUE(olivia().inboxState().networkRequestOutbox().isEmpty());
+    EXPECT_TRUE(olivia().contactsState().contacts().isEmpty());
 }
 
 }  // namespace
@@ -279,24 +280,24 @@ TEST_F(ContactRequestsOnline, TheRefreshConnectsLocalOwnedTeamsAndCarriesJoinReq
     StateSeed::load(olivia(), {{"teams", seedRecords(QList<TeamSpace>{local, lost})},
                                {"incomingTeamRequests", boost::json::array{earlier}}});
 
-    await(olivia().refreshNetworkRequests());
+    await(olivia().contactsState().refreshNetworkRequests());
     const TeamSpace* connected = olivia().teamsState().findTeam(local.id);
     ASSERT_NE(connected, nullptr);
     ASSERT_TRUE(connected->token && !connected->token->isEmpty());
     EXPECT_TRUE(connected->memberToken.has_value());
     // The lost team keeps its last requests, and the notice says so.
-    ASSERT_EQ(olivia().incomingTeamRequests().size(), 1);
-    EXPECT_EQ(olivia().incomingTeamRequests().first().id, "request-old");
-    EXPECT_EQ(olivia().networkRequestsNotice(),
+    ASSERT_EQ(olivia().inboxState().incomingTeamRequests().size(), 1);
+    EXPECT_EQ(olivia().inboxState().incomingTeamRequests().first().id, "request-old");
+    EXPECT_EQ(olivia().inboxState().networkRequestsNotice(),
               QStringLiteral("Some team requests could not refresh; showing their last saved state."));
 
     // Marek asks to join the now connected team; her refresh lists it under the team's name.
     const QString code = people.service().teamCode(local.id);
     ASSERT_FALSE(code.isEmpty());
     await(marek().teamsState().lifeCycle().requestJoinTeam(code, QStringLiteral("Room for one more?")));
-    await(olivia().refreshNetworkRequests());
+    await(olivia().contactsState().refreshNetworkRequests());
     boost::json::object request;
-    for (const IncomingTeamRequest& r : olivia().incomingTeamRequests())
+    for (const IncomingTeamRequest& r : olivia().inboxState().incomingTeamRequests())
         if (jsonTextField(r.stored, "teamId") == local.id) request = r.stored;
     ASSERT_FALSE(request.empty());
     EXPECT_EQ(jsonTextField(request, "targetName"), QStringLiteral("Depot"));
@@ -304,8 +305,8 @@ TEST_F(ContactRequestsOnline, TheRefreshConnectsLocalOwnedTeamsAndCarriesJoinReq
 
     // Accepted, Marek's refresh joins the team with the answer's code.
     await(olivia().teamsState().lifeCycle().answerTeamRequest(request, true));
-    await(marek().refreshNetworkRequests());
-    EXPECT_TRUE(marek().networkRequestOutbox().isEmpty());
+    await(marek().contactsState().refreshNetworkRequests());
+    EXPECT_TRUE(marek().inboxState().networkRequestOutbox().isEmpty());
     ASSERT_NE(marek().teamsState().findTeam(local.id), nullptr);
 }
 

@@ -70,18 +70,18 @@ protected:
     // Olivia asks Marek by his personal code, he accepts (his side owns the workspace) and her
     // next request refresh joins it. The contact's id.
     QString connectByRequest() {
-        await(marek().refreshNetworkRequests());
+        await(marek().contactsState().refreshNetworkRequests());
         await(olivia().contactsState().invitations().requestContactByCode(marek().personalCode()));
-        await(marek().refreshNetworkRequests());
-        EXPECT_EQ(marek().incomingContactRequests().size(), 1);
+        await(marek().contactsState().refreshNetworkRequests());
+        EXPECT_EQ(marek().inboxState().incomingContactRequests().size(), 1);
         await(marek().contactsState().invitations().answerContactRequest(
-            marek().incomingContactRequests().value(0).stored, true));
-        EXPECT_EQ(marek().contacts().size(), 1);
-        return marek().contacts().value(0).id;
+            marek().inboxState().incomingContactRequests().value(0).stored, true));
+        EXPECT_EQ(marek().contactsState().contacts().size(), 1);
+        return marek().contactsState().contacts().value(0).id;
     }
 
     static void addContact(PellivaneState& state, const ContactChannel& c) {
-        QList<ContactChannel> contacts = state.contacts();
+        QList<ContactChannel> contacts = state.contactsState().contacts();
         contacts.append(c);
         StateSeed::load(state, {{"contacts", seedRecords(contacts)}}, Change::Contacts);
     }
@@ -99,7 +99,7 @@ protected:
     }
 
     const ContactChannel& contactOf(PellivaneState& state, const QString& id) {
-        for (const ContactChannel& c : state.contacts())
+        for (const ContactChannel& c : state.contactsState().contacts())
             if (c.id == id) return c;
         static const ContactChannel none;
         ADD_FAILURE() << "no contact " << id.toStdString();
@@ -112,16 +112,16 @@ protected:
 TEST_F(ContactOnline, ContactsConnectAndMessagesFlowBothWays) {
     const QString id = connectByRequest();
     // Marek owns the workspace; he stays pending until Olivia has joined it.
-    await(marek().syncContacts());
+    await(marek().contactsState().syncContacts());
     EXPECT_EQ(contactOf(marek(), id).status, QStringLiteral("pending"));
     EXPECT_EQ(contactOf(marek(), id).role, QStringLiteral("owner"));
 
-    await(olivia().refreshNetworkRequests());
+    await(olivia().contactsState().refreshNetworkRequests());
     // The shell's periodic refresh runs the full pass.
     const ShellServices shell = shellServicesFor(marek());
     ASSERT_TRUE(shell.syncContacts);
     await(shell.syncContacts());
-    await(olivia().syncContacts());
+    await(olivia().contactsState().syncContacts());
     const ContactChannel his = contactOf(marek(), id);
     EXPECT_EQ(his.status, QStringLiteral("connected"));
     EXPECT_EQ(his.peerName, TwoAccounts::kFirst.name);
@@ -137,22 +137,22 @@ TEST_F(ContactOnline, ContactsConnectAndMessagesFlowBothWays) {
     const ContactChannel mine = hers;
 
     // Marek's conversation is open: what arrives is read at once. Olivia's is not.
-    marek().openContactConversation(mine.id);
-    await(olivia().sendContactMessage(hers, QStringLiteral("  Scaffold check at nine?  ")));
-    const QList<TeamMessage> sent = olivia().directMessages().value(mine.id);
+    marek().contactsState().openContactConversation(mine.id);
+    await(olivia().contactsState().sendContactMessage(hers, QStringLiteral("  Scaffold check at nine?  ")));
+    const QList<TeamMessage> sent = olivia().contactsState().directMessages().value(mine.id);
     ASSERT_EQ(bodies(sent), QStringList{"Scaffold check at nine?"});
     EXPECT_FALSE(sent.first().id.startsWith(QStringLiteral("message-local")));  // the service's copy
 
-    await(marek().syncInboxMessages());
-    const QList<TeamMessage> received = marek().directMessages().value(mine.id);
+    await(marek().contactsState().syncInboxMessages());
+    const QList<TeamMessage> received = marek().contactsState().directMessages().value(mine.id);
     ASSERT_EQ(bodies(received), QStringList{"Scaffold check at nine?"});
     EXPECT_EQ(received.first().id, sent.first().id);
     EXPECT_EQ(received.first().senderEmail, TwoAccounts::kFirst.email);
     EXPECT_TRUE(marek().readNotificationIds().contains(inboxContactMessageId(mine.id, received.first().id)));
 
-    await(marek().sendContactMessage(his, QStringLiteral("Yes, bring the tags.")));
-    await(olivia().syncInboxMessages());
-    const QList<TeamMessage> both = olivia().directMessages().value(mine.id);
+    await(marek().contactsState().sendContactMessage(his, QStringLiteral("Yes, bring the tags.")));
+    await(olivia().contactsState().syncInboxMessages());
+    const QList<TeamMessage> both = olivia().contactsState().directMessages().value(mine.id);
     ASSERT_EQ(bodies(both), (QStringList{"Scaffold check at nine?", "Yes, bring the tags."}));
     EXPECT_FALSE(olivia().readNotificationIds().contains(inboxContactMessageId(mine.id, both.last().id)));
 
@@ -161,23 +161,23 @@ TEST_F(ContactOnline, ContactsConnectAndMessagesFlowBothWays) {
     QObject listener;
     QObject::connect(&olivia(), &PellivaneState::changed, &listener, [&] { ++announced; });
     const int writes = StateSeed::persistRuns(olivia());
-    await(olivia().syncInboxMessages());
+    await(olivia().contactsState().syncInboxMessages());
     EXPECT_EQ(StateSeed::persistRuns(olivia()), writes);
     EXPECT_EQ(announced, 0);
     // Reopening later marks what came meanwhile; a full pass always writes.
-    olivia().openContactConversation(mine.id);
-    await(olivia().syncContacts());
+    olivia().contactsState().openContactConversation(mine.id);
+    await(olivia().contactsState().syncContacts());
     EXPECT_TRUE(olivia().readNotificationIds().contains(inboxContactMessageId(mine.id, both.last().id)));
     EXPECT_GT(StateSeed::persistRuns(olivia()), writes);
 
     // Blank texts send nothing; blocked contacts refuse.
-    await(olivia().sendContactMessage(hers, QStringLiteral("   ")));
-    EXPECT_EQ(olivia().directMessages().value(mine.id).size(), 2);
-    await(olivia().setContactBlocked(mine.id, true));
+    await(olivia().contactsState().sendContactMessage(hers, QStringLiteral("   ")));
+    EXPECT_EQ(olivia().contactsState().directMessages().value(mine.id).size(), 2);
+    await(olivia().contactsState().setContactBlocked(mine.id, true));
     EXPECT_EQ(
-        failureOf(olivia().sendContactMessage(hers, QStringLiteral("Hello?"))),
+        failureOf(olivia().contactsState().sendContactMessage(hers, QStringLiteral("Hello?"))),
         QStringLiteral("This conversation is not available. Check your account and workspace connection."));
-    EXPECT_EQ(olivia().directMessages().value(mine.id).size(), 2);
+    EXPECT_EQ(olivia().contactsState().directMessages().value(mine.id).size(), 2);
 }
 
 TEST_F(ContactOnline, RequestsJoinThePassInFlightByTheSingleFlightRule) {
@@ -187,9 +187,9 @@ TEST_F(ContactOnline, RequestsJoinThePassInFlightByTheSingleFlightRule) {
 
     // Two full requests at once: one pass.
     int started = sync.passesStarted();
-    auto first = olivia().syncContacts();
-    auto second = olivia().syncContacts();
-    auto messagesOnly = olivia().syncInboxMessages();  // joins the full pass
+    auto first = olivia().contactsState().syncContacts();
+    auto second = olivia().contactsState().syncContacts();
+    auto messagesOnly = olivia().contactsState().syncInboxMessages();  // joins the full pass
     EXPECT_TRUE(sync.passInFlight());
     await(std::move(first));
     await(std::move(second));
@@ -200,10 +200,10 @@ TEST_F(ContactOnline, RequestsJoinThePassInFlightByTheSingleFlightRule) {
 
     // A full request during a messages-only pass gets a full pass of its own afterwards: the
     // local rename lasts through the messages-only pass and gives way to Marek's own name.
-    olivia().updateContactDisplayName(mine.id, QStringLiteral("Scaffolder"));
+    olivia().contactsState().updateContactDisplayName(mine.id, QStringLiteral("Scaffolder"));
     started = sync.passesStarted();
-    auto quick = olivia().syncInboxMessages();
-    auto full = olivia().syncContacts();
+    auto quick = olivia().contactsState().syncInboxMessages();
+    auto full = olivia().contactsState().syncContacts();
     await(std::move(quick));
     EXPECT_EQ(contactOf(olivia(), mine.id).peerName, QStringLiteral("Scaffolder"));
     await(std::move(full));
@@ -214,22 +214,22 @@ TEST_F(ContactOnline, RequestsJoinThePassInFlightByTheSingleFlightRule) {
 TEST_F(ContactOnline, ASavedProfileReachesEveryContact) {
     ContactSync& sync = olivia().contactsState().sync();
     int started = sync.passesStarted();
-    olivia().publishContactProfile();  // no contacts yet: nothing to send
+    olivia().contactsState().publishContactProfile();  // no contacts yet: nothing to send
     EXPECT_EQ(sync.passesStarted(), started);
 
     const ContactChannel mine = invite();
     join(mine);
-    await(marek().syncContacts());
+    await(marek().contactsState().syncContacts());
     EXPECT_EQ(contactOf(marek(), mine.id).peerProfile.at("email"),
               json::value(TwoAccounts::kFirst.email.toStdString()));
 
     json::object visibility = ContactVisibility().toJson();
     visibility["email"] = false;
     StateSeed::load(olivia(), {{"contactVisibility", visibility}}, Change::Settings);
-    olivia().publishContactProfile();
+    olivia().contactsState().publishContactProfile();
     EXPECT_EQ(sync.passesStarted(), started + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sync.passInFlight(); }, 15000));
-    await(marek().syncContacts());
+    await(marek().contactsState().syncContacts());
     const json::object& seen = contactOf(marek(), mine.id).peerProfile;
     EXPECT_EQ(seen.at("email"), json::value(""));
     EXPECT_EQ(seen.at("visibility").at("email"), json::value(false));
@@ -255,60 +255,62 @@ TEST_F(ContactOnline, OneBrokenContactKeepsItsRecordsWhileTheOthersCommit) {
                                {"jobs", seedRecords(QList<JobItem>{job})}});
 
     // The failure still reaches the caller, after the healthy contact committed.
-    EXPECT_FALSE(failureOf(olivia().syncContacts()).isEmpty());
+    EXPECT_FALSE(failureOf(olivia().contactsState().syncContacts()).isEmpty());
     EXPECT_EQ(contactOf(olivia(), mine.id).status, QStringLiteral("connected"));
     EXPECT_EQ(contactOf(olivia(), broken.id).status, QStringLiteral("connected"));
     EXPECT_EQ(contactOf(olivia(), broken.id).peerName, QStringLiteral("Former colleague"));
-    EXPECT_EQ(bodies(olivia().directMessages().value(broken.id)), QStringList{"Kept"});
+    EXPECT_EQ(bodies(olivia().contactsState().directMessages().value(broken.id)), QStringList{"Kept"});
     ASSERT_EQ(olivia().jobs().size(), 1);
     EXPECT_EQ(olivia().jobs().first().id, QStringLiteral("job-kept"));
 
     // A message to the healthy contact is delivered; the follow-up pass fails on the broken
     // contact, but the delivered message stays and the send succeeds.
-    await(olivia().sendContactMessage(contactOf(olivia(), mine.id), QStringLiteral("Delivered")));
-    EXPECT_EQ(bodies(olivia().directMessages().value(mine.id)), QStringList{"Delivered"});
-    await(marek().syncInboxMessages());
-    EXPECT_EQ(bodies(marek().directMessages().value(mine.id)), QStringList{"Delivered"});
+    await(olivia().contactsState().sendContactMessage(contactOf(olivia(), mine.id),
+                                                      QStringLiteral("Delivered")));
+    EXPECT_EQ(bodies(olivia().contactsState().directMessages().value(mine.id)), QStringList{"Delivered"});
+    await(marek().contactsState().syncInboxMessages());
+    EXPECT_EQ(bodies(marek().contactsState().directMessages().value(mine.id)), QStringList{"Delivered"});
 
     // A post the service refuses takes the local copy away again and says why.
-    EXPECT_FALSE(failureOf(olivia().sendContactMessage(broken, QStringLiteral("Lost"))).isEmpty());
-    EXPECT_EQ(bodies(olivia().directMessages().value(broken.id)), QStringList{"Kept"});
+    EXPECT_FALSE(
+        failureOf(olivia().contactsState().sendContactMessage(broken, QStringLiteral("Lost"))).isEmpty());
+    EXPECT_EQ(bodies(olivia().contactsState().directMessages().value(broken.id)), QStringList{"Kept"});
 
     // With only the broken contact left to sync, the pass fails without writing anything.
-    await(olivia().setContactBlocked(mine.id, true));
+    await(olivia().contactsState().setContactBlocked(mine.id, true));
     const int writes = StateSeed::persistRuns(olivia());
-    EXPECT_FALSE(failureOf(olivia().syncContacts()).isEmpty());
+    EXPECT_FALSE(failureOf(olivia().contactsState().syncContacts()).isEmpty());
     EXPECT_EQ(StateSeed::persistRuns(olivia()), writes);
-    await(olivia().setContactBlocked(mine.id, false));
+    await(olivia().contactsState().setContactBlocked(mine.id, false));
 
     // Blocked, the broken contact is skipped entirely: no request, so no failure.
-    await(olivia().setContactBlocked(broken.id, true));
-    await(olivia().syncContacts());
-    EXPECT_EQ(bodies(olivia().directMessages().value(broken.id)), QStringList{"Kept"});
+    await(olivia().contactsState().setContactBlocked(broken.id, true));
+    await(olivia().contactsState().syncContacts());
+    EXPECT_EQ(bodies(olivia().contactsState().directMessages().value(broken.id)), QStringList{"Kept"});
     EXPECT_EQ(olivia().jobs().size(), 1);
 }
 
 TEST_F(ContactOnline, PassesThatCannotFinishCommitNothing) {
     const ContactChannel mine = invite();
     join(mine);
-    await(olivia().syncContacts());
-    olivia().updateContactDisplayName(mine.id, QStringLiteral("Renamed here"));
+    await(olivia().contactsState().syncContacts());
+    olivia().contactsState().updateContactDisplayName(mine.id, QStringLiteral("Renamed here"));
 
     // A contact removed while the pass runs does not come back, nor do its thread and jobs.
     const ContactChannel extra = unknownContact(olivia(), QStringLiteral("Gone soon"));
-    await(olivia().setContactBlocked(extra.id, true));
-    auto removing = olivia().syncContacts();
-    olivia().removeContact(mine.id);
+    await(olivia().contactsState().setContactBlocked(extra.id, true));
+    auto removing = olivia().contactsState().syncContacts();
+    olivia().contactsState().removeContact(mine.id);
     await(std::move(removing));
-    ASSERT_EQ(olivia().contacts().size(), 1);
-    EXPECT_EQ(olivia().contacts().first().id, extra.id);
-    EXPECT_FALSE(olivia().directMessages().contains(mine.id));
+    ASSERT_EQ(olivia().contactsState().contacts().size(), 1);
+    EXPECT_EQ(olivia().contactsState().contacts().first().id, extra.id);
+    EXPECT_FALSE(olivia().contactsState().directMessages().contains(mine.id));
 
     // The workspace changes under a pass: its reply is discarded and nothing is written.
     const ContactChannel again = invite();
     const QString before =
         json_read::toQString(json::serialize(StateSeed::snapshot(olivia()).at("contacts")));
-    auto discarded = olivia().syncContacts();
+    auto discarded = olivia().contactsState().syncContacts();
     StateSeed::raiseGeneration(olivia());
     EXPECT_EQ(failureOf(std::move(discarded)),
               QStringLiteral("Discarded response because the active workspace changed."));
@@ -317,7 +319,7 @@ TEST_F(ContactOnline, PassesThatCannotFinishCommitNothing) {
 
     // Offline: the pass ends with the connection's sentence and changes nothing.
     people.service().stop();
-    const QString offline = failureOf(olivia().syncContacts());
+    const QString offline = failureOf(olivia().contactsState().syncContacts());
     EXPECT_EQ(offline, QStringLiteral("Brelt is offline. Check your internet connection and try again."));
     EXPECT_EQ(json_read::toQString(json::serialize(StateSeed::snapshot(olivia()).at("contacts"))), before);
 }

@@ -397,11 +397,11 @@ TEST_F(ContactStateTest, NothingIsRequestedWithoutContactsOrWhileSignedOut) {
     // Signed out: both modes complete at once and change nothing.
     seed({{"contacts", seedRecords(QList<ContactChannel>{contact("c1")})}});
     const int writes = StateSeed::persistRuns(state);
-    await(state.syncContacts());
-    await(state.syncInboxMessages());
+    await(state.contactsState().syncContacts());
+    await(state.contactsState().syncInboxMessages());
     EXPECT_FALSE(sync().passInFlight());
     EXPECT_EQ(StateSeed::persistRuns(state), writes);
-    EXPECT_EQ(state.contacts().first().status, QStringLiteral("connected"));
+    EXPECT_EQ(state.contactsState().contacts().first().status, QStringLiteral("connected"));
 }
 
 TEST_F(ContactStateTest, RemovingAndRenamingStayLocal) {
@@ -412,19 +412,19 @@ TEST_F(ContactStateTest, RemovingAndRenamingStayLocal) {
           {"jobs",
            seedRecords(QList<JobItem>{job("own", "Mine"), job("cj", "Contact", "ready", "team", "c1")})},
           {"blockedContactIds", seedTexts({"c1"})}});
-    state.updateContactDisplayName("c2", " A ");
-    EXPECT_EQ(state.contacts()[1].peerName, QStringLiteral("Ana"));
-    state.updateContactDisplayName("c2", "  Ana Petrova ");
-    EXPECT_EQ(state.contacts()[1].peerName, QStringLiteral("Ana Petrova"));
-    EXPECT_EQ(state.contacts()[1].token, QStringLiteral("token-c2"));
+    state.contactsState().updateContactDisplayName("c2", " A ");
+    EXPECT_EQ(state.contactsState().contacts()[1].peerName, QStringLiteral("Ana"));
+    state.contactsState().updateContactDisplayName("c2", "  Ana Petrova ");
+    EXPECT_EQ(state.contactsState().contacts()[1].peerName, QStringLiteral("Ana Petrova"));
+    EXPECT_EQ(state.contactsState().contacts()[1].token, QStringLiteral("token-c2"));
 
-    state.removeContact("c1");
-    ASSERT_EQ(state.contacts().size(), 1);
-    EXPECT_FALSE(state.directMessages().contains("c1"));
-    EXPECT_TRUE(state.directMessages().contains("member-1"));
+    state.contactsState().removeContact("c1");
+    ASSERT_EQ(state.contactsState().contacts().size(), 1);
+    EXPECT_FALSE(state.contactsState().directMessages().contains("c1"));
+    EXPECT_TRUE(state.contactsState().directMessages().contains("member-1"));
     ASSERT_EQ(state.jobs().size(), 1);
     EXPECT_EQ(state.jobs().first().id, QStringLiteral("own"));
-    EXPECT_EQ(state.blockedContactIds(), QStringList{"c1"});
+    EXPECT_EQ(state.contactsState().blockedContactIds(), QStringList{"c1"});
     await(StateSeed::persist(state));
     const json::object stored = StateSeed::snapshot(state);
     EXPECT_EQ(stored.at("contacts").as_array().size(), 1u);
@@ -437,8 +437,9 @@ TEST_F(ContactStateTest, LocalChangesThatCannotBeWrittenSayWhy) {
     EXPECT_FALSE(state.storageNotice().has_value());
     {
         const FailingWrites failing;
-        state.removeContact("c1");
-        EXPECT_EQ(state.contacts().size(), 1);  // shown at once, without waiting for the write
+        state.contactsState().removeContact("c1");
+        EXPECT_EQ(state.contactsState().contacts().size(),
+                  1);  // shown at once, without waiting for the write
         ASSERT_TRUE(QTest::qWaitFor([&] { return state.storageNotice().has_value(); }, 5000));
     }
     EXPECT_TRUE(state.storageNotice()->contains(QStringLiteral("could not save")));
@@ -452,37 +453,37 @@ TEST_F(ContactStateTest, MarkingReadWritesOnlyNewMarksAndRollsBackAFailedWrite) 
                         {"own-only", seedRecords(QList<TeamMessage>{message("m3", kSelf, "mine")})}}}});
     await(StateSeed::persist(state));
     const int writes = StateSeed::persistRuns(state);
-    await(state.markContactMessagesRead("own-only"));
-    await(state.markContactMessagesRead("unknown"));
+    await(state.contactsState().markContactMessagesRead("own-only"));
+    await(state.contactsState().markContactMessagesRead("unknown"));
     EXPECT_EQ(StateSeed::persistRuns(state), writes);
 
     {
         const FailingWrites failing;
-        EXPECT_THROW(await(state.markContactMessagesRead("c1")), BreltError);
+        EXPECT_THROW(await(state.contactsState().markContactMessagesRead("c1")), BreltError);
     }
     EXPECT_TRUE(state.readNotificationIds().isEmpty());
 
-    await(state.markContactMessagesRead("c1"));
+    await(state.contactsState().markContactMessagesRead("c1"));
     EXPECT_EQ(state.readNotificationIds(), QStringList{"contact-message:c1:m1"});
     const int afterFirst = StateSeed::persistRuns(state);
-    await(state.markContactMessagesRead("c1"));
+    await(state.contactsState().markContactMessagesRead("c1"));
     EXPECT_EQ(StateSeed::persistRuns(state), afterFirst);
 }
 
 TEST_F(ContactStateTest, BlockingAndContactMembers) {
     seed({{"contacts", seedRecords(QList<ContactChannel>{contact("c1"), contact("c2", "Ana", "pending")})}});
-    await(state.setContactBlocked("c1", true));
-    await(state.setContactBlocked("c1", true));
-    EXPECT_EQ(state.blockedContactIds(), QStringList{"c1"});
+    await(state.contactsState().setContactBlocked("c1", true));
+    await(state.contactsState().setContactBlocked("c1", true));
+    EXPECT_EQ(state.contactsState().blockedContactIds(), QStringList{"c1"});
     EXPECT_EQ(StateSeed::snapshot(state).at("blockedContactIds"), json::parse(R"(["c1"])"));
-    await(state.setContactBlocked("c1", false));
-    EXPECT_TRUE(state.blockedContactIds().isEmpty());
+    await(state.contactsState().setContactBlocked("c1", false));
+    EXPECT_TRUE(state.contactsState().blockedContactIds().isEmpty());
 
-    const TeamMember connected = PellivaneState::contactMember(state.contacts()[0]);
+    const TeamMember connected = ContactsState::contactMember(state.contactsState().contacts()[0]);
     EXPECT_EQ(connected.role, QStringLiteral("Brelt contact"));
     EXPECT_EQ(connected.status, QStringLiteral("Available"));
     EXPECT_EQ(connected.email, QStringLiteral("marek@example.com"));
-    const TeamMember pending = PellivaneState::contactMember(state.contacts()[1]);
+    const TeamMember pending = ContactsState::contactMember(state.contactsState().contacts()[1]);
     EXPECT_EQ(pending.id, QStringLiteral("c2"));
     EXPECT_EQ(pending.name, QStringLiteral("Ana"));
     EXPECT_EQ(pending.role, QStringLiteral("Invited"));
@@ -490,12 +491,12 @@ TEST_F(ContactStateTest, BlockingAndContactMembers) {
 }
 
 TEST_F(ContactStateTest, OpenConversationsCountEachDialog) {
-    state.openContactConversation("c1");
-    state.openContactConversation("c1");
-    state.closeContactConversation("c1");
-    EXPECT_TRUE(state.openContactConversations().contains("c1"));
-    state.closeContactConversation("c1");
-    EXPECT_FALSE(state.openContactConversations().contains("c1"));
+    state.contactsState().openContactConversation("c1");
+    state.contactsState().openContactConversation("c1");
+    state.contactsState().closeContactConversation("c1");
+    EXPECT_TRUE(state.contactsState().openContactConversations().contains("c1"));
+    state.contactsState().closeContactConversation("c1");
+    EXPECT_FALSE(state.contactsState().openContactConversations().contains("c1"));
 }
 
 }  // namespace

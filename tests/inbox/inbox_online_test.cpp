@@ -51,7 +51,7 @@ bool settled(PellivaneState& state) {
 InboxRefreshResult refresh(PellivaneState& state) { return await(state.inboxState().refreshUnifiedInbox()); }
 
 std::optional<InboxEntry> entryOf(PellivaneState& state, InboxEntryKind kind, bool needsReply = true) {
-    for (const InboxEntry& e : state.unifiedInbox())
+    for (const InboxEntry& e : state.inboxState().unifiedInbox())
         if (e.kind == kind && e.needsReply == needsReply) return e;
     return std::nullopt;
 }
@@ -117,25 +117,26 @@ TEST_F(InboxOnline, TeamInvitationReachesTheInviteeWhoJoinsFromTheInbox) {
                                 QStringLiteral("member")));
 
     const InboxRefreshResult result = refresh(marek());
-    EXPECT_TRUE(result.lastSync.has_value()) << marek().inboxErrorText().toStdString();
+    EXPECT_TRUE(result.lastSync.has_value()) << marek().inboxState().inboxErrorText().toStdString();
     const auto invitation = entryOf(marek(), InboxEntryKind::teamInvitation);
     ASSERT_TRUE(invitation);
     EXPECT_EQ(invitation->title, "You have a team invitation");
     EXPECT_EQ(invitation->targetName, "Site Safety");
     EXPECT_TRUE(invitation->unread);
-    EXPECT_GE(marek().inboxUnreadCount(), 1);
+    EXPECT_GE(marek().inboxState().inboxUnreadCount(), 1);
 
     answer(marek(), *invitation, true);
     ASSERT_EQ(marek().teams().size(), 1);
     EXPECT_EQ(marek().teams().first().id, id);
     EXPECT_EQ(marek().selectedTeamIndex(), 0);
     // The decision replaces the live entry and its acknowledgement reached the service.
-    EXPECT_EQ(marek().inboxRequestHistory().first().id, invitation->id);
-    EXPECT_EQ(marek().unifiedInbox().first().statusLabel(), "Accepted");
-    EXPECT_TRUE(marek().inboxPendingReadReceipts().isEmpty());
+    EXPECT_EQ(marek().inboxState().inboxRequestHistory().first().id, invitation->id);
+    EXPECT_EQ(marek().inboxState().unifiedInbox().first().statusLabel(), "Accepted");
+    EXPECT_TRUE(marek().inboxState().inboxPendingReadReceipts().isEmpty());
     refresh(marek());
-    EXPECT_EQ(json_read::toQString(marek().inboxItems().first().stored.at("status").as_string()), "read");
-    EXPECT_EQ(marek().inboxUnreadCount(), 0);
+    EXPECT_EQ(json_read::toQString(marek().inboxState().inboxItems().first().stored.at("status").as_string()),
+              "read");
+    EXPECT_EQ(marek().inboxState().inboxUnreadCount(), 0);
 
     // Both mirrors and Olivia's people list show Marek active.
     await(olivia().syncTeamWorkspaces());
@@ -149,9 +150,9 @@ TEST_F(InboxOnline, TeamInvitationReachesTheInviteeWhoJoinsFromTheInbox) {
     // A third person sees none of their items.
     auto chen = people.signIn({QStringLiteral("Chen Wu"), QStringLiteral("chen@example.com")});
     ASSERT_TRUE(chen) << people.error().toStdString();
-    EXPECT_TRUE(refresh(*chen).lastSync.has_value()) << chen->inboxErrorText().toStdString();
-    EXPECT_TRUE(chen->inboxItems().isEmpty());
-    EXPECT_TRUE(chen->unifiedInbox().isEmpty());
+    EXPECT_TRUE(refresh(*chen).lastSync.has_value()) << chen->inboxState().inboxErrorText().toStdString();
+    EXPECT_TRUE(chen->inboxState().inboxItems().isEmpty());
+    EXPECT_TRUE(chen->inboxState().unifiedInbox().isEmpty());
 }
 
 TEST_F(InboxOnline, ContactRequestAndJobOffersAreAnsweredFromTheInbox) {
@@ -161,24 +162,25 @@ TEST_F(InboxOnline, ContactRequestAndJobOffersAreAnsweredFromTheInbox) {
     EXPECT_EQ(request.eventIds.size(), 1);  // the service's item folds into the request
 
     answer(marek(), request, true);
-    EXPECT_TRUE(marek().incomingContactRequests().isEmpty());
-    ASSERT_EQ(marek().contacts().size(), 1);
+    EXPECT_TRUE(marek().inboxState().incomingContactRequests().isEmpty());
+    ASSERT_EQ(marek().contactsState().contacts().size(), 1);
     refresh(olivia());  // her outbox poll joins the accepted request
-    EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
-    ASSERT_EQ(olivia().contacts().size(), 1);
-    EXPECT_EQ(olivia().contacts().first().status, "connected");
-    await(marek().syncContacts());
-    EXPECT_EQ(marek().contacts().first().status, "connected");
+    EXPECT_TRUE(olivia().inboxState().networkRequestOutbox().isEmpty());
+    ASSERT_EQ(olivia().contactsState().contacts().size(), 1);
+    EXPECT_EQ(olivia().contactsState().contacts().first().status, "connected");
+    await(marek().contactsState().syncContacts());
+    EXPECT_EQ(marek().contactsState().contacts().first().status, "connected");
 
     // Two jobs handed over: one accepted, one declined.
     for (const char* title : {"Scaffold inspection", "Roof survey"}) {
         SharedJobs::Offer offer;
         offer.title = QString::fromLatin1(title);
-        await(olivia().contactsState().sharedJobs().sendContactJob(olivia().contacts().first(), offer));
+        await(olivia().contactsState().sharedJobs().sendContactJob(
+            olivia().contactsState().contacts().first(), offer));
     }
     refresh(marek());
     QList<InboxEntry> offers;
-    for (const InboxEntry& e : marek().unifiedInbox())
+    for (const InboxEntry& e : marek().inboxState().unifiedInbox())
         if (e.kind == InboxEntryKind::jobRequest && e.needsReply) offers.append(e);
     ASSERT_EQ(offers.size(), 2);
     EXPECT_EQ(offers[0].senderName, "Olivia Hart");
@@ -190,7 +192,7 @@ TEST_F(InboxOnline, ContactRequestAndJobOffersAreAnsweredFromTheInbox) {
     EXPECT_EQ(offerStatus.value(offers[0].title), "accepted");
     EXPECT_EQ(offerStatus.value(offers[1].title), "declined");
     EXPECT_FALSE(entryOf(marek(), InboxEntryKind::jobRequest));
-    EXPECT_EQ(marek().inboxRequestHistory().size(), 3);
+    EXPECT_EQ(marek().inboxState().inboxRequestHistory().size(), 3);
     EXPECT_EQ(errorOf([&] { answer(marek(), offers[0], true); }), "This request no longer needs a reply.");
 }
 
@@ -199,10 +201,10 @@ TEST_F(InboxOnline, DeclinesLeaveEverythingAsItWas) {
     const InboxEntry request = contactRequestToMarek();
     answer(marek(), request, false);
     refresh(olivia());
-    EXPECT_TRUE(olivia().networkRequestOutbox().isEmpty());
-    EXPECT_TRUE(olivia().contacts().isEmpty());
-    EXPECT_TRUE(marek().contacts().isEmpty());
-    EXPECT_EQ(marek().unifiedInbox().first().statusLabel(), "Declined");
+    EXPECT_TRUE(olivia().inboxState().networkRequestOutbox().isEmpty());
+    EXPECT_TRUE(olivia().contactsState().contacts().isEmpty());
+    EXPECT_TRUE(marek().contactsState().contacts().isEmpty());
+    EXPECT_EQ(marek().inboxState().unifiedInbox().first().statusLabel(), "Declined");
 
     // A team invitation: nothing is sent but its item is acknowledged.
     const QString id = createTeam();
@@ -213,7 +215,7 @@ TEST_F(InboxOnline, DeclinesLeaveEverythingAsItWas) {
     ASSERT_TRUE(invitation);
     answer(marek(), *invitation, false);
     EXPECT_TRUE(marek().teams().isEmpty());
-    EXPECT_TRUE(marek().inboxPendingReadReceipts().isEmpty());
+    EXPECT_TRUE(marek().inboxState().inboxPendingReadReceipts().isEmpty());
 
     // A join request to Olivia's team.
     await(marek().teamsState().lifeCycle().requestJoinTeam(encodeReusableTeamCode(id),
@@ -223,9 +225,9 @@ TEST_F(InboxOnline, DeclinesLeaveEverythingAsItWas) {
     ASSERT_TRUE(join);
     EXPECT_EQ(join->title, "Marek Lind wants to join Site Safety");
     answer(olivia(), *join, false);
-    EXPECT_TRUE(olivia().incomingTeamRequests().isEmpty());
+    EXPECT_TRUE(olivia().inboxState().incomingTeamRequests().isEmpty());
     refresh(marek());
-    EXPECT_TRUE(marek().networkRequestOutbox().isEmpty());
+    EXPECT_TRUE(marek().inboxState().networkRequestOutbox().isEmpty());
     EXPECT_TRUE(marek().teams().isEmpty());
 }
 
@@ -237,21 +239,22 @@ TEST_F(InboxOnline, AcknowledgementsStopAtTheFirstRefusalAndRetryFromThere) {
     StateSeed::load(marek(), keys);
 
     refresh(marek());
-    EXPECT_EQ(marek().inboxPendingReadReceipts(), (QStringList{QStringLiteral("bad\nid"), third}));
-    EXPECT_TRUE(marek().inboxErrorText().endsWith(
+    EXPECT_EQ(marek().inboxState().inboxPendingReadReceipts(),
+              (QStringList{QStringLiteral("bad\nid"), third}));
+    EXPECT_TRUE(marek().inboxState().inboxErrorText().endsWith(
         "Read status is saved on this device; online acknowledgement will retry on refresh."));
-    EXPECT_FALSE(marek().inboxRefreshedAt().has_value());
+    EXPECT_FALSE(marek().inboxState().inboxRefreshedAt().has_value());
     const json::value stored = StateSeed::snapshot(marek()).at("inboxPendingReadReceipts");
     EXPECT_EQ(stored.as_array().size(), 2u);
     QHash<QString, QString> status;
-    for (const InboxItem& item : marek().inboxItems())
+    for (const InboxItem& item : marek().inboxState().inboxItems())
         status.insert(item.id, json_read::toQString(item.stored.at("status").as_string()));
     EXPECT_EQ(status.value(first), "read");
     EXPECT_EQ(status.value(third), "unread");
 
     // The next refresh starts again from the refused one.
     refresh(marek());
-    EXPECT_EQ(marek().inboxPendingReadReceipts().size(), 2);
+    EXPECT_EQ(marek().inboxState().inboxPendingReadReceipts().size(), 2);
 }
 
 TEST_F(InboxOnline, InvitationsForAnotherAccountOrIncompleteAreRefused) {
@@ -286,7 +289,7 @@ TEST_F(InboxOnline, InvitationsForAnotherAccountOrIncompleteAreRefused) {
     }
     refresh(marek());
     QList<InboxEntry> invitations;
-    for (const InboxEntry& e : marek().unifiedInbox())
+    for (const InboxEntry& e : marek().inboxState().unifiedInbox())
         if (e.kind == InboxEntryKind::teamInvitation) invitations.prepend(e);  // oldest first
     ASSERT_EQ(invitations.size(), std::size(cases));
     for (qsizetype i = 0; i < invitations.size(); ++i)
@@ -294,7 +297,7 @@ TEST_F(InboxOnline, InvitationsForAnotherAccountOrIncompleteAreRefused) {
                   QString::fromLatin1(cases[i].sentence))
             << i;
     EXPECT_TRUE(marek().teams().isEmpty());
-    EXPECT_TRUE(marek().inboxRequestHistory().isEmpty());
+    EXPECT_TRUE(marek().inboxState().inboxRequestHistory().isEmpty());
 }
 
 TEST_F(InboxOnline, AutomationRecordsAreCreatedOnceAndStayDeleted) {
@@ -329,7 +332,7 @@ TEST_F(InboxOnline, AnAcceptedAnswerForAnotherTeamIsNotJoined) {
     const QString id = createTeam();
     await(marek().teamsState().lifeCycle().requestJoinTeam(encodeReusableTeamCode(id)));
     // The entry as it was stored names another team than the one that answers.
-    json::object entry = marek().networkRequestOutbox().first().stored;
+    json::object entry = marek().inboxState().networkRequestOutbox().first().stored;
     entry["teamId"] = "team-other";
     json::object keys;
     keys["networkRequestOutbox"] = json::array{entry};
@@ -339,6 +342,6 @@ TEST_F(InboxOnline, AnAcceptedAnswerForAnotherTeamIsNotJoined) {
     ASSERT_TRUE(join);
     answer(olivia(), *join, true);
     refresh(marek());
-    EXPECT_TRUE(marek().networkRequestOutbox().isEmpty());
+    EXPECT_TRUE(marek().inboxState().networkRequestOutbox().isEmpty());
     EXPECT_TRUE(marek().teams().isEmpty());
 }

@@ -83,22 +83,23 @@ TEST(InboxRoadOnline, AnInvitationAContactRequestAndAJobOfferAreAcceptedFromTheI
     EXPECT_TRUE(active) << "Olivia's People tab shows Marek as Active";
 
     // A contact request, accepted from the Inbox.
-    await(marek.refreshNetworkRequests());  // publishes his personal code
+    await(marek.contactsState().refreshNetworkRequests());  // publishes his personal code
     await(olivia.contactsState().invitations().requestContactByCode(marek.personalCode(), QString()));
     const QString request = refreshUntil(QStringLiteral("contact:"));
     window.click("inbox-card-accept-" + request);
-    BRELT_WAIT_UNTIL(marek.contacts().size() == 1);
+    BRELT_WAIT_UNTIL(marek.contactsState().contacts().size() == 1);
     // The answer is on the service once the card shows its outcome.
     BRELT_WAIT_UNTIL(page->rows()->value(page->rows()->indexOf(request), rows::InboxCardOutcome).toString() ==
                      QStringLiteral("Contact added"));
-    await(olivia.refreshNetworkRequests());
-    ASSERT_EQ(olivia.contacts().size(), 1);
+    await(olivia.contactsState().refreshNetworkRequests());
+    ASSERT_EQ(olivia.contactsState().contacts().size(), 1);
 
     // A job offer, accepted from the Inbox, lands in Marek's jobs.
     SharedJobs::Offer offer;
     offer.title = QStringLiteral("Scaffold inspection");
     offer.price = 120;
-    await(olivia.contactsState().sharedJobs().sendContactJob(olivia.contacts().first(), offer));
+    await(
+        olivia.contactsState().sharedJobs().sendContactJob(olivia.contactsState().contacts().first(), offer));
     const QString job = refreshUntil(QStringLiteral("job:"));
     window.click("inbox-card-accept-" + job);
     brelt::test::waitUntil(

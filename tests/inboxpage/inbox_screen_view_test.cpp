@@ -156,7 +156,7 @@ TEST_F(InboxScreenView, DecliningAsksFirstAndKeepingTheRequestLeavesItUntouched)
         !page->rows()->value(page->rows()->indexOf("contact:cr1"), rows::InboxCardBusy).toBool());
     EXPECT_EQ(page->rows()->value(page->rows()->indexOf("contact:cr1"), rows::InboxCardError).toString(),
               QString());
-    EXPECT_EQ(state.incomingContactRequests().size(), 1);
+    EXPECT_EQ(state.inboxState().incomingContactRequests().size(), 1);
 }
 
 TEST_F(InboxScreenView, BlockedAnswersSayWhyAndWriteNothing) {

@@ -150,7 +150,7 @@ TEST(GlobalSearchModelOrder, OlderQueriesAndGoneWorkspacesNeverReplaceNewerRows)
         const QList<GlobalSearchItem> fresh =
             globalSearchResults(s.model->query(), {s.state.sessions(), s.state.jobs(), s.state.templates(),
                                                    s.state.libraryItems(), s.state.teams(),
-                                                   s.state.contacts(), s.state.profile()});
+                                                   s.state.contactsState().contacts(), s.state.profile()});
         EXPECT_EQ(s.model->count(), fresh.size());
         if (s.model->count() != fresh.size()) continue;
         for (int row = 0; row < s.model->count(); ++row) {

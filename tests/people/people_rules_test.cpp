@@ -319,7 +319,7 @@ TEST_F(PeopleScreenState, ABlockedSelectionMovesAndRemovalSelectsTheFirstContact
 
     page->renameContact("c", " C ");
     page->renameContact("c", "  Cara Lee  ");
-    EXPECT_EQ(state.contacts().last().peerName, "Cara Lee");
+    EXPECT_EQ(state.contactsState().contacts().last().peerName, "Cara Lee");
 }
 
 TEST_F(PeopleScreenState, RefreshRunsOnceAtStartNeverOverlapsAndTicks) {

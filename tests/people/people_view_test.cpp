@@ -75,7 +75,7 @@ struct Page {
 };
 
 QString lastBody(const PellivaneState& state, const QString& contactId) {
-    const QList<TeamMessage> thread = state.directMessages().value(contactId);
+    const QList<TeamMessage> thread = state.contactsState().directMessages().value(contactId);
     return thread.isEmpty() ? QString() : thread.last().body;
 }
 
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(PeopleOnline, RequestAcceptedOnThePageThenAConversationBothWaysThenRenameAndRemove) {
     // Olivia asks Marek by his personal code.
-    await(marek().refreshNetworkRequests());
+    await(marek().contactsState().refreshNetworkRequests());
     await(olivia().contactsState().invitations().requestContactByCode(marek().personalCode(), "Hello Marek"));
 
     Page marekPage(qml, marek());
@@ -104,7 +104,7 @@ TEST_F(PeopleOnline, RequestAcceptedOnThePageThenAConversationBothWaysThenRename
     marekPage.need("contactRequestAccept-0");
     marekPage.click("contactRequestAccept-0");
     EXPECT_TRUE(marekPage.gone("contactRequestAccept-0", 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !marek().contacts().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !marek().contactsState().contacts().isEmpty(); }, 10000));
     EXPECT_TRUE(marekPage.gone("contactsRequestsRow"));
 
     // After a refresh Olivia's directory shows Marek connected.
@@ -113,22 +113,23 @@ TEST_F(PeopleOnline, RequestAcceptedOnThePageThenAConversationBothWaysThenRename
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (!oliviaPage.page->refreshing()) oliviaPage.page->refreshNow();
-            return !olivia().contacts().isEmpty() && olivia().contacts().first().status == "connected";
+            return !olivia().contactsState().contacts().isEmpty() &&
+                   olivia().contactsState().contacts().first().status == "connected";
         },
         20000));
-    const QString marekId = olivia().contacts().first().id;
+    const QString marekId = olivia().contactsState().contacts().first().id;
     EXPECT_TRUE(QTest::qWaitFor([&] { return oliviaPage.page->visibleIds() == QStringList{marekId}; }, 5000));
     EXPECT_EQ(oliviaPage.text("contactProfileName"), TwoAccounts::kSecond.name);
     EXPECT_EQ(oliviaPage.text("contactProfileStatus"), "Online");
     EXPECT_EQ(oliviaPage.text("contactsFooter"), "1–1 of 1 people");
 
     // Marek keeps Olivia's conversation open.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !marek().contacts().isEmpty(); }, 1000));
-    const QString oliviaId = marek().contacts().first().id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !marek().contactsState().contacts().isEmpty(); }, 1000));
+    const QString oliviaId = marek().contactsState().contacts().first().id;
     QObject* marekDialog =
         ConversationDialogs().showContactConversation(marekPage.screen, &marek(), oliviaId);
     ASSERT_NE(marekDialog, nullptr);
-    EXPECT_TRUE(marek().openContactConversations().contains(oliviaId));
+    EXPECT_TRUE(marek().contactsState().openContactConversations().contains(oliviaId));
     EXPECT_EQ(marekPage.text("conversationPeerName"), TwoAccounts::kFirst.name);
 
     // Olivia opens Message from the header and sends.
@@ -150,7 +151,7 @@ TEST_F(PeopleOnline, RequestAcceptedOnThePageThenAConversationBothWaysThenRename
             return body && body->property("text").toString() == "Site visit at nine?";
         },
         ContactConversation::kRefreshMilliseconds * 2 + 3000));
-    const QString messageId = marek().directMessages().value(oliviaId).last().id;
+    const QString messageId = marek().contactsState().directMessages().value(oliviaId).last().id;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return marek().readNotificationIds().contains(inboxContactMessageId(oliviaId, messageId)); },
         5000));
@@ -169,7 +170,7 @@ TEST_F(PeopleOnline, RequestAcceptedOnThePageThenAConversationBothWaysThenRename
     // Closing stops the bookkeeping.
     oliviaPage.click("conversationClose");
     EXPECT_TRUE(oliviaPage.gone("conversationComposer"));
-    EXPECT_FALSE(olivia().openContactConversations().contains(marekId));
+    EXPECT_FALSE(olivia().contactsState().openContactConversations().contains(marekId));
     QMetaObject::invokeMethod(marekDialog, "close");
     EXPECT_TRUE(marekPage.gone("conversationComposer"));
 
@@ -179,13 +180,14 @@ TEST_F(PeopleOnline, RequestAcceptedOnThePageThenAConversationBothWaysThenRename
     ASSERT_NE(nameField, nullptr);
     nameField->setProperty("text", "  Marek L.  ");
     oliviaPage.click("contactEditSave");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return olivia().contacts().first().peerName == "Marek L."; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return olivia().contactsState().contacts().first().peerName == "Marek L."; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return oliviaPage.text("contactProfileName") == "Marek L."; }, 3000));
     EXPECT_TRUE(oliviaPage.gone("contactEditName"));
 
     oliviaPage.click("contactRemove");
     oliviaPage.click("contactRemoveConfirm");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return olivia().contacts().isEmpty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return olivia().contactsState().contacts().isEmpty(); }, 3000));
     EXPECT_TRUE(oliviaPage.need("contactsChoosePerson")->isVisible());
     EXPECT_EQ(oliviaPage.text("contactsFooter"), "No people");
 }
@@ -218,7 +220,7 @@ TEST_F(PeopleView, AFailedAcceptShowsItsSentenceUnderTheRequestWhichStaysListed)
     EXPECT_FALSE(sentence.isEmpty());
     EXPECT_TRUE(sentence.endsWith('.')) << sentence.toStdString();
     EXPECT_TRUE(view.need("contactRequestAccept-0")->isVisible());
-    EXPECT_EQ(state.incomingContactRequests().size(), 1);
+    EXPECT_EQ(state.inboxState().incomingContactRequests().size(), 1);
 }
 
 TEST_F(PeopleView, BlockedContactsAreHiddenAndTheNarrowLayoutHasNoAside) {

@@ -49,11 +49,7 @@ protected:
 
     QQuickItem* need(const QString& name) { return window->needPresent(name); }
     // Clicks once the item's dialog has finished its opening motion.
-    void click(const QString& name) {
-        QTest::qWait(350);
-        if (QQuickItem* item = need(name)) window->click(item);
-        QTest::qWait(30);
-    }
+    void click(const QString& name) { window->click(window->need(name)); }
     void setText(const QString& name, const QString& text) {
         if (QQuickItem* item = need(name)) item->setProperty("text", text);
     }
@@ -75,7 +71,7 @@ protected:
 };
 
 TEST_F(PeopleDialogsOnline, AddAContactByPersonalCodeWithAMessageAndALink) {
-    await(marek().refreshNetworkRequests());  // publishes his personal code
+    await(marek().contactsState().refreshNetworkRequests());  // publishes his personal code
     QSignalSpy notices(dialogs, &ContactDialogs::notice);
     QObject* dialog = dialogs->showContactRequestComposer(host, &olivia());
     ASSERT_NE(dialog, nullptr);
@@ -90,8 +86,8 @@ TEST_F(PeopleDialogsOnline, AddAContactByPersonalCodeWithAMessageAndALink) {
     click("contact-request-send");
     ASSERT_TRUE(noticeArrives(notices, "Contact request sent to " + TwoAccounts::kSecond.name + "."))
         << text("contact-request-error").toStdString();
-    await(marek().refreshNetworkRequests());
-    ASSERT_EQ(marek().incomingContactRequests().size(), 1);
+    await(marek().contactsState().refreshNetworkRequests());
+    ASSERT_EQ(marek().inboxState().incomingContactRequests().size(), 1);
 }
 
 TEST_F(PeopleDialogsOnline, AnAccountChangeRefusesTheSendAndAnnouncesNothing) {
@@ -111,7 +107,7 @@ TEST_F(PeopleDialogsOnline, AnAccountChangeRefusesTheSendAndAnnouncesNothing) {
     // The dialog stays open with what was typed, and Cancel closes it without a message bar.
     EXPECT_EQ(text("contact-request-username"), "Marek Lind");
     click("contact-request-cancel");
-    QTest::qWait(400);
+    window->waitPopupsClosed();
     EXPECT_TRUE(notices.isEmpty());
 }
 
@@ -132,7 +128,7 @@ TEST_F(PeopleDialogsOnline, InvitationCodeCopiesTheMessageAndAThirdAccountIsTurn
     EXPECT_EQ(bar->window(), window->window());
     EXPECT_EQ(bar->property("text").toString(), "Invitation message copied");
     click("contact-invitation-done");
-    QTest::qWait(400);
+    window->waitPopupsClosed();
 
     // Someone else pasting the link is told whom it was made for.
     std::unique_ptr<PellivaneState> pia =
@@ -149,16 +145,16 @@ TEST_F(PeopleDialogsOnline, InvitationCodeCopiesTheMessageAndAThirdAccountIsTurn
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->property("errorText").toString().isEmpty(); }, 10000));
     EXPECT_EQ(form->property("errorText").toString(),
               "This invitation was sent to " + TwoAccounts::kSecond.email + ".");
-    EXPECT_TRUE(pia->contacts().isEmpty());
+    EXPECT_TRUE(pia->contactsState().contacts().isEmpty());
 }
 
 TEST_F(PeopleDialogsOnline, AJobGoesThroughTheFormAndReviewToTheContact) {
     const ContactChannel invitation = await(
         invitations(olivia()).createContactInvitation(TwoAccounts::kSecond.email, QStringLiteral("Marek")));
     await(invitations(marek()).joinContact(invitations(olivia()).contactInvitationLink(invitation)));
-    await(olivia().syncContacts());
-    ASSERT_EQ(olivia().contacts().value(0).status, "connected");
-    const QString peerName = olivia().contacts().value(0).peerName;
+    await(olivia().contactsState().syncContacts());
+    ASSERT_EQ(olivia().contactsState().contacts().value(0).status, "connected");
+    const QString peerName = olivia().contactsState().contacts().value(0).peerName;
 
     QSignalSpy notices(dialogs, &ContactDialogs::notice);
     QObject* chooser = dialogs->showChooseContactJobRecipient(host, &olivia());
@@ -182,11 +178,12 @@ TEST_F(PeopleDialogsOnline, AFailedDeliveryShowsTheBarAndKeepsEverythingTyped) {
     const ContactChannel invitation = await(
         invitations(olivia()).createContactInvitation(TwoAccounts::kSecond.email, QStringLiteral("Marek")));
     await(invitations(marek()).joinContact(invitations(olivia()).contactInvitationLink(invitation)));
-    await(olivia().syncContacts());
-    ASSERT_EQ(olivia().contacts().value(0).status, "connected");
+    await(olivia().contactsState().syncContacts());
+    ASSERT_EQ(olivia().contactsState().contacts().value(0).status, "connected");
 
     QSignalSpy notices(dialogs, &ContactDialogs::notice);
-    QObject* form = dialogs->showSendContactJob(host, &olivia(), olivia().contacts().value(0).id);
+    QObject* form =
+        dialogs->showSendContactJob(host, &olivia(), olivia().contactsState().contacts().value(0).id);
     ASSERT_NE(form, nullptr);
     setText("contact-job-title", "Fire door survey");
     setText("contact-job-description", "Check every closer.");
@@ -222,7 +219,8 @@ TEST_F(PeopleDialogsOnline, AFailedDeliveryShowsTheBarAndKeepsEverythingTyped) {
     ASSERT_TRUE(people.service().restart()) << people.service().errorString().toStdString();
     click("contact-job-send");
     click("contact-job-confirm");
-    ASSERT_TRUE(noticeArrives(notices, "Job sent to " + olivia().contacts().value(0).peerName +
+    ASSERT_TRUE(noticeArrives(notices, "Job sent to " +
+                                           olivia().contactsState().contacts().value(0).peerName +
                                            ". It is now view only in Outgoing."));
     ASSERT_EQ(olivia().jobs().size(), 1);
     EXPECT_EQ(olivia().jobs().first().title, "Fire door survey");
@@ -257,11 +255,7 @@ TEST(SendContactJobOffscreen, TheDuePickerOffersTodayToTenYearsAheadAndThePicked
         EXPECT_NE(item, nullptr) << name.toStdString();
         return item;
     };
-    const auto click = [&](const QString& name) {
-        QTest::qWait(350);
-        if (QQuickItem* item = need(name)) window.click(item);
-        QTest::qWait(30);
-    };
+    const auto click = [&](const QString& name) { window.click(window.need(name)); };
     EXPECT_EQ(need("contact-job-due")->property("text").toString(), "Choose due date");
 
     click("contact-job-due");
@@ -275,9 +269,15 @@ TEST(SendContactJobOffscreen, TheDuePickerOffersTodayToTenYearsAheadAndThePicked
     const auto choosable = [&](const QDate& day) {
         picker->setProperty("shownYear", day.year());
         picker->setProperty("shownMonth", day.month() - 1);
-        QTest::qWait(20);
-        QQuickItem* cell = need("datePickerDay-" + QString::number(day.day()));
-        return cell && cell->property("choosable").toBool();
+        // The cell of that day once the grid shows its month.
+        const QString name = "datePickerDay-" + QString::number(day.day());
+        QQuickItem* cell = nullptr;
+        BRELT_WAIT_UNTIL((cell = window.find(name)) && [&] {
+            const QObject* data = cell->property("model").value<QObject*>();
+            return data && data->property("year").toInt() == day.year() &&
+                   data->property("month").toInt() == day.month() - 1;
+        }());
+        return cell->property("choosable").toBool();
     };
     const QDate last = today.addDays(3650);
     EXPECT_FALSE(choosable(today.addDays(-1)));
@@ -305,15 +305,7 @@ TEST(RequestLinksViewOffscreen, CopyAndOpenAskFirst) {
     QObject* links = view->property("view").value<QObject*>();
     links->setProperty("links", RequestLinkRules::variantsOf(
                                     {RequestLink("example.com/brief", "Brief", RequestLinkKind::document)}));
-    QTest::qWait(50);
-    const auto click = [&](const QString& name) {
-        QTest::qWait(350);
-        QQuickItem* item = nullptr;
-        for (int i = 0; i < 100 && !(item = window.find(name)); ++i) QTest::qWait(20);
-        ASSERT_NE(item, nullptr) << name.toStdString();
-        window.click(item);
-        QTest::qWait(30);
-    };
+    const auto click = [&](const QString& name) { window.click(window.need(name)); };
     auto* bar = links->property("bar").value<QObject*>();
     click("inbox-link-copy-0");
     EXPECT_EQ(clipboard.copied, QStringList{"https://example.com/brief"});
@@ -323,7 +315,7 @@ TEST(RequestLinksViewOffscreen, CopyAndOpenAskFirst) {
     EXPECT_TRUE(links->property("opening").toBool());
     EXPECT_FALSE(window.find("inbox-link-open-0")->isEnabled());
     click("request-link-open-cancel");
-    QTest::qWait(400);
+    window.waitPopupsClosed();
     EXPECT_TRUE(launcher.launched.isEmpty());
     EXPECT_TRUE(window.find("inbox-link-open-0")->isEnabled());
 

@@ -55,13 +55,13 @@ protected:
                                                                                  TwoAccounts::kSecond.name));
         await(marek().contactsState().invitations().joinContact(
             olivia().contactsState().invitations().contactInvitationCode(invitation)));
-        await(olivia().syncContacts());
-        ASSERT_EQ(olivia().contacts().size(), 1);
-        ASSERT_EQ(marek().contacts().size(), 1);
+        await(olivia().contactsState().syncContacts());
+        ASSERT_EQ(olivia().contactsState().contacts().size(), 1);
+        ASSERT_EQ(marek().contactsState().contacts().size(), 1);
     }
     json::object oliviaAsMarekSeesHer() {
-        await(marek().syncContacts());
-        return marek().contacts().value(0).peerProfile;
+        await(marek().contactsState().syncContacts());
+        return marek().contactsState().contacts().value(0).peerProfile;
     }
     QString text(const json::object& profile, const char* key) {
         const json::value* v = profile.if_contains(key);
@@ -102,7 +102,7 @@ TEST_F(SettingsOnline, ContactSeesTheSavedProfileWithinItsScopesAndIsBlockedFrom
     json::object seen = oliviaAsMarekSeesHer();
     EXPECT_EQ(text(seen, "phone"), "+44 113 496 0000");
     EXPECT_EQ(text(seen, "jobTitle"), "Safety lead");
-    EXPECT_EQ(marek().contacts().value(0).peerName, "Liv Hart");
+    EXPECT_EQ(marek().contactsState().contacts().value(0).peerName, "Liv Hart");
 
     settings->setScope("phone", "nobody");
     settings->save();
@@ -113,14 +113,14 @@ TEST_F(SettingsOnline, ContactSeesTheSavedProfileWithinItsScopesAndIsBlockedFrom
 
     // Blocking from the dialog takes effect at once and is no part of the draft.
     view.click("settings-manage-blocked");
-    const QString marekId = olivia().contacts().value(0).id;
+    const QString marekId = olivia().contactsState().contacts().value(0).id;
     view.click(waitSettled(view, "settings-block-" + marekId));
-    BRELT_WAIT_UNTIL(olivia().blockedContactIds().contains(marekId));
+    BRELT_WAIT_UNTIL(olivia().contactsState().blockedContactIds().contains(marekId));
     EXPECT_TRUE(view.need("settings-block-" + marekId)->property("checked").toBool());
     EXPECT_FALSE(settings->dirty());
     view.click("settings-blocked-done");
     settings->cancelChanges();
-    EXPECT_TRUE(olivia().blockedContactIds().contains(marekId));
+    EXPECT_TRUE(olivia().contactsState().blockedContactIds().contains(marekId));
     EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warnings().join('\n').toStdString();
 }
 

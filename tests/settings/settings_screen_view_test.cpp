@@ -200,14 +200,14 @@ TEST_F(SettingsScreenView, EditDialogChecksThenFillsTheDraftAndSaveStoresIt) {
     view->need("settings-changes-saved");
     EXPECT_EQ(state.profile().displayName, "Ada B");
     EXPECT_EQ(state.profile().jobTitle, "Safety lead");
-    EXPECT_TRUE(state.contactVisibility().phone);
+    EXPECT_TRUE(state.settingsState().contactVisibility().phone);
     EXPECT_FALSE(settings->dirty());
     // A second change saves the same way.
     settings->setScope("email", "nobody");
     waitForSaveButton(*view);
     view->click("settings-save-changes");
     view->need("settings-changes-saved");
-    EXPECT_FALSE(state.contactVisibility().email);
+    EXPECT_FALSE(state.settingsState().contactVisibility().email);
     // An edit noted under another account is not applied.
     settings->applyEdit({{"displayName", "Someone"}}, "other@example.com");
     EXPECT_FALSE(settings->dirty());

@@ -48,14 +48,15 @@ TEST_F(SettingsOperations, UpdateAppearanceClampsHoursAndTextScale) {
           Case{{.scheduleTo = 30}, 7, 23, 1.0}, Case{{.scheduleTo = 5}, 7, 8, 1.0},
           Case{{.textScaleFactor = 0.5}, 7, 21, 1.0}, Case{{.textScaleFactor = 3}, 7, 21, 2.0},
           Case{{.textScaleFactor = 1.5}, 7, 21, 1.5}}) {
-        state.updateAppearance({.textScaleFactor = 1.0, .scheduleFrom = 7, .scheduleTo = 21});
-        state.updateAppearance(c.change);
+        state.settingsState().updateAppearance({.textScaleFactor = 1.0, .scheduleFrom = 7, .scheduleTo = 21});
+        state.settingsState().updateAppearance(c.change);
         EXPECT_EQ(state.scheduleStartHour(), c.start);
         EXPECT_EQ(state.scheduleEndHour(), c.end);
         EXPECT_EQ(state.textScale(), c.scale);
     }
     // Names are stored as given; the theme decides how to draw an unknown one.
-    state.updateAppearance({.themeName = QStringLiteral("neon"), .accentName = QStringLiteral("teal")});
+    state.settingsState().updateAppearance(
+        {.themeName = QStringLiteral("neon"), .accentName = QStringLiteral("teal")});
     EXPECT_EQ(state.theme(), "neon");
     EXPECT_EQ(state.accent(), "teal");
 }
@@ -63,16 +64,17 @@ TEST_F(SettingsOperations, UpdateAppearanceClampsHoursAndTextScale) {
 TEST_F(SettingsOperations, AnEmptyChangeStillWritesAndNotifies) {
     const int writes = StateSeed::persistRuns(state);
     QSignalSpy changed(&state, &PellivaneState::changed);
-    state.updateAppearance({});
-    state.updatePreferences({});
+    state.settingsState().updateAppearance({});
+    state.settingsState().updatePreferences({});
     EXPECT_EQ(changed.count(), 2);
     await(StateSeed::persist(state));
     EXPECT_GT(StateSeed::persistRuns(state), writes);
 }
 
 TEST_F(SettingsOperations, SettingsSurviveARestart) {
-    state.updateAppearance({.themeName = QStringLiteral("dark"), .textScaleFactor = 1.5, .scheduleFrom = 9});
-    state.updatePreferences({.reminders = false, .jobUpdates = false});
+    state.settingsState().updateAppearance(
+        {.themeName = QStringLiteral("dark"), .textScaleFactor = 1.5, .scheduleFrom = 9});
+    state.settingsState().updatePreferences({.reminders = false, .jobUpdates = false});
     await(StateSeed::persist(state));
     PellivaneState again;
     await(again.initialise());
@@ -95,12 +97,12 @@ TEST_F(SettingsOperations, StoredFlagsAndScopesAreReconciledOnLoadWithoutReveali
                                {"location", "sharedTeams"},
                                {"localTime", "sharedTeams"}};
     StateSeed::load(state, {{"contactVisibility", flags}, {"contactVisibilityScopes", scopes}});
-    EXPECT_EQ(SettingsState::scopeOf(state.contactVisibilityScopes(), "phone"), "nobody");
-    EXPECT_EQ(SettingsState::scopeOf(state.contactVisibilityScopes(), "location"), "nobody");
-    EXPECT_FALSE(state.contactVisibility().phone);
-    EXPECT_FALSE(state.contactVisibility().location);
-    EXPECT_TRUE(state.contactVisibility().email);
-    EXPECT_TRUE(state.contactVisibility().localTime);
+    EXPECT_EQ(SettingsState::scopeOf(state.settingsState().contactVisibilityScopes(), "phone"), "nobody");
+    EXPECT_EQ(SettingsState::scopeOf(state.settingsState().contactVisibilityScopes(), "location"), "nobody");
+    EXPECT_FALSE(state.settingsState().contactVisibility().phone);
+    EXPECT_FALSE(state.settingsState().contactVisibility().location);
+    EXPECT_TRUE(state.settingsState().contactVisibility().email);
+    EXPECT_TRUE(state.settingsState().contactVisibility().localTime);
 }
 
 TEST_F(SettingsOperations, ProfileSaveKeepsTheAccountAndStoresFlagsAndScopes) {
@@ -109,19 +111,19 @@ TEST_F(SettingsOperations, ProfileSaveKeepsTheAccountAndStoresFlagsAndScopes) {
     draft.email = QStringLiteral("else@example.com");
     draft.displayName = QStringLiteral("  Ada B  ");
     draft.phone = QStringLiteral("0123 456 789");
-    OrderedTextMap scopes = state.contactVisibilityScopes();
+    OrderedTextMap scopes = state.settingsState().contactVisibilityScopes();
     for (auto& [key, scope] : scopes)
         if (key == "phone") scope = "contacts";
     await(state.saveProfileAndPrivacy(draft, SettingsState::visibilityFromScopes(scopes), scopes));
     EXPECT_EQ(state.profile().name, "Ada Byrne");
     EXPECT_EQ(state.profile().email, "ada@example.com");
     EXPECT_EQ(state.profile().displayName, "Ada B");
-    EXPECT_TRUE(state.contactVisibility().phone);
-    EXPECT_EQ(SettingsState::scopeOf(state.contactVisibilityScopes(), "phone"), "contacts");
+    EXPECT_TRUE(state.settingsState().contactVisibility().phone);
+    EXPECT_EQ(SettingsState::scopeOf(state.settingsState().contactVisibilityScopes(), "phone"), "contacts");
 
     draft.displayName = QStringLiteral("A");
     try {
-        await(state.saveProfileAndPrivacy(draft, state.contactVisibility(), scopes));
+        await(state.saveProfileAndPrivacy(draft, state.settingsState().contactVisibility(), scopes));
         ADD_FAILURE() << "a one-letter display name was saved";
     } catch (const FormatError& e) {
         EXPECT_EQ(e.message(), "Use between 2 and 80 characters for your display name.");
@@ -129,7 +131,7 @@ TEST_F(SettingsOperations, ProfileSaveKeepsTheAccountAndStoresFlagsAndScopes) {
     EXPECT_EQ(state.profile().displayName, "Ada B");
     // An empty display name falls back to the account name.
     draft.displayName.clear();
-    await(state.saveProfileAndPrivacy(draft, state.contactVisibility(), scopes));
+    await(state.saveProfileAndPrivacy(draft, state.settingsState().contactVisibility(), scopes));
     EXPECT_EQ(state.profile().displayName, "");
 }
 

@@ -37,12 +37,12 @@ TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
         EXPECT_TRUE(state.templates().isEmpty());
         EXPECT_TRUE(state.teams().isEmpty());
         EXPECT_TRUE(state.assistantState().assistantConversations().isEmpty());
-        EXPECT_FALSE(state.contactVisibility().phone);
-        EXPECT_TRUE(state.contactVisibility().email);
-        ASSERT_EQ(state.contactVisibilityScopes().size(), 8);
-        EXPECT_EQ(state.contactVisibilityScopes()[0],
+        EXPECT_FALSE(state.settingsState().contactVisibility().phone);
+        EXPECT_TRUE(state.settingsState().contactVisibility().email);
+        ASSERT_EQ(state.settingsState().contactVisibilityScopes().size(), 8);
+        EXPECT_EQ(state.settingsState().contactVisibilityScopes()[0],
                   (std::pair<QString, QString>("professionalDetails", "contacts")));
-        EXPECT_EQ(state.contactVisibilityScopes()[4],
+        EXPECT_EQ(state.settingsState().contactVisibilityScopes()[4],
                   (std::pair<QString, QString>("localTime", "sharedTeams")));
         EXPECT_EQ(state.assistantState().assistantServiceStatus(), QString("offline"));
         EXPECT_EQ(state.assistantState().assistantPreference(), QString("gpt"));

@@ -139,8 +139,8 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
         {"inbox lists keep only their maps and texts",
          R"({"inboxItems":[{"id":"i1"},3],"inboxSeenIds":["a",1,"b"]})",
          [](PellivaneState& s) {
-             EXPECT_EQ(s.inboxItems().size(), 1);
-             EXPECT_EQ(s.inboxSeenIds(), QStringList({"a", "b"}));
+             EXPECT_EQ(s.inboxState().inboxItems().size(), 1);
+             EXPECT_EQ(s.inboxState().inboxSeenIds(), QStringList({"a", "b"}));
          }},
         {"categories rebuilt: General first, trimmed, then template categories",
          R"({"templateCategories":[" Safety ","","General"],"templates":[{"id":"t1","name":"Audit","category":"Audits"}]})",
@@ -409,7 +409,7 @@ TEST(StartupLoad, AFailingKeyKeepsWhatWasReadBeforeItInTheReadOrder) {
     ASSERT_EQ(state->storageDownloads().size(), 1);
     EXPECT_EQ(state->storageDownloads()[0].toJson().at("kept"), json::value(true));
     EXPECT_EQ(state->theme(), QString("plum"));
-    EXPECT_EQ(state->inboxSeenIds(), QStringList{"inbox-1"});
+    EXPECT_EQ(state->inboxState().inboxSeenIds(), QStringList{"inbox-1"});
     // Read after it: never read, so the defaults stand.
     EXPECT_TRUE(state->libraryItems().isEmpty());
     EXPECT_NE(state->personalCode(), QString("BRELT-KEEP-ABCD"));

@@ -197,9 +197,9 @@ TEST(StoredNumbers, OutOfRangeAndExactNumbersSurviveAWriteAndARestart) {
         EXPECT_EQ(state.jobs()[0].values.at("reading").as_double(), -largest);
         EXPECT_EQ(state.jobs()[0].values.at("exact").as_double(), 0.1 + 0.2);
         EXPECT_EQ(state.jobs()[1].price, 123456.78901234567);
-        ASSERT_EQ(state.inboxItems().size(), 1);
-        EXPECT_EQ(state.inboxItems()[0].stored.at("weight").as_double(), largest);
-        EXPECT_EQ(state.inboxItems()[0].stored.at("ratio").as_double(), 2.2250738585072014e-308);
+        ASSERT_EQ(state.inboxState().inboxItems().size(), 1);
+        EXPECT_EQ(state.inboxState().inboxItems()[0].stored.at("weight").as_double(), largest);
+        EXPECT_EQ(state.inboxState().inboxItems()[0].stored.at("ratio").as_double(), 2.2250738585072014e-308);
         EXPECT_EQ(state.textScale(), 2.0);
     };
 

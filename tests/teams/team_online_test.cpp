@@ -190,8 +190,8 @@ TEST_F(TeamOnline, ReusableCodeRequestIsAnsweredAndJoined) {
     const QString target =
         await(marek().teamsState().lifeCycle().requestJoinTeam(code, QStringLiteral("Can I join?")));
     EXPECT_FALSE(target.isEmpty());
-    ASSERT_EQ(marek().networkRequestOutbox().size(), 1);
-    const boost::json::object sent = marek().networkRequestOutbox().first().stored;
+    ASSERT_EQ(marek().inboxState().networkRequestOutbox().size(), 1);
+    const boost::json::object sent = marek().inboxState().networkRequestOutbox().first().stored;
     EXPECT_EQ(sent.at("kind"), "team");
     EXPECT_EQ(sent.at("message"), "Can I join?");
 
@@ -207,7 +207,7 @@ TEST_F(TeamOnline, ReusableCodeRequestIsAnsweredAndJoined) {
 
     const boost::json::object answer = await(marek().serviceClient().collaborationRequest(
         QStringLiteral("/api/network-requests?requestId=") +
-        formEncode(marek().networkRequestOutbox().first().id) + QStringLiteral("&token=") +
+        formEncode(marek().inboxState().networkRequestOutbox().first().id) + QStringLiteral("&token=") +
         formEncode(QString::fromUtf8(sent.at("senderToken").as_string().c_str()))));
     const boost::json::object& answered = answer.at("request").as_object();
     EXPECT_EQ(answered.at("status"), "accepted");

@@ -45,17 +45,17 @@ protected:
         third.members << member(QStringLiteral("Marek@X.test"));
         StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{first, second, third})}});
     }
-    const QList<TeamMessage> thread() const { return state.directMessages().value(marek.id); }
+    const QList<TeamMessage> thread() const { return state.contactsState().directMessages().value(marek.id); }
 
     TeamMember marek = member(QStringLiteral("marek@x.test"));
     PellivaneState state;
 };
 
 TEST_F(MemberNotes, ANoteIsKeptUnderTheMembersIdAndWritten) {
-    state.sendDirectMessage(marek, QStringLiteral("   "));
-    EXPECT_TRUE(state.directMessages().isEmpty());
+    state.contactsState().sendDirectMessage(marek, QStringLiteral("   "));
+    EXPECT_TRUE(state.contactsState().directMessages().isEmpty());
 
-    state.sendDirectMessage(marek, QStringLiteral("  Bring the ladder  "));
+    state.contactsState().sendDirectMessage(marek, QStringLiteral("  Bring the ladder  "));
     ASSERT_EQ(thread().size(), 1);
     const TeamMessage note = thread().first();
     EXPECT_TRUE(note.id.startsWith(QStringLiteral("direct"))) << note.id.toStdString();
@@ -79,7 +79,7 @@ TEST_F(MemberNotes, AFailedWriteReachesTheStorageNoticeAndTheNoteWaitsForTheNext
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    state.sendDirectMessage(marek, QStringLiteral("Site closed Friday"));
+    state.contactsState().sendDirectMessage(marek, QStringLiteral("Site closed Friday"));
     ASSERT_EQ(thread().size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.storageNotice().has_value(); }, 5000));
     EXPECT_EQ(state.storageNoticeText(), saveFailureMessage());
@@ -91,8 +91,8 @@ TEST_F(MemberNotes, AFailedWriteReachesTheStorageNoticeAndTheNoteWaitsForTheNext
     await(StateSeed::persist(state));
     PellivaneState reread;
     await(reread.initialise());
-    ASSERT_EQ(reread.directMessages().value(marek.id).size(), 1);
-    EXPECT_EQ(reread.directMessages().value(marek.id).first().body, "Site closed Friday");
+    ASSERT_EQ(reread.contactsState().directMessages().value(marek.id).size(), 1);
+    EXPECT_EQ(reread.contactsState().directMessages().value(marek.id).first().body, "Site closed Friday");
 }
 
 TEST_F(MemberNotes, ProfileListsSharedTeamsAndOpensTheNoteThread) {

@@ -342,8 +342,8 @@ TEST_F(TeamPeopleOnline, OwnerGrantsRightsPromotesAndRemovesAMember) {
     for (const TeamMember& m : olivia().teams().first().members)
         if (m.email.toLower() == marekEmail) marekId = m.id;
     ASSERT_FALSE(marekId.isEmpty());
-    ASSERT_EQ(olivia().directMessages().value(marekId).size(), 1);
-    EXPECT_EQ(olivia().directMessages().value(marekId).first().body, "Check the east gate");
+    ASSERT_EQ(olivia().contactsState().directMessages().value(marekId).size(), 1);
+    EXPECT_EQ(olivia().contactsState().directMessages().value(marekId).first().body, "Check the east gate");
 
     // A makes Marek an administrator; his settings menu then offers only "Leave team".
     a.click(QStringLiteral("member-change-role"));

@@ -113,7 +113,7 @@ void GlobalSearchModel::takeWorkspace() {
     if (state_) {
         const PellivaneState& s = *state_;
         lists_ = std::make_shared<const Lists>(Lists{s.sessions(), s.jobs(), s.templates(), s.libraryItems(),
-                                                     s.teams(), s.contacts(), s.profile()});
+                                                     s.teams(), s.contactsState().contacts(), s.profile()});
         globalSearchThread()->start([searcher = searcher_, lists = lists_, generation] {
             if (searcher->latestGeneration != generation || searcher->memoLists == lists) return;
             searcher->memo = GlobalSearchMemo::prepare(lists->sources());
