@@ -8,10 +8,11 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 
+#include "pdf_render_process.h"
 #include "team_files_dialog.h"
 
 namespace host {
@@ -21,6 +22,9 @@ namespace {
 const QString previewArguments = QStringLiteral("preview_arguments");
 const QString previewUnavailable = QStringLiteral("preview_unavailable");
 const QString collectFailed = QStringLiteral("The PDF preview could not be completed.");
+// The application's own sentence for a preview that does not come in time.
+const QString tooSlow =
+    QStringLiteral("This PDF is taking too long to preview. Try again or open the original.");
 
 bool isTrue(const QVariant& value) { return value.metaType().id() == QMetaType::Bool && value.toBool(); }
 
@@ -53,7 +57,6 @@ int IntArgument(const QVariantMap& map, const QString& key) {
 DesktopServices::DesktopServices(DesktopChannelEnd* channel, QQuickWindow* viewWindow, QQmlEngine* engine,
                                  QObject* parent)
     : QObject(parent), channel_(channel), viewWindow_(viewWindow), engine_(engine) {
-    renderPool_.setMaxThreadCount(maxRendersInFlight);
     pollTimer_.setInterval(pollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &DesktopServices::PollPreviews);
     if (viewWindow_) viewWindow_->installEventFilter(this);
@@ -72,9 +75,21 @@ DesktopServices::~DesktopServices() {
     fileDropEnabled_ = false;
     if (viewWindow_) viewWindow_->removeEventFilter(this);
     chooser_.reset();
-    // A render still running reads its file; let it end before anything goes away.
-    for (PendingPdfJob& job : pending_) job.future.waitForFinished();
-    pending_.clear();  // the replies go unanswered
+    // A render only reads its file, so it is killed, not waited for; the replies go unanswered.
+    for (PendingPdfJob& job : pending_) {
+        job.process->kill();
+        stopping_.push_back(std::move(job.process));
+    }
+    pending_.clear();
+    // A killed process ends at once unless the system holds it; the exit waits for that only
+    // so long, then leaves the process object undestroyed, since destroying it would wait again.
+    const QDeadlineTimer bound(shutdownWait);
+    for (std::unique_ptr<QProcess>& process : stopping_) {
+        if (process->state() == QProcess::NotRunning) continue;
+        if (!process->waitForFinished(static_cast<int>(std::max<qint64>(bound.remainingTime(), 1))))
+            process.release();
+    }
+    stopping_.clear();
 }
 
 QObject* DesktopServices::openChooserDialog() const { return chooser_ ? chooser_->dialog() : nullptr; }
@@ -146,9 +161,21 @@ void DesktopServices::startRender(const QString& path, int page, int width, bool
         }
         return;
     }
+    const std::chrono::milliseconds limit = renderLimitForTesting_.count() > 0 ? renderLimitForTesting_
+                                            : thumbnail                        ? thumbnailRenderLimit
+                                                                               : pageRenderLimit;
     PendingPdfJob job;
-    job.future =
-        QtConcurrent::run(&renderPool_, [path, page, width] { return RenderPdfPage(path, page, width); });
+    job.process = std::make_unique<QProcess>();
+    QProcess* process = job.process.get();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // An answer larger than any page is not one; the process is killed before it is all read.
+    connect(process, &QProcess::readyReadStandardOutput, process, [process] {
+        if (process->bytesAvailable() > maxPdfRenderAnswerBytes) process->kill();
+    });
+    process->start(pdfRenderProgram(), {}, QIODevice::ReadWrite);
+    process->write(encodePdfRenderRequest({path, page, width}));
+    process->closeWriteChannel();
+    job.deadline = QDeadlineTimer(limit);
     job.reply = std::move(reply);
     job.thumbnail = thumbnail;
     pending_.push_back(std::move(job));
@@ -157,7 +184,13 @@ void DesktopServices::startRender(const QString& path, int page, int width, bool
 
 void DesktopServices::answer(PendingPdfJob& job) {
     try {
-        const VimraPdfPage page = job.future.result();
+        QProcess& process = *job.process;
+        std::optional<VimraPdfPage> answered;
+        // A render that crashed, was killed or failed to start leaves no answer.
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+            process.bytesAvailable() <= maxPdfRenderAnswerBytes)
+            answered = decodePdfRenderAnswer(process.readAllStandardOutput());
+        const VimraPdfPage page = answered.value_or(VimraPdfPage{{}, 0, 0, pdfPreviewFailure()});
         if (job.thumbnail) {
             job.reply.success(page.bytes.isEmpty() ? QVariant() : QVariant(page.bytes));
         } else if (page.error.isEmpty() && !page.bytes.isEmpty()) {
@@ -173,18 +206,33 @@ void DesktopServices::answer(PendingPdfJob& job) {
     }
 }
 
+void DesktopServices::answerTooSlow(PendingPdfJob& job) {
+    if (job.thumbnail)
+        job.reply.success();
+    else
+        job.reply.error(previewUnavailable, tooSlow);
+}
+
 void DesktopServices::PollPreviews() {
     // Finished renders are answered in request order; one still running does not hold back
-    // those behind it.
+    // those behind it, and one past its limit is killed and answered at once.
     for (auto it = pending_.begin(); it != pending_.end();) {
-        if (!it->future.isFinished()) {
+        if (it->process->state() == QProcess::NotRunning) {
+            answer(*it);
+            it = pending_.erase(it);
+        } else if (it->deadline.hasExpired()) {
+            it->process->kill();
+            answerTooSlow(*it);
+            stopping_.push_back(std::move(it->process));
+            it = pending_.erase(it);
+        } else {
             ++it;
-            continue;
         }
-        answer(*it);
-        it = pending_.erase(it);
     }
-    if (pending_.empty()) pollTimer_.stop();
+    std::erase_if(stopping_, [](const std::unique_ptr<QProcess>& process) {
+        return process->state() == QProcess::NotRunning;
+    });
+    if (pending_.empty() && stopping_.empty()) pollTimer_.stop();
 }
 
 bool DesktopServices::eventFilter(QObject* watched, QEvent* event) {

@@ -192,7 +192,7 @@ int main(int argc, char* argv[]) {
     window.show();
 
     const int code = QGuiApplication::exec();
-    desktopServices.reset();  // before the engine: waits for running renders
+    desktopServices.reset();  // before the engine; ends running renders within its bound
     delete root;
 #ifdef Q_OS_WIN
     CoUninitialize();

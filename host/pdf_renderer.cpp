@@ -41,6 +41,8 @@ void onWhitePaper(QImage& image) {
 
 }  // namespace
 
+QString pdfPreviewFailure() { return generalFailure; }
+
 QSize renderSize(QSizeF pageSize, int width) {
     const double w = pageSize.width();
     const double h = pageSize.height();

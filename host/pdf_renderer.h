@@ -30,6 +30,9 @@ struct VimraPdfPage {
 // Small pages are enlarged. An empty size means the page dimensions are unusable.
 QSize renderSize(QSizeF pageSize, int width);
 
+// The sentence of a page that could not be drawn, for whatever reason.
+QString pdfPreviewFailure();
+
 // Never throws: every failure ends in the error sentence.
 VimraPdfPage RenderPdfPage(const QString& path, int page, int width);
 

@@ -19,11 +19,37 @@
 #include "team_files_dialog.h"
 #include "shell/desktop_services.h"
 #include "support/temp_app_data.h"
+#include "support/view_test.h"
 #include "test_pdf.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const QString invalidRequest = QStringLiteral("Invalid PDF path, page or render size.");
+const QString tooSlow =
+    QStringLiteral("This PDF is taking too long to preview. Try again or open the original.");
+
+// Render programs started by this test program that have not been reaped (running or
+// zombie). Each test runs in a program of its own, so none belong to another test.
+int renderProcessesLeft() {
+    int count = 0;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces, so fields count from its end.
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self &&
+            line.mid(open + 1, close - open - 1).startsWith("brelt-pdf"))
+            ++count;
+    }
+    return count;
+}
 
 // Plays the application's part: calls go out on the application's end of the channel and the
 // answers are collected as they arrive.
@@ -208,7 +234,7 @@ TEST_F(HostDesktopServices, AFifthRenderInFlightIsTurnedAwayAtOnce) {
     EXPECT_FALSE(services->polling());
 }
 
-TEST_F(HostDesktopServices, ClosingDuringARenderWaitsAndSendsNoReply) {
+TEST_F(HostDesktopServices, ClosingDuringARenderSendsNoReply) {
     const QString path = pdf(QStringLiteral("big.pdf"), QList<QSizeF>(4, QSizeF(200, 200)));
     QList<std::shared_ptr<std::optional<DesktopMethodResult>>> answers;
     for (int page = 0; page < 4; ++page) answers << send("pdfPreviewPage", preview(path, page, 2400));
@@ -218,6 +244,73 @@ TEST_F(HostDesktopServices, ClosingDuringARenderWaitsAndSendsNoReply) {
     for (const auto& slot : answers) EXPECT_FALSE(slot->has_value());
     // After the teardown nobody serves the channel.
     EXPECT_EQ(call("pdfThumbnail", path).kind, DesktopMethodResult::Kind::NotImplemented);
+}
+
+TEST_F(HostDesktopServices, AStuckRenderHoldsNeitherOtherPreviewsNorTheExit) {
+    const QString cyclic =
+        brelt::test::writeCyclicPdf(QDir(brelt::test::appDataDir()).filePath(QStringLiteral("cyclic.pdf")));
+    const QString letter = pdf(QStringLiteral("letter.pdf"), {{612, 792}});
+    // Far beyond the good render's time, so the stuck ones are surely still running below.
+    services->setRenderLimitForTesting(120s);
+    QList<std::shared_ptr<std::optional<DesktopMethodResult>>> stuck;
+    for (int i = 0; i < 3; ++i) stuck << send("pdfPreviewPage", preview(cyclic, 0, 1800));
+    BRELT_WAIT_UNTIL(services->pendingRenders() == 3);
+
+    // The PDF library's lock is per process, so a page is drawn while the others spin.
+    const DesktopMethodResult page = call("pdfPreviewPage", preview(letter, 0, 1800));
+    ASSERT_EQ(page.kind, DesktopMethodResult::Kind::Success) << page.errorMessage.toStdString();
+    EXPECT_EQ(QImage::fromData(page.value.toMap().value("bytes").toByteArray(), "PNG").width(), 1800);
+    EXPECT_EQ(services->pendingRenders(), 3);
+    EXPECT_EQ(renderProcessesLeft(), 3);
+
+    // Quitting kills them within its bound (a generous multiple of it here), unanswered.
+    QElapsedTimer shutdown;
+    shutdown.start();
+    services.reset();
+    EXPECT_LT(shutdown.elapsed(), 5 * host::shutdownWait.count());
+    EXPECT_EQ(renderProcessesLeft(), 0);
+    brelt::test::processEvents();
+    for (const auto& slot : stuck) EXPECT_FALSE(slot->has_value());
+}
+
+TEST_F(HostDesktopServices, ARenderPastItsLimitIsKilledAndAnsweredWithTheSentence) {
+    const QString cyclic =
+        brelt::test::writeCyclicPdf(QDir(brelt::test::appDataDir()).filePath(QStringLiteral("cyclic.pdf")));
+    const QString letter = pdf(QStringLiteral("letter.pdf"), {{612, 792}});
+    services->setRenderLimitForTesting(1500ms);
+
+    // All four places taken by the stuck file, as a Library of such files would.
+    QList<std::shared_ptr<std::optional<DesktopMethodResult>>> pages;
+    for (int i = 0; i < 3; ++i) pages << send("pdfPreviewPage", preview(cyclic, 0, 1800));
+    auto thumbnail = send("pdfThumbnail", cyclic);
+    BRELT_WAIT_UNTIL_FOR(
+        thumbnail->has_value() && pages[0]->has_value() && pages[1]->has_value() && pages[2]->has_value(),
+        30000);
+    for (const auto& slot : pages) {
+        EXPECT_EQ((*slot)->errorCode, QStringLiteral("preview_unavailable"));
+        EXPECT_EQ((*slot)->errorMessage, tooSlow);
+    }
+    EXPECT_EQ((*thumbnail)->kind, DesktopMethodResult::Kind::Success);
+    EXPECT_FALSE((*thumbnail)->value.isValid());  // the placeholder, as for any failed thumbnail
+
+    // The killed renders end and give their places back.
+    BRELT_WAIT_UNTIL_FOR(!services->polling(), 10000);
+    EXPECT_EQ(services->pendingRenders(), 0);
+    EXPECT_EQ(services->stoppingRenders(), 0);
+    EXPECT_EQ(renderProcessesLeft(), 0);
+
+    // The application's calls get the same, and then a good file renders as ever.
+    try {
+        brelt::test::await(::DesktopServices::pdfPreviewPage(cyclic, 0));
+        ADD_FAILURE() << "the cyclic file was previewed";
+    } catch (const PdfPreviewException& e) {
+        EXPECT_EQ(e.message(), tooSlow);
+    }
+    EXPECT_EQ(brelt::test::await(::DesktopServices::pdfThumbnail(cyclic)), std::nullopt);
+    const DesktopMethodResult page = call("pdfPreviewPage", preview(letter, 0, 1800));
+    EXPECT_EQ(page.kind, DesktopMethodResult::Kind::Success) << page.errorMessage.toStdString();
+    const DesktopMethodResult first = call("pdfThumbnail", letter);
+    EXPECT_EQ(QImage::fromData(first.value.toByteArray(), "PNG").width(), 480);
 }
 
 TEST_F(HostDesktopServices, OtherMethodNamesAreNotImplemented) {

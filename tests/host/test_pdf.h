@@ -46,6 +46,29 @@ inline QByteArray makePdf(const QList<QSizeF>& pages) {
     return pdf;
 }
 
+// 238 bytes whose page tree lists itself as its only kid: the PDF library spins on it for
+// good, inside its load, holding its lock.
+inline QByteArray cyclicPdf() {
+    QByteArray pdf = "%PDF-1.4\n";
+    const qsizetype catalog = pdf.size();
+    pdf += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const qsizetype pages = pdf.size();
+    pdf += "2 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n";
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 3\n0000000000 65535 f \n" + QByteArray::number(catalog).rightJustified(10, '0') +
+           " 00000 n \n" + QByteArray::number(pages).rightJustified(10, '0') +
+           " 00000 n \ntrailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    return pdf;
+}
+
+inline QString writeCyclicPdf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(cyclicPdf());
+    return path;
+}
+
 inline QString writePdf(const QString& path, const QList<QSizeF>& pages) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};

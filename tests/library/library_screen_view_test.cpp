@@ -14,12 +14,14 @@
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
+#include "support/view_test.h"
 #include "zip_fixture.h"
 
 #include "desktop_services.h"
 #include "test_pdf.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
@@ -382,6 +384,52 @@ TEST_F(LibraryScreenView, ScreenshotsLightAndDark) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }));
     }
     theme->setThemeName(QStringLiteral("light"));
+}
+
+// A received PDF whose page tree points at itself: its thumbnail gives way to the placeholder,
+// its preview shows the sentence, another PDF still previews, and the host still closes.
+TEST_F(LibraryScreenView, APdfThatNeverFinishesShowsItsSentenceAndHoldsNothing) {
+    host->setRenderLimitForTesting(std::chrono::milliseconds(1500));
+    QDir().mkpath(brelt::test::appDataDir() + "/picked");
+    const LibraryItem looping = await(state.importLibraryFile(
+        brelt::test::writeCyclicPdf(brelt::test::appDataDir() + "/picked/Looping plan.pdf"),
+        "Looping plan.pdf"));
+    const LibraryItem plan = await(state.importLibraryFile(
+        brelt::test::writePdf(brelt::test::appDataDir() + "/picked/Site plan.pdf", {QSizeF(200, 260)}),
+        "Site plan.pdf"));
+
+    lib->selectOnly(looping.id);
+    BRELT_WAIT_UNTIL_FOR(
+        item("libraryThumbnailPlaceholder") && item("libraryThumbnailPlaceholder")->isVisible(), 20000);
+
+    QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(looping.id)));
+    LibraryFileViewerState* viewer = nullptr;
+    BRELT_WAIT_UNTIL_FOR(
+        (viewer = window.contentItem()->findChild<LibraryFileViewerState*>()) && !viewer->loading(), 20000);
+    const QString sentence =
+        QStringLiteral("This PDF is taking too long to preview. Try again or open the original.");
+    EXPECT_EQ(viewer->error(), sentence);
+    BRELT_WAIT_UNTIL(item("library-viewer-error") && item("library-viewer-error")->isVisible());
+    EXPECT_EQ(item("library-viewer-error-text")->property("text").toString(), sentence);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    BRELT_WAIT_UNTIL(!window.contentItem()->findChild<LibraryFileViewerState*>());
+
+    QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(plan.id)));
+    BRELT_WAIT_UNTIL_FOR(
+        (viewer = window.contentItem()->findChild<LibraryFileViewerState*>()) && !viewer->loading(), 20000);
+    EXPECT_TRUE(viewer->hasVisual()) << viewer->error().toStdString();
+    EXPECT_EQ(viewer->pageLabel(), "Page 1 of 1");
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    BRELT_WAIT_UNTIL(!window.contentItem()->findChild<LibraryFileViewerState*>());
+
+    // Quitting while the looping file renders again leaves within the host's bound.
+    QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(looping.id)));
+    BRELT_WAIT_UNTIL(host->pendingRenders() > 0);
+    QElapsedTimer shutdown;
+    shutdown.start();
+    host.reset();
+    EXPECT_LT(shutdown.elapsed(), 5 * host::shutdownWait.count());
 }
 
 }  // namespace
