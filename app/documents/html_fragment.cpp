@@ -172,6 +172,9 @@ std::unique_ptr<HtmlNode> parseHtmlFragment(const QString& html) {
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = GUMBO_TAG_DIV;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    // Nothing reads the parse errors, and each one keeps a copy of the open elements: 20,000
+    // unclosed elements would keep 20,000 copies of a stack 20,000 deep (gigabytes).
+    options.max_errors = 0;
     GumboOutput* output =
         gumbo_parse_with_options(&options, utf8.constData(), static_cast<size_t>(utf8.size()));
     if (!output) return root;

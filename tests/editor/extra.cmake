@@ -12,3 +12,6 @@ target_link_libraries(editor_webview_tests PRIVATE brelt_test_support QuaZip::Qu
 add_test(NAME WordEditorWebView
   COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:editor_webview_tests>)
 set_tests_properties(WordEditorWebView PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 240)
+
+# The rich-document fuzz target's corpus (seeds and every input that ever failed) is replayed here.
+target_include_directories(editor_tests PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
