@@ -23,8 +23,9 @@ Rectangle {
         anchors.rightMargin: 10
         spacing: 10
         WorkspaceIcon {
-            width: 18
-            height: 18
+            // A layout sizes its items by their Layout sizes, not their width; icons grow with the text.
+            Layout.preferredWidth: Math.round(18 * Theme.textScale)
+            Layout.preferredHeight: Layout.preferredWidth
             name: action.icon
             color: Theme.primary
         }
@@ -37,8 +38,8 @@ Rectangle {
             color: Theme.onSurface
         }
         WorkspaceIcon {
-            width: 16
-            height: 16
+            Layout.preferredWidth: Math.round(16 * Theme.textScale)
+            Layout.preferredHeight: Layout.preferredWidth
             name: "chevron_right"
             color: Theme.onSurfaceVariant
         }

@@ -55,7 +55,7 @@ ListView {
                     WorkspaceText {
                         text: "Thinking"
                         font.family: Theme.bodyMedium.family
-                        font.pixelSize: 14
+                        font.pixelSize: Math.round(14 * Theme.textScale)
                         font.bold: true
                         color: Theme.onSurface
                     }
@@ -150,7 +150,7 @@ ListView {
                 text: item.title
                 wrapMode: Text.Wrap
                 font.family: Theme.bodyMedium.family
-                font.pixelSize: 14
+                font.pixelSize: Math.round(14 * Theme.textScale)
                 font.bold: true
                 color: Theme.onSurface
             }
@@ -179,8 +179,9 @@ ListView {
                     width: itemColumn.width
                     spacing: 10
                     WorkspaceIcon {
-                        width: 18
-                        height: 18
+                        // A layout sizes its items by their Layout sizes, not their width.
+                        Layout.preferredWidth: Math.round(18 * Theme.textScale)
+                        Layout.preferredHeight: Layout.preferredWidth
                         name: record.modelData.deleted ? "delete" : "check_circle"
                         color: record.modelData.deleted ? Theme.onSurfaceVariant : Theme.primary
                     }
@@ -203,6 +204,8 @@ ListView {
                         }
                     }
                     WorkspaceText {
+                        // Ends where the text of an "Open record" button ends.
+                        Layout.rightMargin: 10
                         visible: record.modelData.deleted
                         text: "Deleted"
                         font: Theme.labelMedium

@@ -62,7 +62,7 @@ Item {
                     elide: Text.ElideRight
                     wrapMode: Text.NoWrap
                     font.family: Theme.bodySmall.family
-                    font.pixelSize: 12
+                    font.pixelSize: Math.round(12 * Theme.textScale)
                     font.bold: true
                     color: Theme.onSurface
                 }

@@ -44,7 +44,7 @@ Rectangle {
                 text: card.title
                 wrapMode: Text.Wrap
                 font.family: Theme.bodyMedium.family
-                font.pixelSize: 14
+                font.pixelSize: Math.round(14 * Theme.textScale)
                 font.bold: true
                 color: Theme.onPrimaryContainer
             }

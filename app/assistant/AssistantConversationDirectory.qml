@@ -134,7 +134,7 @@ Rectangle {
                         x: 8
                         text: line.title
                         font.family: Theme.labelSmall.family
-                        font.pixelSize: 11
+                        font.pixelSize: Math.round(11 * Theme.textScale)
                         font.weight: Font.Black
                         color: Theme.onSurfaceVariant
                     }
@@ -162,8 +162,10 @@ Rectangle {
                             anchors.rightMargin: 10
                             spacing: 10
                             WorkspaceIcon {
-                                width: 16
-                                height: 16
+                                // A layout sizes its items by their Layout sizes, not their width;
+                                // icons grow with the text.
+                                Layout.preferredWidth: Math.round(16 * Theme.textScale)
+                                Layout.preferredHeight: Layout.preferredWidth
                                 name: "chat"
                                 color: line.selected ? Theme.primary : Theme.onSurfaceVariant
                             }
@@ -174,7 +176,7 @@ Rectangle {
                                 wrapMode: Text.NoWrap
                                 elide: Text.ElideRight
                                 font.family: Theme.bodyMedium.family
-                                font.pixelSize: 13
+                                font.pixelSize: Math.round(13 * Theme.textScale)
                                 font.bold: line.selected
                                 color: Theme.onSurface
                             }

@@ -56,7 +56,10 @@ Item {
     Rectangle {
         id: bubble
         visible: row.kind === "message" && row.fromUser
-        width: Math.min(430, row.width)
+        // As wide as its text (or its files) needs, up to 430.
+        readonly property real contentWidth: row.attachments.length > 0
+                                             ? 402 : Math.max(bubbleText.naturalWidth, bubbleTime.implicitWidth)
+        width: Math.min(430, row.width, Math.ceil(contentWidth) + 29)
         height: bubbleColumn.implicitHeight + 24
         anchors.right: parent.right
         radius: 16
@@ -84,6 +87,7 @@ Item {
                 }
             }
             AssistantRichMessage {
+                id: bubbleText
                 width: parent.width
                 html: row.html
                 images: row.images
@@ -92,6 +96,7 @@ Item {
                 named: row.kind === "message" && row.fromUser
             }
             Row {
+                id: bubbleTime
                 anchors.right: parent.right
                 spacing: 4
                 WorkspaceText {
@@ -129,7 +134,7 @@ Item {
             visible: row.modelLabel !== ""
             text: row.modelLabel
             font.family: Theme.labelSmall.family
-            font.pixelSize: 11
+            font.pixelSize: Math.round(11 * Theme.textScale)
             font.bold: true
             color: Theme.onSurfaceVariant
         }

@@ -16,6 +16,8 @@ Column {
     property string messageId: ""
     // Only the shown copy of a message names its parts, so a lookup by name finds that one.
     property bool named: true
+    // The body's width unwrapped, for a bubble that fits its text.
+    readonly property real naturalWidth: body.implicitWidth
     spacing: 8
 
     TextEdit {

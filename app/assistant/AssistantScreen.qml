@@ -357,7 +357,7 @@ Item {
                                                         elide: Text.ElideRight
                                                         wrapMode: Text.NoWrap
                                                         font.family: Theme.bodySmall.family
-                                                        font.pixelSize: 12
+                                                        font.pixelSize: Math.round(12 * Theme.textScale)
                                                         font.bold: true
                                                         color: Theme.onSurface
                                                     }
@@ -511,13 +511,7 @@ Item {
                     }
                 }
 
-                // ---- The context panel ------------------------------------------------------------
-                Rectangle {
-                    visible: screen.withContext
-                    Layout.fillHeight: true
-                    width: 1
-                    color: Theme.outlineVariant
-                }
+                // ---- The context panel (its drag handle draws the dividing line) -----------------
                 WorkspaceResizablePanel {
                     objectName: "assistant-context"
                     visible: screen.withContext
