@@ -2,6 +2,11 @@
 
 #include "records/errors.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 
 #include <stdexcept>
@@ -72,6 +77,22 @@ boost::json::object StateSeed::snapshot(const PellivaneState& state) { return st
 std::string StateSeed::snapshotText(const PellivaneState& state) { return state.snapshotKeys_.text(); }
 void StateSeed::raiseGeneration(PellivaneState& state) { ++state.workspaceGeneration_; }
 int StateSeed::persistRuns(const PellivaneState& state) { return state.persistQueue_.runsStarted(); }
+bool StateSeed::waitForSaves(PellivaneState& state) {
+    // The wait limit of the view tests (20 s here), grown the same way for loaded machines;
+    // this file is also built into programs without the view-test layer.
+    bool ok = false;
+    const double scale = qEnvironmentVariable("BRELT_TEST_WAIT_SCALE").toDouble(&ok);
+    QDeadlineTimer deadline(qint64(20000 * (ok && scale > 0 ? scale : 1.0)));
+    const auto busy = [&] { return state.persistQueue_.busy() || state.teamWritesInFlight() > 0; };
+    while (busy() && !deadline.hasExpired()) {
+        QEventLoop turn;
+        QTimer::singleShot(5, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    // Lets the writes' callers run to their end while the state is still there.
+    QCoreApplication::processEvents();
+    return !busy();
+}
 const std::optional<PreferenceStore>& StateSeed::store(const PellivaneState& state) { return state.store_; }
 StateCore& StateSeed::core(PellivaneState& state) { return state.core(); }
 const QList<StateGroup*>& StateSeed::groups(const PellivaneState& state) { return state.groups_; }

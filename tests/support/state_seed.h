@@ -44,6 +44,11 @@ struct StateSeed {
     static std::string snapshotText(const PellivaneState& state);
     static void raiseGeneration(PellivaneState& state);
     static int persistRuns(const PellivaneState& state);
+    // Waits until the state has no write queued or running, to the workspace file or to the
+    // service: a state destroyed with a write still running leaves that write's callers to
+    // wake after it is gone. Tests call it before they end a state that did work; false when
+    // the writes did not finish within the (scaled) limit.
+    static bool waitForSaves(PellivaneState& state);
     static const std::optional<PreferenceStore>& store(const PellivaneState& state);
     // The machinery a group is built on, and the list of groups whose hooks the state runs.
     static StateCore& core(PellivaneState& state);

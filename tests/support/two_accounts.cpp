@@ -2,6 +2,7 @@
 
 #include "records/errors.h"
 #include "support/coro.h"
+#include "support/state_seed.h"
 
 namespace brelt::test {
 
@@ -10,7 +11,10 @@ TwoAccounts::TwoAccounts() = default;
 TwoAccounts::TwoAccounts(ServiceProcess::Options options) : service_(std::move(options)) {}
 
 TwoAccounts::~TwoAccounts() {
-    // The states go first: their open connections close before the service stops.
+    // The states go first: their writes finish and their open connections close before the
+    // service stops.
+    for (auto& state : states_)
+        if (state) StateSeed::waitForSaves(*state);
     for (auto& state : states_)
         if (state) state->dispose();
 }

@@ -111,8 +111,56 @@ void ViewWindow::waitGone(const QString& name) const {
         QStringLiteral("\"%1\" is gone").arg(name));
 }
 
+void ViewWindow::waitForFrame() const {
+    int frames = 0;
+    // Queued when the scene graph renders on its own thread.
+    const QMetaObject::Connection counting =
+        QObject::connect(window_.get(), &QQuickWindow::frameSwapped, window_.get(), [&] { ++frames; });
+    window_->update();
+    const bool drawn = waitFor([&] { return frames > 0; }, waitLimit());
+    QObject::disconnect(counting);
+    if (!drawn) throw ViewTestFailure(QStringLiteral("The test window drew no frame"));
+}
+
+void ViewWindow::waitPopupsClosed() const {
+    QString open;
+    const bool closed = waitFor(
+        [&] {
+            // Pop-ups live under the window's overlay, a child of its content item.
+            for (QQuickItem* layer : window_->contentItem()->childItems()) {
+                if (!layer->inherits("QQuickOverlay")) continue;
+                for (QQuickItem* popup : layer->childItems())
+                    if (popup->isVisible()) {
+                        open = popup->objectName();
+                        return false;
+                    }
+            }
+            return true;
+        },
+        waitLimit());
+    if (!closed)
+        throw ViewTestFailure(
+            QStringLiteral("A pop-up stayed open (\"%1\"). On screen: %2").arg(open, describe()));
+}
+
+void ViewWindow::waitForItsPopup(QQuickItem* item) {
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (!at->inherits("QQuickPopupItem")) continue;
+        QObject* popup = at->parent();
+        if (popup && popup->property("opened").isValid())
+            waitUntil([&] { return popup->property("opened").toBool(); },
+                      QStringLiteral("the pop-up holding \"%1\" has opened").arg(item->objectName()));
+        return;
+    }
+}
+
 void ViewWindow::click(QQuickItem* item) const {
     if (!item) throw ViewTestFailure(QStringLiteral("Asked to click an item that does not exist"));
+    waitForItsPopup(item);
+    // What the last step posted (a finished command's clean-up, a layout) lands before the
+    // press, as it would before a person's next click.
+    processEvents();
+    waitForFrame();
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     processEvents();
@@ -120,6 +168,9 @@ void ViewWindow::click(QQuickItem* item) const {
 
 void ViewWindow::doubleClick(QQuickItem* item) const {
     if (!item) throw ViewTestFailure(QStringLiteral("Asked to double-click an item that does not exist"));
+    waitForItsPopup(item);
+    processEvents();
+    waitForFrame();
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre);
     processEvents();

@@ -111,8 +111,18 @@ public:
     QQuickItem* needPresent(const QString& name) const;
     // Waits until the named item is gone or hidden.
     void waitGone(const QString& name) const;
+    // Waits until every pop-up (menu, dialog, tool tip) has finished closing, so a dismissed
+    // dialog's outcome can be checked and the next click reaches the page under it.
+    void waitPopupsClosed() const;
 
-    // Clicks the centre of an item (or of the named visible item) and lets the click land.
+    // Waits until the pop-up (menu, dialog) holding `item`, if it is in one, has opened: one
+    // still opening moves and grows, and a click on it can land on a neighbour.
+    static void waitForItsPopup(QQuickItem* item);
+    // Waits until the window has drawn a frame: layouts (rows, lists, menus) place their items
+    // when a frame is prepared, so positions read before may be stale.
+    void waitForFrame() const;
+    // Clicks the centre of an item (or of the named visible item) once its pop-up has opened
+    // and it is laid out, and lets the click land.
     void click(QQuickItem* item) const;
     void click(const QString& name) const { click(need(name)); }
     void doubleClick(QQuickItem* item) const;
