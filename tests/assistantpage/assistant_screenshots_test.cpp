@@ -242,6 +242,8 @@ TEST_P(AssistantScreenshots, ConversationActivityAndHistory) {
     shoot(QStringLiteral("activity"));
 
     view.click("assistant-tab-conversation");
+    // Back on the conversation, the latest message is in view again.
+    BRELT_WAIT_UNTIL(shownWhole("assistant-message-a-delete"));
     view.need("assistant-history-label-Today");
     view.need("assistant-history-label-Previous");
     EXPECT_EQ(view.find("assistant-history-row-c-old-1"), nullptr);
