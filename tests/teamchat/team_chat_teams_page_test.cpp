@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
 
 #include "shell/theme.h"
 #include "state/app_state.h"
@@ -89,7 +92,7 @@ protected:
         page = screen->findChild<TeamsScreenState*>();
         ASSERT_NE(page, nullptr);
         page->openTeam(QStringLiteral("team-1"), 4);
-        QTest::qWait(150);
+        window->need(QStringLiteral("team-conversation-list"));
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     bool shown(const QString& name) const {
@@ -97,10 +100,7 @@ protected:
         return item && item->isVisible();
     }
     QQuickItem* need(const QString& name) { return window->need(name); }
-    void click(const QString& name) {
-        if (QQuickItem* item = need(name)) window->click(item);
-        QTest::qWait(50);
-    }
+    void click(const QString& name) { window->click(need(name)); }
     // "Show conversation details" from the thread's Conversation actions menu.
     void showDetails() {
         click("team-chat-conversation-actions");
@@ -115,18 +115,22 @@ protected:
         if (!QTest::qWaitFor(
                 [&] { return (found = window->window()->contentItem()->findChild<QObject*>(name)); }, 3000))
             return nullptr;
-        QTest::qWait(300);
+        // A dialog is ready for clicks once its opening transition has finished.
+        if (found->property("opened").isValid()) BRELT_WAIT_UNTIL(found->property("opened").toBool());
         return found;
     }
     // Mouse-wheel notches over an item (negative: down the list), then the motion settles.
     void wheel(QQuickItem* item, int notches) {
+        // A list takes the wheel once its rows are in and it can move.
+        BRELT_WAIT_UNTIL(item->property("contentHeight").toDouble() > item->height());
+        window->waitForFrame();
         const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QWheelEvent event(at, window->window()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        const double before = item->property("contentY").toDouble();
         QCoreApplication::sendEvent(window->window(), &event);
-        QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !item->property("moving").toBool(); }, 5000));
-        QTest::qWait(50);
+        BRELT_WAIT_UNTIL(item->property("contentY").toDouble() != before &&
+                         !item->property("moving").toBool());
     }
     // The row in the middle of a list's view (or the first below that point).
     static QQuickItem* middleRow(QQuickItem* list) {
@@ -163,8 +167,7 @@ TEST_F(TeamChatOnTeamsPage, DetailsBesideTheWideChatFollowTheConversationAndTheT
     EXPECT_TRUE(shown("team-conversation-inspector-job-job-1"));
 
     page->chat()->switchChannel(QStringLiteral("area-02"));
-    QTest::qWait(50);
-    EXPECT_EQ(inspectorName(), QStringLiteral("Area 02"));
+    BRELT_WAIT_EQ(inspectorName(), QStringLiteral("Area 02"));
     EXPECT_TRUE(need("team-conversation-manage")->isEnabled());
 
     // Closed by its button, the panel shuts; the actions menu brings it back.
@@ -178,12 +181,11 @@ TEST_F(TeamChatOnTeamsPage, DetailsBesideTheWideChatFollowTheConversationAndTheT
     // The inspector's link shows the file on the Documents tab.
     page->chat()->switchChannel(QStringLiteral("general"));
     click("team-conversation-inspector-file-file-1");
-    EXPECT_EQ(page->tabIndex(), 2);
+    BRELT_WAIT_EQ(page->tabIndex(), 2);
     EXPECT_EQ(page->selectedDocumentId(), QStringLiteral("file-1"));
 
     // Another team: the details are that team's.
     page->openTeam(QStringLiteral("team-2"), 4);
-    QTest::qWait(150);
     QQuickItem* description = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -236,7 +238,7 @@ TEST_F(TeamChatOnTeamsPage, NarrowDetailsAreAnOverlayWithTheSharedFilesAtHand) {
 
     // Back on Chat the overlay waits for the next request; Escape closes it.
     page->selectTeamTab(4);
-    QTest::qWait(100);
+    window->need(QStringLiteral("team-chat-messages"));
     EXPECT_FALSE(shown("team-attached-overlay-scope-4"));
     showDetails();
     need("team-attached-overlay-scope-4");
@@ -256,17 +258,18 @@ TEST_F(TeamChatOnTeamsPage, ListAndThreadReturnToWhereTheUserLeftThem) {
 
     // Another tab and back: the page was kept, the list too.
     page->selectTeamTab(0);
-    QTest::qWait(100);
+    window->waitGone(QStringLiteral("team-conversation-list"));
     page->selectTeamTab(4);
-    QTest::qWait(100);
     EXPECT_DOUBLE_EQ(offsetOf(need("team-conversation-list")), listOffset);
 
     // Another team and back: the page is built anew and the list returns to its place.
+    QPointer<QQuickItem> oldList = list;
     page->openTeam(QStringLiteral("team-2"), 4);
-    QTest::qWait(150);
+    BRELT_WAIT_UNTIL(!oldList);
     EXPECT_DOUBLE_EQ(offsetOf(need("team-conversation-list")), 0);
+    oldList = need("team-conversation-list");
     page->openTeam(QStringLiteral("team-1"), 4);
-    QTest::qWait(150);
+    BRELT_WAIT_UNTIL(!oldList);
     list = need("team-conversation-list");
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(offsetOf(list) - listOffset) < 1; }, 3000))
         << offsetOf(list) << " vs " << listOffset;
@@ -283,19 +286,29 @@ TEST_F(TeamChatOnTeamsPage, ListAndThreadReturnToWhereTheUserLeftThem) {
     const double end = thread->property("contentHeight").toDouble() - thread->height();
     ASSERT_LT(threadOffset, end - 1000);
     page->chat()->switchChannel(QStringLiteral("area-01"));
-    QTest::qWait(150);
     EXPECT_EQ(page->chat()->activeChannelId(), QStringLiteral("area-01"));
+    // Rows are visual children of the list's content item, not its object children.
+    const std::function<bool(QQuickItem*)> showsArea = [&](QQuickItem* from) {
+        if (from->objectName().startsWith(u"team-message-a")) return true;
+        for (QQuickItem* child : from->childItems())
+            if (showsArea(child)) return true;
+        return false;
+    };
+    BRELT_WAIT_UNTIL(showsArea(thread));
     page->chat()->switchChannel(QStringLiteral("general"));
-    QTest::qWait(150);
+    BRELT_WAIT_UNTIL(std::abs(offsetOf(thread) - threadOffset) < row && middleRow(thread) &&
+                     middleRow(thread)->objectName() == middleName);
     EXPECT_NEAR(offsetOf(thread), threadOffset, row);
     ASSERT_NE(middleRow(thread), nullptr);
     EXPECT_EQ(middleRow(thread)->objectName(), middleName);
 
     // Also across teams.
+    QPointer<QQuickItem> oldThread = thread;
     page->openTeam(QStringLiteral("team-2"), 4);
-    QTest::qWait(150);
+    BRELT_WAIT_UNTIL(!oldThread);
+    oldThread = need("team-chat-messages");
     page->openTeam(QStringLiteral("team-1"), 4);
-    QTest::qWait(150);
+    BRELT_WAIT_UNTIL(!oldThread);
     thread = need("team-chat-messages");
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(offsetOf(thread) - threadOffset) < row; }, 3000))
         << offsetOf(thread) << " vs " << threadOffset;

@@ -89,7 +89,10 @@ protected:
         StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("me@x.test"));
         StateSeed::load(state, {{"reduceMotion", true}});
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+        EXPECT_TRUE(StateSeed::waitForSaves(state));
+    }
     void seed(const QList<TeamSpace>& teams) { StateSeed::load(state, {{"teams", seedRecords(teams)}}); }
     void open(PellivaneState& on, int width = 1400, int height = 900) {
         screen = qobject_cast<QQuickItem*>(qml.create("TeamsScreen", {{"state", QVariant::fromValue(&on)}}));
@@ -97,15 +100,12 @@ protected:
         window = std::make_unique<ViewWindow>(screen, width, height);
         page = screen->findChild<TeamsScreenState*>();
         ASSERT_NE(page, nullptr);
-        QTest::qWait(50);
+        window->need(QStringLiteral("teams-body"));
     }
     void open(int width = 1400, int height = 900) { open(state, width, height); }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) { return window->need(name); }
-    void click(const QString& name) {
-        if (QQuickItem* item = need(name)) window->click(item);
-        QTest::qWait(50);
-    }
+    void click(const QString& name) { window->click(need(name)); }
     QString text(const QString& name) {
         QQuickItem* item = need(name);
         return item ? item->property("text").toString() : QString();
@@ -115,7 +115,7 @@ protected:
         return item && item->isVisible();
     }
     // Every dialog's closing to finish.
-    void settle() { QTest::qWait(400); }
+    void settle() { window->waitPopupsClosed(); }
     void screenshot(const QString& name) {
         QTest::qWait(300);
         const QImage image = window->window()->grabWindow();
@@ -140,9 +140,8 @@ TEST_F(TeamsScreenView, LandingShowsCardsRailAndEmptyStates) {
     EXPECT_EQ(text("teams-landing-count"), "0 teams");
 
     seed(sampleTeams());
-    QTest::qWait(50);
     ASSERT_TRUE(need("team-card-harbour"));
-    EXPECT_EQ(text("teams-landing-count"), "2 teams");
+    BRELT_WAIT_EQ(text("teams-landing-count"), "2 teams");
     // Cards: pending and invited people are not counted; record text stays plain.
     QQuickItem* harbour = find("team-card-harbour");
     EXPECT_EQ(ViewWindow::find(harbour, "team-card-members")->property("text").toString(), "2 members");
@@ -161,22 +160,20 @@ TEST_F(TeamsScreenView, LandingShowsCardsRailAndEmptyStates) {
 
     // The unread row opens the team at Chat.
     click("teams-rail-unread");
-    EXPECT_EQ(page->openTeamId(), "north");
+    BRELT_WAIT_EQ(page->openTeamId(), "north");
     EXPECT_EQ(page->tabIndex(), 4);
     page->closeTeam();
-    QTest::qWait(50);
+    need("teams-landing");
 
     // A search that finds nothing, then "Clear filters".
     page->setTeamQuery("zzz");
-    QTest::qWait(50);
-    EXPECT_EQ(need("teams-landing-empty")->property("title").toString(), "No teams found");
+    BRELT_WAIT_EQ(need("teams-landing-empty")->property("title").toString(), "No teams found");
     click("teams-landing-clear");
     EXPECT_EQ(page->teamQuery(), "");
     EXPECT_TRUE(need("team-card-north"));
     page->setTeamRoleFilter("Member");
-    QTest::qWait(50);
-    EXPECT_FALSE(find("team-card-harbour"));
-    EXPECT_EQ(text("teams-landing-count"), "1 team");
+    BRELT_WAIT_UNTIL(!find("team-card-harbour"));
+    BRELT_WAIT_EQ(text("teams-landing-count"), "1 team");
 }
 
 TEST_F(TeamsScreenView, TheRailPanelIsOpenOnlyOnWideLayouts) {
@@ -187,8 +184,7 @@ TEST_F(TeamsScreenView, TheRailPanelIsOpenOnlyOnWideLayouts) {
     EXPECT_GT(panel->width(), 270);
     screenshot("teams-landing-wide-light");
     window->resize(900, 700);
-    QTest::qWait(300);
-    EXPECT_FALSE(panel->property("open").toBool());
+    BRELT_WAIT_UNTIL(!panel->property("open").toBool());
     BRELT_WAIT_EQ(panel->width(), 0.0);
     // Cards drop the member count under 970 units of window width.
     EXPECT_FALSE(ViewWindow::find(find("team-card-harbour"), "team-card-members")->isVisible());
@@ -250,9 +246,11 @@ TEST_F(TeamsScreenView, HeaderSettingsAndConfirmations) {
     click("team-menu-delete");
     click("team-confirm-accept");
     settle();
-    EXPECT_TRUE(state.teams().isEmpty());
-    EXPECT_EQ(page->openTeamId(), "");
-    EXPECT_EQ(page->errorNotice(), "");
+    BRELT_WAIT_UNTIL(state.teams().isEmpty());
+    BRELT_WAIT_EQ(page->openTeamId(), "");
+    // The delete's own end closes the team: the passing "no longer available" goes with it.
+    BRELT_WAIT_EQ(page->errorNotice(), "");
+    ASSERT_TRUE(StateSeed::waitForSaves(state));
     const QList<RecoveryEntry> kept = await(state.storage().recoveryRepository()->listAndPrune());
     QStringList labels;
     for (const RecoveryEntry& entry : kept) labels << entry.label;
@@ -264,7 +262,6 @@ TEST_F(TeamsScreenView, TabPagesStayBuiltAndARemovedTeamClosesToTheLanding) {
     seed(sampleTeams());
     open();
     page->openTeam("harbour", 3);
-    QTest::qWait(50);
     EXPECT_TRUE(need("team-tab-content-3"));
     click("team-tab-0");
     EXPECT_EQ(page->tabIndex(), 0);
@@ -278,8 +275,7 @@ TEST_F(TeamsScreenView, TabPagesStayBuiltAndARemovedTeamClosesToTheLanding) {
     EXPECT_TRUE(kept && kept->isVisible());
 
     StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{sampleTeams()[1]})}});
-    QTest::qWait(50);
-    EXPECT_EQ(text("teams-error-text"), "This team is no longer available in your workspace.");
+    BRELT_WAIT_EQ(text("teams-error-text"), "This team is no longer available in your workspace.");
     EXPECT_TRUE(need("teams-landing"));
     click("teams-error-dismiss");
     EXPECT_FALSE(shown("teams-error-banner"));
@@ -289,15 +285,14 @@ TEST_F(TeamsScreenView, ASearchTeamResultOpensTheLandingWithThatTeamToContinue) 
     seed(sampleTeams());
     open();
     page->openTeam("harbour");
-    QTest::qWait(50);
+    need("team-header");
     // As the shell does for a team result: select the team, show the page.
     auto* intents =
         qml.engine().singletonInstance<WorkspaceIntents*>(qmlTypeId("Brelt", 1, 0, "WorkspaceIntents"));
     ASSERT_TRUE(intents);
     state.selectTeam(1);
     emit intents->openTeam("north");
-    QTest::qWait(50);
-    EXPECT_EQ(page->openTeamId(), "");
+    BRELT_WAIT_EQ(page->openTeamId(), "");
     EXPECT_EQ(need("teams-rail-continue")->property("title").toString(), "Open untitled team");
     click("teams-rail-continue");
     EXPECT_EQ(page->openTeamId(), "north");
@@ -326,11 +321,10 @@ TEST_F(TeamsScreenView, LandingScreenshotsLightAndDark) {
         ASSERT_NE(theme, nullptr);
         theme->setThemeName("system");
         theme->setPlatformDark(dark);
-        QTest::qWait(50);
         // The cards follow the theme: white sheets only in the light one.
         auto* card = need("team-card-harbour")->property("background").value<QQuickItem*>();
         ASSERT_TRUE(card);
-        EXPECT_EQ(card->property("color").value<QColor>() == QColor(Qt::white), !dark);
+        BRELT_WAIT_EQ(card->property("color").value<QColor>() == QColor(Qt::white), !dark);
         screenshot("teams-landing-wide-" + tone);
         window->resize(860, 760);
         screenshot("teams-landing-narrow-" + tone);
@@ -403,7 +397,7 @@ TEST_F(TeamsScreenOnline, TwoPeopleOnOneTeamSeeTheLandingHeaderAndARefusedRefres
     EXPECT_FALSE(shown("team-menu-edit"));
     EXPECT_FALSE(shown("team-menu-delete"));
     window->key(Qt::Key_Escape);
-    QTest::qWait(100);
+    window->waitPopupsClosed();
 
     // Removed by Olivia, Marek's manual refresh shows the service's refusal with Retry.
     for (const TeamMember& m : olivia().teams().first().members)
@@ -450,7 +444,8 @@ TEST_F(TeamsScreenOnline, ARefusedLeaveKeepsTheTeamOpenWithTheServiceSentence) {
     marek().teamsState().setTeams({forged});
     open(marek());
     page->openTeam(id);
-    QTest::qWait(50);
+    // Opening refreshes the team; the refusal's line moves the header before the click.
+    ASSERT_TRUE(settled(marek()));
     click("team-settings");
     click("team-menu-leave");
     click("team-confirm-accept");
@@ -472,8 +467,8 @@ TEST_F(TeamsScreenOnline, OwnerDeletesAConnectedTeam) {
     click("team-confirm-accept");
     ASSERT_TRUE(QTest::qWaitFor([&] { return olivia().teams().isEmpty(); }, 10000));
     settle();
-    EXPECT_EQ(page->openTeamId(), "");
-    EXPECT_EQ(page->errorNotice(), "");
+    BRELT_WAIT_EQ(page->openTeamId(), "");
+    BRELT_WAIT_EQ(page->errorNotice(), "");
     const QList<RecoveryEntry> kept = await(olivia().storage().recoveryRepository()->listAndPrune());
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept.first().label, "Ladder check");

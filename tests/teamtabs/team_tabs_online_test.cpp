@@ -40,12 +40,12 @@ using brelt::test::ViewWindow;
 namespace {
 
 bool settled(PellivaneState& state) {
-    return QTest::qWaitFor(
+    return brelt::test::waitFor(
         [&] {
             return state.teamsState().backgroundTeamWork() == 0 && state.teamWritesInFlight() == 0 &&
                    !state.teamsState().teamSyncRunning();
         },
-        15000);
+        brelt::test::scaledLimit(std::chrono::seconds(15)));
 }
 
 const TeamSpace& onlyTeam(PellivaneState& state) { return state.teams().first(); }
@@ -95,12 +95,6 @@ protected:
         p.jobs->setScreenState(p.screen.get());
         return p;
     }
-    // Runs the page's launched action to its end.
-    static void settle(Page& p) {
-        QTest::qWait(50);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return p.screen->state()->teamWritesInFlight() == 0; }, 15000));
-        QTest::qWait(50);
-    }
     static QString rowValue(Page& p, const QString& id, int role) {
         const int row = p.jobs->rows()->indexOf(id);
         return row < 0 ? QString() : p.jobs->rows()->value(row, RowModel::FirstRole + role).toString();
@@ -115,10 +109,7 @@ protected:
         QQuickItem* find(const QString& name) const { return window->find(name); }
         // The named item once it is shown (pop-ups included), or null.
         QQuickItem* need(const QString& name) const { return window->need(name); }
-        void click(const QString& name) const {
-            if (QQuickItem* item = need(name)) window->click(item);
-            QTest::qWait(50);
-        }
+        void click(const QString& name) const { window->click(need(name)); }
         // Clicks the table row of a job.
         void clickJob(const QString& jobId) const {
             const int row = jobs->rows()->indexOf(jobId);
@@ -149,6 +140,8 @@ protected:
     static void choose(const Screen& s, QQuickItem* combo, const QString& label) {
         ASSERT_NE(combo, nullptr);
         s.window->click(combo);
+        auto* list = combo->property("popup").value<QObject*>();
+        ASSERT_NE(list, nullptr);
         QQuickItem* option = nullptr;
         const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* from) -> QQuickItem* {
             if (from->inherits("QQuickItemDelegate") && from->isVisible() &&
@@ -161,9 +154,9 @@ protected:
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return (option = search(s.window->window()->contentItem())); }, 3000))
             << label.toStdString();
-        QTest::qWait(200);  // the list's opening motion
+        BRELT_WAIT_UNTIL(list->property("opened").toBool());  // the list's opening motion
         s.window->click(option);
-        QTest::qWait(200);
+        BRELT_WAIT_UNTIL(!list->property("visible").toBool());
     }
 
     PellivaneState& olivia() { return people.first(); }
@@ -314,7 +307,7 @@ TEST_F(TeamTabsOnline, EditingRefusesAJobClaimedMeanwhileAndADeleteIsUndone) {
     // Deleting asks, removes the job for the team and offers an undo that brings it back as
     // a private copy.
     a.jobs->deleteJob(job.id);
-    settle(a);
+    BRELT_WAIT_UNTIL_FOR(jobOf(olivia(), job.id) == nullptr, 15000);
     EXPECT_EQ(jobOf(olivia(), job.id), nullptr);
     // The job leaves the list before its removal is written; the undo is offered once it is.
     ASSERT_TRUE(QTest::qWaitFor([&] { return olivia().undoController()->hasPending(); }, 15000));

@@ -117,7 +117,10 @@ protected:
                          {"sessions", seedRecords(QList<ScheduleBlock>{
                                           walk, copy, session("s3", "Toolbox talk", today, 10 * 60, 30)})}});
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        window.reset();
+        EXPECT_TRUE(StateSeed::waitForSaves(state));
+    }
     void open(int tab, int width = 1400, int height = 900) {
         screen =
             qobject_cast<QQuickItem*>(qml.create("TeamsScreen", {{"state", QVariant::fromValue(&state)}}));
@@ -126,14 +129,11 @@ protected:
         page = screen->findChild<TeamsScreenState*>();
         ASSERT_NE(page, nullptr);
         page->openTeam(QStringLiteral("crew"), tab);
-        QTest::qWait(100);
+        window->need(QStringLiteral("team-tab-content-%1").arg(tab));
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) { return window->need(name); }
-    void click(const QString& name) {
-        if (QQuickItem* item = need(name)) window->click(item);
-        QTest::qWait(50);
-    }
+    void click(const QString& name) { window->click(need(name)); }
     bool shown(const QString& name) const {
         QQuickItem* item = find(name);
         return item && item->isVisible();
@@ -157,7 +157,7 @@ protected:
         if (!QTest::qWaitFor(
                 [&] { return (found = window->window()->contentItem()->findChild<QObject*>(name)); }, 3000))
             return nullptr;
-        QTest::qWait(300);
+        if (found->property("opened").isValid()) BRELT_WAIT_UNTIL(found->property("opened").toBool());
         return found;
     }
     void clickIn(QObject* popup, const QString& name) {
@@ -201,7 +201,6 @@ TEST_F(TeamTabsView, JobsTableFiltersAndTheInspector) {
     ASSERT_EQ(jobs->rows()->count(), 1);
     // The creator, written in other case and with spaces, may review.
     jobs->selectJob(QStringLiteral("team-job-1741000000000003"));
-    QTest::qWait(50);
     need("team-job-approve");
     EXPECT_TRUE(shown("team-job-request-changes"));
     EXPECT_FALSE(shown("team-job-claim"));
@@ -210,7 +209,6 @@ TEST_F(TeamTabsView, JobsTableFiltersAndTheInspector) {
     // A claimed job offers the owner the other "Release claim" and no edit.
     page->setJobStatusFilter(QStringLiteral("All statuses"));
     jobs->selectJob(QStringLiteral("team-job-1741000000000002"));
-    QTest::qWait(50);
     need("team-job-force-release");
     EXPECT_FALSE(shown("team-job-edit"));
     EXPECT_EQ(jobs->menuItems(QStringLiteral("team-job-1741000000000002")).size(), 2);  // view, delete
@@ -242,8 +240,7 @@ TEST_F(TeamTabsView, JobsTableFiltersAndTheInspector) {
     // Deleting asks first; a delete is undone through the recovery copy.
     jobs->deleteJob(QStringLiteral("team-job-1741000000000002"));
     confirm(true);
-    QTest::qWait(300);
-    EXPECT_EQ(state.teams()[0].jobs.size(), 2);
+    BRELT_WAIT_EQ(state.teams()[0].jobs.size(), 2);
 }
 
 // Narrow, both inspectors open over the page with a scrim; Escape or the scrim closes the
@@ -288,16 +285,14 @@ TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
     EXPECT_EQ(names(), (QStringList{"A", "x.docx", "y.pdf"}));
     need("team-documents-row-0");
     docs->tapRow(QStringLiteral("A"));
-    QTest::qWait(50);
-    EXPECT_EQ(names(), QStringList{"B"});
+    BRELT_WAIT_EQ(names(), QStringList{"B"});
     EXPECT_TRUE(need("team-documents-back")->property("text").toString().endsWith("A"));
     page->setDocumentQuery(QStringLiteral("y"));
     EXPECT_EQ(names(), QStringList{"y.pdf"});
     page->setDocumentQuery({});
     // A link to y while A is shown opens y's folder B.
     docs->selectDocument(QStringLiteral("y"));
-    QTest::qWait(50);
-    EXPECT_EQ(page->documentFolderId(), "B");
+    BRELT_WAIT_EQ(page->documentFolderId(), "B");
     need("team-document-inspector");
     EXPECT_EQ(docs->inspector().value("sentence").toString(), "Local pdf document in B.");
     EXPECT_EQ(docs->inspector().value("storage").toString(),
@@ -310,8 +305,7 @@ TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
         words.append(item.toMap().value("command").toString());
     EXPECT_EQ(words, (QStringList{"open", "preview", "download", "rename", "move", "lock", "delete"}));
     docs->command(QStringLiteral("y"), QStringLiteral("open"));
-    QTest::qWait(300);
-    EXPECT_EQ(page->errorNotice(), "The local copy is missing. Add the original file again.");
+    BRELT_WAIT_EQ(page->errorNotice(), "The local copy is missing. Add the original file again.");
     EXPECT_EQ(docs->inspector().value("error").toString(),
               "Document unavailable: The local copy is missing. Add the original file again.");
     EXPECT_TRUE(launcher.launched.isEmpty());
@@ -332,9 +326,8 @@ TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
             reply.success(QStringList{dir + "/plan.txt", dir + "/huge.bin"});
         });
     click("team-upload-files");
-    QTest::qWait(800);
+    BRELT_WAIT_EQ(page->errorNotice(), "1 document saved. huge.bin: Team files are limited to 50 MB each.");
     brelt_desktop_channel()->setMethodCallHandler({});
-    EXPECT_EQ(page->errorNotice(), "1 document saved. huge.bin: Team files are limited to 50 MB each.");
     screenshot("team-documents-light");
 }
 
@@ -366,11 +359,11 @@ TEST_F(TeamTabsView, ScheduleWeekMonthDetailsAndMergedDelete) {
     EXPECT_EQ(state.sessions().size(), 3);
     schedule->deleteSession(QStringLiteral("s1"));
     confirm(true);
-    QTest::qWait(300);
+    BRELT_WAIT_EQ(state.sessions().size(), 1);
     QStringList left;
     for (const ScheduleBlock& s : state.sessions()) left.append(s.id);
     EXPECT_EQ(left, QStringList{"s3"});
-    EXPECT_TRUE(page->selectedSessionId().isEmpty());
+    BRELT_WAIT_UNTIL(page->selectedSessionId().isEmpty());
 
     click("team-schedule-view-Month");
     EXPECT_EQ(page->scheduleView(), "Month");
