@@ -98,7 +98,6 @@ TEST(JobsScreenshots, PageWideNarrowAndInspectorLightAndDark) {
             ASSERT_NE(palette, nullptr);
             palette->setParentItem(view.window()->contentItem());
             view.window()->setColor(theme->canvas());
-            QTest::qWait(50);
             page->selectJob("survey");
             save(view, "jobs-" + tone + "-wide");
             page->selectTab("received");

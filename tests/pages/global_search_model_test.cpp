@@ -8,6 +8,7 @@
 #include "page_logic_fixtures.h"
 #include "shell/search/global_search_model.h"
 #include "state/app_state.h"
+#include "support/view_test.h"
 
 #include "pages_seed.h"
 
@@ -144,7 +145,9 @@ TEST(GlobalSearchModelOrder, OlderQueriesAndGoneWorkspacesNeverReplaceNewerRows)
         c.steps(s);
         s.release();
         EXPECT_TRUE(s.settle());
-        QTest::qWait(GlobalSearchModel::kPauseMs * 2);
+        // Every search still running ends and says what it found before the rows are read.
+        EXPECT_TRUE(globalSearchThread()->waitForDone(5000));
+        brelt::test::processEvents();
         EXPECT_EQ(s.shown, c.shown);
         // What stays is what a search of the workspace as it is finds now.
         const QList<GlobalSearchItem> fresh =
@@ -188,8 +191,9 @@ TEST(GlobalSearchModelOrder, ASearchInFlightOutlivesItsModelAndState) {
     auto hold = std::move(s->hold);
     s.reset();
     hold.reset();
-    globalSearchThread()->waitForDone(5000);
-    QTest::qWait(50);
+    ASSERT_TRUE(globalSearchThread()->waitForDone(5000));
+    // The finished search's reply is delivered to nobody.
+    brelt::test::processEvents();
     SUCCEED();
 }
 

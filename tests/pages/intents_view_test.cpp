@@ -76,7 +76,7 @@ protected:
                 [=](const QString& email) { note("openContact:" + email); });
         connect(intents, &WorkspaceIntents::openFile,
                 [=](const QString& id, const QString& team) { note("openFile:" + id + "," + team); });
-        QTest::qWait(50);
+        view->need(QStringLiteral("headerBell"));
     }
     template <class Signal, class Slot>
     void connect(WorkspaceIntents* intents, Signal signal, Slot slot) {
@@ -96,8 +96,7 @@ protected:
     void clickText(const QString& text) {
         QQuickItem* item = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (item = withText(text)); }, 2000)) << text.toStdString();
-        QTest::qWait(150);  // a menu that has just opened takes clicks once it is in place
-        view->click(item);
+        view->click(item);  // once the menu that has just opened is in place
     }
     // Runs one trigger from the dashboard with nothing heard yet, and returns what was heard
     // and on which page the window ended.
@@ -108,20 +107,21 @@ protected:
         // The previous trigger's pop-up has finished its closing motion.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !view->find("globalSearchCaption") && !view->find("notificationList"); }, 2000));
-        QTest::qWait(20);
+        view->waitPopupsClosed();
         heard.clear();
         trigger();
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return page() == landsOn && heard.size() >= intents.size(); }, 2000))
             << "on page " << int(page());
-        QTest::qWait(20);
+        // Anything else the trigger sets off is heard before the list is compared.
+        brelt::test::processEvents();
         EXPECT_EQ(page(), landsOn);
         EXPECT_EQ(heard, intents);
         // A session intent opens the session editor over the page; it is closed again so the
         // next trigger reaches the page.
         if (!heard.filter("Session").isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("sessionEditorTitle") != nullptr; }, 2000));
-            QTest::qWait(300);
+            ViewWindow::waitForItsPopup(view->find("sessionEditorTitle"));
             QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("sessionEditorTitle") == nullptr; }, 2000));
         }
@@ -130,14 +130,13 @@ protected:
             const QString opened = heard.filter("openJob").isEmpty() ? "jobEditorName" : "jobRecordTitle";
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find(opened) != nullptr; }, 2000))
                 << opened.toStdString();
-            QTest::qWait(300);
+            ViewWindow::waitForItsPopup(view->find(opened));
             QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find(opened) == nullptr; }, 2000));
         }
         // A template intent opens the template designer; Close takes it away unchanged.
         if (!heard.filter("Template").isEmpty()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("templateEditorClose") != nullptr; }, 2000));
-            QTest::qWait(300);
             view->click(view->find("templateEditorClose"));
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("templateEditorClose") == nullptr; }, 3000));
         }
@@ -145,7 +144,9 @@ protected:
     void search(const QString& query, int down = -1) {
         view->key(Qt::Key_K, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("globalSearchCaption") != nullptr; }));
-        QTest::qWait(300);
+        // Keys go to the search field once it has focus.
+        BRELT_WAIT_UNTIL(view->window()->activeFocusItem() &&
+                         view->window()->activeFocusItem()->inherits("QQuickTextInput"));
         view->type(query);
         for (int i = 0; i <= down; ++i) view->key(Qt::Key_Down);
         view->key(Qt::Key_Return);
@@ -154,7 +155,6 @@ protected:
         view->click(view->find("headerBell"));
         QQuickItem* row = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (row = view->find("notification-" + id)); }));
-        QTest::qWait(300);
         view->click(row);
     }
 
@@ -215,7 +215,6 @@ TEST_F(Intents, SearchResultsOpenTheirPageAndTheirRecord) {
     EXPECT_EQ(teamPreview->findChild<QObject*>("team-file-preview-title")->property("text").toString(),
               "Rota.pdf");
     EXPECT_NE(teamPreview->findChild<QObject*>("libraryFilePreview"), nullptr);
-    QTest::qWait(300);  // the dialog's opening motion has ended
     view->click(qobject_cast<QQuickItem*>(teamPreview->findChild<QObject*>("team-file-preview-close")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !view->window()->contentItem()->findChild<QObject*>("team-file-preview-dialog"); },
@@ -223,7 +222,6 @@ TEST_F(Intents, SearchResultsOpenTheirPageAndTheirRecord) {
     expect([&] { search("cara"); }, People, {"openContact:cara@x.example"}, "person");
     // A person shows their private contact profile over the page until it is closed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("member-profile-close") != nullptr; }, 2000));
-    QTest::qWait(300);
     view->click(view->find("member-profile-close"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("member-profile-close") == nullptr; }, 3000));
     expect([&] { search("wardens"); }, Teams, {"openTeam:team-w"}, "team");

@@ -9,9 +9,11 @@
 
 #include "page_logic_fixtures.h"
 #include "shell/kit/page_dialogs.h"
+#include "shell/search/global_search_model.h"
 #include "shell/workspace_intents.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
+#include "support/view_test.h"
 
 using namespace pagetest;
 
@@ -56,7 +58,12 @@ protected:
     }
     QVariantList pages() const { return page->property("pages").toList(); }
     QQuickItem* find(const QString& name) { return findItem(window.contentItem(), name); }
+    // The search dialog takes keys once its field has focus.
+    void waitForTheField() {
+        BRELT_WAIT_UNTIL(window.activeFocusItem() && window.activeFocusItem()->inherits("QQuickTextInput"));
+    }
     void click(QQuickItem* item) {
+        brelt::test::ViewWindow::waitForItsPopup(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
@@ -80,8 +87,8 @@ TEST_F(PageWindow, CtrlKSearchFindsAJobAndOpensItsDetailsAfterThePause) {
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     QQuickItem* caption = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (caption = find("globalSearchCaption")); }));
-    QTest::qWait(50);
-    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
+    BRELT_WAIT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
+    waitForTheField();
 
     type(QStringLiteral(" JOB "));
     // The search runs once typing pauses.
@@ -103,7 +110,7 @@ TEST_F(PageWindow, EnterRightAfterTypingOpensTheMatchOfTheWholeQuery) {
     QSignalSpy details(intents, &WorkspaceIntents::openJob);
     QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
-    QTest::qWait(50);
+    waitForTheField();
     type(QStringLiteral("fire"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return find("globalSearchCaption")->property("text") == "2 RESULTS"; }));
@@ -117,7 +124,7 @@ TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
     pages_test::setReduceMotion(state, true);
     QMetaObject::invokeMethod(page, "openSearch", Q_ARG(QVariant, QVariant::fromValue(&state)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("globalSearchCaption") != nullptr; }));
-    QTest::qWait(50);
+    waitForTheField();
     type(QStringLiteral("zzz"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return find("globalSearchCaption")->property("text").toString() == "0 RESULTS"; }, 2000));
@@ -137,8 +144,7 @@ TEST_F(PageWindow, BellPanelMarksEverythingRead) {
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* unread = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = find("notificationUnreadText")); }));
-    QTest::qWait(50);
-    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("3 unread updates"));
+    BRELT_WAIT_EQ(unread->property("text").toString(), QStringLiteral("3 unread updates"));
     QQuickItem* markAll = find("markAllRead");
     ASSERT_NE(markAll, nullptr);
     ASSERT_TRUE(markAll->isVisible());
@@ -160,7 +166,6 @@ TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = find("notification-job:j1")); }));
-    QTest::qWait(50);
     click(row);
     EXPECT_EQ(state.readNotificationIds(), QStringList{"job:j1"});
     EXPECT_EQ(pages(), QVariantList{WorkspacePage::Jobs});
@@ -195,10 +200,9 @@ TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
     ASSERT_NE(reports, nullptr);
     reports->setParentItem(page);
     reports->setSize(QSizeF(1000, 800));
-    QTest::qWait(50);
-    QQuickItem* planned = find("metric-Planned this week");
-    ASSERT_NE(planned, nullptr);
-    EXPECT_EQ(findItem(planned, "metricValue")->property("text").toString(), QStringLiteral("2h 15m"));
+    QQuickItem* planned = nullptr;
+    BRELT_WAIT_UNTIL((planned = find("metric-Planned this week")) && findItem(planned, "metricValue"));
+    BRELT_WAIT_EQ(findItem(planned, "metricValue")->property("text").toString(), QStringLiteral("2h 15m"));
     EXPECT_EQ(findItem(find("metric-Jobs completed"), "metricDetail")->property("text").toString(),
               QStringLiteral("1 still open · 50% complete"));
     EXPECT_EQ(find("attentionTitle")->property("text").toString(), QStringLiteral("1 overdue Job"));
@@ -209,7 +213,6 @@ TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
     click(find("exportReport"));
     QQuickItem* choose = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (choose = find("wordExportChoose")); }));
-    QTest::qWait(300);
     click(choose);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.bytes.isEmpty(); }));
     const QString html = QString::fromUtf8(dialog.bytes);
@@ -231,7 +234,7 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     ASSERT_NE(home, nullptr);
     home->setParentItem(page);
     home->setSize(QSizeF(1200, 800));
-    QTest::qWait(50);
+    BRELT_WAIT_UNTIL(find("dashboard-greeting") && find("dashboard-job-j1") && find("dashboard-session-s1"));
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().startsWith("Good "));
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().endsWith(", Local"));
     EXPECT_NE(find("dashboard-job-j1"), nullptr);
@@ -263,7 +266,7 @@ TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
     ASSERT_NE(home, nullptr);
     home->setParentItem(page);
     home->setSize(QSizeF(1200, 800));
-    QTest::qWait(50);
+    BRELT_WAIT_UNTIL(find("dashboard-job-j2"));
     QQuickItem* row = find("dashboard-job-j2");
     ASSERT_NE(row, nullptr);
     // A new title keeps the row's delegate and shows in it; a job that is no longer due
@@ -272,7 +275,8 @@ TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
     edited[1].title = QStringLiteral("Hose reel, east stair");
     edited[0].dueDate = today + std::chrono::hours(48);
     pages_test::editJobs(state, edited);
-    QTest::qWait(20);
+    BRELT_WAIT_UNTIL(find("dashboard-job-j2") &&
+                     find("dashboard-job-j2")->property("title").toString() == u"Hose reel, east stair");
     EXPECT_EQ(find("dashboard-job-j2"), row);
     EXPECT_EQ(row->property("title").toString(), QStringLiteral("Hose reel, east stair"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return find("dashboard-job-j1") == nullptr; }));
@@ -300,7 +304,10 @@ TEST(GlobalSearchModelRows, HeadingsCountTheirGroupAndSubtitlesAreWrittenOnDeman
     EXPECT_EQ(reruns.size(), 0);
     EXPECT_EQ(model.count(), 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reruns.size() == 1; }, 2000));
-    QTest::qWait(GlobalSearchModel::kPauseMs * 2);
+    // No second search is due or running: the burst cost one.
+    ASSERT_TRUE(globalSearchThread()->waitForDone(5000));
+    brelt::test::processEvents();
+    EXPECT_TRUE(model.isSettled());
     EXPECT_EQ(reruns.size(), 1);
     ASSERT_EQ(model.count(), 3);
     const auto at = [&](int row, int role) { return model.data(model.index(row), role).toString(); };

@@ -110,7 +110,7 @@ TEST(PeopleScreenshots, PageWideAndNarrowAndTheConversationLightAndDark) {
             ASSERT_NE(dialog, nullptr);
             save(view, "people-conversation-" + tone);
             QMetaObject::invokeMethod(dialog, "close");
-            QTest::qWait(350);
+            view.waitPopupsClosed();
         }
     }
 }

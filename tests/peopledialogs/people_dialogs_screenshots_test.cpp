@@ -65,7 +65,7 @@ TEST(PeopleDialogsScreenshots, AddAContactJobFormReviewAndInvitationLightAndDark
         ViewWindow view(host, 1100, 900);
         const auto close = [&](QObject* dialog) {
             QMetaObject::invokeMethod(dialog, "done", Q_ARG(QVariant, QVariant()));
-            QTest::qWait(400);
+            view.waitPopupsClosed();
         };
 
         QObject* add = dialogs->showContactRequestComposer(host, &state);
@@ -106,7 +106,6 @@ TEST(PeopleDialogsScreenshots, AddAContactJobFormReviewAndInvitationLightAndDark
         QMetaObject::invokeMethod(job, "review");
         save(view, "people-send-job-review-" + tone);
         QTest::keyClick(view.window(), Qt::Key_Escape);
-        QTest::qWait(400);
         close(job);
 
         QObject* invite = dialogs->showContactInvitationCode(host, &state, "contact-1");

@@ -79,17 +79,16 @@ TEST(ScheduleScreenshots, PageEditorAndMonthCalendarLightAndDark) {
             ASSERT_NE(palette, nullptr);
             palette->setParentItem(view.window()->contentItem());
             view.window()->setColor(theme->canvas());  // the page surface the shell paints
-            QTest::qWait(50);
-            view.click(view.find("scheduleBlock-s4"));
+            view.click(view.need("scheduleBlock-s4"));
             save(view, "schedule-" + tone + "-wide");
             view.click(view.find("scheduleNewSession"));
             save(view, "schedule-" + tone + "-editor");
             QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-            QTest::qWait(400);
+            view.waitPopupsClosed();
             view.click(view.find("scheduleMonthToggle"));
             save(view, "schedule-" + tone + "-month");
             QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-            QTest::qWait(400);
+            view.waitPopupsClosed();
             view.resize(820, 860);
             save(view, "schedule-" + tone + "-narrow");
             screen->setParentItem(nullptr);

@@ -77,8 +77,7 @@ TEST(TemplatesScreenshots, PageAndDesignerLightAndDark) {
             ASSERT_NE(palette, nullptr);
             palette->setParentItem(view.window()->contentItem());
             view.window()->setColor(theme->canvas());
-            QTest::qWait(50);
-            view.click(view.find("templates-tile-t-scaffold"));
+            view.click(view.need("templates-tile-t-scaffold"));
             save(view, "templates-" + tone + "-wide");
             view.click(view.find("templates-tab-Fields"));
             save(view, "templates-" + tone + "-fields");

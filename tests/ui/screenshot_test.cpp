@@ -114,11 +114,11 @@ TEST(Screenshots, MenusDialogsAndDrawer) {
     view.click(view.find("headerAccountButton"));
     save(view, QStringLiteral("shell-account-menu"));
     view.key(Qt::Key_Escape);
-    QTest::qWait(300);
+    view.waitPopupsClosed();
     view.key(Qt::Key_F1);
     save(view, QStringLiteral("shell-shortcuts"));
     view.key(Qt::Key_Escape);
-    QTest::qWait(300);
+    view.waitPopupsClosed();
     view.resize(800, 720);
     view.click(view.find("headerMenuButton"));
     save(view, QStringLiteral("shell-drawer"));
@@ -209,23 +209,23 @@ TEST(Screenshots, SignedInScreensOfTheRealRootView) {
         view.key(Qt::Key_K, Qt::ControlModifier);
         save(view, prefix + "search");
         view.key(Qt::Key_Escape);
-        QTest::qWait(350);
+        view.waitPopupsClosed();
 
         if (QQuickItem* bell = view.find("headerBell")) {
             view.click(bell);
             save(view, prefix + "notifications");
             view.key(Qt::Key_Escape);
-            QTest::qWait(350);
+            view.waitPopupsClosed();
         }
         view.click(view.find("headerAccountButton"));
         save(view, prefix + "account-menu");
         view.key(Qt::Key_Escape);
         QTest::mouseMove(view.window(), QPoint(shot.width / 2, shot.height - 2));  // no tooltip left pending
-        QTest::qWait(350);
+        view.waitPopupsClosed();
         view.key(Qt::Key_F1);
         save(view, prefix + "shortcuts");
         view.key(Qt::Key_Escape);
-        QTest::qWait(350);
+        view.waitPopupsClosed();
 
         model->state()->undoController()->offer(QStringLiteral("Job deleted."),
                                                 []() -> QCoro::Task<void> { co_return; });
@@ -286,7 +286,7 @@ TEST(Screenshots, LooksAndFeelScreens) {
         request.context = root;
         request.chooseOnly = true;
         auto saving = SaveFileDialog::platform().save(request);
-        QTest::qWait(400);
+        BRELT_WAIT_UNTIL(itemWithText(view.window()->contentItem(), QStringLiteral("Save")) != nullptr);
         save(view, prefix + "save-dialog");
         EXPECT_NE(itemWithText(view.window()->contentItem(), QStringLiteral("Save")), nullptr);
         EXPECT_EQ(itemWithText(view.window()->contentItem(), QStringLiteral("Open")), nullptr);
@@ -297,11 +297,11 @@ TEST(Screenshots, LooksAndFeelScreens) {
         view.key(Qt::Key_K, Qt::ControlModifier);
         save(view, prefix + "search");
         view.key(Qt::Key_Escape);
-        QTest::qWait(350);
+        view.waitPopupsClosed();
         view.click(view.find("headerBell"));
         save(view, prefix + "notifications");
         view.key(Qt::Key_Escape);
-        QTest::qWait(350);
+        view.waitPopupsClosed();
     }
 }
 
