@@ -1,5 +1,6 @@
 #include "contacts/contact_conversation.h"
 
+#include "records/account_key.h"
 #include "contacts/contacts_screen_state.h"
 #include "shell/kit/label_helpers.h"
 #include "shell/kit/workspace_motion.h"
@@ -21,7 +22,7 @@ const ContactChannel* findContact(const PellivaneState& state, const QString& id
 }
 
 QString accountEmail(const PellivaneState* state) {
-    return state ? state->profileEmail().trimmed().toLower() : QString();
+    return state ? accountKey(state->profileEmail()) : QString();
 }
 
 }  // namespace

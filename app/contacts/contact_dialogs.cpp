@@ -20,34 +20,21 @@
 
 namespace {
 
-QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& properties,
-                    bool barrierDismissible = true) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine || !context->window()) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + QLatin1String(file)));
-    if (component.isError()) {
-        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
-        return nullptr;
-    }
-    WorkspaceDialogs dialogs;
-    return dialogs.showWorkspaceDialog(&component, context, properties, barrierDismissible);
-}
-
 std::optional<ContactChannel> findContact(const PellivaneState& state, const QString& id) {
     for (const ContactChannel& contact : state.contactsState().contacts())
         if (contact.id == id) return contact;
     return std::nullopt;
 }
 
-QString accountKey(const PellivaneState& state) { return state.profile().email.trimmed().toLower(); }
+QString accountKey(const PellivaneState& state) { return accountKey(state.profile().email); }
 
 }  // namespace
 
 QObject* ContactDialogs::showContactRequestComposer(QQuickItem* context, PellivaneState* state) {
     if (!state || !context) return nullptr;
     const QString noted = accountKey(*state);
-    QObject* dialog = openDialog("ContactRequestDialog.qml", context,
-                                 {{QStringLiteral("state"), QVariant::fromValue(state)}}, false);
+    QObject* dialog = openWorkspaceDialog("ContactRequestDialog.qml", context,
+                                          {{QStringLiteral("state"), QVariant::fromValue(state)}}, false);
     if (!dialog) return nullptr;
     QPointer<QQuickItem> opener(context);
     QPointer<PellivaneState> guarded(state);
@@ -77,7 +64,7 @@ QObject* ContactDialogs::showChooseContactJobRecipient(QQuickItem* context, Pell
     QPointer<PellivaneState> guarded(state);
     QPointer<ContactDialogs> self(this);
     if (connected.isEmpty()) {
-        QObject* dialog = openDialog("ConnectContactFirstDialog.qml", context, {});
+        QObject* dialog = openWorkspaceDialog("ConnectContactFirstDialog.qml", context, {});
         if (!dialog) return nullptr;
         new DialogResult(dialog, [=](const QVariant& result) {
             if (result.toBool() && self && opener && guarded)
@@ -85,8 +72,8 @@ QObject* ContactDialogs::showChooseContactJobRecipient(QQuickItem* context, Pell
         });
         return dialog;
     }
-    QObject* dialog =
-        openDialog("ChooseContactJobRecipientDialog.qml", context, {{QStringLiteral("contacts"), connected}});
+    QObject* dialog = openWorkspaceDialog("ChooseContactJobRecipientDialog.qml", context,
+                                          {{QStringLiteral("contacts"), connected}});
     if (!dialog) return nullptr;
     new DialogResult(dialog, [=](const QVariant& result) {
         const QString id = result.toString();
@@ -102,8 +89,8 @@ QObject* ContactDialogs::showSendContactJob(QQuickItem* context, PellivaneState*
     if (!contact) return nullptr;
     auto* job = new SendContactJobState();
     job->start(state, *contact);
-    QObject* dialog = openDialog("SendContactJobDialog.qml", context,
-                                 {{QStringLiteral("job"), QVariant::fromValue(job)}}, false);
+    QObject* dialog = openWorkspaceDialog("SendContactJobDialog.qml", context,
+                                          {{QStringLiteral("job"), QVariant::fromValue(job)}}, false);
     if (!dialog) {
         delete job;
         return nullptr;
@@ -129,11 +116,11 @@ QObject* ContactDialogs::showContactInvitationCode(QQuickItem* context, Pellivan
     const QString restrictedTo = contact->invitedEmail && !contact->invitedEmail->isEmpty()
                                      ? *contact->invitedEmail
                                      : contact->peerEmail;
-    return openDialog("ContactInvitationCodeDialog.qml", context,
-                      {{QStringLiteral("peerName"), contact->peerName},
-                       {QStringLiteral("code"), invitations.contactInvitationCode(*contact)},
-                       {QStringLiteral("link"), invitations.contactInvitationLink(*contact)},
-                       {QStringLiteral("restrictedTo"), restrictedTo}});
+    return openWorkspaceDialog("ContactInvitationCodeDialog.qml", context,
+                               {{QStringLiteral("peerName"), contact->peerName},
+                                {QStringLiteral("code"), invitations.contactInvitationCode(*contact)},
+                                {QStringLiteral("link"), invitations.contactInvitationLink(*contact)},
+                                {QStringLiteral("restrictedTo"), restrictedTo}});
 }
 
 void ContactDialogs::copyText(const QString& text) const { Clipboard::platform().setText(text); }

@@ -1,5 +1,6 @@
 #include "contacts/contact_invitations.h"
 
+#include "records/account_key.h"
 #include "contacts/contact_protocol.h"
 #include "contacts/contact_request_message.h"
 #include "contacts/contact_sync.h"
@@ -39,7 +40,7 @@ void ContactInvitations::appendContact(const ContactChannel& contact) {
 
 QCoro::Task<ContactChannel> ContactInvitations::createContactInvitation(QString email, QString name) {
     name = name.trimmed();
-    email = email.trimmed().toLower();
+    email = accountKey(email);
     if (name.isEmpty() || !email.contains(u'@'))
         throw FormatError(QStringLiteral("Enter a name and valid email address."));
     for (const ContactChannel& contact : state().contactsState().contacts())
@@ -229,7 +230,7 @@ QCoro::Task<QString> ContactInvitations::requestContactByIdentity(QString userna
     message = composeRequestMessage(message, {});
     state().identity().ensurePersonalCode();
     username = username.trimmed();
-    email = email.trimmed().toLower();
+    email = accountKey(email);
     if (username.size() < 2 || !email.contains(u'@'))
         throw FormatError(QStringLiteral("Enter their Brelt username and email address."));
     const AccountProfile& profile = state().profile();

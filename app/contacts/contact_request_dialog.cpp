@@ -16,7 +16,7 @@ namespace {
 const QString kAccountChanged =
     QStringLiteral("Your account changed. Close this window and start a new request.");
 
-QString accountKey(const PellivaneState& state) { return state.profile().email.trimmed().toLower(); }
+QString accountKey(const PellivaneState& state) { return accountKey(state.profile().email); }
 
 void checkAccount(const QPointer<PellivaneState>& state, const QString& noted) {
     if (!state || !state->authenticated() || accountKey(*state) != noted) throw StateError(kAccountChanged);

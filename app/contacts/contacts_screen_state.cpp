@@ -1,5 +1,6 @@
 #include "contacts/contacts_screen_state.h"
 
+#include "records/account_key.h"
 #include "contacts/contact_invitations.h"
 #include "contacts/contact_request_message.h"
 #include "contacts/contact_sync.h"
@@ -18,8 +19,6 @@ namespace {
 
 const QString kAll = QStringLiteral("all");
 const QString kConnected = QStringLiteral("connected");
-
-QString normalEmail(const QString& email) { return email.trimmed().toLower(); }
 
 bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
@@ -62,11 +61,7 @@ QString monthName(int month, bool whole) {
     return whole ? name : name.left(3);
 }
 
-QString jobStatusText(const QString& status) {
-    if (status == QLatin1String("active")) return QStringLiteral("In progress");
-    if (status == QLatin1String("archived")) return QStringLiteral("Completed");
-    return QStringLiteral("Ready");
-}
+QString jobStatusText(const QString& status) { return jobStatusLabel(jobStatusOf(status)); }
 
 QVariantMap overviewJob(const JobItem& job) {
     return {{"title", job.title},
@@ -159,7 +154,7 @@ QList<const TeamSpace*> sharedTeamsOf(const ContactChannel& contact, const QList
 
 QList<const JobItem*> contactJobsOf(const ContactChannel& contact, const QList<JobItem>& jobs,
                                     const QList<TeamSpace>& teams) {
-    const QString email = normalEmail(contact.peerEmail);
+    const QString email = accountKey(contact.peerEmail);
     QSet<QString> sharedTeamIds;
     for (const TeamSpace* team : sharedTeamsOf(contact, teams)) sharedTeamIds.insert(team->id);
 
@@ -432,13 +427,13 @@ QVariantMap ContactsScreenState::buildAside(const ContactChannel& contact,
                                             const QList<const TeamSpace*>& shared) const {
     const PellivaneState* s = state();
     const bool connected = isConnected(contact);
-    const QString email = normalEmail(contact.peerEmail);
+    const QString email = accountKey(contact.peerEmail);
     QString linkedTitle;
     bool linked = false;
     for (const TeamSpace& team : s->teams()) {
         for (const JobItem& job : team.jobs) {
             for (const QString& assignee : job.assigneeEmails)
-                if (!email.isEmpty() && normalEmail(assignee) == email) {
+                if (!email.isEmpty() && accountKey(assignee) == email) {
                     linked = true;
                     linkedTitle = job.title;
                     break;

@@ -2,6 +2,7 @@
 // by activity items are accepted here), seen marks and read acknowledgements.
 
 #include "inbox/inbox_state.h"
+#include "records/account_key.h"
 
 #include "contacts/contact_invitations.h"
 #include "contacts/shared_jobs.h"
@@ -178,7 +179,7 @@ QCoro::Task<void> VimraInboxState::acceptInboxTeamInvitation(InboxEntry entry) {
     QString invited = trimmedText(invitation, "invitedEmail");
     if (invited.isEmpty()) invited = trimmedText(payload, "recipientEmail");
     invited = invited.toLower();
-    if (invited != state.profile().email.trimmed().toLower())
+    if (invited != accountKey(state.profile().email))
         throw StateError(QStringLiteral("This invitation belongs to a different account."));
     if (teamId.isEmpty() || name.isEmpty() || !ownerEmail.contains(QLatin1Char('@')) || token.isEmpty())
         throw StateError(QStringLiteral("This invitation is missing its team connection details."));

@@ -1,5 +1,6 @@
 #include "inbox/inbox_local_messages.h"
 
+#include "records/account_key.h"
 #include "records/errors.h"
 #include "records/json_read.h"
 #include "state/workspace_preferences.h"
@@ -19,8 +20,6 @@ namespace {
 const QString kNotAvailable = QStringLiteral("This request is not available.");
 const QString kNoReply = QStringLiteral("This request no longer needs a reply.");
 const QString kAccountChanged = QStringLiteral("The active account changed.");
-
-QString normalisedEmail(const QString& email) { return email.trimmed().toLower(); }
 
 struct Sample {
     const QString& id;
@@ -204,7 +203,7 @@ InboxLocalMessages::~InboxLocalMessages() { dispose(); }
 
 QString InboxLocalMessages::preferencesKey(const QString& email) {
     const QByteArray digest =
-        QCryptographicHash::hash(normalisedEmail(email).toUtf8(), QCryptographicHash::Sha256).toHex();
+        QCryptographicHash::hash(accountKey(email).toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("vimra.inbox.introduction.v1.") + QString::fromLatin1(digest);
 }
 
@@ -229,7 +228,7 @@ void InboxLocalMessages::dispose() {
 }
 
 QCoro::Task<void> InboxLocalMessages::load(QString email) {
-    const QString normalised = normalisedEmail(email);
+    const QString normalised = accountKey(email);
     if (accountEmail_ && *accountEmail_ == normalised) co_return;
     const qint64 generation = ++loadGeneration_;
     accountEmail_ = normalised;

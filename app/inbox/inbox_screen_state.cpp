@@ -1,5 +1,6 @@
 #include "inbox/inbox_screen_state.h"
 
+#include "records/account_key.h"
 #include "inbox/inbox_page_labels.h"
 #include "records/errors.h"
 #include "state/app_state.h"
@@ -32,8 +33,6 @@ QString categoryName(const InboxEntry& e) { return inboxCategoryName(e.category)
 std::optional<RecordTime> shownTime(const InboxEntry& e) {
     return e.respondedAt ? e.respondedAt : e.createdAt;
 }
-
-QString normalisedEmail(const QString& email) { return email.trimmed().toLower(); }
 
 const QList<InboxCategory> kTabs = {InboxCategory::all,      InboxCategory::jobs,     InboxCategory::teams,
                                     InboxCategory::contacts, InboxCategory::messages, InboxCategory::updates};
@@ -101,7 +100,7 @@ void InboxScreenState::dispose() {
 
 QString InboxScreenState::profileEmail() const {
     const PellivaneState* s = state();
-    return s ? normalisedEmail(s->profile().email) : QString();
+    return s ? accountKey(s->profile().email) : QString();
 }
 
 void InboxScreenState::resetForAccount() {
@@ -133,7 +132,7 @@ void InboxScreenState::recompute(Change::Areas changed) {
     } else if (s) {
         if (!s->inboxState().inboxLoading()) shownError_ = s->inboxState().inboxError();
         if (profileEmail() != accountOwner_) resetForAccount();
-        if (normalisedEmail(local_->accountEmail().value_or(QString())) != accountOwner_) {
+        if (accountKey(local_->accountEmail().value_or(QString())) != accountOwner_) {
             auto loading = local_->load(accountOwner_);
             QCoro::connect(std::move(loading), this, [] {});
         }
@@ -149,7 +148,7 @@ void InboxScreenState::localChanged() {
         for (const InboxEntry& e : local_->entries()) present = present || e.id == *selectedId_;
         if (!present) selectedId_.reset();
     }
-    if (local_->loaded() && normalisedEmail(local_->accountEmail().value_or(QString())) == accountOwner_ &&
+    if (local_->loaded() && accountKey(local_->accountEmail().value_or(QString())) == accountOwner_ &&
         !welcomeShown_) {
         welcomeShown_ = true;
         const PellivaneState* s = state();
@@ -358,7 +357,7 @@ std::optional<QString> InboxScreenState::blockedReason(const InboxEntry& entry) 
     if (s && (s->localResetPending() || s->localResetInProgress()))
         return QStringLiteral("Finish the workspace reset before answering requests.");
     if (isSample(entry)) {
-        if (!local_->loaded() || normalisedEmail(local_->accountEmail().value_or(QString())) != accountOwner_)
+        if (!local_->loaded() || accountKey(local_->accountEmail().value_or(QString())) != accountOwner_)
             return QStringLiteral("Your Inbox is still loading. Please try again shortly.");
         return std::nullopt;
     }

@@ -23,19 +23,6 @@ namespace {
 const QString kDocumentNotEditable =
     QStringLiteral("This Job is no longer editable. Export a copy to keep your changes.");
 
-QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& properties,
-                    bool barrierDismissible = true) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine || !context->window()) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + QLatin1String(file)));
-    if (component.isError()) {
-        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
-        return nullptr;
-    }
-    WorkspaceDialogs dialogs;
-    return dialogs.showWorkspaceDialog(&component, context, properties, barrierDismissible);
-}
-
 std::optional<JobItem> findJob(PellivaneState* state, const QString& id) {
     if (!state || id.isEmpty()) return std::nullopt;
     return currentJobForEditor(*state, id);
@@ -74,9 +61,9 @@ QObject* JobDialogs::showJobDetails(QQuickItem* context, PellivaneState* state, 
     if (!job || !context || !context->window()) return nullptr;
     auto* record = new JobRecordState();
     record->start(state, *job);
-    QObject* dialog = openDialog("JobRecordDialog.qml", context,
-                                 {{QStringLiteral("state"), QVariant::fromValue(state)},
-                                  {QStringLiteral("record"), QVariant::fromValue(record)}});
+    QObject* dialog = openWorkspaceDialog("JobRecordDialog.qml", context,
+                                          {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                           {QStringLiteral("record"), QVariant::fromValue(record)}});
     if (!dialog) {
         delete record;
         return nullptr;
@@ -104,9 +91,9 @@ QObject* JobDialogs::showJobEditor(QQuickItem* context, PellivaneState* state, c
     }
     auto* editor = new JobEditorState();
     editor->start(state, job, job ? QString() : presetTemplateId);
-    QObject* dialog = openDialog("JobEditorDialog.qml", context,
-                                 {{QStringLiteral("state"), QVariant::fromValue(state)},
-                                  {QStringLiteral("editor"), QVariant::fromValue(editor)}});
+    QObject* dialog = openWorkspaceDialog("JobEditorDialog.qml", context,
+                                          {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                           {QStringLiteral("editor"), QVariant::fromValue(editor)}});
     if (!dialog) {
         delete editor;
         return nullptr;
@@ -128,10 +115,10 @@ QObject* JobDialogs::showJobTemplateForm(QQuickItem* context, PellivaneState* st
             context, QStringLiteral("No template attached"),
             QStringLiteral("Edit this Job and attach one or more templates first."));
     }
-    QObject* dialog = openDialog("JobFormDialog.qml", context,
-                                 {{QStringLiteral("state"), QVariant::fromValue(state)},
-                                  {QStringLiteral("form"), QVariant::fromValue(form)}},
-                                 false);
+    QObject* dialog = openWorkspaceDialog("JobFormDialog.qml", context,
+                                          {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                           {QStringLiteral("form"), QVariant::fromValue(form)}},
+                                          false);
     if (!dialog) {
         delete form;
         return nullptr;
@@ -144,13 +131,14 @@ QObject* JobDialogs::showJobDocumentEditor(QQuickItem* context, PellivaneState* 
                                            bool readOnly) {
     const std::optional<JobItem> job = findJob(state, jobId);
     if (!job || !context || !context->window()) return nullptr;
-    QObject* dialog = openDialog("WordEditor.qml", context,
-                                 {{QStringLiteral("title"), job->title},
-                                  {QStringLiteral("plainText"), job->documentBody},
-                                  {QStringLiteral("document"), jobJsonToVariant(job->documentEditorData)},
-                                  {QStringLiteral("readOnly"), readOnly || !jobCanBeEdited(*state, *job)},
-                                  {QStringLiteral("libraryFolder"), state->libraryRoot()}},
-                                 false);
+    QObject* dialog =
+        openWorkspaceDialog("WordEditor.qml", context,
+                            {{QStringLiteral("title"), job->title},
+                             {QStringLiteral("plainText"), job->documentBody},
+                             {QStringLiteral("document"), jobJsonToVariant(job->documentEditorData)},
+                             {QStringLiteral("readOnly"), readOnly || !jobCanBeEdited(*state, *job)},
+                             {QStringLiteral("libraryFolder"), state->libraryRoot()}},
+                            false);
     if (!dialog) return nullptr;
     if (auto* editor = dialog->property("editorState").value<WordEditorState*>()) {
         QPointer<PellivaneState> guard(state);
@@ -173,7 +161,7 @@ QString JobDialogs::openTemplateAttachment(PellivaneState* state, const QString&
 }
 
 QObject* JobDialogs::leaveUnsavedEditor(QQuickItem* context) {
-    return openDialog("LeaveUnsavedEditorDialog.qml", context, {});
+    return openWorkspaceDialog("LeaveUnsavedEditorDialog.qml", context, {});
 }
 
 QObject* JobDialogs::showCompleteJobDialog(QQuickItem* context, PellivaneState* state, const QString& jobId) {
@@ -185,20 +173,20 @@ QObject* JobDialogs::showCompleteJobDialog(QQuickItem* context, PellivaneState* 
     if (job->hasDocument() && job->documentBody.trimmed().isEmpty())
         return showJobDocumentEditor(context, state, jobId, false);
     const bool submit = job->origin == u"received" || job->origin == u"team";
-    return openDialog("CompleteJobDialog.qml", context,
-                      {{QStringLiteral("state"), QVariant::fromValue(state)},
-                       {QStringLiteral("jobId"), jobId},
-                       {QStringLiteral("title"), submit ? QStringLiteral("Submit completed work?")
-                                                        : QStringLiteral("Complete this Job?")}});
+    return openWorkspaceDialog("CompleteJobDialog.qml", context,
+                               {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                {QStringLiteral("jobId"), jobId},
+                                {QStringLiteral("title"), submit ? QStringLiteral("Submit completed work?")
+                                                                 : QStringLiteral("Complete this Job?")}});
 }
 
 QObject* JobDialogs::showReviewJobDialog(QQuickItem* context, PellivaneState* state, const QString& jobId) {
     const std::optional<JobItem> job = findJob(state, jobId);
     if (!job) return nullptr;
-    return openDialog("ReviewJobDialog.qml", context,
-                      {{QStringLiteral("state"), QVariant::fromValue(state)},
-                       {QStringLiteral("jobId"), jobId},
-                       {QStringLiteral("completionNote"), job->completionNote}});
+    return openWorkspaceDialog("ReviewJobDialog.qml", context,
+                               {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                {QStringLiteral("jobId"), jobId},
+                                {QStringLiteral("completionNote"), job->completionNote}});
 }
 
 QObject* JobDialogs::showJobReassignDialog(QQuickItem* context, PellivaneState* state, const QString& jobId) {
@@ -211,26 +199,26 @@ QObject* JobDialogs::showJobReassignDialog(QQuickItem* context, PellivaneState* 
             break;
         }
     if (!team || !state->canManageTeam(*team)) return nullptr;
-    return openDialog("JobReassignDialog.qml", context,
-                      {{QStringLiteral("state"), QVariant::fromValue(state)},
-                       {QStringLiteral("jobId"), jobId},
-                       {QStringLiteral("jobTitle"), job->title}});
+    return openWorkspaceDialog("JobReassignDialog.qml", context,
+                               {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                {QStringLiteral("jobId"), jobId},
+                                {QStringLiteral("jobTitle"), job->title}});
 }
 
 QObject* JobDialogs::confirmDeleteJob(QQuickItem* context, PellivaneState* state, const QString& jobId) {
     const std::optional<JobItem> job = findJob(state, jobId);
     if (!job) return nullptr;
-    return openDialog("ConfirmDeleteJobDialog.qml", context,
-                      {{QStringLiteral("state"), QVariant::fromValue(state)},
-                       {QStringLiteral("jobId"), jobId},
-                       {QStringLiteral("jobTitle"), job->title}});
+    return openWorkspaceDialog("ConfirmDeleteJobDialog.qml", context,
+                               {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                {QStringLiteral("jobId"), jobId},
+                                {QStringLiteral("jobTitle"), job->title}});
 }
 
 QObject* JobDialogs::confirmDeleteTeamJob(QQuickItem* context, PellivaneState* state, const QString& jobId) {
     const std::optional<JobItem> job = findJob(state, jobId);
     if (!job) return nullptr;
-    return openDialog("ConfirmDeleteTeamJobDialog.qml", context,
-                      {{QStringLiteral("state"), QVariant::fromValue(state)},
-                       {QStringLiteral("jobId"), jobId},
-                       {QStringLiteral("jobTitle"), job->title}});
+    return openWorkspaceDialog("ConfirmDeleteTeamJobDialog.qml", context,
+                               {{QStringLiteral("state"), QVariant::fromValue(state)},
+                                {QStringLiteral("jobId"), jobId},
+                                {QStringLiteral("jobTitle"), job->title}});
 }

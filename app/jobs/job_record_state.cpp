@@ -24,11 +24,17 @@ QString withNote(QString detail, const QString& note) {
 }  // namespace
 
 JobStatusPillStyle jobStatusPillStyle(const QString& status, bool dark) {
-    if (status == u"active")
-        return {QStringLiteral("In progress"), dark ? QColor(0xFF87B9E2u) : QColor(0xFF2F6FA8u)};
-    if (status == u"archived")
-        return {QStringLiteral("Completed"), dark ? QColor(0xFF82C39Eu) : QColor(0xFF357653u)};
-    return {QStringLiteral("Ready"), dark ? QColor(0xFFA9B5AFu) : QColor(0xFF5F6C66u)};
+    const JobStatus known = jobStatusOf(status);
+    const QString label = jobStatusLabel(known);
+    switch (known) {
+        case JobStatus::active:
+            return {label, dark ? QColor(0xFF87B9E2u) : QColor(0xFF2F6FA8u)};
+        case JobStatus::archived:
+            return {label, dark ? QColor(0xFF82C39Eu) : QColor(0xFF357653u)};
+        case JobStatus::ready:
+            break;
+    }
+    return {label, dark ? QColor(0xFFA9B5AFu) : QColor(0xFF5F6C66u)};
 }
 
 QColor jobCompletionGreen(bool dark) { return dark ? QColor(0xFF81C99Au) : QColor(0xFF2F754Bu); }

@@ -54,11 +54,12 @@ bool jobInWorkspace(const JobItem& job, const QString& tabKey, const QString& pr
 }
 
 const QList<JobViewChoice>& jobStatusFilters() {
-    static const QList<JobViewChoice> filters = {{QStringLiteral("all"), QStringLiteral("All statuses")},
-                                                 {QStringLiteral("ready"), QStringLiteral("Ready")},
-                                                 {QStringLiteral("active"), QStringLiteral("In progress")},
-                                                 {QStringLiteral("overdue"), QStringLiteral("Overdue")},
-                                                 {QStringLiteral("archived"), QStringLiteral("Completed")}};
+    static const QList<JobViewChoice> filters = {
+        {QStringLiteral("all"), QStringLiteral("All statuses")},
+        {QStringLiteral("ready"), jobStatusLabel(JobStatus::ready)},
+        {QStringLiteral("active"), jobStatusLabel(JobStatus::active)},
+        {QStringLiteral("overdue"), QStringLiteral("Overdue")},
+        {QStringLiteral("archived"), jobStatusLabel(JobStatus::archived)}};
     return filters;
 }
 

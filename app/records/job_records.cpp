@@ -185,9 +185,11 @@ QList<QString> JobItem::templateIdsFromLegacy(const std::optional<QString>& temp
     return templateId ? QList<QString>{*templateId} : QList<QString>{};
 }
 
-JobStatus jobStatusOf(const JobItem& job) {
-    if (job.status == QLatin1String("active")) return JobStatus::active;
-    if (job.status == QLatin1String("archived")) return JobStatus::archived;
+JobStatus jobStatusOf(const JobItem& job) { return jobStatusOf(job.status); }
+
+JobStatus jobStatusOf(const QString& status) {
+    if (status == QLatin1String("active")) return JobStatus::active;
+    if (status == QLatin1String("archived")) return JobStatus::archived;
     return JobStatus::ready;
 }
 

@@ -141,6 +141,7 @@ Q_DECLARE_TYPEINFO(JobItem, Q_RELOCATABLE_TYPE);
 // on, and any other text reads as ready (not started).
 enum class JobStatus { ready, active, archived };
 JobStatus jobStatusOf(const JobItem& job);
+JobStatus jobStatusOf(const QString& status);
 // A job counts as open while it is not archived.
 inline bool isJobOpen(const JobItem& job) { return jobStatusOf(job) != JobStatus::archived; }
 // "Ready", "In progress", "Completed".

@@ -3,6 +3,7 @@
 // The Library's files and folders, the signed-in user's profile, contact connections and
 // what contacts may see of the profile.
 
+#include "records/account_key.h"
 #include "records/record_time.h"
 
 #include <QList>
@@ -78,10 +79,6 @@ struct AccountProfile {
     // as it stands.
     QString displayLabel() const;
 };
-
-// The key that identifies an account by its e-mail address wherever two addresses are
-// compared or an account's data is filed: the address trimmed and lower-cased.
-inline QString accountKey(const QString& email) { return email.trimmed().toLower(); }
 
 struct ContactChannel {
     QString id{};

@@ -1,5 +1,6 @@
 #include "teams/member_dialogs.h"
 
+#include "records/account_key.h"
 #include "shell/kit/label_helpers.h"
 #include "shell/kit/workspace_motion.h"
 #include "state/app_state.h"
@@ -7,22 +8,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
-
-namespace {
-
-QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& properties) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + QLatin1String(file)));
-    if (component.isError()) {
-        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
-        return nullptr;
-    }
-    WorkspaceDialogs dialogs;
-    return dialogs.showWorkspaceDialog(&component, context, properties);
-}
-
-}  // namespace
 
 TeamMember MemberDialogs::memberFrom(const QVariantMap& map) {
     TeamMember member;
@@ -43,20 +28,20 @@ QVariantMap MemberDialogs::mapOf(const TeamMember& member) {
 }
 
 std::optional<TeamMember> MemberDialogs::personWithEmail(const PellivaneState& state, const QString& email) {
-    const QString wanted = email.trimmed().toLower();
+    const QString wanted = accountKey(email);
     if (wanted.isEmpty()) return std::nullopt;
     for (const TeamSpace& team : state.teams())
         for (const TeamMember& member : team.members)
-            if (member.email.trimmed().toLower() == wanted) return member;
+            if (accountKey(member.email) == wanted) return member;
     for (const ContactChannel& contact : state.contactsState().contacts())
-        if (contact.peerEmail.trimmed().toLower() == wanted) return ContactsState::contactMember(contact);
+        if (accountKey(contact.peerEmail) == wanted) return ContactsState::contactMember(contact);
     return std::nullopt;
 }
 
 QObject* MemberDialogs::showContactProfile(QQuickItem* context, PellivaneState* state,
                                            const QVariantMap& member) {
     if (!state) return nullptr;
-    return openDialog(
+    return openWorkspaceDialog(
         "MemberProfileDialog.qml", context,
         {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("member"), member}});
 }
@@ -64,7 +49,7 @@ QObject* MemberDialogs::showContactProfile(QQuickItem* context, PellivaneState* 
 QObject* MemberDialogs::showDirectMessage(QQuickItem* context, PellivaneState* state,
                                           const QVariantMap& member) {
     if (!state) return nullptr;
-    return openDialog(
+    return openWorkspaceDialog(
         "MemberNotesDialog.qml", context,
         {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("member"), member}});
 }

@@ -1,5 +1,6 @@
 #include "teams/team_access_policy.h"
 
+#include "records/account_key.h"
 #include "records/errors.h"
 
 #include <array>
@@ -19,7 +20,7 @@ bool holds(const TeamPermissions& permissions, TeamPermission permission, bool a
 
 }  // namespace
 
-QString TeamAccessPolicy::email(const QString& address) { return address.trimmed().toLower(); }
+QString TeamAccessPolicy::email(const QString& address) { return accountKey(address); }
 
 QString TeamAccessPolicy::normalRole(const QString& role) {
     const QString normal = role.trimmed().toLower();

@@ -1,5 +1,7 @@
 #include "teams/team_avatars.h"
 
+#include "records/account_key.h"
+
 #include <algorithm>
 
 #include <QByteArray>
@@ -47,8 +49,8 @@ QString memberInitials(const TeamMember& member) { return firstLetters(words(mem
 
 std::optional<TeamAvatarSource> teamMemberAvatarSource(const TeamMember& member,
                                                        const AccountProfile& profile) {
-    const QString mine = profile.email.trimmed().toLower();
-    if (!mine.isEmpty() && member.email.trimmed().toLower() == mine && !profile.avatarPath.isEmpty()) {
+    const QString mine = accountKey(profile.email);
+    if (!mine.isEmpty() && accountKey(member.email) == mine && !profile.avatarPath.isEmpty()) {
         const QFileInfo file(profile.avatarPath);
         if (file.exists()) {
             TeamAvatarSource own;

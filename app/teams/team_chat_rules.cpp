@@ -1,5 +1,6 @@
 #include "teams/team_chat_rules.h"
 
+#include "records/account_key.h"
 #include "records/record_ids.h"
 #include "teams/team_access_policy.h"
 
@@ -19,8 +20,6 @@ QStringList idsOf(const QString& body, const QRegularExpression& pattern) {
     for (auto it = pattern.globalMatch(body); it.hasNext();) ids.append(it.next().captured(1));
     return ids;
 }
-
-QString normalised(const QString& email) { return email.trimmed().toLower(); }
 
 }  // namespace
 
@@ -63,13 +62,13 @@ QList<TeamChannel> visibleChannels(const TeamSpace& team, const QString& email) 
 }
 
 QList<TeamMember> conversationMembers(const TeamSpace& team, const TeamChannel& channel) {
-    const QString owner = normalised(team.ownerEmail);
+    const QString owner = accountKey(team.ownerEmail);
     QSet<QString> listed;
-    for (const QString& email : channel.memberEmails) listed.insert(normalised(email));
+    for (const QString& email : channel.memberEmails) listed.insert(accountKey(email));
     QList<TeamMember> members;
     for (const TeamMember& member : team.members) {
         if (!TeamAccessPolicy::active(member)) continue;
-        const QString email = normalised(member.email);
+        const QString email = accountKey(member.email);
         if (!channel.isPrivate || email == owner || listed.contains(email)) members.append(member);
     }
     return members;
@@ -77,15 +76,15 @@ QList<TeamMember> conversationMembers(const TeamSpace& team, const TeamChannel& 
 
 bool canManageConversation(const TeamSpace& team, const TeamChannel& channel, const QString& email) {
     if (channel.id == kGeneralId) return false;
-    const QString me = normalised(email);
-    if (!me.isEmpty() && me == normalised(channel.createdByEmail)) return true;
+    const QString me = accountKey(email);
+    if (!me.isEmpty() && me == accountKey(channel.createdByEmail)) return true;
     return TeamAccessPolicy::owner(team, email);
 }
 
 QSet<QString> eligibleParticipants(const TeamSpace& team) {
-    QSet<QString> eligible{normalised(team.ownerEmail)};
+    QSet<QString> eligible{accountKey(team.ownerEmail)};
     for (const TeamMember& member : team.members)
-        if (member.status.toLower() != u"invited") eligible.insert(normalised(member.email));
+        if (member.status.toLower() != u"invited") eligible.insert(accountKey(member.email));
     return eligible;
 }
 
@@ -153,22 +152,15 @@ QStringList initialParticipants(const TeamSpace& team, const std::optional<TeamC
     };
     if (channel)
         for (const QString& email : channel->memberEmails)
-            if (eligible.contains(normalised(email))) add(normalised(email));
-    add(normalised(userEmail));
+            if (eligible.contains(accountKey(email))) add(accountKey(email));
+    add(accountKey(userEmail));
     return selected;
 }
 
 bool participantsEligible(const TeamSpace& team, const QStringList& selectedEmails) {
     const QSet<QString> eligible = eligibleParticipants(team);
     return std::all_of(selectedEmails.begin(), selectedEmails.end(),
-                       [&](const QString& email) { return eligible.contains(normalised(email)); });
-}
-
-QString jobStatusLabel(const JobItem& job) {
-    if (job.approvalStatus == u"pending") return QStringLiteral("Awaiting sign-off");
-    if (job.status == u"archived") return QStringLiteral("Completed");
-    if (job.status == u"active") return QStringLiteral("In progress");
-    return QStringLiteral("Ready");
+                       [&](const QString& email) { return eligible.contains(accountKey(email)); });
 }
 
 }  // namespace team_chat

@@ -84,7 +84,4 @@ QStringList initialParticipants(const TeamSpace& team, const std::optional<TeamC
 // Whether every selected participant may still be in a private conversation of the team.
 bool participantsEligible(const TeamSpace& team, const QStringList& selectedEmails);
 
-// "Awaiting sign-off", "Completed", "In progress" or "Ready".
-QString jobStatusLabel(const JobItem& job);
-
 }  // namespace team_chat

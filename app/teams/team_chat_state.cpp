@@ -1,5 +1,6 @@
 #include "teams/team_chat_state.h"
 
+#include "records/account_key.h"
 #include "platform/clipboard.h"
 #include "records/errors.h"
 #include "records/record_ids.h"
@@ -9,6 +10,7 @@
 #include "teams/team_access_state.h"
 #include "teams/team_document_state.h"
 #include "teams/team_file_picker.h"
+#include "teams/team_job_rules.h"
 #include "teams/team_mirror.h"
 #include "teams/team_tasks.h"
 #include "teams/teams_state.h"
@@ -22,8 +24,6 @@ namespace {
 
 const QString kTeamGone = QStringLiteral("This team is no longer available.");
 const QString kConversationGone = QStringLiteral("This conversation is no longer available.");
-
-QString normalised(const QString& email) { return email.trimmed().toLower(); }
 
 QString countLabel(qsizetype count, const QString& word) {
     return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
@@ -216,7 +216,7 @@ void TeamChatState::rebuildMessages() {
         return;
     }
     QHash<QString, const TeamMember*> members;
-    for (const TeamMember& member : t->members) members.insert(normalised(member.email), &member);
+    for (const TeamMember& member : t->members) members.insert(accountKey(member.email), &member);
     QHash<QString, const TeamMessage*> inConversation;
     for (const TeamMessage& message : t->messages)
         if (message.channelId == activeChannelId_) inConversation.insert(message.id, &message);
@@ -233,10 +233,10 @@ void TeamChatState::rebuildMessages() {
     RecordTime::Fields previous;
     for (qsizetype i = 0; i < thread.size(); ++i) {
         const TeamMessage& message = thread[i];
-        const QString senderKey = normalised(message.senderEmail) + u'\n' + message.sender;
+        const QString senderKey = accountKey(message.senderEmail) + u'\n' + message.sender;
         auto sender = senders.find(senderKey);
         if (sender == senders.end()) {
-            const TeamMember* member = members.value(normalised(message.senderEmail));
+            const TeamMember* member = members.value(accountKey(message.senderEmail));
             const QString name = member && !member->name.trimmed().isEmpty() ? member->name : message.sender;
             sender = senders.insert(senderKey,
                                     {name, QVariantMap{{"initials", initialsOf(name)},
@@ -274,7 +274,7 @@ void TeamChatState::rebuildMessages() {
                 jobChips.append(
                     QVariantMap{{"id", id},
                                 {"title", job->title},
-                                {"subtitle", QStringLiteral("Job · ") + team_chat::jobStatusLabel(*job)},
+                                {"subtitle", QStringLiteral("Job · ") + team_jobs::jobStatusLabel(*job)},
                                 {"icon", QStringLiteral("document")}});
             else
                 jobChips.append(QVariantMap{
@@ -377,7 +377,7 @@ QVariantList TeamChatState::participantChoices() const {
         for (const TeamMember& member : t->members)
             if (member.status.toLower() != u"invited")
                 choices.append(QVariantMap{
-                    {"email", normalised(member.email)}, {"name", member.name}, {"role", member.role}});
+                    {"email", accountKey(member.email)}, {"name", member.name}, {"role", member.role}});
     return choices;
 }
 
@@ -401,10 +401,10 @@ QVariantList TeamChatState::conversationMembers(const QString& id) const {
     const TeamSpace* t = team();
     const auto channel = visibleChannel(id);
     if (!t || !channel) return list;
-    const QString owner = normalised(t->ownerEmail);
+    const QString owner = accountKey(t->ownerEmail);
     for (const TeamMember& member : team_chat::conversationMembers(*t, *channel))
         list.append(
-            memberEntry(member, normalised(member.email) == owner ? QStringLiteral("Owner") : member.role));
+            memberEntry(member, accountKey(member.email) == owner ? QStringLiteral("Owner") : member.role));
     return list;
 }
 
@@ -584,7 +584,7 @@ void TeamChatState::attachFile() {
 QCoro::Task<void> TeamChatState::attachFileNow() {
     const TeamSpace* t = team();
     if (sending_ || uploading_ || !t) co_return;
-    const QString email = normalised(userEmail());
+    const QString email = accountKey(userEmail());
     const QString teamId = teamId_;
     const QString key = chatKey();
     QPointer<TeamChatState> self(this);
@@ -599,7 +599,7 @@ QCoro::Task<void> TeamChatState::attachFileNow() {
         try {
             auto picking = TeamFilePicker::pick(false);
             const QList<TeamPickedFile> picked = co_await picking;
-            if (self && !picked.isEmpty() && normalised(userEmail()) == email && teamId_ == teamId) {
+            if (self && !picked.isEmpty() && accountKey(userEmail()) == email && teamId_ == teamId) {
                 auto importing = state()->teamDocuments().importTeamDocument(teamId, picked.first().name,
                                                                              picked.first().path);
                 const TeamFile file = co_await importing;
@@ -615,7 +615,7 @@ QCoro::Task<void> TeamChatState::attachFileNow() {
         if (!self) co_return;
         uploading_ = false;
         emit changed();
-        if (!reference || normalised(userEmail()) != email) co_return;
+        if (!reference || accountKey(userEmail()) != email) co_return;
         const TeamSpace* still = state()->teamsState().findTeam(teamId);
         if (!still || !state()->teamsState().workbench().isTeamMember(*still)) co_return;
         appendToDraft(key, *reference);

@@ -17,18 +17,6 @@
 
 namespace {
 
-QObject* openDialog(const char* file, QQuickItem* context, const QVariantMap& properties) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + QLatin1String(file)));
-    if (component.isError()) {
-        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
-        return nullptr;
-    }
-    WorkspaceDialogs dialogs;
-    return dialogs.showWorkspaceDialog(&component, context, properties);
-}
-
 QString normalEmail(const PellivaneState* state) {
     return state ? TeamAccessPolicy::email(state->profile().email) : QString();
 }
@@ -36,8 +24,8 @@ QString normalEmail(const PellivaneState* state) {
 }  // namespace
 
 QObject* TeamDialogs::showCreateTeam(QQuickItem* context, PellivaneState* state) {
-    return openDialog("CreateTeamDialog.qml", context,
-                      {{QStringLiteral("state"), QVariant::fromValue(state)}});
+    return openWorkspaceDialog("CreateTeamDialog.qml", context,
+                               {{QStringLiteral("state"), QVariant::fromValue(state)}});
 }
 
 void TeamDialogs::createTeam(PellivaneState* state, const QString& name, const QString& description) {
@@ -47,8 +35,8 @@ void TeamDialogs::createTeam(PellivaneState* state, const QString& name, const Q
 
 QObject* TeamDialogs::showJoinTeam(QQuickItem* context, PellivaneState* state) {
     const QString noted = normalEmail(state);
-    QObject* dialog = openDialog("TeamJoinRequestDialog.qml", context,
-                                 {{QStringLiteral("state"), QVariant::fromValue(state)}});
+    QObject* dialog = openWorkspaceDialog("TeamJoinRequestDialog.qml", context,
+                                          {{QStringLiteral("state"), QVariant::fromValue(state)}});
     if (!dialog) return nullptr;
     QPointer<TeamDialogs> self(this);
     QPointer<QQuickItem> view(context);
@@ -72,7 +60,7 @@ QObject* TeamDialogs::showInviteMember(QQuickItem* context, PellivaneState* stat
     const TeamSpace* team = state->teamsState().findTeam(teamId);
     if (!team || !state->teamsState().access().canInviteTeamPeople(*team)) return nullptr;
     const QString noted = normalEmail(state);
-    QObject* dialog = openDialog(
+    QObject* dialog = openWorkspaceDialog(
         "TeamMemberInviteDialog.qml", context,
         {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("teamId"), teamId}});
     if (!dialog) return nullptr;
@@ -88,7 +76,7 @@ QObject* TeamDialogs::showInviteMember(QQuickItem* context, PellivaneState* stat
 }
 
 QObject* TeamDialogs::showTeamJobEditor(QQuickItem* context, PellivaneState* state, const QString& teamId) {
-    return openDialog(
+    return openWorkspaceDialog(
         "TeamJobEditorDialog.qml", context,
         {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("teamId"), teamId}});
 }

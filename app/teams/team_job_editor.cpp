@@ -1,5 +1,6 @@
 #include "teams/team_job_editor.h"
 
+#include "records/account_key.h"
 #include "records/errors.h"
 #include "records/record_ids.h"
 #include "records/record_time.h"
@@ -8,17 +9,13 @@
 
 #include <cmath>
 
-namespace {
-
-QString normalEmail(const QString& email) { return email.trimmed().toLower(); }
-
-}  // namespace
+namespace {}  // namespace
 
 QList<TeamMember> teamJobAssignableMembers(const TeamSpace& team) {
     QList<TeamMember> members;
     QSet<QString> seen;
     for (const TeamMember& member : team.members) {
-        const QString email = normalEmail(member.email);
+        const QString email = accountKey(member.email);
         if (member.status.toLower() == u"invited" || email.isEmpty() || seen.contains(email)) continue;
         seen.insert(email);
         members << member;
@@ -77,7 +74,7 @@ QString TeamJobEditorState::shownAssignee() const {
     if (assigneeValue_ == kOpen) return kOpen;
     const std::optional<TeamSpace> team = currentTeam();
     for (const TeamMember& member : teamJobAssignableMembers(team.value_or(openedWith_)))
-        if (normalEmail(member.email) == assigneeValue_) return assigneeValue_;
+        if (accountKey(member.email) == assigneeValue_) return assigneeValue_;
     return kOpen;
 }
 
@@ -109,7 +106,7 @@ QVariantList TeamJobEditorState::assignees() const {
                     {QStringLiteral("label"), QStringLiteral("Open for any team member to claim")}}};
     for (const TeamMember& member : teamJobAssignableMembers(currentTeam().value_or(openedWith_)))
         list << QVariantMap{
-            {QStringLiteral("value"), normalEmail(member.email)},
+            {QStringLiteral("value"), accountKey(member.email)},
             {QStringLiteral("label"), member.name + QStringLiteral(" \u00b7 ") + member.role}};
     return list;
 }
@@ -203,7 +200,7 @@ void TeamJobEditorState::submit() {
     std::optional<TeamMember> assignee;
     if (assigneeValue_ != kOpen) {
         for (const TeamMember& member : teamJobAssignableMembers(*team))
-            if (normalEmail(member.email) == assigneeValue_) assignee = member;
+            if (accountKey(member.email) == assigneeValue_) assignee = member;
         if (!assignee) {
             assigneeValue_ = kOpen;
             submitError_ = QStringLiteral(

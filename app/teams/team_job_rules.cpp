@@ -13,10 +13,10 @@ namespace team_jobs {
 QStringList statusFilterValues() {
     return {kAllStatuses,
             kUnclaimed,
-            QStringLiteral("Ready"),
-            QStringLiteral("In progress"),
+            ::jobStatusLabel(JobStatus::ready),
+            ::jobStatusLabel(JobStatus::active),
             QStringLiteral("Awaiting sign-off"),
-            QStringLiteral("Completed")};
+            ::jobStatusLabel(JobStatus::archived)};
 }
 
 QString jobReference(const QString& id) {
@@ -40,9 +40,7 @@ QString jobReference(const QString& id) {
 
 QString jobStatusLabel(const JobItem& job) {
     if (job.approvalStatus == u"pending") return QStringLiteral("Awaiting sign-off");
-    if (job.status == u"archived") return QStringLiteral("Completed");
-    if (job.status == u"active") return QStringLiteral("In progress");
-    return QStringLiteral("Ready");
+    return ::jobStatusLabel(jobStatusOf(job));
 }
 
 const TeamMember* claimant(const TeamSpace& team, const JobItem& job) {

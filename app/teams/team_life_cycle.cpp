@@ -1,5 +1,6 @@
 #include "teams/team_life_cycle.h"
 
+#include "records/account_key.h"
 #include "records/errors.h"
 #include "records/json_read.h"
 #include "records/record_ids.h"
@@ -142,7 +143,7 @@ QCoro::Task<void> TeamLifeCycle::inviteMember(QString teamId, QString name, QStr
         throw StateError(QStringLiteral(
             "This person is already on the team. Use Manage access to change their permissions."));
     if (const auto reason = access.teamActionUnavailableReason(team)) throw StateError(*reason);
-    const QString normalEmail = email.trimmed().toLower();
+    const QString normalEmail = accountKey(email);
     if (TeamAccessState::isLocalTeam(team)) {
         if (!message.isEmpty())
             throw StateError(
@@ -336,7 +337,7 @@ QCoro::Task<void> TeamLifeCycle::removeTeamMember(TeamSpace given, TeamMember me
     TeamAccessState& access = teams_.access();
     if (!access.canManageTeam(team))
         throw StateError(QStringLiteral("Only an owner or administrator can remove team members."));
-    const QString key = member.email.trimmed().toLower();
+    const QString key = accountKey(member.email);
     const auto listed = TeamAccessPolicy::member(team, key);
     if (!listed) throw StateError(QStringLiteral("That person is no longer on this team."));
     if (key == TeamAccessPolicy::email(team.ownerEmail))

@@ -1,5 +1,7 @@
 #include "teams/team_tab_kit.h"
 
+#include "records/job_records.h"
+
 #include <algorithm>
 
 namespace team_kit {
@@ -11,8 +13,8 @@ QString countLabel(qint64 count, const QString& singular, const QString& plural)
 
 StatusTone statusTone(const QString& word) {
     if (word == u"Awaiting sign-off") return StatusTone::amber;
-    if (word == u"In progress") return StatusTone::blue;
-    if (word == u"Ready") return StatusTone::green;
+    if (word == jobStatusLabel(JobStatus::active)) return StatusTone::blue;
+    if (word == jobStatusLabel(JobStatus::ready)) return StatusTone::green;
     if (word == u"Active") return StatusTone::active;
     if (word == u"Failed" || word == u"Expired") return StatusTone::error;
     return StatusTone::neutral;

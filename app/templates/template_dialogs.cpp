@@ -10,17 +10,9 @@
 
 QObject* TemplateDialogs::showTemplateEditor(QQuickItem* context, PellivaneState* state,
                                              const QString& templateId) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/TemplateEditorDialog.qml")));
-    if (component.isError()) {
-        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
-        return nullptr;
-    }
-    WorkspaceDialogs dialogs;
     // A click outside the designer never closes it.
-    return dialogs.showWorkspaceDialog(
-        &component, context,
+    return openWorkspaceDialog(
+        QStringLiteral("TemplateEditorDialog.qml"), context,
         {{QStringLiteral("state"), QVariant::fromValue(state)}, {QStringLiteral("templateId"), templateId}},
         false);
 }

@@ -1,5 +1,6 @@
 #include "training/training_progress_store.h"
 
+#include "records/account_key.h"
 #include "records/errors.h"
 #include "state/storage_export.h"
 #include "state/workspace_preferences.h"
@@ -122,7 +123,7 @@ TrainingProgressStore::~TrainingProgressStore() { dispose(); }
 
 QString TrainingProgressStore::preferencesKey(const QString& email) {
     const QByteArray digest =
-        QCryptographicHash::hash(email.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256).toHex();
+        QCryptographicHash::hash(accountKey(email).toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("vimra.training.v1.") + QString::fromLatin1(digest);
 }
 
@@ -138,7 +139,7 @@ void TrainingProgressStore::dispose() {
 }
 
 QCoro::Task<void> TrainingProgressStore::load(const QString& email, bool force) {
-    const QString key = email.trimmed().toLower();
+    const QString key = accountKey(email);
     if (disposed_) co_return;
     if (!force && key == account_ && (loaded_ || loading_)) co_return;
     const int generation = ++generation_;

@@ -1,5 +1,6 @@
 #include "training/training_screen_state.h"
 
+#include "records/account_key.h"
 #include "contacts/request_links_view.h"
 #include "documents/save_file_dialog.h"
 #include "platform/clipboard.h"
@@ -23,7 +24,7 @@ const QString kActionFailed = QStringLiteral(
     "That action could not be completed. Your existing training records have been kept. Please try again.");
 
 QString accountKey(const PellivaneState* state) {
-    return state ? state->profile().email.trimmed().toLower() : QString();
+    return state ? accountKey(state->profile().email) : QString();
 }
 
 }  // namespace
@@ -115,15 +116,7 @@ QCoro::Task<std::optional<QString>> saveTrainingFile(QString name, QByteArray by
 }
 
 QCoro::Task<QVariant> showTrainingDialog(QString file, QPointer<QQuickItem> context, QVariantMap properties) {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    if (!engine) throw StateError(QStringLiteral("The dialog could not be opened."));
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + file));
-    if (component.isError()) {
-        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
-        throw StateError(QStringLiteral("The dialog could not be opened."));
-    }
-    WorkspaceDialogs dialogs;
-    QObject* dialog = dialogs.showWorkspaceDialog(&component, context, properties);
+    QObject* dialog = openWorkspaceDialog(file, context, properties);
     if (!dialog) throw StateError(QStringLiteral("The dialog could not be opened."));
     auto result = std::make_shared<PendingResult<QVariant>>();
     new DialogResult(dialog, [result](const QVariant& value) {

@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -41,6 +42,19 @@ QObject* WorkspaceDialogs::showSimpleNotice(QQuickItem* context, const QString& 
                          QUrl(QStringLiteral("qrc:/qt/qml/Brelt/SimpleNoticeDialog.qml")));
     return showWorkspaceDialog(&notice, context,
                                {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}}, true);
+}
+
+QObject* openWorkspaceDialog(const QString& file, QQuickItem* context, const QVariantMap& properties,
+                             bool barrierDismissible) {
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !context->window()) return nullptr;
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Brelt/") + file));
+    if (component.isError()) {
+        for (const QQmlError& error : component.errors()) qWarning().noquote() << error.toString();
+        return nullptr;
+    }
+    WorkspaceDialogs dialogs;
+    return dialogs.showWorkspaceDialog(&component, context, properties, barrierDismissible);
 }
 
 void WorkspaceResizablePanelModel::setPanelId(const QString& v) {

@@ -57,6 +57,12 @@ public:
     Q_INVOKABLE QObject* showSimpleNotice(QQuickItem* context, const QString& title, const QString& text);
 };
 
+// Opens the dialog that the app module's QML file `file` ("JobEditorDialog.qml") makes, as
+// `WorkspaceDialogs::showWorkspaceDialog` does; none while `context` has no window or when the
+// file does not load (its errors are logged).
+QObject* openWorkspaceDialog(const QString& file, QQuickItem* context, const QVariantMap& properties = {},
+                             bool barrierDismissible = true);
+
 // The remembered widths of side panels, keyed "inspector-" + id. Kept in memory for as
 // long as the window's engine lives; never written to disk.
 class PageStorage : public QObject {
