@@ -69,10 +69,8 @@ QList<JobItem> sharedJobsFromReply(const boost::json::object& reply, const QStri
         job["status"] = json_write::text(jsonTextField(record, "status").value_or(QStringLiteral("ready")));
         job["offerStatus"] =
             json_write::text(jsonTextField(record, "offerStatus").value_or(QStringLiteral("pending")));
-        if (!sent) {
-            job["counterpartyEmail"] = json_write::optionalText(jsonTextField(job, "createdByEmail"));
-            job["counterpartyName"] = json_write::optionalText(jsonTextField(job, "createdByName"));
-        }
+        // The counterparty stays as the service wrote it for this side: on a received job it is
+        // the account that sent it, while the job's own "created by" is whatever the sender wrote.
         fetched.append(JobItem::fromJson(job));
     }
     return fetched;

@@ -76,7 +76,24 @@ QCoro::Task<void> TeamsWorkbenchState::saveTeamJobAndWait(QString teamId, JobIte
     prepared.updatedAt = RecordTime::now();
 
     const bool manager = teams_.access().canManageTeam(team);
+    // As the service rules: only a manager gives a job to someone else; anyone else claims,
+    // keeps or releases it for themselves.
+    const auto requireOwnAssignment = [&] {
+        if (manager || reviewAction) return;
+        QSet<QString> allowed{me};
+        if (stored)
+            for (const QString& e : stored->assigneeEmails) allowed.insert(accountKey(e));
+        const QString claimant = accountKey(prepared.claimedByEmail.value_or(QString()));
+        bool own = claimant.isEmpty() || claimant == me;
+        if (!stored && !prepared.assigneeEmails.isEmpty())
+            own = own && accountKey(prepared.assigneeEmails.first()) == me;
+        for (const QString& e : prepared.assigneeEmails) own = own && allowed.contains(accountKey(e));
+        if (!own)
+            throw StateError(QStringLiteral(
+                "Only the team owner or an administrator can assign this Job to someone else."));
+    };
     if (!stored) {
+        requireOwnAssignment();
         if (!prepared.assigneeEmails.isEmpty()) {
             const QString first = accountKey(prepared.assigneeEmails.first());
             const TeamMember* assignee = nullptr;
@@ -105,6 +122,7 @@ QCoro::Task<void> TeamsWorkbenchState::saveTeamJobAndWait(QString teamId, JobIte
             for (const QString& e : stored->assigneeEmails) named = named || accountKey(e) == me;
             if (!named) throw StateError(QStringLiteral("This Job is assigned to another person."));
         }
+        requireOwnAssignment();
         if (!(manager && unclaimed)) keepProtectedFields(prepared, *stored);
     }
 

@@ -55,6 +55,7 @@ void NetworkRequestModule::create(const httplib::Request& req, httplib::Response
     if (team_text::utf16Length(message) > kMaxRequestMessageUnits)
         throw ApiError(400, "Keep the request message to 1,000 characters or fewer.");
     const std::string teamId = textField(body, "teamId");
+    team_text::requireReadableId(teamId, "team");
 
     const auto reply = context_.store().write([&](SqlConnection& db) {
         const auto workspace = teamId.empty() ? std::nullopt : team::loadWorkspace(db, teamId);
@@ -111,6 +112,7 @@ void NetworkRequestModule::create(const httplib::Request& req, httplib::Response
 void NetworkRequestModule::answer(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto body = readJsonObject(req);
     const std::string id = textField(body, "id");
+    team_text::requireReadableId(id, "request");
     const std::string status = textField(body, "status");
     const std::string payload = trimmed(textField(body, "responsePayload"));
     if (status != "accepted" && status != "declined")
@@ -149,6 +151,7 @@ void NetworkRequestModule::list(const httplib::Request& req, httplib::Response& 
     const std::string token = team::param(req, "token");
     const auto now = context_.now();
     if (req.has_param("requestId")) {
+        team_text::requireReadableId(team::param(req, "requestId"), "request");
         // The sender's poll. A request this token does not open reads as expired, so a dead
         // entry leaves the sender's list instead of being asked about forever.
         const auto reply = context_.store().read([&](SqlConnection& db) {

@@ -154,8 +154,7 @@ void SharedJobModule::send(const httplib::Request& req, httplib::Response& res, 
     const std::string senderToken = textField(body, "senderToken");
     team::requireActor(caller, textField(body, "senderEmail"), &senderToken);
     const std::string id = textField(body, "id");
-    if (id.empty() || id.size() > team_text::kMaxIdBytes || !team_text::plainText(id))
-        throw ApiError(400, "The shared Job id is not in the expected form.");
+    if (!team_text::readableId(id)) throw ApiError(400, "The shared Job id is not in the expected form.");
     const std::string recipient = team::email(textField(body, "recipientEmail"));
     object job = readJob(body);
     const std::string status = textOf(job, "status").empty() ? "ready" : textOf(job, "status");
@@ -164,6 +163,9 @@ void SharedJobModule::send(const httplib::Request& req, httplib::Response& res, 
     // The sender's personal token rides in the job the app builds; it is the sender's credential
     // and never goes to the other person.
     job["syncToken"] = nullptr;
+    // The recipient sees the job as coming from whoever sent it, not from whoever it names.
+    job["createdByName"] = caller.name;
+    job["createdByEmail"] = caller.email;
     job["id"] = id;
     job["sharedId"] = id;
     job["status"] = status;
@@ -185,8 +187,7 @@ void SharedJobModule::send(const httplib::Request& req, httplib::Response& res, 
             "created_at, "
             "updated_at) VALUES(?, ?, ?, ?, 'pending', ?, ?, ?)",
             {id, caller.email, recipient, status, boost::json::serialize(job), now, now});
-        const std::string senderName =
-            textOf(job, "createdByName").empty() ? caller.name : textOf(job, "createdByName");
+        const std::string& senderName = caller.name;
         addActivityItem(db, ActivityItem{recipient,
                                          "job_offer",
                                          senderName + " sent you a Job",
@@ -210,9 +211,9 @@ void SharedJobModule::list(const httplib::Request& req, httplib::Response& res, 
     array jobs;
     context_.store().read([&](SqlConnection& db) {
         for (const auto& row :
-             db.query("SELECT id, sender_email, recipient_email, status, offer_status, job_json FROM "
-                      "shared_jobs WHERE "
-                      "sender_email = ? OR recipient_email = ? ORDER BY created_at DESC, rowid DESC",
+             db.query("SELECT s.id, s.sender_email, s.recipient_email, s.status, s.offer_status, s.job_json, "
+                      "a.name FROM shared_jobs s LEFT JOIN accounts a ON a.email_norm = s.sender_email WHERE "
+                      "s.sender_email = ? OR s.recipient_email = ? ORDER BY s.created_at DESC, s.rowid DESC",
                       {caller.email, caller.email})) {
             const bool sender = row.text(1) == caller.email;
             object job = parsedJob(row.text(5));
@@ -223,7 +224,7 @@ void SharedJobModule::list(const httplib::Request& req, httplib::Response& res, 
             if (sender) {
                 job["counterpartyEmail"] = row.text(2);
             } else {
-                job["counterpartyName"] = textOf(job, "createdByName");
+                job["counterpartyName"] = row.isNull(6) ? textOf(job, "createdByName") : row.text(6);
                 job["counterpartyEmail"] = row.text(1);
             }
             jobs.push_back(object{{"id", row.text(0)},
@@ -240,6 +241,7 @@ void SharedJobModule::update(const httplib::Request& req, httplib::Response& res
     const auto body = readJsonObject(req);
     if (!constantTimeEquals(textField(body, "token"), caller.token)) throw ApiError(403, kWrongToken);
     const std::string id = textField(body, "id");
+    team_text::requireReadableId(id, "shared Job");
     enum class Shape { Answer, Push, Review };
     const Shape shape = body.contains("approvalStatus") ? Shape::Review
                         : body.contains("status")       ? Shape::Push
@@ -342,6 +344,7 @@ void SharedJobModule::completeEvidence(const httplib::Request& req, const Stream
         throw ApiError(400, "The evidence file must name the question it answers.");
     const std::string name = team_files::sanitiseName(upload.fileName);
     const std::string sharedId = field("jobId");
+    team_text::requireReadableId(sharedId, "shared Job");
     context_.store().write([&](SqlConnection& db) {
         const auto row =
             db.queryOne("SELECT sender_email, recipient_email FROM shared_jobs WHERE id = ?", {sharedId});

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/secrets.h"
+#include "core/team_text.h"
 #include "service/identity_kdf.h"
 
 namespace service::team {
@@ -137,6 +138,7 @@ bool TeamAccess::allows(Right right) const {
 
 TeamAccess openWorkspace(SqlConnection& db, const Caller& caller, const std::string& workspaceId,
                          const std::string& token) {
+    team_text::requireReadableId(workspaceId, "team");
     auto workspace = workspaceId.empty() ? std::nullopt : loadWorkspace(db, workspaceId);
     if (!workspace) throw ApiError(404, "That team could not be found.");
     if (workspace->deleted) throw ApiError(404, "This team no longer exists.");

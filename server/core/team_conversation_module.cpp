@@ -2,6 +2,7 @@
 
 #include "core/team_access.h"
 #include "core/team_conversations.h"
+#include "core/team_text.h"
 
 namespace service {
 
@@ -94,6 +95,7 @@ void TeamConversationModule::updateChannel(const httplib::Request& req, httplib:
 void TeamConversationModule::deleteChannel(const httplib::Request& req, httplib::Response& res,
                                            const Caller& caller) {
     const std::string id = team::param(req, "id");
+    team_text::requireReadableId(id, "conversation");
     if (id == conversations::kGeneral)
         throw ApiError(400, "The General conversation belongs to the whole team and cannot be deleted.");
     context_.store().write([&](SqlConnection& db) {

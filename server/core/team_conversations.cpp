@@ -17,7 +17,7 @@ std::vector<std::string> parseEmails(const std::string& json) {
     const auto value = boost::json::parse(json, ec);
     if (ec || !value.is_array()) return emails;
     for (const auto& entry : value.as_array())
-        if (entry.is_string()) emails.emplace_back(entry.as_string().c_str());
+        if (entry.is_string()) emails.emplace_back(entry.as_string());
     return emails;
 }
 
@@ -39,15 +39,13 @@ Channel readChannel(const boost::json::value& value) {
             return std::nullopt;
         }
         if (!v->is_string()) unreadable(key);
-        return std::string(v->as_string().c_str(), v->as_string().size());
+        return std::string(v->as_string());
     };
     Channel channel;
     channel.id = *text("id", true);
     channel.name = trimmed(*text("name", true));
     channel.createdByEmail = team::email(text("createdByEmail", false).value_or(std::string()));
-    if (channel.id.empty() || channel.id.size() > team_text::kMaxIdBytes ||
-        !team_text::plainText(channel.id) || !team_text::validUtf8(channel.id))
-        unreadable("id");
+    if (!team_text::readableId(channel.id)) unreadable("id");
     if (channel.name.empty()) throw ApiError(400, "Enter a conversation name.");
     if (team_text::utf16Length(channel.name) > team_text::kMaxNameUnits ||
         !team_text::plainText(channel.name))
@@ -56,7 +54,7 @@ Channel readChannel(const boost::json::value& value) {
         if (!list->is_array()) unreadable("memberEmails");
         for (const auto& entry : list->as_array()) {
             if (!entry.is_string()) unreadable("memberEmails");
-            const std::string email = team::email(entry.as_string().c_str());
+            const std::string email = team::email(entry.as_string());
             if (!plausibleEmail(email)) unreadable("memberEmails");
             bool seen = false;
             for (const auto& known : channel.memberEmails) seen = seen || known == email;

@@ -38,12 +38,20 @@ void requireFolder(const std::vector<FileRecord>& files, const std::optional<std
     if (!access.owner && team_files::isProtected(files, *id)) throw ApiError(403, kProtectedFolder);
 }
 
+// The file a path names, checked whole before it is looked up.
+std::string fileIdOf(const RouteContext& ctx) {
+    std::string id = ctx.match[1].str();
+    team_text::requireReadableId(id, "file");
+    return id;
+}
+
 std::optional<std::string> parentOf(const boost::json::object& body) {
     const auto* value = body.if_contains("parentId");
     if (!value || value->is_null()) return std::nullopt;
     if (!value->is_string()) throw ApiError(400, "The destination folder is no longer available.");
     const std::string id(value->as_string());
     if (id.empty()) return std::nullopt;
+    team_text::requireReadableId(id, "folder");
     return id;
 }
 
@@ -84,15 +92,15 @@ void TeamFilesModule::registerRoutes(ApiRouter& router) {
                });
     router.add("PATCH", "/api/team-files/([^/]+)", Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
-                   changeFile(req, res, ctx.requireCaller(), ctx.match[1].str());
+                   changeFile(req, res, ctx.requireCaller(), fileIdOf(ctx));
                });
     router.add("DELETE", "/api/team-files/([^/]+)", Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
-                   deleteFile(req, res, ctx.requireCaller(), ctx.match[1].str());
+                   deleteFile(req, res, ctx.requireCaller(), fileIdOf(ctx));
                });
     router.add("GET", "/api/team-files/([^/]+)/content", Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
-                   download(req, res, ctx.requireCaller(), ctx.match[1].str());
+                   download(req, res, ctx.requireCaller(), fileIdOf(ctx));
                });
 }
 
@@ -123,6 +131,7 @@ void TeamFilesModule::completeUpload(const httplib::Request& req, const Upload& 
         throw ApiError(400, "Use a display name of at most 200 characters.");
     if (uploadedBy.empty()) uploadedBy = caller.name;
     const std::string parentText = field("parentId");
+    team_text::requireReadableId(parentText, "folder");
     const std::optional<std::string> parent = parentText.empty() ? std::nullopt : std::optional(parentText);
 
     const auto record = context_.store().write([&](SqlConnection& db) {

@@ -21,6 +21,8 @@ constexpr const char* kApproval[] = {"approvalStatus", "approvedAt", "approvedBy
                                      "reviewNote"};
 
 const char* const kReviewers = "Only a manager or the Job creator can review this work.";
+const char* const kAssigners = "Only the team owner or an administrator can assign this Job to someone else.";
+const char* const kInactive = "Choose an active team member.";
 
 std::string emailOf(const object& job, const char* key) {
     const auto text = team_wire::optionalText(job, key);
@@ -69,6 +71,50 @@ array mergedTrail(const object* stored, const object& incoming, const std::strin
     return trail;
 }
 
+std::set<std::string> emailsOf(const object& job, const char* key) {
+    std::set<std::string> emails;
+    for (const auto& entry : listOf(job, key))
+        if (entry.is_string()) emails.insert(team::email(entry.as_string()));
+    return emails;
+}
+
+// Who holds the claim after the write. A new claim names an active member, in the name the team
+// knows them by; the claim as stored keeps its stored name; no claim holds no name either.
+void settleClaim(object& job, const object* stored, const JobWrite& write) {
+    const std::string claimant = emailOf(job, "claimedByEmail");
+    if (claimant.empty()) {
+        job["claimedBy"] = nullptr;
+        job["claimedByEmail"] = nullptr;
+        return;
+    }
+    if (stored && claimant == emailOf(*stored, "claimedByEmail")) {
+        copyKey(job, *stored, "claimedBy");
+        copyKey(job, *stored, "claimedByEmail");
+        return;
+    }
+    const auto member = write.activeMember(claimant);
+    if (!member) throw ApiError(400, kInactive);
+    job["claimedBy"] = member->name;
+    job["claimedByEmail"] = member->email;
+}
+
+// Someone who does not manage the team claims and releases only for themselves: the claim is
+// theirs or nobody's, and the assignees are the ones stored, or themselves.
+void requireOwnAssignment(const object& job, const object* stored, const JobWrite& write) {
+    const std::string claimant = emailOf(job, "claimedByEmail");
+    if (!claimant.empty() && claimant != write.callerEmail) throw ApiError(403, kAssigners);
+    const std::set<std::string> kept = stored ? emailsOf(*stored, "assigneeEmails") : std::set<std::string>{};
+    for (const auto& email : emailsOf(job, "assigneeEmails"))
+        if (email != write.callerEmail && !kept.contains(email)) throw ApiError(403, kAssigners);
+}
+
+void clearCompletion(object& job) {
+    job["completedAt"] = nullptr;
+    job["completedByName"] = nullptr;
+    job["completedByEmail"] = nullptr;
+    job["completionNote"] = "";
+}
+
 void clearApproval(object& job) {
     job["approvalStatus"] = "not_required";
     job["approvedAt"] = nullptr;
@@ -104,17 +150,21 @@ object applyWrite(const std::optional<object>& stored, const object& incoming, c
     }
 
     if (!stored) {
-        if (textOf(job, "createdByName").empty()) job["createdByName"] = write.callerName;
-        if (textOf(job, "createdByEmail").empty()) job["createdByEmail"] = write.callerEmail;
+        // Whoever sends a new job created it.
+        job["createdByName"] = write.callerName;
+        job["createdByEmail"] = write.callerEmail;
+        // The first assignee takes the claim.
         const array assignees = listOf(job, "assigneeEmails");
-        if (!assignees.empty()) {
-            const auto assignee = write.activeMember(team::email(assignees.front().as_string()));
-            if (!assignee) throw ApiError(400, "Choose an active team member.");
-            job["claimedBy"] = assignee->name;
-            job["claimedByEmail"] = assignee->email;
+        if (!assignees.empty()) job["claimedByEmail"] = team::email(assignees.front().as_string());
+        if (!write.manager) requireOwnAssignment(job, nullptr, write);
+        settleClaim(job, nullptr, write);
+        if (claimed(job)) {
             job["status"] = "active";
+        } else if (textOf(job, "status") == "archived") {
+            job["status"] = "ready";
         }
-        // Approval comes from a review of completed work, never with a new job.
+        // Completion and approval come from work done on the job, never with a new one.
+        clearCompletion(job);
         clearApproval(job);
         job["auditTrail"] = mergedTrail(nullptr, incoming, write.callerEmail);
         return job;
@@ -144,6 +194,17 @@ object applyWrite(const std::optional<object>& stored, const object& incoming, c
     if (!managesUnclaimed) {
         for (const char* key : kProtected) copyKey(job, before, key);
     }
+    // The creator is who sent the job first, whoever writes it later.
+    copyKey(job, before, "createdByName");
+    copyKey(job, before, "createdByEmail");
+    if (review && !write.manager) {
+        // A creator's review judges the work; it moves nobody.
+        for (const char* key : {"claimedBy", "claimedByEmail", "assigneeNames", "assigneeEmails"})
+            copyKey(job, before, key);
+    } else if (!write.manager) {
+        requireOwnAssignment(job, &before, write);
+    }
+    settleClaim(job, &before, write);
 
     const std::string status = textOf(job, "status");
     const std::string approval = textOf(job, "approvalStatus");

@@ -20,9 +20,9 @@ struct ActiveMember {
 
 struct JobWrite {
     std::string callerEmail;  // normalised
-    std::string callerName;
-    bool manager = false;  // the owner or an active administrator
-    bool owner = false;    // the owner, holding the owner token
+    std::string callerName;   // the account's own name
+    bool manager = false;     // the owner or an active administrator
+    bool owner = false;       // the owner, holding the owner token
     bool reviewAction = false;
     bool forceUnclaim = false;
     std::string teamId;

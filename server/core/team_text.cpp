@@ -32,6 +32,15 @@ bool plainText(std::string_view text) {
     });
 }
 
+bool readableId(std::string_view id) {
+    return !id.empty() && id.size() <= kMaxIdBytes && plainText(id) && validUtf8(id);
+}
+
+void requireReadableId(std::string_view id, const char* what) {
+    if (!id.empty() && !readableId(id))
+        throw ApiError(400, std::string("The ") + what + " id is not in a form Brelt can read.");
+}
+
 bool imageDataUrl(std::string_view text) {
     static constexpr std::array<std::string_view, 4> kPrefixes{
         "data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,",

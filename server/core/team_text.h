@@ -20,6 +20,13 @@ std::string lowered(std::string_view text);
 bool validUtf8(std::string_view text);
 // No control characters (C0 or DEL).
 bool plainText(std::string_view text);
+// A record id as a key may take it: not empty, at most kMaxIdBytes, valid UTF-8, and no
+// control character anywhere (a NUL inside would end the key early for any C-string reader).
+bool readableId(std::string_view id);
+// Throws a 400 naming `what` ("job", "session" ...) unless `id` is empty or readable; an empty id
+// is left to the caller, which refuses it or finds nothing by it.
+void requireReadableId(std::string_view id, const char* what);
+
 // "data:image/png;base64," (or jpeg, webp, gif) and base64 that decodes.
 bool imageDataUrl(std::string_view text);
 

@@ -118,13 +118,14 @@ void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response&
     if (text.empty()) throw ApiError(400, "Write a message before sending it.");
     if (team_text::utf16Length(text) > kMaxMessageUnits)
         throw ApiError(400, "Keep the message to 20,000 characters or fewer.");
-    std::string author = trimmed(textField(body, "authorName"));
-    if (team_text::utf16Length(author) > team_text::kMaxNameUnits)
-        throw ApiError(400, "Use a display name of at most 200 characters.");
-    if (author.empty()) author = caller.name;
+    // The name others see is the account's own: the one the body carries is whatever the
+    // sender typed, and would let anyone speak as anyone.
+    const std::string author = caller.name;
     const std::string channel =
         textField(body, "channelId").empty() ? team_conversations::kGeneral : textField(body, "channelId");
     const std::string replyTo = textField(body, "replyTo");
+    team_text::requireReadableId(channel, "conversation");
+    team_text::requireReadableId(replyTo, "message");
     // A retry of the same message carries the same id from the author's device.
     const std::string clientId = textField(body, "messageId");
     if (clientId.size() > team_text::kMaxIdBytes || !team_text::plainText(clientId))
@@ -200,9 +201,9 @@ void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res
     const auto* job = body.if_contains("job");
     if (!job) throw ApiError(400, "The request carries no job.");
     if (const auto problem = team_wire::jobProblem(*job)) throw ApiError(400, recordProblem("job", *problem));
-    const std::string jobId = job->as_object().at("id").as_string().c_str();
-    if (jobId.empty() || jobId.size() > team_text::kMaxIdBytes || !team_text::plainText(jobId))
-        throw ApiError(400, recordProblem("job", "id"));
+    // The whole id, checked before it becomes a key: one cut at a NUL would name another job.
+    const std::string jobId(job->as_object().at("id").as_string());
+    if (!team_text::readableId(jobId)) throw ApiError(400, recordProblem("job", "id"));
     const auto flag = [&](const char* key) {
         const auto* value = body.if_contains(key);
         return value && value->is_bool() && value->as_bool();
@@ -220,7 +221,7 @@ void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res
         }
         team_jobs::JobWrite write;
         write.callerEmail = caller.email;
-        write.callerName = access.member && !access.member->name.empty() ? access.member->name : caller.name;
+        write.callerName = caller.name;
         write.manager = access.manager();
         write.owner = access.owner && access.ownerToken;
         write.reviewAction = flag("reviewAction");
@@ -248,6 +249,7 @@ void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res
 
 void TeamWorkModule::deleteJob(const httplib::Request& req, httplib::Response& res, const Caller& caller,
                                const std::string& jobId) {
+    team_text::requireReadableId(jobId, "job");
     const std::string actorToken = team::param(req, "actorToken");
     team::requireActor(caller, team::param(req, "actorEmail"),
                        req.has_param("actorToken") ? &actorToken : nullptr);
@@ -282,9 +284,8 @@ void TeamWorkModule::saveSession(const httplib::Request& req, httplib::Response&
     if (const auto problem = team_wire::sessionProblem(*session))
         throw ApiError(400, recordProblem("session", *problem));
     boost::json::object entry = session->as_object();
-    const std::string id = entry.at("id").as_string().c_str();
-    if (id.empty() || id.size() > team_text::kMaxIdBytes || !team_text::plainText(id))
-        throw ApiError(400, recordProblem("session", "id"));
+    const std::string id(entry.at("id").as_string());
+    if (!team_text::readableId(id)) throw ApiError(400, recordProblem("session", "id"));
 
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
@@ -304,6 +305,8 @@ void TeamWorkModule::saveSession(const httplib::Request& req, httplib::Response&
 
 void TeamWorkModule::deleteSession(const httplib::Request& req, httplib::Response& res,
                                    const Caller& caller) {
+    const std::string id = team::param(req, "id");
+    team_text::requireReadableId(id, "session");
     const std::string actorToken = team::param(req, "actorToken");
     team::requireActor(caller, team::param(req, "actorEmail"), &actorToken);
     context_.store().write([&](SqlConnection& db) {
@@ -311,7 +314,7 @@ void TeamWorkModule::deleteSession(const httplib::Request& req, httplib::Respons
             team::openTeamOnly(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         team::requireManager(access, "Only an owner or admin can change the team schedule.");
         db.exec("DELETE FROM team_sessions WHERE workspace_id = ? AND session_id = ?",
-                {access.workspace.id, team::param(req, "id")});
+                {access.workspace.id, id});
     });
     sendEmpty(res);
 }

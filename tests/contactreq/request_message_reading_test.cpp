@@ -136,7 +136,8 @@ TEST(SharedJobReading, RecordsBecomeThisSidesJobsAndBadRecordsFailTheWholeList) 
          "job":{"id":"x","title":"Sent","counterpartyName":"Marek","counterpartyEmail":"marek@example.com",
                 "createdByName":"Olivia","createdByEmail":"olivia@example.com","syncToken":"leaked"}},
         {"id":"shared-job-2","role":"recipient",
-         "job":{"title":"Received","counterpartyName":"Olivia?","createdByName":"Olivia","createdByEmail":"olivia@example.com"}},
+         "job":{"title":"Received","counterpartyName":"Olivia","counterpartyEmail":"olivia@example.com",
+                "createdByName":"Someone else","createdByEmail":"someone@example.com"}},
         {"job":{"id":"own-id","title":"No record id"}}
     ]})");
     const QList<JobItem> jobs = sharedJobsFromReply(reply, "my-token");
@@ -150,6 +151,7 @@ TEST(SharedJobReading, RecordsBecomeThisSidesJobsAndBadRecordsFailTheWholeList) 
     EXPECT_EQ(jobs[1].origin, "received");
     EXPECT_EQ(jobs[1].status, "ready");
     EXPECT_EQ(jobs[1].offerStatus, "pending");
+    // A received job's counterparty is the service's, whatever the job says created it.
     EXPECT_EQ(jobs[1].counterpartyName, "Olivia");
     EXPECT_EQ(jobs[1].counterpartyEmail, "olivia@example.com");
     EXPECT_EQ(jobs[2].id, "own-id");

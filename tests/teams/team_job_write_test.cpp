@@ -69,12 +69,16 @@ TEST_F(TeamJobWrite, WhoMayWriteWhat) {
     newForInvited.assigneeEmails = {QStringLiteral("Invited@x.test")};
     JobItem newForMember = newForInvited;
     newForMember.assigneeEmails = {QStringLiteral("MEMBER@x.test")};
+    JobItem newForAdmin = newForInvited;
+    newForAdmin.assigneeEmails = {QStringLiteral("admin@x.test")};
     JobItem edited = open;
     edited.title = QStringLiteral("Changed");
     const JobItem claimedByAdmin = claimed(open, QStringLiteral("admin@x.test"));
 
     const QString readOnly = QStringLiteral("Completed work is read-only. Request changes to reopen it.");
     const QString notClaimant = QStringLiteral("Only the person who claimed this Job can complete its work.");
+    const QString assigners =
+        QStringLiteral("Only the team owner or an administrator can assign this Job to someone else.");
     struct {
         const char* what;
         QString user;
@@ -112,6 +116,15 @@ TEST_F(TeamJobWrite, WhoMayWriteWhat) {
         {"manager edits an open job", QStringLiteral("admin@x.test"), open, edited, false, {}},
         {"manager edits a job someone claimed", QStringLiteral("owner@x.test"), claimedByAdmin,
          claimed(edited, QStringLiteral("admin@x.test")), false, notClaimant},
+        {"member gives a new job to someone else", me, std::nullopt, newForAdmin, false, assigners},
+        {"claimant hands the claim to someone else", me, claimed(open, me),
+         claimed(open, QStringLiteral("admin@x.test")), false, assigners},
+        {"manager gives a new job to a member",
+         QStringLiteral("admin@x.test"),
+         std::nullopt,
+         newForMember,
+         false,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
