@@ -445,7 +445,8 @@ QCoro::Task<QString> createSchedule(Scope scope, object a) {
         reject(QStringLiteral("the schedule date or time is invalid"));
     const qint64 duration = args::wholeNumber(a, "duration_minutes").value_or(60);
     if (duration < 5 || duration > 1440) reject(QStringLiteral("the schedule duration is invalid"));
-    const QString visibility = args::untrimmedText(a, "visibility").value_or(state.defaultPrivacy());
+    const QString visibility =
+        args::untrimmedText(a, "visibility").value_or(state.settingsState().defaultPrivacy());
     checkVisibility(visibility);
     const QString repeat = args::text(a, "repeat").value_or(QStringLiteral("none"));
     static const QStringList kRepeats = {QStringLiteral("none"),    QStringLiteral("daily"),

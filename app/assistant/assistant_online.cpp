@@ -282,11 +282,11 @@ std::function<json::object()> AssistantState::assistantAppData() const {
     source.generatedAt = RecordTime::now();
     source.profileName = state.profile().displayLabel();
     source.profileEmail = state.profile().email;
-    source.weekStartsOn = state.weekStartsOn();
-    source.showWeekends = state.showWeekends();
+    source.weekStartsOn = state.settingsState().weekStartsOn();
+    source.showWeekends = state.settingsState().showWeekends();
     source.scheduleStartHour = state.scheduleStartHour();
     source.scheduleEndHour = state.scheduleEndHour();
-    source.defaultPrivacy = state.defaultPrivacy();
+    source.defaultPrivacy = state.settingsState().defaultPrivacy();
     source.context = assistantContext_.toJson();
     source.memories = assistantMemories_;
     source.jobs = state.jobs();

@@ -69,10 +69,11 @@ void ScheduleScreenState::build() {
     const QList<ScheduleBlock>& all = s ? s->sessions() : none;
     const QString email = s ? s->profile().email : QString();
     if (!filtersPrepared_ && s) prepareFilters(s->personalSessions());
-    const bool weekends = s ? s->showWeekends() : true;
+    const bool weekends = s ? s->settingsState().showWeekends() : true;
     const int startHour = s ? s->scheduleStartHour() : 7;
     const int endHour = s ? s->scheduleEndHour() : 21;
-    shownDays_ = scheduleWeekDays(selectedDate_, weekends, s ? s->weekStartsOn() : QStringLiteral("Monday"));
+    shownDays_ = scheduleWeekDays(selectedDate_, weekends,
+                                  s ? s->settingsState().weekStartsOn() : QStringLiteral("Monday"));
 
     // One pass over the user's sessions, each date broken down once: the week's visible
     // sessions, the selected day's (unfiltered) list and the types in order of appearance.

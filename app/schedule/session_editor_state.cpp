@@ -59,8 +59,8 @@ void SessionEditorState::start(PellivaneState* state, const std::optional<Schedu
     startMinutes_ = session ? static_cast<int>(session->startMinutes) : 540;
     duration_ = session ? static_cast<int>(session->durationMinutes) : 60;
     type_ = session ? session->type : QStringLiteral("Planning");
-    visibility_ =
-        session ? session->visibility : (state ? state->defaultPrivacy() : QStringLiteral("private"));
+    visibility_ = session ? session->visibility
+                          : (state ? state->settingsState().defaultPrivacy() : QStringLiteral("private"));
     audience_ = session ? session->personalAudience : QStringLiteral("none");
     participants_.clear();
     if (session)

@@ -521,5 +521,5 @@ QVariant ReferenceSettingsScreenState::collaborationValue() const {
         return QVariantMap{{"contacts", 0}, {"teams", 0}, {"privacy", rules::defaultPrivacyLabel("private")}};
     return QVariantMap{{"contacts", int(s->contactsState().contacts().size())},
                        {"teams", int(s->teams().size())},
-                       {"privacy", rules::defaultPrivacyLabel(s->defaultPrivacy())}};
+                       {"privacy", rules::defaultPrivacyLabel(s->settingsState().defaultPrivacy())}};
 }

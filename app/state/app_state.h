@@ -88,14 +88,11 @@ class PellivaneState : public QObject, private StateCore {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY changed)
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY changed)
     Q_PROPERTY(double textScale READ textScale NOTIFY changed)
-    Q_PROPERTY(bool showWeekends READ showWeekends NOTIFY changed)
     Q_PROPERTY(int scheduleStartHour READ scheduleStartHour NOTIFY changed)
     Q_PROPERTY(int scheduleEndHour READ scheduleEndHour NOTIFY changed)
     Q_PROPERTY(bool scheduleReminders READ scheduleReminders NOTIFY changed)
     Q_PROPERTY(bool teamNotifications READ teamNotifications NOTIFY changed)
     Q_PROPERTY(bool jobNotifications READ jobNotifications NOTIFY changed)
-    Q_PROPERTY(QString weekStartsOn READ weekStartsOn NOTIFY changed)
-    Q_PROPERTY(QString defaultPrivacy READ defaultPrivacy NOTIFY changed)
     Q_PROPERTY(int selectedTeamIndex READ selectedTeamIndex NOTIFY changed)
     Q_PROPERTY(QString personalCode READ personalCode NOTIFY changed)
     Q_PROPERTY(bool workspaceSyncPaused READ workspaceSyncPaused NOTIFY changed)
@@ -195,14 +192,11 @@ public:
     bool reduceMotion() const { return settings_->reduceMotion(); }
     bool highContrast() const { return settings_->highContrast(); }
     double textScale() const { return settings_->textScale(); }
-    bool showWeekends() const { return settings_->showWeekends(); }
     int scheduleStartHour() const { return settings_->scheduleStartHour(); }
     int scheduleEndHour() const { return settings_->scheduleEndHour(); }
     bool scheduleReminders() const { return settings_->scheduleReminders(); }
     bool teamNotifications() const { return settings_->teamNotifications(); }
     bool jobNotifications() const { return settings_->jobNotifications(); }
-    const QString& weekStartsOn() const { return settings_->weekStartsOn(); }
-    const QString& defaultPrivacy() const { return settings_->defaultPrivacy(); }
     const QStringList& readNotificationIds() const { return readMarks_->readNotificationIds(); }
     int selectedTeamIndex() const { return teams_->selectedTeamIndex(); }
     const QList<ScheduleBlock>& sessions() const { return schedule_->sessions(); }

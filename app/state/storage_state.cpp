@@ -508,8 +508,8 @@ QCoro::Task<QString> VimraStorageState::exportAccountData(QString path) {
     source.reduceMotion = state.reduceMotion();
     source.highContrast = state.highContrast();
     source.textScale = state.textScale();
-    source.weekStartsOn = state.weekStartsOn();
-    source.defaultPrivacy = state.defaultPrivacy();
+    source.weekStartsOn = state.settingsState().weekStartsOn();
+    source.defaultPrivacy = state.settingsState().defaultPrivacy();
     source.contactVisibility = state.settingsState().contactVisibility();
     source.contactVisibilityScopes = state.settingsState().contactVisibilityScopes();
     source.sessions = state.sessions();

@@ -231,7 +231,7 @@ TEST_F(ScheduleActions, CreateSeriesUpdateAndDelete) {
                                      [](const ScheduleBlock& s) { return s.title == "Walkround"; });
     ASSERT_NE(single, state.sessions().end());
     EXPECT_TRUE(single->id.endsWith("-0"));
-    EXPECT_EQ(single->visibility, state.defaultPrivacy());
+    EXPECT_EQ(single->visibility, state.settingsState().defaultPrivacy());
     EXPECT_EQ(single->type, "Planning");
 
     // Daily with no end: the first 120 days, not six months.

@@ -245,7 +245,7 @@ TEST_F(SessionEditor, ChecksRunInOrderAndKeepWhatWasTyped) {
     ASSERT_EQ(single->size(), 1);
     EXPECT_TRUE(single->first().id.endsWith("-0"));
     EXPECT_EQ(single->first().title, "Walk");
-    EXPECT_EQ(single->first().visibility, state.defaultPrivacy());
+    EXPECT_EQ(single->first().visibility, state.settingsState().defaultPrivacy());
 }
 
 TEST_F(SessionEditor, PickingADateMovesAnEarlierUntilAndEditsNeverRepeat) {

@@ -31,7 +31,7 @@ TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
         EXPECT_EQ(state.textScale(), 1.0);
         EXPECT_EQ(state.scheduleStartHour(), 7);
         EXPECT_EQ(state.scheduleEndHour(), 21);
-        EXPECT_EQ(state.weekStartsOn(), QString("Monday"));
+        EXPECT_EQ(state.settingsState().weekStartsOn(), QString("Monday"));
         EXPECT_EQ(state.templateCategories(), QStringList{"General"});
         EXPECT_TRUE(state.jobs().isEmpty());
         EXPECT_TRUE(state.templates().isEmpty());
