@@ -85,13 +85,19 @@ ListView {
                 font: Theme.titleMedium
                 color: Theme.onSurface
             }
-            WorkspaceText {
+            TextEdit {
                 objectName: "assistant-activity-waiting-text"
                 width: parent.width
-                text: activity.page.waitingText
-                wrapMode: Text.Wrap
-                font: Theme.bodyMedium
+                readOnly: true
+                selectByMouse: true
+                textFormat: TextEdit.RichText
+                wrapMode: TextEdit.Wrap
+                text: activity.page.waitingHtml
                 color: Theme.onSurface
+                selectionColor: Theme.primaryContainer
+                selectedTextColor: Theme.onPrimaryContainer
+                font.family: Theme.bodyMedium.family
+                font.pixelSize: Math.round(14 * Theme.textScale)
             }
             Row {
                 spacing: 10

@@ -33,7 +33,7 @@ Column {
         selectionColor: Theme.primaryContainer
         selectedTextColor: Theme.onPrimaryContainer
         font.family: Theme.bodyMedium.family
-        font.pixelSize: rich.fromUser ? 13 : 14
+        font.pixelSize: Math.round((rich.fromUser ? 13 : 14) * Theme.textScale)
         // Links open in the person's browser; nothing else in a reply is followed.
         onLinkActivated: (link) => {
             if (/^(https?:|mailto:)/i.test(link)) Qt.openUrlExternally(link)

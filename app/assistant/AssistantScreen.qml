@@ -29,6 +29,7 @@ Item {
         markdownShade: Theme.surfaceContainerHigh.toString()
         markdownAccent: Theme.primary.toString()
         markdownBorder: Theme.outlineVariant.toString()
+        markdownScale: Theme.textScale
         onNotice: (text) => messageBar.show(text, 4000)
         onScrollToBottomRequested: screen.scrollToBottom()
         // The field follows the state when a send clears it.

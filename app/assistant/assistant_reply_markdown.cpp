@@ -113,7 +113,12 @@ RenderedMarkdown renderAssistantMarkdown(const QString& text, bool fromUser, con
     cmark_iter_free(iter);
 
     RenderedMarkdown out;
-    const QString body = fromUser ? QStringLiteral("13px") : QStringLiteral("14px");
+    // Sizes follow the person's text size, as the rest of the window does.
+    const auto px = [&colours](int size) {
+        return QString::number(qRound(size * (colours.scale > 0 ? colours.scale : 1.0))) +
+               QStringLiteral("px");
+    };
+    const QString body = px(fromUser ? 13 : 14);
     const auto wrap = [&body](const QString& markup) {
         return QStringLiteral("<div style=\"font-size:%1; line-height:152%;\">").arg(body) + markup +
                QStringLiteral("</div>");
@@ -161,14 +166,15 @@ RenderedMarkdown renderAssistantMarkdown(const QString& text, bool fromUser, con
     cmark_parser_free(parser);
 
     // The message view's rich text knows inline styles, not style sheets.
-    const QString mono = QStringLiteral("font-family:Consolas,'Courier New',monospace; font-size:12px;");
+    const QString mono =
+        QStringLiteral("font-family:Consolas,'Courier New',monospace; font-size:%1;").arg(px(12));
     const struct {
         const char* from;
         QString to;
     } styles[] = {
-        {"<h1>", QStringLiteral("<h1 style=\"font-size:22px; font-weight:900;\">")},
-        {"<h2>", QStringLiteral("<h2 style=\"font-size:18px; font-weight:900;\">")},
-        {"<h3>", QStringLiteral("<h3 style=\"font-size:15px; font-weight:800;\">")},
+        {"<h1>", QStringLiteral("<h1 style=\"font-size:%1; font-weight:900;\">").arg(px(22))},
+        {"<h2>", QStringLiteral("<h2 style=\"font-size:%1; font-weight:900;\">").arg(px(18))},
+        {"<h3>", QStringLiteral("<h3 style=\"font-size:%1; font-weight:800;\">").arg(px(15))},
         {"<strong>", QStringLiteral("<strong style=\"font-weight:900;\">")},
         {"<code>", QStringLiteral("<code style=\"%1 background-color:%2;\">").arg(mono, colours.shade)},
         {"<pre>", QStringLiteral("<pre style=\"%1 background-color:%2;\">").arg(mono, colours.shade)},

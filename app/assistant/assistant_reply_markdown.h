@@ -21,9 +21,10 @@ struct RenderedMarkdown {
     QList<MarkdownImage> images;
 };
 struct MarkdownColours {
-    QString shade;   // the background of code
-    QString accent;  // the bar of a block quote
-    QString border;  // table cell borders
+    QString shade;       // the background of code
+    QString accent;      // the bar of a block quote
+    QString border;      // table cell borders
+    double scale = 1.0;  // the person's text size
 };
 RenderedMarkdown renderAssistantMarkdown(const QString& text, bool fromUser, const MarkdownColours& colours);
 

@@ -111,6 +111,10 @@ QString AssistantScreenState::waitingText() const {
     return QStringLiteral("Review this action before proceeding.");
 }
 
+QString AssistantScreenState::waitingHtml() const {
+    return renderAssistantMarkdown(waitingText(), false, colours_).html;
+}
+
 void AssistantScreenState::setMessageText(const QString& text) {
     if (text == messageText_) return;
     messageText_ = text;
@@ -141,6 +145,14 @@ void AssistantScreenState::setMarkdownAccent(const QString& colour) {
 void AssistantScreenState::setMarkdownBorder(const QString& colour) {
     if (colour == colours_.border) return;
     colours_.border = colour;
+    rendered_.clear();
+    rebuildMessages();
+    emit changed();
+}
+
+void AssistantScreenState::setMarkdownScale(double scale) {
+    if (scale <= 0 || qFuzzyCompare(scale, colours_.scale)) return;
+    colours_.scale = scale;
     rendered_.clear();
     rebuildMessages();
     emit changed();

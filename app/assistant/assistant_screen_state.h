@@ -79,6 +79,8 @@ class AssistantScreenState : public StateFollower {
     Q_PROPERTY(QString composerHint READ composerHint NOTIFY changed)
     Q_PROPERTY(QString sendTooltip READ sendTooltip NOTIFY changed)
     Q_PROPERTY(QString waitingText READ waitingText NOTIFY changed)
+    // The same preview as the rich text the message view shows.
+    Q_PROPERTY(QString waitingHtml READ waitingHtml NOTIFY changed)
     Q_PROPERTY(QString activeTeam READ activeTeam NOTIFY changed)
     Q_PROPERTY(QString peopleInvolved READ peopleInvolved NOTIFY changed)
     Q_PROPERTY(QString recentReference READ recentReference NOTIFY changed)
@@ -89,6 +91,7 @@ class AssistantScreenState : public StateFollower {
     Q_PROPERTY(QString markdownShade READ markdownShade WRITE setMarkdownShade NOTIFY changed)
     Q_PROPERTY(QString markdownAccent READ markdownAccent WRITE setMarkdownAccent NOTIFY changed)
     Q_PROPERTY(QString markdownBorder READ markdownBorder WRITE setMarkdownBorder NOTIFY changed)
+    Q_PROPERTY(double markdownScale READ markdownScale WRITE setMarkdownScale NOTIFY changed)
     Q_PROPERTY(RowModel* messages READ messages CONSTANT)
     Q_PROPERTY(RowModel* directory READ directory CONSTANT)
     Q_PROPERTY(RowModel* completed READ completed CONSTANT)
@@ -118,6 +121,7 @@ public:
     QString composerHint() const;
     QString sendTooltip() const;
     QString waitingText() const;
+    QString waitingHtml() const;
     QString activeTeam() const { return activeTeam_; }
     QString peopleInvolved() const { return peopleInvolved_; }
     QString recentReference() const { return recentReference_; }
@@ -130,6 +134,8 @@ public:
     void setMarkdownAccent(const QString& colour);
     QString markdownBorder() const { return colours_.border; }
     void setMarkdownBorder(const QString& colour);
+    double markdownScale() const { return colours_.scale; }
+    void setMarkdownScale(double scale);
     RowModel* messages() { return &messages_; }
     RowModel* directory() { return &directory_; }
     RowModel* completed() { return &completed_; }

@@ -172,8 +172,13 @@ TEST_F(AssistantScreenView, APendingChangeIsConfirmedFromTheMessageOrFromTheActi
     // The same change waiting again, answered from the Activity tab: the composer stays.
     seedPendingDelete();
     window->click("assistant-tab-activity");
-    BRELT_WAIT_EQ(text("assistant-activity-waiting-text"),
-                  QString("I will delete **Ladder check**. Reply yes or no."));
+    BRELT_WAIT_EQ(page->waitingText(), QString("I will delete **Ladder check**. Reply yes or no."));
+    // The preview shows as the message view shows it: bold, not asterisks.
+    EXPECT_NE(window->need("assistant-activity-waiting-text")
+                  ->property("text")
+                  .toString()
+                  .indexOf("Ladder check</"),
+              -1);
     page->setMessageText("keep me");
     window->click("assistant-cancel-action");
     BRELT_WAIT_UNTIL(!assistant().assistantPendingAction().has_value() && !assistant().assistantBusy());
@@ -268,7 +273,7 @@ TEST_F(AssistantScreenView, TheDirectoryGroupsSearchesShowsMoreAndAsksBeforeDele
     rightClick("assistant-history-row-c-old-6");
     BRELT_WAIT_EQ(text("assistant-question-text"), QString("“Older 6” will be removed from this device."));
     window->click("assistant-question-no");
-    window->waitGone("assistant-question-dialog");
+    window->waitPopupsClosed();
     EXPECT_EQ(assistant().assistantConversations().size(), 7);
     rightClick("assistant-history-row-c-old-6");
     window->click("assistant-question-yes");
