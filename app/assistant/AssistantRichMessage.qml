@@ -17,7 +17,8 @@ Column {
     // Only the shown copy of a message names its parts, so a lookup by name finds that one.
     property bool named: true
     // The body's width unwrapped, for a bubble that fits its text.
-    readonly property real naturalWidth: body.implicitWidth
+    // Read only for bubbles: the unwrapped width costs a second layout of the text.
+    readonly property real naturalWidth: fromUser ? body.implicitWidth : 0
     spacing: 8
 
     TextEdit {
