@@ -254,9 +254,6 @@ Item {
                             leftMargin: 24
                             rightMargin: 24
                             model: page.messages
-                            // Rows are built as they scroll into view: a long conversation opens
-                            // with only what fits on screen laid out.
-                            cacheBuffer: 0
                             boundsBehavior: Flickable.StopAtBounds
                             ScrollBar.vertical: ScrollBar {}
                             delegate: AssistantMessage {
