@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +16,7 @@
 #include "support/qml_harness.h"
 #include "support/temp_app_data.h"
 #include "support/state_seed.h"
+#include "support/view_test.h"
 
 namespace {
 
@@ -187,7 +189,7 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
 
     QQuickItem* header = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (header = findItem(window.contentItem(), "previewHeader")); }));
-    QTest::qWait(300);  // the opening transition
+    brelt::test::ViewWindow::waitForItsPopup(header);  // the opening transition
     EXPECT_TRUE(header->isVisible());
     EXPECT_EQ(findItem(window.contentItem(), "previewTitle")->property("text").toString(),
               QStringLiteral("Site plan"));
@@ -240,9 +242,9 @@ TEST(WordExportView, CancelClosesWithoutSaving) {
     QQuickItem* cancel = nullptr;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (cancel = findItem(window.contentItem(), "wordExportCancel")); }));
-    QTest::qWait(300);
+    brelt::test::ViewWindow::waitForItsPopup(cancel);
     click(window, cancel);
-    QTest::qWait(400);
+    BRELT_WAIT_UNTIL(findItem(window.contentItem(), "wordExportCancel") == nullptr);
     EXPECT_FALSE(dialog.seen.has_value());
     EXPECT_EQ(findItem(window.contentItem(), "wordExportCancel"), nullptr) << "the dialog is gone";
     SaveFileDialog::setForTesting(nullptr);
@@ -293,6 +295,7 @@ TEST(PlatformSaveDialog, CancelGivesNothingAndAChosenPathGetsTheBytes) {
                 return dialog != nullptr;
             },
             2000));
+        const QPointer<QObject> shown(dialog);
         if (accept) {
             QMetaObject::invokeMethod(dialog, "accept");  // the proposal as it stands
         } else {
@@ -308,7 +311,8 @@ TEST(PlatformSaveDialog, CancelGivesNothingAndAChosenPathGetsTheBytes) {
         QFile written(target);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), QByteArray("<html>x</html>"));
-        QTest::qWait(50);
+        // The next round finds its own chooser, not this one on its way out.
+        BRELT_WAIT_UNTIL(!shown || !shown->property("visible").toBool());
     }
     screen->setParentItem(nullptr);
 }

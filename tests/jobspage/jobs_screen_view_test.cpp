@@ -83,14 +83,11 @@ protected:
         window = std::make_unique<ViewWindow>(screen, width, height);
         page = screen->findChild<JobsScreenState*>();
         ASSERT_NE(page, nullptr);
-        QTest::qWait(30);
+        window->waitForFrame();
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) { return window->needPresent(name); }
-    void click(const QString& name) {
-        if (QQuickItem* item = need(name)) window->click(item);
-        QTest::qWait(30);
-    }
+    void click(const QString& name) { window->click(window->need(name)); }
     QString text(const QString& name) {
         QQuickItem* item = need(name);
         return item ? item->property("text").toString() : QString();
@@ -98,7 +95,7 @@ protected:
     // The label of a workspace tab: its name and count.
     QString tabText(const QString& key) { return text("jobsTabLabel-" + key); }
     // Waits for every dialog's closing to finish.
-    void settle() { QTest::qWait(350); }
+    void settle() { window->waitPopupsSettled(); }
 
     brelt::test::QmlHarness qml;
     PellivaneState state;
@@ -205,8 +202,7 @@ TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
     EXPECT_EQ(text("jobInspectorTitle"), "Asbestos survey");
     click("jobsSearch");
     page->setSearchText("");
-    QTest::qWait(30);
-    EXPECT_EQ(text("jobInspectorTitle"), "Boiler service");
+    BRELT_WAIT_EQ(text("jobInspectorTitle"), "Boiler service");
 }
 
 TEST_F(JobsScreenView, EmptyWorkspaceOffersToCreateAJobInOnePane) {
@@ -235,8 +231,7 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     seed({plain, withForm}, {formTemplate()});
     open(1400, 1000);
     page->selectJob("plain");
-    QTest::qWait(30);
-    EXPECT_EQ(text("jobPrimaryAction"), "Start Job");
+    BRELT_WAIT_EQ(text("jobPrimaryAction"), "Start Job");
     EXPECT_EQ(text("jobStep-workTitle"), "Start work");
     click("jobPrimaryAction");
     ASSERT_TRUE(
@@ -250,7 +245,8 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     need("completeJobNote")->forceActiveFocus();
     window->type("Rungs and feet checked");
     click("completeJobConfirm");
-    settle();
+    // The dialog stays while the completion is stored, then closes.
+    window->waitPopupsClosed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.jobs()[0].status == "archived"; }));
     EXPECT_EQ(state.jobs()[0].approvalStatus, "approved");
     ASSERT_TRUE(QTest::qWaitFor([&] { return need("jobWorkflowComplete")->isVisible(); }));
@@ -262,8 +258,7 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     EXPECT_TRUE(need("jobAuditRow-0")->isVisible());
 
     page->selectJob("form");
-    QTest::qWait(30);
-    EXPECT_EQ(text("jobPrimaryAction"), "Complete form");
+    BRELT_WAIT_EQ(text("jobPrimaryAction"), "Complete form");
     EXPECT_EQ(text("jobStep-formDetail"), "1 required item need attention");
     EXPECT_EQ(text("jobResource-formDetail"), "Form · 0% completed");
     EXPECT_EQ(find("jobDocumentFromForm")->isVisible(), false);
@@ -293,8 +288,7 @@ TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     theme->setUserTextScale(1.4);  // 14-point text at 19.6 points
-    QTest::qWait(30);
-    EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
+    BRELT_WAIT_UNTIL(!need("jobsInspectorSlot")->isVisible());
     window->resize(1250, 900);
     EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
 }
@@ -310,8 +304,7 @@ TEST_F(JobsScreenView, DocumentFromFormWritesOnlyWhenTheNewestCopyHasNone) {
     seed({filled, empty}, {tpl});
     open(1400, 1000);
     page->selectJob("filled");
-    QTest::qWait(30);
-    EXPECT_TRUE(need("jobDocumentFromForm")->isVisible());
+    BRELT_WAIT_UNTIL(need("jobDocumentFromForm")->isVisible());
     EXPECT_EQ(text("jobPrimaryAction"), "Submit for sign-off");
 
     // Missing answers send the user to the form instead.
@@ -331,7 +324,8 @@ TEST_F(JobsScreenView, DocumentFromFormWritesOnlyWhenTheNewestCopyHasNone) {
     jobs[0].documentBody = "Edited elsewhere";
     StateSeed::load(state, {{"jobs", seedRecords(jobs)}}, Change::Jobs);
     EXPECT_EQ(page->createDocumentFromForm("filled"), "document");
-    QTest::qWait(50);
+    // Whatever the open wrote has reached the disk.
+    ASSERT_TRUE(StateSeed::waitForSaves(state));
     EXPECT_EQ(state.jobs()[0].documentBody, "Edited elsewhere");
 }
 

@@ -29,7 +29,7 @@ protected:
     }
     void closeTop() {
         QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-        view->waitPopupsClosed();
+        view->waitPopupsSettled();
     }
 };
 

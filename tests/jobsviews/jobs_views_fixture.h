@@ -83,7 +83,7 @@ protected:
             QStringLiteral("PellivaneShell"), {{"shellState", QVariant::fromValue(shellState.get())}}));
         ASSERT_NE(shell, nullptr) << qml.warnings().join('\n').toStdString();
         view = std::make_unique<brelt::test::ViewWindow>(shell, width, height);
-        QTest::qWait(50);
+        view->need(QStringLiteral("headerBell"));
     }
     void seedJobs(const QList<JobItem>& jobs) {
         StateSeed::load(state, {{"jobs", seedRecords(jobs)}}, Change::Jobs);
@@ -108,21 +108,11 @@ protected:
     // Waits until the dialog has closed and its closing motion has ended.
     bool gone(const QString& name) {
         const bool closed = QTest::qWaitFor([&] { return find(name) == nullptr; }, 3000);
-        QTest::qWait(320);
+        view->waitPopupsSettled();
         return closed;
     }
-    void click(const QString& name) {
-        if (QQuickItem* item = need(name)) view->click(item);
-        QTest::qWait(30);
-    }
-    void typeInto(const QString& name, const QString& text) {
-        QQuickItem* item = need(name);
-        if (!item) return;
-        item->forceActiveFocus();
-        QTest::qWait(20);
-        view->type(text);
-        QTest::qWait(20);
-    }
+    void click(const QString& name) { view->click(view->need(name)); }
+    void typeInto(const QString& name, const QString& text) { view->typeInto(name, text); }
     QString text(const QString& name) {
         QQuickItem* item = need(name);
         return item ? item->property("text").toString() : QString();
@@ -140,9 +130,7 @@ protected:
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return (item = withText(view->window()->contentItem(), text)); }, 3000))
             << text.toStdString();
-        QTest::qWait(150);
         view->click(item);
-        QTest::qWait(30);
     }
     // Chooses an entry of a drop-down as a click on it would.
     void choose(const QString& name, int index) {
@@ -150,7 +138,7 @@ protected:
         if (!box) return;
         box->setProperty("currentIndex", index);
         QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
-        QTest::qWait(20);
+        brelt::test::processEvents();
     }
     std::optional<JobItem> job(const QString& id) const {
         for (const JobItem& j : state.jobs())
@@ -158,7 +146,7 @@ protected:
         return std::nullopt;
     }
     // Waits for every dialog's closing motion.
-    void settle() { QTest::qWait(350); }
+    void settle() { view->waitPopupsSettled(); }
 
     PellivaneState state;
     std::unique_ptr<PellivaneShellState> shellState;

@@ -10,6 +10,12 @@
 
 namespace {
 
+// The search dialog takes keys once its field has focus.
+void waitForSearchField(const brelt::test::ViewWindow& view) {
+    BRELT_WAIT_UNTIL(view.window()->activeFocusItem() &&
+                     view.window()->activeFocusItem()->inherits("QQuickTextInput"));
+}
+
 // The main window places the dashboard as page 0 and the Reports page as page 7, each with
 // the workspace state.
 TEST(ShellPages, MainWindowShowsTheDashboardAndTheReportsPage) {
@@ -25,17 +31,15 @@ TEST(ShellPages, MainWindowShowsTheDashboardAndTheReportsPage) {
         qml.create(QStringLiteral("PellivaneShell"), {{"shellState", QVariant::fromValue(&shellState)}}));
     ASSERT_NE(shell, nullptr);
     brelt::test::ViewWindow view(shell, 1280, 800);
-    QTest::qWait(50);
 
-    QQuickItem* greeting = view.find("dashboard-greeting");
+    QQuickItem* greeting = view.need("dashboard-greeting");
     ASSERT_NE(greeting, nullptr);
     EXPECT_TRUE(greeting->property("text").toString().endsWith(", Local"));
 
     // A page asked for through the intents shows in the main window.
     emit WorkspaceIntents::of(shell)->openPage(WorkspacePage::Reports);
     EXPECT_EQ(shellState.navigation()->selectedPage(), WorkspacePage::Reports);
-    QTest::qWait(50);
-    QQuickItem* reports = view.find("insightsScreen");
+    QQuickItem* reports = view.need("insightsScreen");
     ASSERT_NE(reports, nullptr);
     EXPECT_TRUE(reports->isVisible());
     EXPECT_NE(view.find("metric-Planned this week"), nullptr);
@@ -77,8 +81,8 @@ TEST(ShellPages, CtrlKSearchesTheWorkspaceAndOpensAResult) {
     view.key(Qt::Key_K, Qt::ControlModifier);
     QQuickItem* caption = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (caption = view.find("globalSearchCaption")); }));
-    QTest::qWait(300);
-    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
+    BRELT_WAIT_EQ(caption->property("text").toString(), QStringLiteral("QUICK ACTIONS"));
+    waitForSearchField(view);
     view.type(QStringLiteral("zz-no-such-thing"));
     // The search runs once typing pauses.
     ASSERT_TRUE(QTest::qWaitFor([&] { return caption->property("text").toString() == "0 RESULTS"; }, 2000));
@@ -89,7 +93,7 @@ TEST(ShellPages, CtrlKSearchesTheWorkspaceAndOpensAResult) {
     // shows the Schedules page after the pause.
     view.key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("globalSearchCaption") != nullptr; }));
-    QTest::qWait(300);
+    waitForSearchField(view);
     view.key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w.shellState.navigation()->selectedPage() == WorkspacePage::Schedules; }, 1000));
@@ -102,9 +106,8 @@ TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
     view.click(view.find("headerBell"));
     QQuickItem* unread = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = view.find("notificationUnreadText")); }));
-    QTest::qWait(300);
     // A fresh workspace has nothing to report.
-    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("You are all caught up"));
+    BRELT_WAIT_EQ(unread->property("text").toString(), QStringLiteral("You are all caught up"));
     EXPECT_TRUE(view.find("notificationEmpty")->isVisible());
     EXPECT_FALSE(view.find("markAllRead")->isVisible());
     view.key(Qt::Key_Escape);
@@ -116,8 +119,7 @@ TEST(ShellPages, BellOpensTheCentreAndMarkAllReadClearsTheCount) {
                              {session("s", "Drill", today, 600)});
     view.click(view.find("headerBell"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (unread = view.find("notificationUnreadText")); }));
-    QTest::qWait(300);
-    EXPECT_EQ(unread->property("text").toString(), QStringLiteral("2 unread updates"));
+    BRELT_WAIT_EQ(unread->property("text").toString(), QStringLiteral("2 unread updates"));
     view.click(view.find("markAllRead"));
     // On a busy machine the click may land a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] {

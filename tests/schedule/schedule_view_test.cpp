@@ -38,17 +38,14 @@ protected:
             qobject_cast<QQuickItem*>(qml.create("ScheduleScreen", {{"state", QVariant::fromValue(&state)}}));
         ASSERT_NE(screen, nullptr) << qml.warnings().join('\n').toStdString();
         window = std::make_unique<ViewWindow>(screen, width, height);
-        QTest::qWait(30);
+        window->waitForFrame();
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
     QQuickItem* need(const QString& name) { return window->needPresent(name); }
-    void click(const QString& name) {
-        if (QQuickItem* item = need(name)) window->click(item);
-        QTest::qWait(30);
-    }
+    void click(const QString& name) { window->click(window->need(name)); }
     QString text(const QString& name) { return need(name)->property("text").toString(); }
     // Waits for every dialog's closing to finish.
-    void settle() { QTest::qWait(350); }
+    void settle() { window->waitPopupsSettled(); }
     ScheduleDialogs* dialogs() {
         return qml.engine().singletonInstance<ScheduleDialogs*>(qmlTypeId("Brelt", 1, 0, "ScheduleDialogs"));
     }
@@ -80,8 +77,7 @@ TEST_F(ScheduleView, ARepeatingSessionIsCreatedShownDetailedAndDeletedWithUndo) 
     QQuickItem* repeat = need("sessionEditorRepeat");
     repeat->setProperty("currentIndex", 2);
     QMetaObject::invokeMethod(repeat, "activated", Q_ARG(int, 2));
-    QTest::qWait(20);
-    EXPECT_EQ(text("sessionEditorUntil"), "Repeat until Wed 9 Sep");
+    BRELT_WAIT_EQ(text("sessionEditorUntil"), "Repeat until Wed 9 Sep");
     EXPECT_EQ(text("sessionEditorDate"), "Tue 10 Mar");
     EXPECT_EQ(text("sessionEditorTime"), "10:00 AM");
     click("sessionEditorUntil");
@@ -135,11 +131,9 @@ TEST_F(ScheduleView, OverlappingSessionsLieSideBySideAndEachCanBeChosen) {
     EXPECT_LT(a->x() + a->width(), b->x() + 1);
     EXPECT_GE(a->width(), 36);
     window->click(b);
-    QTest::qWait(30);
-    EXPECT_EQ(text("scheduleDetailsTitle"), "Briefing");
+    BRELT_WAIT_EQ(text("scheduleDetailsTitle"), "Briefing");
     window->click(a);
-    QTest::qWait(30);
-    EXPECT_EQ(text("scheduleDetailsTitle"), "Audit");
+    BRELT_WAIT_EQ(text("scheduleDetailsTitle"), "Audit");
 }
 
 TEST_F(ScheduleView, PreviousWeekAcrossTheSpringChangeKeepsCalendarWeeks) {

@@ -46,7 +46,7 @@ TEST(EditorAutosave, ABurstOfTypingSavesOnceAfterThePause) {
         autosave.markChanged();
         if (i > 0) longestGap = std::max(longestGap, editor.clock.elapsed() - lastChange);
         lastChange = editor.clock.elapsed();
-        QTest::qWait(100);
+        QTest::qWait(100);  // the typing's own pace: a keystroke every 100 ms
     }
     if (longestGap < 650) {  // a very loaded machine may stall a wait
         EXPECT_EQ(editor.calls, 0);
@@ -54,7 +54,8 @@ TEST(EditorAutosave, ABurstOfTypingSavesOnceAfterThePause) {
     BRELT_WAIT_UNTIL_FOR((editor.calls) == (1), 3000);
     EXPECT_GE(editor.callTimes.last() - lastChange, 699);
     BRELT_WAIT_UNTIL_FOR(!autosave.hasUnsavedChanges() && !autosave.saving(), 3000);
-    QTest::qWait(200);
+    // Nothing is left to start another save.
+    EXPECT_FALSE(autosave.timerPending());
     if (longestGap < 650) {
         EXPECT_EQ(editor.calls, 1);
     }
@@ -73,7 +74,7 @@ TEST(EditorAutosave, AChangeDuringASaveIsSavedByTheSameLoop) {
         done = true;
     };
     auto first = waiter();
-    QTest::qWait(50);
+    BRELT_WAIT_UNTIL(autosave.saving() && editor.calls == 1);
     autosave.markChanged();  // while the first save runs
     bool joined = false;
     // Named, so the closure outlives the coroutine that refers to it.
@@ -82,7 +83,7 @@ TEST(EditorAutosave, AChangeDuringASaveIsSavedByTheSameLoop) {
         joined = ok;
     };
     auto second = joiner();
-    QTest::qWait(250);
+    BRELT_WAIT_UNTIL(editor.calls == 2);
     EXPECT_FALSE(done);  // the loop is on its second save
     BRELT_WAIT_UNTIL_FOR(done, 2000);
     EXPECT_TRUE(result);
@@ -100,8 +101,11 @@ TEST(EditorAutosave, AFailureStopsUntilTheNextChange) {
     EXPECT_EQ(badge.kind, EditorSaveBadge::Kind::Failed);
     EXPECT_EQ(badge.label, QString::fromUtf8("Couldn\u2019t save"));
     EXPECT_EQ(badge.tooltip, "The form could not be stored.");
-    QTest::qWait(900);
-    EXPECT_EQ(editor.calls, 1);  // never retried by itself
+    // Never retried by itself: no save runs and none is due.
+    brelt::test::processEvents();
+    EXPECT_FALSE(autosave.saving());
+    EXPECT_FALSE(autosave.timerPending());
+    EXPECT_EQ(editor.calls, 1);
 
     editor.fail = false;
     autosave.markChanged();
@@ -114,12 +118,13 @@ TEST(EditorAutosave, LeavingTheForegroundSavesAtOnceOnlyWhenNeeded) {
     FakeEditor editor;
     EditorAutosave autosave(editor.saveFn());
     autosave.applicationStateChanged(Qt::ApplicationInactive);
-    QTest::qWait(100);
+    brelt::test::processEvents();
+    EXPECT_FALSE(autosave.saving());
+    EXPECT_FALSE(autosave.timerPending());
     EXPECT_EQ(editor.calls, 0);
     autosave.markChanged();
     autosave.applicationStateChanged(Qt::ApplicationHidden);
-    QTest::qWait(20);
-    EXPECT_EQ(editor.calls, 1);
+    BRELT_WAIT_EQ(editor.calls, 1);
     BRELT_WAIT_UNTIL_FOR(!autosave.saving(), 1000);
 }
 
@@ -128,7 +133,8 @@ TEST(EditorAutosave, DisposeCancelsThePendingSave) {
     EditorAutosave autosave(editor.saveFn());
     autosave.markChanged();
     autosave.dispose();
-    QTest::qWait(900);
+    brelt::test::processEvents();
+    EXPECT_FALSE(autosave.timerPending());
     EXPECT_EQ(editor.calls, 0);
 }
 

@@ -30,7 +30,10 @@ TEST(UndoController, AnUntakenOfferDisappearsAfterThreeSecondsWithOneNotificatio
     ASSERT_TRUE(spy.wait(10000));
     EXPECT_GE(clock.elapsed(), 2990);
     EXPECT_FALSE(undo.hasPending());
-    QTest::qWait(100);
+    // Nothing else is due: the expiry's timer is not running again.
+    QCoreApplication::processEvents();
+    ASSERT_NE(undo.findChild<QTimer*>(), nullptr);
+    EXPECT_FALSE(undo.findChild<QTimer*>()->isActive());
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(calls, 0);
 }
@@ -40,10 +43,10 @@ TEST(UndoController, ASecondOfferReplacesTheFirstAndGetsAFullThreeSeconds) {
     int first = 0, second = 0;
     undo.offer("Job renamed", counting(first));
     const auto firstNotice = undo.pending();
-    QTest::qWait(1000);
+    QTest::qWait(1000);  // the timeline under test: the second offer comes a second later
     undo.offer("Session deleted", counting(second));
     const auto secondNotice = undo.pending();
-    QTest::qWait(2500);  // 3.5 s after the first offer
+    QTest::qWait(2500);  // the timeline under test: 3.5 s after the first offer
     EXPECT_EQ(undo.pendingLabel(), QString("Session deleted"));
     EXPECT_FALSE(await(undo.undo(firstNotice)));
     EXPECT_EQ(first, 0);
@@ -80,7 +83,10 @@ TEST(UndoController, DiscardAlwaysNotifiesAndDisposeSilencesTheTimer) {
     EXPECT_FALSE(undo.hasPending());
     undo.offer("Job renamed", counting(calls));
     EXPECT_FALSE(undo.hasPending());
-    QTest::qWait(3300);
+    // No expiry is counting down for the refused offer.
+    QCoreApplication::processEvents();
+    ASSERT_NE(undo.findChild<QTimer*>(), nullptr);
+    EXPECT_FALSE(undo.findChild<QTimer*>()->isActive());
     EXPECT_EQ(spy.count(), 1);
 }
 

@@ -58,8 +58,27 @@ ViewWindow::ViewWindow(QQuickItem* root, int width, int height) : root_(root) {
         throw ViewTestFailure(QStringLiteral("The test window was never shown"));
 }
 
+namespace {
+// Whether the window drew a frame within the limit.
+bool drawFrame(QQuickWindow* window) {
+    int frames = 0;
+    // Queued when the scene graph renders on its own thread.
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+    window->update();
+    const bool drawn = waitFor([&] { return frames > 0; }, waitLimit());
+    QObject::disconnect(counting);
+    return drawn;
+}
+}  // namespace
+
 ViewWindow::~ViewWindow() {
-    if (root_) root_->setParentItem(nullptr);
+    if (!root_) return;
+    // Layouts drop the rows a step removed when the next frame lays them out; taken off the
+    // window before that, a layout would place a row that is gone.
+    processEvents();
+    drawFrame(window_.get());
+    root_->setParentItem(nullptr);
 }
 
 void ViewWindow::resize(int width, int height) {
@@ -111,15 +130,31 @@ void ViewWindow::waitGone(const QString& name) const {
         QStringLiteral("\"%1\" is gone").arg(name));
 }
 
+void ViewWindow::waitPopupsSettled() const {
+    QString moving;
+    const bool settled = waitFor(
+        [&] {
+            for (QQuickItem* layer : window_->contentItem()->childItems()) {
+                if (!layer->inherits("QQuickOverlay")) continue;
+                for (QQuickItem* item : layer->childItems()) {
+                    // Shown but not opened: on its way in or out.
+                    if (!item->isVisible() || !item->inherits("QQuickPopupItem")) continue;
+                    const QObject* popup = item->parent();
+                    if (popup && popup->property("opened").isValid() && !popup->property("opened").toBool()) {
+                        moving = popup->objectName();
+                        return false;
+                    }
+                }
+            }
+            return true;
+        },
+        waitLimit());
+    if (!settled)
+        throw ViewTestFailure(QStringLiteral("A pop-up kept opening or closing (\"%1\")").arg(moving));
+}
+
 void ViewWindow::waitForFrame() const {
-    int frames = 0;
-    // Queued when the scene graph renders on its own thread.
-    const QMetaObject::Connection counting =
-        QObject::connect(window_.get(), &QQuickWindow::frameSwapped, window_.get(), [&] { ++frames; });
-    window_->update();
-    const bool drawn = waitFor([&] { return frames > 0; }, waitLimit());
-    QObject::disconnect(counting);
-    if (!drawn) throw ViewTestFailure(QStringLiteral("The test window drew no frame"));
+    if (!drawFrame(window_.get())) throw ViewTestFailure(QStringLiteral("The test window drew no frame"));
 }
 
 void ViewWindow::waitPopupsClosed() const {
@@ -144,33 +179,50 @@ void ViewWindow::waitPopupsClosed() const {
 }
 
 void ViewWindow::waitForItsPopup(QQuickItem* item) {
+    const QString name = item->objectName();
     for (QQuickItem* at = item; at; at = at->parentItem()) {
         if (!at->inherits("QQuickPopupItem")) continue;
-        QObject* popup = at->parent();
+        // A pop-up that closes while the test waits is deleted with the item it holds.
+        const QPointer<QObject> popup = at->parent();
         if (popup && popup->property("opened").isValid())
-            waitUntil([&] { return popup->property("opened").toBool(); },
-                      QStringLiteral("the pop-up holding \"%1\" has opened").arg(item->objectName()));
+            waitUntil([&] { return !popup || popup->property("opened").toBool(); },
+                      QStringLiteral("the pop-up holding \"%1\" has opened").arg(name));
+        if (!popup)
+            throw ViewTestFailure(
+                QStringLiteral("The pop-up holding \"%1\" closed before it could be used").arg(name));
         return;
     }
 }
 
-void ViewWindow::click(QQuickItem* item) const {
-    if (!item) throw ViewTestFailure(QStringLiteral("Asked to click an item that does not exist"));
-    waitForItsPopup(item);
-    // What the last step posted (a finished command's clean-up, a layout) lands before the
-    // press, as it would before a person's next click.
-    processEvents();
-    waitForFrame();
+QQuickItem* ViewWindow::readyToClick(QQuickItem* given) const {
+    if (!given) throw ViewTestFailure(QStringLiteral("Asked to click an item that does not exist"));
+    QPointer<QQuickItem> item(given);
+    const QString name = given->objectName();
+    // A row rebuilt meanwhile (its model refreshed) is the same row under the same name.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!item) {
+            if (name.isEmpty()) break;
+            item = need(name);
+        }
+        waitForItsPopup(item);
+        // What the last step posted (a finished command's clean-up, a layout) lands before
+        // the press, as it would before a person's next click.
+        processEvents();
+        waitForFrame();
+        if (item) return item;
+    }
+    throw ViewTestFailure(QStringLiteral("\"%1\" went away before it could be clicked").arg(name));
+}
+
+void ViewWindow::click(QQuickItem* given) const {
+    QQuickItem* item = readyToClick(given);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     processEvents();
 }
 
-void ViewWindow::doubleClick(QQuickItem* item) const {
-    if (!item) throw ViewTestFailure(QStringLiteral("Asked to double-click an item that does not exist"));
-    waitForItsPopup(item);
-    processEvents();
-    waitForFrame();
+void ViewWindow::doubleClick(QQuickItem* given) const {
+    QQuickItem* item = readyToClick(given);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre);
     processEvents();

@@ -114,6 +114,9 @@ public:
     // Waits until every pop-up (menu, dialog, tool tip) has finished closing, so a dismissed
     // dialog's outcome can be checked and the next click reaches the page under it.
     void waitPopupsClosed() const;
+    // Waits until no pop-up is still opening or closing (those that stay open may), so a
+    // dialog closed over another has gone and the next click reaches the one under it.
+    void waitPopupsSettled() const;
 
     // Waits until the pop-up (menu, dialog) holding `item`, if it is in one, has opened: one
     // still opening moves and grows, and a click on it can land on a neighbour.
@@ -142,6 +145,10 @@ public:
     QString describe() const;
 
 private:
+    // The item once its pop-up has opened and the window has laid it out; found again by
+    // name when it was rebuilt meanwhile.
+    QQuickItem* readyToClick(QQuickItem* item) const;
+
     QPointer<QQuickItem> root_;
     std::unique_ptr<QQuickWindow> window_;
 };

@@ -71,13 +71,15 @@ protected:
         page = screen->findChild<TeamsScreenState*>();
         ASSERT_NE(page, nullptr);
         page->openTeam(teamId, 4);
-        QTest::qWait(100);
+        window->need(QStringLiteral("team-chat-messages"));
     }
     QQuickItem* need(const QString& name) { return window->need(name); }
-    void click(const QString& name) {
-        if (QQuickItem* item = need(name)) window->click(item);
-        QTest::qWait(50);
+    // The thread has come to rest at its end, so its rows stay where they are clicked.
+    void settleThread() {
+        QQuickItem* thread = need(QStringLiteral("team-chat-messages"));
+        BRELT_WAIT_UNTIL(!thread->property("moving").toBool() && thread->property("atYEnd").toBool());
     }
+    void click(const QString& name) { window->click(need(name)); }
 
     // Marek, on his own Chat page, mentions Olivia, attaches a file through the chooser and links
     // a job from the attach menu, and sends with Return.
@@ -93,10 +95,7 @@ protected:
             EXPECT_TRUE(there) << name.toStdString();
             return there ? item : nullptr;
         };
-        const auto marekClick = [&](const QString& name) {
-            if (QQuickItem* item = marekNeed(name)) marekWindow.click(item);
-            QTest::qWait(50);
-        };
+        const auto marekClick = [&](const QString& name) { marekWindow.click(marekNeed(name)); };
         // A choice in the attach menu's chooser; the dialog has gone once it returns.
         const auto marekChoose = [&](const QString& name) {
             marekClick(name);
@@ -206,8 +205,8 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     // Olivia sees the chips; the file chip shows Documents with the file, the job chip the job.
     await(olivia().syncTeamWorkspaces());
     const QString messageId = olivia().teams().first().messages.last().id;
-    QTest::qWait(400);  // the thread settles at its end
     QQuickItem* row = need("team-message-" + messageId);
+    settleThread();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(ViewWindow::find(row, "team-message-text")->property("text").toString(),
               QStringLiteral("Permit and check for @Olivia Hart"));
@@ -219,13 +218,14 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->selectedJobId() == job.id; }, 3000));
     EXPECT_TRUE(page->detailsOpen());
     page->selectTeamTab(4);
-    QTest::qWait(400);
+    need("team-message-" + messageId);
+    settleThread();
     window->click(ViewWindow::find(need("team-message-" + messageId), "team-chat-chip-" + shared.id));
     EXPECT_EQ(page->tabIndex(), 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->selectedDocumentId() == shared.id; }, 3000));
     EXPECT_TRUE(page->detailsOpen());
     page->selectTeamTab(4);
-    QTest::qWait(100);
+    need("team-chat-messages");
 
     // Copy message takes the body with its references.
     brelt::test::ClipboardDouble clipboard;

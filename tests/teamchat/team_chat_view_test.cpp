@@ -75,7 +75,7 @@ protected:
             qml.create(QStringLiteral("TeamChatPage"), {{"chat", QVariant::fromValue(&chat)}}));
         EXPECT_NE(root, nullptr);
         view = std::make_unique<ViewWindow>(root, width, height);
-        QTest::qWait(50);
+        view->waitForFrame();
         return *view;
     }
     QQuickItem* item(const QString& name) {
@@ -88,7 +88,7 @@ protected:
     void focusField() {
         QQuickItem* field = item("team-chat-message-field");
         field->forceActiveFocus();
-        QTest::qWait(10);
+        BRELT_WAIT_UNTIL(field->hasActiveFocus());
     }
     int storedMessages() const { return static_cast<int>(state.teams().first().messages.size()); }
 
@@ -164,9 +164,8 @@ TEST_F(TeamChatView, NarrowUsesTheDropDownAndTheComposerShowsItsState) {
     EXPECT_EQ(dropDown->property("count").toInt(), 2);
 
     chat.startReply(QStringLiteral("m2"));
-    QTest::qWait(20);
-    EXPECT_EQ(item("team-chat-reply-banner")->property("text").toString(),
-              QStringLiteral("Replying to owner"));
+    BRELT_WAIT_EQ(view->need("team-chat-reply-banner")->property("text").toString(),
+                  QStringLiteral("Replying to owner"));
 }
 
 // Screenshots in both themes: narrow with the drop-down and the reply banner; the composer

@@ -62,7 +62,7 @@ protected:
         EXPECT_NE(root, nullptr) << harness.warnings().join('\n').toStdString();
         if (!root) return nullptr;
         window = std::make_unique<ViewWindow>(root, width, height);
-        QTest::qWait(30);
+        window->waitForFrame();
         return root;
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
@@ -93,13 +93,11 @@ TEST_F(TeamTabKitView, TableSizeRowsSelectionAndEmptyBlock) {
 
     // A short space limits the table; rows scroll inside it.
     root->setProperty("space", 150);
-    QTest::qWait(20);
-    EXPECT_DOUBLE_EQ(frame->height(), 150);
+    BRELT_WAIT_EQ(frame->height(), 150.0);
 
     rows.setRows({});
     root->setProperty("space", 900);
-    QTest::qWait(30);
-    EXPECT_DOUBLE_EQ(frame->height(), 260);
+    BRELT_WAIT_EQ(frame->height(), 260.0);
     QQuickItem* empty = find("empty-block");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->isVisible());
@@ -192,7 +190,7 @@ TeamTabPage {
     EXPECT_DOUBLE_EQ(find("f2")->x() + find("f2")->width(), 1000);
 
     window->resize(600, 900);
-    QTest::qWait(30);
+    BRELT_WAIT_UNTIL(find("heading")->property("stacked").toBool());
     EXPECT_FALSE(page->property("scrolls").toBool());
     EXPECT_TRUE(find("heading")->property("stacked").toBool());
     EXPECT_EQ(find("filters")->property("layout").toString(), "stacked");

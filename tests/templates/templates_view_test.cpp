@@ -9,6 +9,7 @@
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
+#include "support/view_test.h"
 #include "templates/template_editor_state.h"
 #include "templates/templates_screen_state.h"
 #include "templates_fixtures.h"
@@ -70,29 +71,32 @@ protected:
     }
     void click(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
+        brelt::test::ViewWindow::waitForItsPopup(target);
+        brelt::test::processEvents();
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTest::qWait(20);
+        brelt::test::processEvents();
     }
     // A button deep in a scrolled form: pressed as the keyboard would press it.
     void press(QQuickItem* button) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
         QMetaObject::invokeMethod(button, "clicked");
-        QTest::qWait(20);
+        brelt::test::processEvents();
     }
     void pickMenu(const QString& button, const QString& entry) {
         press(waitItem(button));
         QQuickItem* choice = waitItem(entry);
         ASSERT_NE(choice, nullptr);
         QMetaObject::invokeMethod(choice, "triggered");
-        QTest::qWait(50);
+        brelt::test::processEvents();
     }
     void type(QQuickItem* field, const QString& text) {
         ASSERT_NE(field, nullptr);
         field->forceActiveFocus();
+        BRELT_WAIT_UNTIL(field->hasActiveFocus());
         for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
-        QTest::qWait(20);
+        brelt::test::processEvents();
     }
     void snapshot(const QString& name) {
         QTest::qWait(400);
@@ -155,9 +159,10 @@ TEST_F(TemplatesView, TheTemplateRoadFromNewTemplateToDelete) {
     const JobTemplateSection added = editor->workingSections()[1];
     ASSERT_EQ(added.fields.size(), 1);
     const QString dropKey = added.id + kTemplateKeySeparator + added.fields[0].id;
-    QTest::qWait(300);  // let the new field's row settle before typing into it
-    QQuickItem* options = item("templateField-" + added.fields[0].id);
-    ASSERT_NE(options, nullptr);
+    // The new field's row and its options box are built before typing into it.
+    QQuickItem* options = nullptr;
+    BRELT_WAIT_UNTIL((options = item("templateField-" + added.fields[0].id)) &&
+                     find(options, "templateFieldOptions"));
     options = find(options, "templateFieldOptions");
     ASSERT_NE(options, nullptr);
     QMetaObject::invokeMethod(options, "selectAll");
