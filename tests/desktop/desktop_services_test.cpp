@@ -172,7 +172,7 @@ TEST_F(AppDesktopChannel, PreviewFailuresBecomeSentences) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Invalid PDF page or render size.");
     }
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(calls.size(), before);  // nothing was sent
 
     hostAnswers([](DesktopMethodReply& r) {
@@ -204,7 +204,8 @@ TEST_F(AppDesktopChannel, AHostThatDoesNotAnswerInTimeGivesNoThumbnailAndATimeOu
     ASSERT_EQ(held.size(), 2);
     held[0]->success(QByteArray("\x89PNG"));  // too late: dropped
     held[1]->success(QVariant());
-    QTest::qWait(50);
+    // The late answers are delivered to nobody.
+    QCoreApplication::processEvents();
 }
 
 TEST_F(AppDesktopChannel, ThumbnailsAreBytesOrNothing) {
@@ -244,7 +245,8 @@ TEST_F(AppDesktopChannel, DropsFromTheHostArriveOnceInOrderAfterTheCall) {
     brelt_desktop_channel()->invokeMethod("somethingElse", QStringList{"/d/4.txt"}, count);
     EXPECT_EQ(drops.size(), 0);  // nothing is delivered inside the call
     ASSERT_TRUE(QTest::qWaitFor([&] { return *answered == 2 && drops.size() == 2; }, 5000));
-    QTest::qWait(50);
+    // Anything else queued by the calls is delivered before the count is read.
+    QCoreApplication::processEvents();
     ASSERT_EQ(drops.size(), 2);
     EXPECT_EQ(drops.at(0).at(0).toStringList(), (QStringList{"/d/2.pdf", "/d/1.pdf"}));
     EXPECT_EQ(drops.at(1).at(0).toStringList(), QStringList{"/d/3.txt"});

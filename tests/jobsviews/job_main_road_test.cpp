@@ -96,15 +96,15 @@ TEST_F(JobsView, DashboardCreatesAJobThatIsFilledCheckedAndCompleted) {
     QQuickItem* scroll = need("jobFormScroll");
     EXPECT_EQ(scroll->property("contentY").toDouble(), 0.0);
     click("jobFormIssue-1");
-    QTest::qWait(50);
-    EXPECT_GT(scroll->property("contentY").toDouble(), 0.0);
     QQuickItem* table = need("jobField-" + key("sec-b", "f-table"));
+    BRELT_WAIT_UNTIL(scroll->property("contentY").toDouble() > 0.0 && !scroll->property("moving").toBool() &&
+                     std::abs(table->mapToItem(scroll, QPointF(0, 0)).y() - scroll->height() * 0.15) <= 2.0);
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0.0);
     EXPECT_NEAR(table->mapToItem(scroll, QPointF(0, 0)).y(), scroll->height() * 0.15, 2.0);
 
     typeInto("jobFieldCell-" + key("sec-b", "f-table") + "-0-0", "Hinge");
     EXPECT_EQ(text("jobFormIssueSummary"), "1 item needs attention");
     scroll->setProperty("contentY", 0.0);
-    QTest::qWait(30);
     typeInto("jobFieldText-" + key("sec-a", "f-missing"), "Self-closing arm");
     EXPECT_EQ(text("jobFormIssueSummary"), "Form ready to complete");
     click("jobFormDone");

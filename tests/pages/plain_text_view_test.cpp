@@ -83,7 +83,9 @@ TEST(PlainText, AJobTitledWithMarkupShowsItsCharactersAndFetchesNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("notificationList") == nullptr; }));
     view.key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("globalSearchCaption") != nullptr; }));
-    QTest::qWait(300);
+    // Keys go to the search field once it has focus.
+    BRELT_WAIT_UNTIL(view.window()->activeFocusItem() &&
+                     view.window()->activeFocusItem()->inherits("QQuickTextInput"));
     view.type(QStringLiteral("bold"));
     shownAsCharacters("search");
     view.key(Qt::Key_Escape);

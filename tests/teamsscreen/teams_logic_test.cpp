@@ -16,6 +16,7 @@
 #include "teams/team_tab_kit.h"
 #include "teams/teams_landing.h"
 #include "teams/teams_screen_state.h"
+#include "support/view_test.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -461,31 +462,36 @@ TEST_F(TeamsScreenStateTest, TheListenerDropsVanishedSelectionsAndTeams) {
     EXPECT_EQ(screen.errorNotice(), "This team is no longer available in your workspace.");
 }
 
+// How many of the actions below have failed so far.
+int failuresSoFar = 0;
+
 QCoro::Task<void> failLater(int ms, QString sentence) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
     co_await timer;
+    ++failuresSoFar;
     throw StateError(sentence);
 }
 
 TEST_F(TeamsScreenStateTest, OnlyTheLatestActionOnTheSameTeamShowsItsFailure) {
     screen.openTeam("a");
     // Fails after the user opened another team: no banner.
+    const int before = failuresSoFar;
     screen.launch([] { return failLater(30, "Bad state: First failed."); });
     screen.openTeam("b");
-    QTest::qWait(80);
+    BRELT_WAIT_EQ(failuresSoFar, before + 1);
     EXPECT_EQ(screen.errorNotice(), "");
 
     // Fails after a later action started: no banner from the first.
     screen.launch([] { return failLater(30, "Late."); });
     screen.launch([]() -> QCoro::Task<void> { co_return; });
-    QTest::qWait(80);
+    BRELT_WAIT_EQ(failuresSoFar, before + 2);
     EXPECT_EQ(screen.errorNotice(), "");
 
     // The latest action on the same team reports, without the kind prefix.
     screen.launch([] { return failLater(10, "HttpException: The service refused."); });
-    QTest::qWait(60);
+    BRELT_WAIT_EQ(failuresSoFar, before + 3);
     EXPECT_EQ(screen.errorNotice(), "The service refused.");
     screen.dismissError();
     EXPECT_EQ(screen.errorNotice(), "");

@@ -70,7 +70,7 @@ TEST(PageTransitionView, FirstShowIsStillAndANewKeyReplays) {
     transition->setProperty("transitionKey", 1);
     EXPECT_DOUBLE_EQ(transition->property("progress").toDouble(), 1.0);
     transition->setProperty("transitionKey", 2);
-    QTest::qWait(30);
+    BRELT_WAIT_UNTIL(transition->property("progress").toDouble() < 1.0);
     const double midway = transition->property("progress").toDouble();
     EXPECT_LT(midway, 1.0);
     BRELT_WAIT_EQ(transition->property("progress").toDouble(), 1.0);
@@ -91,7 +91,7 @@ TEST(PanelRevealView, AClosingPanelTakesNoInputAndReducedMotionIsInstant) {
     QQuickItem* panel = view.find("panel");
     EXPECT_DOUBLE_EQ(panel->width(), 300);
     panel->setProperty("open", false);
-    QTest::qWait(40);
+    view.waitForFrame();  // the closing motion has begun
     QQuickItem* content = view.find("content");
     EXPECT_GT(panel->width(), 0);
     EXPECT_FALSE(content->isEnabled());

@@ -93,7 +93,8 @@ Item {
     ASSERT_NE(dialog, nullptr);
     BRELT_WAIT_UNTIL(dialog->property("opened").toBool());
     QMetaObject::invokeMethod(dialog, "done", Q_ARG(QVariant, true));
-    QTest::qWait(100);
+    BRELT_WAIT_UNTIL(!dialog->property("opened").toBool());
+    ASSERT_TRUE(dialog->property("visible").toBool());
     EXPECT_EQ(root->property("finishedCount").toInt(), 0);  // still closing (260 ms)
     BRELT_WAIT_UNTIL_FOR((root->property("finishedCount").toInt()) == (1), 2000);
     EXPECT_EQ(root->property("answer").toBool(), true);
@@ -124,7 +125,7 @@ Item {
     QMetaObject::invokeMethod(root, "openIt");
     BRELT_WAIT_UNTIL(view.find("save") && view.find("save")->isVisible());
     QQuickItem* save = view.find("save");
-    QTest::qWait(400);  // the opening motion
+    ViewWindow::waitForItsPopup(save);  // the opening motion
     const QRectF inWindow = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
     EXPECT_GE(inWindow.top(), 0);
     EXPECT_LE(inWindow.bottom(), 480);
