@@ -284,8 +284,8 @@ std::function<json::object()> AssistantState::assistantAppData() const {
     source.profileEmail = state.profile().email;
     source.weekStartsOn = state.settingsState().weekStartsOn();
     source.showWeekends = state.settingsState().showWeekends();
-    source.scheduleStartHour = state.scheduleStartHour();
-    source.scheduleEndHour = state.scheduleEndHour();
+    source.scheduleStartHour = state.settingsState().scheduleStartHour();
+    source.scheduleEndHour = state.settingsState().scheduleEndHour();
     source.defaultPrivacy = state.settingsState().defaultPrivacy();
     source.context = assistantContext_.toJson();
     source.memories = assistantMemories_;

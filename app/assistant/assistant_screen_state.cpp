@@ -68,7 +68,7 @@ QStringList AssistantScreenState::progressStages() const {
 int AssistantScreenState::progressIndex() const {
     return assistant() ? assistant()->assistantProgressIndex() : 0;
 }
-bool AssistantScreenState::reduceMotion() const { return state() && state()->reduceMotion(); }
+bool AssistantScreenState::reduceMotion() const { return state() && state()->settingsState().reduceMotion(); }
 QString AssistantScreenState::selectedConversationId() const {
     return assistant() ? assistant()->selectedAssistantConversationId() : QString();
 }

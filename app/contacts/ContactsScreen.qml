@@ -289,7 +289,7 @@ Item {
                 visible: people.profileShown
                 page: people
                 asideShown: screen.width >= 1080
-                reduceMotion: screen.state ? screen.state.reduceMotion : false
+                reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
                 onMessageRequested: (id) => screen.openConversation(id)
                 onSendJobRequested: (id) => screen.sendJob(id)
                 onEditRequested: (id, name) => screen.editContact(id, name)

@@ -341,7 +341,7 @@ bool InboxScreenState::samplesBusy() const {
 
 bool InboxScreenState::reduceMotion() const {
     const PellivaneState* s = state();
-    return s && s->reduceMotion();
+    return s && s->settingsState().reduceMotion();
 }
 
 // ---- Rules ------------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ WorkspaceDialog {
         width: parent.width
         height: Math.min(form.implicitHeight, Math.max(240, dialog.windowHeight - 260))
         contentHeight: form.implicitHeight
-        reduceMotion: dialog.state !== null && dialog.state.reduceMotion
+        reduceMotion: dialog.state !== null && dialog.state.settings.reduceMotion
 
         ColumnLayout {
             id: form

@@ -23,7 +23,7 @@ WorkspaceDialog {
             if (!row || row.answerKey !== key) continue
             const top = row.mapToItem(formColumn, 0, 0).y
             const target = Math.max(0, Math.min(top - 0.15 * scroll.height, formColumn.height - scroll.height))
-            if (WorkspaceMotion.disabled(Theme.disableAnimations, dialog.state !== null && dialog.state.reduceMotion)) {
+            if (WorkspaceMotion.disabled(Theme.disableAnimations, dialog.state !== null && dialog.state.settings.reduceMotion)) {
                 scroll.contentY = target
             } else {
                 glide.to = target
@@ -111,7 +111,7 @@ WorkspaceDialog {
                 objectName: "jobFormScroll"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                reduceMotion: dialog.state !== null && dialog.state.reduceMotion
+                reduceMotion: dialog.state !== null && dialog.state.settings.reduceMotion
                 contentHeight: formColumn.height
                 NumberAnimation { id: glide; target: scroll; property: "contentY"; duration: 280; easing.type: Easing.OutCubic }
 

@@ -21,7 +21,7 @@ Item {
 
     readonly property real textScale: Theme.textScale > 0 ? Theme.textScale : 1
     readonly property bool wide: width >= 820 && 14 * textScale <= 22
-    readonly property bool reduceMotion: state ? state.reduceMotion : false
+    readonly property bool reduceMotion: state ? state.settings.reduceMotion : false
     readonly property color completionGreen: JobLooks.completionGreen(theme.dark)
     readonly property string shownTab: job.shownTab !== undefined ? job.shownTab : "overview"
 

@@ -55,7 +55,7 @@ WorkspaceDialog {
         width: parent.width
         height: Math.min(580, body.implicitHeight, Math.max(200, dialog.windowHeight - 240))
         contentHeight: body.implicitHeight
-        reduceMotion: dialog.state !== null && dialog.state.reduceMotion
+        reduceMotion: dialog.state !== null && dialog.state.settings.reduceMotion
 
         Column {
             id: body

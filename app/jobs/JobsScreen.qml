@@ -227,7 +227,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     transitionKey: page.shownJobId === "" ? "jobs-empty" : page.shownJobId
-                    reduceMotion: screen.state ? screen.state.reduceMotion : false
+                    reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
                     offset: 3
                     beginOpacity: 0.82
                     JobInspectorV2 {

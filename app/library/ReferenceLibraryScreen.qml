@@ -225,7 +225,7 @@ Item {
         width: screen.width - x - details.width
         height: screen.height
         transitionKey: lib.folderId + "/" + lib.tab
-        reduceMotion: screen.state ? screen.state.reduceMotion : false
+        reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
         offset: 5
         beginOpacity: 0.82
         readonly property bool compact: width / screen.scaleFactor < 650
@@ -568,7 +568,7 @@ Item {
         minWidth: 260
         maxWidth: 460
         open: screen.detailsOpen
-        reduceMotion: screen.state ? screen.state.reduceMotion : false
+        reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
         Loader {
             x: 1
             width: parent ? parent.width - 1 : 0

@@ -70,8 +70,8 @@ void ScheduleScreenState::build() {
     const QString email = s ? s->profile().email : QString();
     if (!filtersPrepared_ && s) prepareFilters(s->personalSessions());
     const bool weekends = s ? s->settingsState().showWeekends() : true;
-    const int startHour = s ? s->scheduleStartHour() : 7;
-    const int endHour = s ? s->scheduleEndHour() : 21;
+    const int startHour = s ? s->settingsState().scheduleStartHour() : 7;
+    const int endHour = s ? s->settingsState().scheduleEndHour() : 21;
     shownDays_ = scheduleWeekDays(selectedDate_, weekends,
                                   s ? s->settingsState().weekStartsOn() : QStringLiteral("Monday"));
 

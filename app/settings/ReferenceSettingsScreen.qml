@@ -18,7 +18,7 @@ Item {
     readonly property var layoutFacts: settingsState.layout(width, scaleFactor)
     readonly property bool wide: layoutFacts.wide
     readonly property bool profileRailBeside: layoutFacts.profileRailBeside
-    readonly property bool reduceMotion: state ? state.reduceMotion : false
+    readonly property bool reduceMotion: state ? state.settings.reduceMotion : false
 
     ReferenceSettingsScreenState {
         id: settingsState

@@ -167,7 +167,7 @@ Item {
             id: scroll
             Layout.fillWidth: true
             Layout.fillHeight: true
-            reduceMotion: page.state ? page.state.reduceMotion : false
+            reduceMotion: page.state ? page.state.settings.reduceMotion : false
             contentHeight: widthBox.height + 48
             Item {
                 id: widthBox
@@ -227,14 +227,14 @@ Item {
             ChoiceRow {
                 label: "Theme"
                 key: "theme"
-                current: page.state.theme
+                current: page.state.settings.theme
                 values: ["light", "dark", "system", "plum", "midnight", "warm"]
                 onChosen: (value) => page.settings.setTheme(value)
             }
             ChoiceRow {
                 label: "Accent colour"
                 key: "accent"
-                current: page.state.accent
+                current: page.state.settings.accent
                 values: ["terracotta", "forest", "ocean", "violet", "coral", "amber", "rose"]
                 onChosen: (value) => page.settings.setAccent(value)
             }
@@ -247,11 +247,11 @@ Item {
                     Layout.preferredWidth: 1
                     Text { text: "Start time"; color: Theme.onSurfaceVariant; font: Theme.labelMedium }
                     WorkspaceComboBox {
-                        objectName: "schedule-start-" + page.state.scheduleStartHour
+                        objectName: "schedule-start-" + page.state.settings.scheduleStartHour
                         Layout.fillWidth: true
                         Accessible.name: "Start time"
                         model: Array.from({ length: 23 }, (_, h) => page.settings.hourLabel(h))
-                        currentIndex: page.state.scheduleStartHour
+                        currentIndex: page.state.settings.scheduleStartHour
                         onActivated: (index) => page.settings.setScheduleStart(index)
                     }
                 }
@@ -260,12 +260,12 @@ Item {
                     Layout.preferredWidth: 1
                     Text { text: "End time"; color: Theme.onSurfaceVariant; font: Theme.labelMedium }
                     WorkspaceComboBox {
-                        readonly property int first: page.state.scheduleStartHour + 1
-                        objectName: "schedule-end-" + page.state.scheduleStartHour + "-" + page.state.scheduleEndHour
+                        readonly property int first: page.state.settings.scheduleStartHour + 1
+                        objectName: "schedule-end-" + page.state.settings.scheduleStartHour + "-" + page.state.settings.scheduleEndHour
                         Layout.fillWidth: true
                         Accessible.name: "End time"
                         model: Array.from({ length: 24 - first }, (_, i) => page.settings.hourLabel(first + i))
-                        currentIndex: page.state.scheduleEndHour - first
+                        currentIndex: page.state.settings.scheduleEndHour - first
                         onActivated: (index) => page.settings.setScheduleEnd(first + index)
                     }
                 }
@@ -275,14 +275,14 @@ Item {
                 key: "compact"
                 label: "Compact spacing"
                 caption: "Fit more information on screen."
-                on: page.state.compact
+                on: page.state.settings.compact
                 onChanged: (on) => page.settings.setCompact(on)
             }
             SwitchRow {
                 key: "reduce-motion"
                 label: "Reduce motion"
                 caption: "Use immediate transitions and calmer feedback."
-                on: page.state.reduceMotion
+                on: page.state.settings.reduceMotion
                 onChanged: (on) => page.settings.setReduceMotion(on)
             }
         }
@@ -299,10 +299,10 @@ Item {
                 Accessible.name: "Text size"
                 model: scales.map(v => Math.round(v * 100) + "%")
                 currentIndex: {
-                    const i = scales.indexOf(page.state.textScale)
+                    const i = scales.indexOf(page.state.settings.textScale)
                     return i
                 }
-                displayText: Math.round(page.state.textScale * 100) + "%"
+                displayText: Math.round(page.state.settings.textScale * 100) + "%"
                 onActivated: (index) => page.settings.setTextScale(scales[index])
             }
             Item { Layout.preferredHeight: 12 }
@@ -310,14 +310,14 @@ Item {
                 key: "high-contrast"
                 label: "High contrast"
                 caption: "Increase separation between text, controls and page surfaces."
-                on: page.state.highContrast
+                on: page.state.settings.highContrast
                 onChanged: (on) => page.settings.setHighContrast(on)
             }
             SwitchRow {
                 key: "reduce-motion"
                 label: "Reduce motion"
                 caption: "Remove animated transitions and use calmer feedback."
-                on: page.state.reduceMotion
+                on: page.state.settings.reduceMotion
                 onChanged: (on) => page.settings.setReduceMotion(on)
             }
             Divider {}
@@ -334,21 +334,21 @@ Item {
                 key: "reminders"
                 label: "Schedule reminders"
                 caption: "Receive reminders before planned sessions."
-                on: page.state.scheduleReminders
+                on: page.state.settings.scheduleReminders
                 onChanged: (on) => page.settings.setReminders(on)
             }
             SwitchRow {
                 key: "team-updates"
                 label: "Team updates"
                 caption: "Messages, files and team invitations."
-                on: page.state.teamNotifications
+                on: page.state.settings.teamNotifications
                 onChanged: (on) => page.settings.setTeamUpdates(on)
             }
             SwitchRow {
                 key: "job-updates"
                 label: "Job changes"
                 caption: "Progress, deadlines and completed work."
-                on: page.state.jobNotifications
+                on: page.state.settings.jobNotifications
                 onChanged: (on) => page.settings.setJobUpdates(on)
             }
         }

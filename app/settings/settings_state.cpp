@@ -1,5 +1,6 @@
 #include "settings/settings_state.h"
 
+#include "state/app_state.h"
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
 
@@ -10,6 +11,10 @@
 
 namespace json = boost::json;
 using namespace snapshot_read;
+
+SettingsState::SettingsState(StateCore& core) : StateGroup(core) {
+    connect(&core.state(), &PellivaneState::changed, this, &SettingsState::changed);
+}
 
 OrderedTextMap SettingsState::defaultContactVisibilityScopes() {
     const QString contacts = QStringLiteral("contacts");

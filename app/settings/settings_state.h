@@ -1,13 +1,16 @@
 #pragma once
 
 // The settings' part of the central state: appearance, schedule view, notification switches,
-// privacy defaults and what the profile shows to whom.
+// privacy defaults and what the profile shows to whom. QML reaches it as the state's
+// `settings` object; its properties follow every change of the state.
 
 #include "records/library_records.h"
 #include "state/state_core.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <utility>
@@ -34,9 +37,25 @@ struct PreferencesChange {
     std::optional<bool> jobUpdates{};
 };
 
-class SettingsState : public StateGroup {
+class SettingsState : public QObject, public StateGroup {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The settings belong to the workspace state.")
+
+    Q_PROPERTY(QString theme READ theme NOTIFY changed)
+    Q_PROPERTY(QString accent READ accent NOTIFY changed)
+    Q_PROPERTY(bool compact READ compact NOTIFY changed)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY changed)
+    Q_PROPERTY(bool highContrast READ highContrast NOTIFY changed)
+    Q_PROPERTY(double textScale READ textScale NOTIFY changed)
+    Q_PROPERTY(int scheduleStartHour READ scheduleStartHour NOTIFY changed)
+    Q_PROPERTY(int scheduleEndHour READ scheduleEndHour NOTIFY changed)
+    Q_PROPERTY(bool scheduleReminders READ scheduleReminders NOTIFY changed)
+    Q_PROPERTY(bool teamNotifications READ teamNotifications NOTIFY changed)
+    Q_PROPERTY(bool jobNotifications READ jobNotifications NOTIFY changed)
+
 public:
-    using StateGroup::StateGroup;
+    explicit SettingsState(StateCore& core);
 
     // professionalDetails, email, location → "contacts"; phone → "nobody" (a phone number is
     // shared only once its owner chose to); localTime, onlineStatus, sharedJobs, activity →
@@ -83,6 +102,10 @@ public:
         contactVisibility_ = ContactVisibility();
         contactVisibilityScopes_ = defaultContactVisibilityScopes();
     }
+
+signals:
+    // After every change of the workspace state.
+    void changed();
 
 private:
     void persistInBackground();

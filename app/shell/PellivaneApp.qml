@@ -10,12 +10,12 @@ Rectangle {
     objectName: "pellivaneApp"
     color: Theme.canvas
 
-    Binding { target: Theme; property: "themeName"; value: root.app.state.theme }
-    Binding { target: Theme; property: "accent"; value: root.app.state.accent }
-    Binding { target: Theme; property: "compact"; value: root.app.state.compact }
-    Binding { target: Theme; property: "userHighContrast"; value: root.app.state.highContrast }
-    Binding { target: Theme; property: "reduceMotion"; value: root.app.state.reduceMotion }
-    Binding { target: Theme; property: "userTextScale"; value: root.app.state.textScale }
+    Binding { target: Theme; property: "themeName"; value: root.app.state.settings.theme }
+    Binding { target: Theme; property: "accent"; value: root.app.state.settings.accent }
+    Binding { target: Theme; property: "compact"; value: root.app.state.settings.compact }
+    Binding { target: Theme; property: "userHighContrast"; value: root.app.state.settings.highContrast }
+    Binding { target: Theme; property: "reduceMotion"; value: root.app.state.settings.reduceMotion }
+    Binding { target: Theme; property: "userTextScale"; value: root.app.state.settings.textScale }
 
     // Stock controls, here and in pop-ups, take the theme's colours from the window.
     WindowPalette {}

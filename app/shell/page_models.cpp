@@ -197,9 +197,9 @@ void NotificationCentreModel::recompute(Change::Areas changed) {
                                           s->teams(),
                                           s->profile(),
                                           read,
-                                          s->scheduleReminders(),
-                                          s->jobNotifications(),
-                                          s->teamNotifications()};
+                                          s->settingsState().scheduleReminders(),
+                                          s->settingsState().jobNotifications(),
+                                          s->settingsState().teamNotifications()};
         if (changed.testFlag(Change::Sessions))
             sessionsPart_ = pellivaneNotificationsOf(NotificationSource::sessions, sources, now);
         if (changed.testFlag(Change::Jobs))
@@ -259,5 +259,5 @@ void NotificationCentreModel::open(int row, QQuickItem* context) {
     const PellivaneNotification n = list_[row];  // the list is rebuilt by the mark below
     if (!n.read) state()->markNotificationRead(n.id);
     if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
-        openNotification(n, *intents, context, state() && state()->reduceMotion());
+        openNotification(n, *intents, context, state() && state()->settingsState().reduceMotion());
 }

@@ -65,7 +65,7 @@ ShellServices shellServicesFor(PellivaneState& state) {
         if (!s || s->profile().email == PellivaneState::kLocalProfileEmail) return QString();
         return s->profile().email;
     };
-    services.themeName = [s] { return s ? s->theme() : QStringLiteral("system"); };
+    services.themeName = [s] { return s ? s->settingsState().theme() : QStringLiteral("system"); };
     services.assistantRepliedWhileAway = [s] { return s && s->assistantState().assistantRepliedWhileAway(); };
     // The bell's count is kept between changes; the read marks are read again only when
     // they changed.
@@ -82,9 +82,9 @@ ShellServices shellServicesFor(PellivaneState& state) {
                                           s->teams(),
                                           s->profile(),
                                           bell->readIds,
-                                          s->scheduleReminders(),
-                                          s->jobNotifications(),
-                                          s->teamNotifications()};
+                                          s->settingsState().scheduleReminders(),
+                                          s->settingsState().jobNotifications(),
+                                          s->settingsState().teamNotifications()};
         return bell->counter.count(sources, RecordTime::now(), changed);
     };
     services.undoController = [s]() -> UndoController* { return s ? s->undoController() : nullptr; };

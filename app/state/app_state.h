@@ -82,21 +82,11 @@ class PellivaneState : public QObject, private StateCore {
     Q_PROPERTY(bool storageBusy READ storageBusy NOTIFY changed)
     Q_PROPERTY(bool localResetInProgress READ localResetInProgress NOTIFY changed)
     Q_PROPERTY(bool localResetPending READ localResetPending NOTIFY changed)
-    Q_PROPERTY(QString theme READ theme NOTIFY changed)
-    Q_PROPERTY(QString accent READ accent NOTIFY changed)
-    Q_PROPERTY(bool compact READ compact NOTIFY changed)
-    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY changed)
-    Q_PROPERTY(bool highContrast READ highContrast NOTIFY changed)
-    Q_PROPERTY(double textScale READ textScale NOTIFY changed)
-    Q_PROPERTY(int scheduleStartHour READ scheduleStartHour NOTIFY changed)
-    Q_PROPERTY(int scheduleEndHour READ scheduleEndHour NOTIFY changed)
-    Q_PROPERTY(bool scheduleReminders READ scheduleReminders NOTIFY changed)
-    Q_PROPERTY(bool teamNotifications READ teamNotifications NOTIFY changed)
-    Q_PROPERTY(bool jobNotifications READ jobNotifications NOTIFY changed)
     Q_PROPERTY(int selectedTeamIndex READ selectedTeamIndex NOTIFY changed)
     Q_PROPERTY(QString personalCode READ personalCode NOTIFY changed)
     Q_PROPERTY(bool workspaceSyncPaused READ workspaceSyncPaused NOTIFY changed)
     Q_PROPERTY(AssistantState* assistant READ assistantObject CONSTANT)
+    Q_PROPERTY(SettingsState* settings READ settingsObject CONSTANT)
 
 public:
     static inline const QString& kLocalProfileEmail = AccountSession::kLocalProfileEmail;
@@ -151,6 +141,7 @@ public:
     const ServiceClient& serviceClient() const { return *serviceClient_; }
     SettingsState& settingsState() { return *settings_; }
     const SettingsState& settingsState() const { return *settings_; }
+    SettingsState* settingsObject() const { return settings_.get(); }
     NotificationReadMarks& readMarks() { return *readMarks_; }
     const NotificationReadMarks& readMarks() const { return *readMarks_; }
     ScheduleState& scheduleState() { return *schedule_; }
@@ -186,17 +177,6 @@ public:
     const AccountProfile& profile() const { return account_->profile(); }
     QString profileName() const { return account_->profile().name; }
     QString profileEmail() const { return account_->profile().email; }
-    const QString& theme() const { return settings_->theme(); }
-    const QString& accent() const { return settings_->accent(); }
-    bool compact() const { return settings_->compact(); }
-    bool reduceMotion() const { return settings_->reduceMotion(); }
-    bool highContrast() const { return settings_->highContrast(); }
-    double textScale() const { return settings_->textScale(); }
-    int scheduleStartHour() const { return settings_->scheduleStartHour(); }
-    int scheduleEndHour() const { return settings_->scheduleEndHour(); }
-    bool scheduleReminders() const { return settings_->scheduleReminders(); }
-    bool teamNotifications() const { return settings_->teamNotifications(); }
-    bool jobNotifications() const { return settings_->jobNotifications(); }
     const QStringList& readNotificationIds() const { return readMarks_->readNotificationIds(); }
     int selectedTeamIndex() const { return teams_->selectedTeamIndex(); }
     const QList<ScheduleBlock>& sessions() const { return schedule_->sessions(); }

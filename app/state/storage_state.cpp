@@ -502,12 +502,12 @@ QCoro::Task<QString> VimraStorageState::exportAccountData(QString path) {
     AccountDataExportSource source;
     const PellivaneState& state = core_.state();
     source.profile = state.profile();
-    source.theme = state.theme();
-    source.accent = state.accent();
-    source.compact = state.compact();
-    source.reduceMotion = state.reduceMotion();
-    source.highContrast = state.highContrast();
-    source.textScale = state.textScale();
+    source.theme = state.settingsState().theme();
+    source.accent = state.settingsState().accent();
+    source.compact = state.settingsState().compact();
+    source.reduceMotion = state.settingsState().reduceMotion();
+    source.highContrast = state.settingsState().highContrast();
+    source.textScale = state.settingsState().textScale();
     source.weekStartsOn = state.settingsState().weekStartsOn();
     source.defaultPrivacy = state.settingsState().defaultPrivacy();
     source.contactVisibility = state.settingsState().contactVisibility();

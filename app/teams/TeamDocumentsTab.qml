@@ -209,7 +209,7 @@ Item {
         fill: TeamTabTable {
             tableId: "team-documents"
             screenState: tab.screenState
-            highContrast: tab.state ? tab.state.highContrast : false
+            highContrast: tab.state ? tab.state.settings.highContrast : false
             model: documents.rows
             rowHeight: 50
             columns: [35, 18, 17, 16, 13]
@@ -238,7 +238,7 @@ Item {
                                 badge: cellItem.row.badge // qmllint disable unqualified
                                 badgeColour: cellItem.row.badgeColour // qmllint disable unqualified
                                 folder: cellItem.row.isFolder // qmllint disable unqualified
-                                highContrast: tab.state ? tab.state.highContrast : false // qmllint disable unqualified
+                                highContrast: tab.state ? tab.state.settings.highContrast : false // qmllint disable unqualified
                             }
                             TeamTabText {
                                 anchors.verticalCenter: parent.verticalCenter

@@ -113,7 +113,7 @@ Item {
         fill: TeamTabTable {
             tableId: "team-jobs"
             screenState: tab.screenState
-            highContrast: tab.state ? tab.state.highContrast : false
+            highContrast: tab.state ? tab.state.settings.highContrast : false
             model: jobs.rows
             rowHeight: 54
             columns: [29, 17, 20, 15, 18]
@@ -169,7 +169,7 @@ Item {
                             TeamTabStatus {
                                 anchors.verticalCenter: parent.verticalCenter
                                 word: cellItem.row.status // qmllint disable unqualified
-                                highContrast: tab.state ? tab.state.highContrast : false // qmllint disable unqualified
+                                highContrast: tab.state ? tab.state.settings.highContrast : false // qmllint disable unqualified
                             }
                         }
                     }

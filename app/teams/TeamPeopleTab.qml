@@ -146,7 +146,7 @@ Item {
         fill: TeamTabTable {
             id: table
             screenState: tab.screenState
-            highContrast: tab.state ? tab.state.highContrast : false
+            highContrast: tab.state ? tab.state.settings.highContrast : false
             model: people.rows
             tableId: "team-people"
             rowHeight: 68
@@ -194,7 +194,7 @@ Item {
                                 id: chip
                                 word: cell.row.status
                                 dot: true
-                                highContrast: tab.state ? tab.state.highContrast : false
+                                highContrast: tab.state ? tab.state.settings.highContrast : false
                             }
                         }
                     }

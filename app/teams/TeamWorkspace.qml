@@ -280,7 +280,7 @@ Item {
         width: parent.width - 2 * workspace.gutter
         height: parent.height - y - 16
         transitionKey: workspace.screenState.openTeamId + "/" + workspace.screenState.tabIndex
-        reduceMotion: workspace.state ? workspace.state.reduceMotion : false
+        reduceMotion: workspace.state ? workspace.state.settings.reduceMotion : false
         offset: 0
         beginOpacity: 0.9
         duration: 125

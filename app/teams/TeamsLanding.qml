@@ -130,7 +130,7 @@ Item {
                 height: parent.height - y - countBar.height
                 contentWidth: width
                 contentHeight: cardList.contentHeight
-                reduceMotion: landing.state ? landing.state.reduceMotion : false
+                reduceMotion: landing.state ? landing.state.settings.reduceMotion : false
                 ListView {
                     id: cardList
                     width: cards.width
@@ -200,7 +200,7 @@ Item {
             minWidth: 280
             maxWidth: 430
             open: landing.layoutWidth > 1050
-            reduceMotion: landing.state ? landing.state.reduceMotion : false
+            reduceMotion: landing.state ? landing.state.settings.reduceMotion : false
             TeamsLandingRail {
                 anchors.fill: parent
                 screenState: landing.screenState

@@ -95,7 +95,7 @@ Item {
             width: scroller.contentWidth
             height: scroller.height
             transitionKey: teams.teamOpen ? teams.openTeamId : "teams-landing"
-            reduceMotion: screen.state ? screen.state.reduceMotion : false
+            reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
             offset: 0
             beginOpacity: 0.9
             duration: 140
@@ -127,7 +127,7 @@ Item {
                         visible: teams.teamOpen
                         inspector: teams.teamOpen ? screen.workspaceInspector(workspaceLoader.item) : null
                         detailsOpen: teams.detailsOpen
-                        reduceMotion: screen.state ? screen.state.reduceMotion : false
+                        reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
                         tabKey: String(teams.tabIndex)
                         onCloseRequested: teams.closeAttachedDetails()
                         Loader {

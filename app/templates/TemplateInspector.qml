@@ -141,7 +141,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     transitionKey: (inspector.facts.id || "") + ":" + inspector.tab
-                    reduceMotion: inspector.workspace ? inspector.workspace.reduceMotion : false
+                    reduceMotion: inspector.workspace ? inspector.workspace.settings.reduceMotion : false
                     offset: 5
                     beginOpacity: 0.82
                     Flickable {
@@ -168,7 +168,7 @@ Item {
                     defaultWidth: 260
                     minWidth: 240
                     maxWidth: 310
-                    reduceMotion: inspector.workspace ? inspector.workspace.reduceMotion : false
+                    reduceMotion: inspector.workspace ? inspector.workspace.settings.reduceMotion : false
                     TemplateDetailsPanel {
                         anchors.fill: parent
                         facts: inspector.facts

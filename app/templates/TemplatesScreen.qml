@@ -282,7 +282,7 @@ Item {
             width: parent.width - x
             height: parent.height - y
             transitionKey: page.transitionKey
-            reduceMotion: screen.state ? screen.state.reduceMotion : false
+            reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
             offset: 3
             beginOpacity: 0.82
 

@@ -11,7 +11,7 @@ Rectangle {
     property PellivaneState state: null
     property ThemeData theme: Theme
     readonly property real scaleFactor: Theme.textScale > 0 ? Theme.textScale : 1
-    readonly property bool reduceMotion: state ? state.reduceMotion : false
+    readonly property bool reduceMotion: state ? state.settings.reduceMotion : false
     property bool disclaimerOpen: false
     property bool resourceDialogOpen: false
     readonly property TrainingScreenState screenState: training

@@ -266,14 +266,14 @@ TEST_F(SettingsScreenView, AppearanceChoicesWriteAtOnce) {
     open();
     settings->selectSection("appearance");
     view->click("settings-use-brelt-style");
-    EXPECT_EQ(state.theme(), "warm");
-    EXPECT_EQ(state.accent(), "terracotta");
-    EXPECT_FALSE(state.compact());
-    EXPECT_TRUE(state.reduceMotion());
-    EXPECT_EQ(state.textScale(), 1.25);
+    EXPECT_EQ(state.settingsState().theme(), "warm");
+    EXPECT_EQ(state.settingsState().accent(), "terracotta");
+    EXPECT_FALSE(state.settingsState().compact());
+    EXPECT_TRUE(state.settingsState().reduceMotion());
+    EXPECT_EQ(state.settingsState().textScale(), 1.25);
 
     view->click("settings-theme-midnight");
-    EXPECT_EQ(state.theme(), "midnight");
+    EXPECT_EQ(state.settingsState().theme(), "midnight");
     // Start 22 while the end is 21: the end moves to 23, the only hour offered.
     settings->setScheduleStart(22);
     QQuickItem* end = view->need("schedule-end-22-23");
@@ -286,7 +286,7 @@ TEST_F(SettingsScreenView, AppearanceChoicesWriteAtOnce) {
     settings->selectSection("accessibility");
     EXPECT_EQ(view->need("settings-text-size")->property("displayText").toString(), "125%");
     view->click("settings-switch-high-contrast");
-    EXPECT_TRUE(state.highContrast());
+    EXPECT_TRUE(state.settingsState().highContrast());
 }
 
 TEST_F(SettingsScreenView, CollaborationNotificationsTermsAndSecurity) {
@@ -298,8 +298,8 @@ TEST_F(SettingsScreenView, CollaborationNotificationsTermsAndSecurity) {
 
     settings->selectSection("notifications");
     view->click("settings-switch-team-updates");
-    EXPECT_FALSE(state.teamNotifications());
-    EXPECT_TRUE(state.scheduleReminders());
+    EXPECT_FALSE(state.settingsState().teamNotifications());
+    EXPECT_TRUE(state.settingsState().scheduleReminders());
 
     settings->selectSection("terms");
     view->need("settings-terms");

@@ -77,8 +77,8 @@ TEST(SettingsThroughTheShell, DarkAndLargeTextFollowEveryPageAndSurviveARestart)
     }
     PellivaneState again;
     await(again.initialise());
-    EXPECT_EQ(again.theme(), "dark");
-    EXPECT_EQ(again.textScale(), 1.5);
+    EXPECT_EQ(again.settingsState().theme(), "dark");
+    EXPECT_EQ(again.settingsState().textScale(), 1.5);
 }
 
 TEST(SettingsThroughTheShell, LogOutReturnsToTheSignInScreen) {

@@ -50,15 +50,15 @@ TEST_F(SettingsOperations, UpdateAppearanceClampsHoursAndTextScale) {
           Case{{.textScaleFactor = 1.5}, 7, 21, 1.5}}) {
         state.settingsState().updateAppearance({.textScaleFactor = 1.0, .scheduleFrom = 7, .scheduleTo = 21});
         state.settingsState().updateAppearance(c.change);
-        EXPECT_EQ(state.scheduleStartHour(), c.start);
-        EXPECT_EQ(state.scheduleEndHour(), c.end);
-        EXPECT_EQ(state.textScale(), c.scale);
+        EXPECT_EQ(state.settingsState().scheduleStartHour(), c.start);
+        EXPECT_EQ(state.settingsState().scheduleEndHour(), c.end);
+        EXPECT_EQ(state.settingsState().textScale(), c.scale);
     }
     // Names are stored as given; the theme decides how to draw an unknown one.
     state.settingsState().updateAppearance(
         {.themeName = QStringLiteral("neon"), .accentName = QStringLiteral("teal")});
-    EXPECT_EQ(state.theme(), "neon");
-    EXPECT_EQ(state.accent(), "teal");
+    EXPECT_EQ(state.settingsState().theme(), "neon");
+    EXPECT_EQ(state.settingsState().accent(), "teal");
 }
 
 TEST_F(SettingsOperations, AnEmptyChangeStillWritesAndNotifies) {
@@ -78,12 +78,12 @@ TEST_F(SettingsOperations, SettingsSurviveARestart) {
     await(StateSeed::persist(state));
     PellivaneState again;
     await(again.initialise());
-    EXPECT_EQ(again.theme(), "dark");
-    EXPECT_EQ(again.textScale(), 1.5);
-    EXPECT_EQ(again.scheduleStartHour(), 9);
-    EXPECT_FALSE(again.scheduleReminders());
-    EXPECT_TRUE(again.teamNotifications());
-    EXPECT_FALSE(again.jobNotifications());
+    EXPECT_EQ(again.settingsState().theme(), "dark");
+    EXPECT_EQ(again.settingsState().textScale(), 1.5);
+    EXPECT_EQ(again.settingsState().scheduleStartHour(), 9);
+    EXPECT_FALSE(again.settingsState().scheduleReminders());
+    EXPECT_TRUE(again.settingsState().teamNotifications());
+    EXPECT_FALSE(again.settingsState().jobNotifications());
 }
 
 // A stored workspace from before the phone default changed: scopes say "contacts" while the

@@ -26,11 +26,11 @@ TEST(PellivaneState, AFreshStateHasTheDefaultsAndTouchesNoFile) {
         EXPECT_EQ(state.profile().name, QString("Local Workspace"));
         EXPECT_EQ(state.profile().email, PellivaneState::kLocalProfileEmail);
         EXPECT_TRUE(state.profile().displayName.isEmpty());
-        EXPECT_EQ(state.accent(), QString("terracotta"));
-        EXPECT_EQ(state.theme(), QString("system"));
-        EXPECT_EQ(state.textScale(), 1.0);
-        EXPECT_EQ(state.scheduleStartHour(), 7);
-        EXPECT_EQ(state.scheduleEndHour(), 21);
+        EXPECT_EQ(state.settingsState().accent(), QString("terracotta"));
+        EXPECT_EQ(state.settingsState().theme(), QString("system"));
+        EXPECT_EQ(state.settingsState().textScale(), 1.0);
+        EXPECT_EQ(state.settingsState().scheduleStartHour(), 7);
+        EXPECT_EQ(state.settingsState().scheduleEndHour(), 21);
         EXPECT_EQ(state.settingsState().weekStartsOn(), QString("Monday"));
         EXPECT_EQ(state.templateCategories(), QStringList{"General"});
         EXPECT_TRUE(state.jobs().isEmpty());

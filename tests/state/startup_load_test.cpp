@@ -92,25 +92,25 @@ struct DecodeCase {
 TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
     const std::vector<DecodeCase> cases = {
         {"text scale above the range", R"({"textScale":3})",
-         [](PellivaneState& s) { EXPECT_EQ(s.textScale(), 2.0); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.settingsState().textScale(), 2.0); }},
         {"text scale below the range", R"({"textScale":0.5})",
-         [](PellivaneState& s) { EXPECT_EQ(s.textScale(), 1.0); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.settingsState().textScale(), 1.0); }},
         {"hours clamped in turn", R"({"scheduleStartHour":23,"scheduleEndHour":10})",
          [](PellivaneState& s) {
-             EXPECT_EQ(s.scheduleStartHour(), 22);
-             EXPECT_EQ(s.scheduleEndHour(), 23);
+             EXPECT_EQ(s.settingsState().scheduleStartHour(), 22);
+             EXPECT_EQ(s.settingsState().scheduleEndHour(), 23);
          }},
         {"end hour defaults and is clamped after the start", R"({"scheduleStartHour":21})",
-         [](PellivaneState& s) { EXPECT_EQ(s.scheduleEndHour(), 22); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.settingsState().scheduleEndHour(), 22); }},
         {"green accent of an older version", R"({"accent":"green"})",
          [](PellivaneState& s) {
-             EXPECT_EQ(s.accent(), QString("terracotta"));
+             EXPECT_EQ(s.settingsState().accent(), QString("terracotta"));
              const auto stored = storedSnapshot();
              EXPECT_EQ(stored.at("accent").as_string(), "terracotta");
              EXPECT_EQ(stored.at("vimraAppearanceVersion").as_int64(), 1);
          }},
         {"green accent chosen under version 1 stays", R"({"accent":"green","vimraAppearanceVersion":1})",
-         [](PellivaneState& s) { EXPECT_EQ(s.accent(), QString("green")); }},
+         [](PellivaneState& s) { EXPECT_EQ(s.settingsState().accent(), QString("green")); }},
         {"unknown model preference", R"({"assistantModelPreference":"gpt-9"})",
          [](PellivaneState& s) {
              EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("auto"));
@@ -118,7 +118,7 @@ TEST(StartupLoad, TheDecodeTableClampsAndMigrates) {
         {"model preference of the wrong kind never fails", R"({"assistantModelPreference":7,"theme":"warm"})",
          [](PellivaneState& s) {
              EXPECT_EQ(s.assistantState().assistantModelPreference(), QString("auto"));
-             EXPECT_EQ(s.theme(), QString("warm"));
+             EXPECT_EQ(s.settingsState().theme(), QString("warm"));
          }},
         {"known model preference", R"({"assistantModelPreference":"kessa"})",
          [](PellivaneState& s) {
@@ -408,7 +408,7 @@ TEST(StartupLoad, AFailingKeyKeepsWhatWasReadBeforeItInTheReadOrder) {
     // Written late but read early, before the failing key: kept.
     ASSERT_EQ(state->storageDownloads().size(), 1);
     EXPECT_EQ(state->storageDownloads()[0].toJson().at("kept"), json::value(true));
-    EXPECT_EQ(state->theme(), QString("plum"));
+    EXPECT_EQ(state->settingsState().theme(), QString("plum"));
     EXPECT_EQ(state->inboxState().inboxSeenIds(), QStringList{"inbox-1"});
     // Read after it: never read, so the defaults stand.
     EXPECT_TRUE(state->libraryItems().isEmpty());
@@ -446,7 +446,7 @@ TEST(StartupLoad, ADecodedListThatFailsStopsTheReadAtItsTurn) {
     });
     PellivaneState state;
     EXPECT_THROW(A::readStoredWorkspace(state, text), FormatError);
-    EXPECT_EQ(state.theme(), QString("plum"));
+    EXPECT_EQ(state.settingsState().theme(), QString("plum"));
     EXPECT_EQ(state.sessions().size(), 600);
     EXPECT_TRUE(state.jobs().isEmpty());
     EXPECT_TRUE(state.teams().isEmpty());

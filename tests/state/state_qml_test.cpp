@@ -15,10 +15,10 @@ TEST(PellivaneStateInQml, ViewsReadTheFieldsAsPropertiesAndRebuildOnChange) {
         "import QtQuick\n"
         "Item {\n"
         "  property var workspace\n"
-        "  property string accentName: workspace ? workspace.accent : ''\n"
+        "  property string accentName: workspace ? workspace.settings.accent : ''\n"
         "  property bool ready: workspace ? workspace.initialised : false\n"
         "  property bool undoOffered: workspace ? workspace.undoController.hasPending : false\n"
-        "  property real scale: workspace ? workspace.textScale : 0\n"
+        "  property real scale: workspace ? workspace.settings.textScale : 0\n"
         "}\n",
         {{"workspace", QVariant::fromValue(static_cast<QObject*>(&state))}});
     ASSERT_NE(view, nullptr);

@@ -164,7 +164,7 @@ TEST(WorkspaceSnapshot, SecretsAreStoredProtectedAndComeBackAfterARestart) {
     PellivaneState restarted;
     await(restarted.initialise());
     EXPECT_EQ(restarted.personalCodeToken(), token);
-    EXPECT_EQ(restarted.theme(), QString("plum"));
+    EXPECT_EQ(restarted.settingsState().theme(), QString("plum"));
     ASSERT_EQ(restarted.jobs().size(), 2);
     EXPECT_EQ(restarted.jobs()[1].title, QString("Fire doors"));
     EXPECT_FALSE(restarted.storageNotice().has_value());

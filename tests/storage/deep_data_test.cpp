@@ -200,7 +200,7 @@ TEST(StoredNumbers, OutOfRangeAndExactNumbersSurviveAWriteAndARestart) {
         ASSERT_EQ(state.inboxState().inboxItems().size(), 1);
         EXPECT_EQ(state.inboxState().inboxItems()[0].stored.at("weight").as_double(), largest);
         EXPECT_EQ(state.inboxState().inboxItems()[0].stored.at("ratio").as_double(), 2.2250738585072014e-308);
-        EXPECT_EQ(state.textScale(), 2.0);
+        EXPECT_EQ(state.settingsState().textScale(), 2.0);
     };
 
     auto state = startState();

@@ -10,9 +10,9 @@ Item {
 
     property PellivaneState state
     property bool leaving: false
-    readonly property real textScale: state ? Math.max(1, state.textScale) : 1
+    readonly property real textScale: state ? Math.max(1, state.settings.textScale) : 1
     readonly property real effectiveWidth: width / textScale
-    readonly property int fade: state && state.reduceMotion ? 0 : 180
+    readonly property int fade: state && state.settings.reduceMotion ? 0 : 180
 
     function askAssistant() {
         if (leaving) return

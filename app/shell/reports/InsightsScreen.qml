@@ -151,7 +151,7 @@ Item {
                                     color: bar.today ? Theme.primary : Theme.primaryContainer
                                     Behavior on height {
                                         NumberAnimation {
-                                            duration: screen.state && screen.state.reduceMotion ? 0 : 300
+                                            duration: screen.state && screen.state.settings.reduceMotion ? 0 : 300
                                         }
                                     }
                                 }

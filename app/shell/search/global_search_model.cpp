@@ -254,5 +254,5 @@ void GlobalSearchModel::open(int row, QQuickItem* context) {
     const GlobalSearchItem item = items_[row];
     if (WorkspaceIntents* intents = WorkspaceIntents::of(this))
         openGlobalSearchItem(item, (shownLists_ ? *shownLists_ : none).sources(), *intents, context,
-                             state_->reduceMotion());
+                             state_->settingsState().reduceMotion());
 }
