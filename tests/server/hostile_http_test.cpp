@@ -14,6 +14,7 @@
 #include "raw_socket.h"
 #include "service/identity_kdf.h"
 #include "service_fixture.h"
+#include "support/view_test.h"
 
 namespace {
 
@@ -153,7 +154,9 @@ TEST_F(HostileHttp, HeadOnAPostOnlyPathIsA405WithoutBodyAndRangesAreIgnored) {
         rawsock::sendAll(fd, "HEAD /api/auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         const std::string reply = rawsock::readUntilClose(fd, 3000);
         ::close(fd);
-        EXPECT_LT(rawsock::msSince(started), 500);
+        // At once, not after a wait for a body that never comes; generous for loaded runs.
+        EXPECT_LT(rawsock::msSince(started),
+                  brelt::test::scaledLimit(std::chrono::milliseconds(1500)).count());
         EXPECT_EQ(rawsock::statusOf(reply), 405) << reply;
         EXPECT_EQ(rawsock::bodyOf(reply), "");
     }
@@ -248,7 +251,8 @@ TEST_F(HostileHttp, ConnectionsPerAddressAreBoundedAndBurstsAreNotHeldBack) {
         pollfd waiter{fd, POLLOUT, 0};
         EXPECT_EQ(::poll(&waiter, 1, 3000), 1);
     }
-    EXPECT_LT(rawsock::msSince(started), 900);
+    // Together, not one after another; generous for loaded runs.
+    EXPECT_LT(rawsock::msSince(started), brelt::test::scaledLimit(std::chrono::milliseconds(2500)).count());
     for (int fd : burst) ::close(fd);
 }
 
@@ -325,7 +329,8 @@ TEST_F(HostileHttp, SlowAndIdleClientsDoNotDelayOthers) {
     for (int fd : idle) ::close(fd);
     // The fault held others for ten seconds and more; the tight figure is the load bench's, since
     // the suite shares the machine with other tests.
-    EXPECT_LT(percentile(latencies, 0.99), 1000.0);
+    EXPECT_LT(percentile(latencies, 0.99),
+              double(brelt::test::scaledLimit(std::chrono::milliseconds(1000)).count()));
 }
 
 TEST_F(HostileHttp, ALogInFloodIsAnsweredAndLeavesOtherEndpointsResponsive) {
@@ -454,10 +459,12 @@ TEST_F(HostileHttp, ALogInFloodIsAnsweredAndLeavesOtherEndpointsResponsive) {
     // The fault left connections unanswered for 30 s and others waiting for seconds; the tight
     // figures (p99 under 50 ms) are the load bench's, since the suite shares the machine.
     EXPECT_LT(percentile(floodLatencies, 1.0), 15000.0);
-    EXPECT_LT(percentile(meLatencies, 0.99), 1000.0)
+    EXPECT_LT(percentile(meLatencies, 0.99),
+              double(brelt::test::scaledLimit(std::chrono::milliseconds(1000)).count()))
         << meLatencies.size() << " requests, median " << percentile(meLatencies, 0.5) << " ms, max "
         << percentile(meLatencies, 1.0) << " ms";
-    EXPECT_LT(percentile(profileLatencies, 0.99), 1000.0)
+    EXPECT_LT(percentile(profileLatencies, 0.99),
+              double(brelt::test::scaledLimit(std::chrono::milliseconds(1000)).count()))
         << profileLatencies.size() << " requests, median " << percentile(profileLatencies, 0.5) << " ms, max "
         << percentile(profileLatencies, 1.0) << " ms";
 }

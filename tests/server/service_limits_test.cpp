@@ -17,6 +17,7 @@
 
 #include "raw_socket.h"
 #include "support/service_process.h"
+#include "support/view_test.h"
 
 namespace {
 
@@ -168,8 +169,11 @@ TEST(ServiceUnderAttack, MemoryStaysBoundedWhateverTheRequestsSend) {
 
     const long peak = service.memoryKb("VmHWM");
     EXPECT_LT(peak, 256 * 1024) << "peak resident " << peak / 1024 << " MB";
-    // Nothing a request sent stays: the service is back near where it began.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Nothing a request sent stays: the service comes back near where it began.
+    const auto settledBy =
+        std::chrono::steady_clock::now() + brelt::test::scaledLimit(std::chrono::seconds(5));
+    while (service.memoryKb("VmRSS") >= baseline + 48 * 1024 && std::chrono::steady_clock::now() < settledBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const long after = service.memoryKb("VmRSS");
     EXPECT_LT(after, baseline + 48 * 1024)
         << "baseline " << baseline / 1024 << " MB, after " << after / 1024 << " MB";
