@@ -117,7 +117,7 @@ TEST_F(JobsView, TheEditorLeavesTeamJobsAloneAndShowsSentJobsAsViewOnly) {
     openShell();
 
     EXPECT_EQ(dialogs()->showJobEditor(shell, &state, "j-team"), nullptr);
-    QTest::qWait(50);
+    brelt::test::processEvents();
     EXPECT_EQ(find("jobEditor"), nullptr);
 
     ASSERT_NE(dialogs()->showJobEditor(shell, &state, "j-sent"), nullptr);

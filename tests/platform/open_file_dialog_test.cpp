@@ -92,7 +92,14 @@ TEST(PlatformOpenFileDialog, OpensInTheModeAskedForAndGivesTheChosenPaths) {
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
         EXPECT_EQ(paths, c.accept ? QStringList{picked} : QStringList{});
-        QTest::qWait(50);
+        // The next case finds its own chooser, not this one on its way out.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QObject* o : window.findChildren<QObject*>())
+                    if (o->inherits("QQuickFileDialogImpl") && o->property("visible").toBool()) return false;
+                return true;
+            },
+            5000));
     }
 
     // A test puts its stand-in in the dialog's place for as long as the stand-in lives.

@@ -119,7 +119,8 @@ TEST(PellivaneShellState, StartAndDispose) {
         shell.start();
         EXPECT_EQ(workspace.assistantVisible, QList<bool>{false});
         EXPECT_TRUE(shell.timerActive());
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !workspace.calls.isEmpty(); }, 5000));
+        QCoreApplication::processEvents();
         EXPECT_EQ(workspace.calls, QStringList{QStringLiteral("inbox")});  // once at start
         shell.dispose();
         EXPECT_FALSE(shell.timerActive());

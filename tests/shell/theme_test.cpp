@@ -202,7 +202,7 @@ TEST(Theme, ChangesGlideOnlyOnceAnimationIsOnAndMotionAllowsIt) {
     theme.setAccent(QStringLiteral("ocean"));
     EXPECT_TRUE(theme.animating());
     EXPECT_EQ(theme.targetColors().primary, 0xFF286D8Du);
-    QTest::qWait(90);
+    BRELT_WAIT_UNTIL(theme.colors().primary != 0xFF215C4Du);
     const QRgb midway = theme.colors().primary;
     EXPECT_NE(midway, 0xFF215C4Du);
     EXPECT_NE(midway, 0xFF286D8Du);

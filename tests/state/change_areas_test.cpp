@@ -89,7 +89,8 @@ TEST(ChangeAreas, TheRefreshWithNothingNewAnnouncesNothing) {
     const Heard heard = heardDuring(*state, [&] {
         shell.start();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shell.refreshing(); }));
-        QTest::qWait(20);
+        // What the refresh's end queued is heard before the list is read.
+        QCoreApplication::processEvents();
     });
     EXPECT_TRUE(heard.each.isEmpty());
 }

@@ -82,8 +82,7 @@ TEST(RequestLinkEditorView, AttachesEditsAndRemovesLinks) {
                      -1, QVariant::fromValue(RequestLink("c.example.com", "C", RequestLinkKind::video))));
     BRELT_WAIT_UNTIL(!need(view, "request-add-link")->isEnabled());
     EXPECT_TRUE(need(view, "request-link-edit-2")->isEnabled());
-    QTest::qWait(50);  // the new rows take their places
-    view.click(need(view, "request-link-remove-1"));
+    view.click(need(view, "request-link-remove-1"));  // once the new rows are laid out
     BRELT_WAIT_EQ(linksOf(root).size(), 2);
     EXPECT_EQ(linksOf(root)[1].value<RequestLink>().title(), "C");
 

@@ -103,7 +103,7 @@ TEST_F(TeamDialogsView, CreateInviteJoinAndAskToJoin) {
     // "Create a team": a blank name does nothing; a name creates, selects and registers it.
     page.open("create");
     page.click("team-create-submit");
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(olivia().teams().isEmpty());
     page.setText("team-create-name", "Site Safety");
     page.click("team-create-submit");
@@ -134,7 +134,7 @@ TEST_F(TeamDialogsView, CreateInviteJoinAndAskToJoin) {
     BRELT_WAIT_UNTIL_FOR((page.notice()) == (QStringLiteral("Team invitation sent.")), 10000);
     EXPECT_EQ(page.notices(), 1);
     ASSERT_TRUE(page.gone("team-invite-email"));
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     bool invited = false;
     for (const TeamMember& m : olivia().teams().first().members)
         invited = invited || m.email.compare(TwoAccounts::kSecond.email, Qt::CaseInsensitive) == 0;
@@ -160,7 +160,7 @@ TEST_F(TeamDialogsView, CreateInviteJoinAndAskToJoin) {
 }
 
 TEST_F(TeamDialogsView, JoinRequestWithAMessageAndALink) {
-    const QString id = olivia().createTeam(QStringLiteral("Site Safety"), {});
+    const QString id = olivia().teamsState().createTeam(QStringLiteral("Site Safety"), {});
     ASSERT_TRUE(settled(olivia()));
     const QString teamCode = people.service().teamCode(id);
     ASSERT_TRUE(teamCode.startsWith("QDT1-"));

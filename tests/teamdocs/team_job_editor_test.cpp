@@ -135,7 +135,9 @@ TEST(TeamJobEditor, SubmitChecksInOrderThenSavesOnce) {
     editor.submit();
     editor.submit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished >= 1; }, 5000)) << editor.submitError().toStdString();
-    QTest::qWait(50);
+    // A second submission would have saved again before it finished.
+    ASSERT_TRUE(StateSeed::waitForSaves(state));
+    brelt::test::processEvents();
     EXPECT_EQ(finished, 1);
     const QList<JobItem>& jobs = state.teams().first().jobs;
     ASSERT_EQ(jobs.size(), 1);
@@ -155,14 +157,14 @@ TEST(TeamJobEditor, TheOwnerAssignsAJobThatTheMemberSeesClaimed) {
     ASSERT_TRUE(people.start()) << people.error().toStdString();
     PellivaneState& olivia = people.first();
     PellivaneState& marek = people.second();
-    const QString teamId = olivia.createTeam(QStringLiteral("Site Safety"), {});
+    const QString teamId = olivia.teamsState().createTeam(QStringLiteral("Site Safety"), {});
     ASSERT_TRUE(settled(olivia));
-    await(olivia.inviteMember(teamId, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                              QStringLiteral("member")));
-    ASSERT_FALSE(
-        marek.joinTeam(olivia.teamsState().lifeCycle().privateTeamInvitationCode(olivia.teams().first())));
+    await(olivia.teamsState().inviteMember(teamId, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                           QStringLiteral("member")));
+    ASSERT_FALSE(marek.teamsState().joinTeam(
+        olivia.teamsState().lifeCycle().privateTeamInvitationCode(olivia.teams().first())));
     ASSERT_TRUE(settled(marek));
-    await(olivia.syncTeamWorkspaces());
+    await(olivia.teamsState().syncTeamWorkspaces());
 
     QmlHarness qml;
     auto* root = qobject_cast<QQuickItem*>(qml.createFromText(R"(
@@ -204,7 +206,7 @@ Item {
     ASSERT_TRUE(settled(olivia));
     EXPECT_EQ(olivia.teams().first().jobs.size(), 1);
 
-    await(marek.syncTeamWorkspaces());
+    await(marek.teamsState().syncTeamWorkspaces());
     ASSERT_EQ(marek.teams().first().jobs.size(), 1);
     const JobItem& job = marek.teams().first().jobs.first();
     EXPECT_EQ(job.id, root->property("created").toString());

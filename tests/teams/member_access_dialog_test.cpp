@@ -71,11 +71,11 @@ Item {
         view.window()->setColor(theme->canvas());
         host->setProperty("answer", QVariant());
         QMetaObject::invokeMethod(host, "ask");
-        QTest::qWait(400);
         QQuickItem* save = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return (save = ViewWindow::find(view.window()->contentItem(), "confirmMemberAccessSave"));
         }));
+        ViewWindow::waitForItsPopup(save);  // photographed once its opening motion has ended
         // Every change is listed.
         for (int i = 0; i < 5; ++i)
             EXPECT_NE(ViewWindow::find(view.window()->contentItem(),

@@ -43,7 +43,8 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return allowed.count() > 0 || question.count() > 0; }, 5000));
         if (asked) *asked = question.count() > 0;
         if (question.count() > 0) editor.answerLeave(closeAnyway);
-        QTest::qWait(20);
+        // The answer lets the editor go at once or not at all.
+        QCoreApplication::processEvents();
         return allowed.count() > 0;
     }
     QString key(const QStringList& parts) { return parts.join(kTemplateKeySeparator); }

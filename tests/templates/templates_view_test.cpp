@@ -73,6 +73,13 @@ protected:
         ASSERT_NE(target, nullptr);
         brelt::test::ViewWindow::waitForItsPopup(target);
         brelt::test::processEvents();
+        // Rows and columns place their items when a frame is prepared.
+        int frames = 0;
+        const auto counting =
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; });
+        window.update();
+        BRELT_WAIT_UNTIL(frames > 0);
+        QObject::disconnect(counting);
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         brelt::test::processEvents();

@@ -217,8 +217,10 @@ TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
     EXPECT_EQ(bar->property("text").toString(), "Job deleted.");
     EXPECT_EQ(bar->property("actionText").toString(), "Undo");
     EXPECT_DOUBLE_EQ(bar->width(), 420);
-    QTest::qWait(2000);
-    EXPECT_TRUE(bar->isVisible());  // persistent: only the withdrawal closes it
+    // Persistent: no timer of the bar counts down to close it; only the withdrawal does.
+    for (const QObject* timer : bar->findChildren<QObject*>())
+        if (timer->inherits("QQmlTimer")) EXPECT_FALSE(timer->property("running").toBool());
+    EXPECT_TRUE(bar->isVisible());
     BRELT_WAIT_UNTIL_FOR(!bar->isVisible(), 3000);
     EXPECT_EQ(undone, 0);
 
@@ -283,7 +285,8 @@ TEST(ShellView, HiddenPagesHoldTheirAnimationsAndSomePagesGoFullBleed) {
     f.state.navigateTo(WorkspacePage::Library);
     EXPECT_FALSE(canvas->property("fullBleed").toBool());
     const double heldAt = probe->property("t").toDouble();
-    QTest::qWait(120);
+    // A running animation moves on every frame.
+    for (int frame = 0; frame < 3; ++frame) view.waitForFrame();
     EXPECT_DOUBLE_EQ(probe->property("t").toDouble(), heldAt);
 
     f.state.navigateTo(WorkspacePage::Jobs);
