@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     PellivaneState& owner = people.first();
-    owner.createTeam(QStringLiteral("Survey crew"), QStringLiteral("Bench team"));
+    owner.teamsState().createTeam(QStringLiteral("Survey crew"), QStringLiteral("Bench team"));
     while (owner.teamWritesInFlight() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const QString teamId = owner.teams().value(0).id;
     const QString servicePid = QString::number(people.service().processId());

@@ -109,7 +109,8 @@ Fixture& fixture() {
     brelt::bench::startOrExit(f.people);
     PellivaneState& owner = f.people.first();
     for (int t = 0; t < gTeams; ++t)
-        owner.createTeam(QStringLiteral("Crew ") + QString::number(t), QStringLiteral("Bench team"));
+        owner.teamsState().createTeam(QStringLiteral("Crew ") + QString::number(t),
+                                      QStringLiteral("Bench team"));
     while (owner.teamWritesInFlight() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     for (const TeamSpace& team : owner.teams()) await(fill(owner, team));
     f.held = owner.teams();
@@ -165,7 +166,7 @@ void BM_WholeMirrorRun(benchmark::State& bench) {
     for (auto _ : bench) {
         QElapsedTimer timer;
         timer.start();
-        await(owner.syncTeamWorkspaces());
+        await(owner.teamsState().syncTeamWorkspaces());
         bench.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     bench.counters["sync_errors"] = double(owner.teamSyncErrors().size());

@@ -127,7 +127,7 @@ QString checkedPriority(const object& a, const QString& fallback) {
 // answer reflects what the team holds; any other job through the job save.
 QCoro::Task<void> saveJobRecord(Scope scope, JobItem job, std::optional<QString> teamId) {
     if (teamId) {
-        auto saving = scope.state().saveTeamJobAndWait(*teamId, job);
+        auto saving = scope.state().teamsState().saveTeamJobAndWait(*teamId, job);
         co_await saving;
         scope.state();
         co_return;
@@ -641,7 +641,7 @@ QCoro::Task<QString> createTeam(Scope scope, object a) {
     PellivaneState& state = scope.state();
     const QString name = args::required(a, "name");
     const QString description = args::text(a, "description").value_or(QString());
-    const QString id = state.createTeam(name, description);
+    const QString id = state.teamsState().createTeam(name, description);
     const TeamSpace* made = nullptr;
     for (const TeamSpace& team : state.teams())
         if (team.name == name) made = &team;
@@ -670,7 +670,7 @@ QCoro::Task<QString> updateTeam(Scope scope, object a) {
 QCoro::Task<QString> deleteTeam(Scope scope, object a) {
     PellivaneState& state = scope.state();
     const TeamSpace team = requireTeam(state, a);
-    auto deleting = state.deleteTeam(team.id);
+    auto deleting = state.teamsState().deleteTeam(team.id);
     co_await deleting;
     if (teamById(scope.state(), team.id)) throw StateError(QStringLiteral("The team is still there."));
     co_return QStringLiteral("Removed ") + quoted(team.name) + QStringLiteral(" from this Brelt app.");
@@ -689,7 +689,7 @@ QCoro::Task<QString> inviteTeamMember(Scope scope, object a) {
             reject(QStringLiteral("that person is already on the team"));
     const QString role = args::text(a, "role").value_or(QString()).isEmpty() ? QStringLiteral("Member")
                                                                              : *args::text(a, "role");
-    auto inviting = state.inviteMember(team.id, name, email, role);
+    auto inviting = state.teamsState().inviteMember(team.id, name, email, role);
     co_await inviting;
     const TeamSpace* now = teamById(scope.state(), team.id);
     const bool listed =

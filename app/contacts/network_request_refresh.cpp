@@ -116,7 +116,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     }
     if (!self) co_return;
     try {
-        auto mirroring = state().syncTeamWorkspaces();
+        auto mirroring = state().teamsState().syncTeamWorkspaces();
         co_await mirroring;
     } catch (const std::exception&) {
         // The team mirror keeps its own sync errors.
@@ -246,7 +246,7 @@ QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
                     // followed; nothing more will come for this request.
                     outcome.kind = PollOutcome::drop;
                 } else if (kind == u"team") {
-                    state().joinTeam(payload);
+                    state().teamsState().joinTeam(payload);
                     outcome.kind = PollOutcome::drop;
                 } else {
                     joining_.insert(entry.id);

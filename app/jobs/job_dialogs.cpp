@@ -198,7 +198,7 @@ QObject* JobDialogs::showJobReassignDialog(QQuickItem* context, PellivaneState* 
             team = &t;
             break;
         }
-    if (!team || !state->canManageTeam(*team)) return nullptr;
+    if (!team || !state->teamsState().canManageTeam(*team)) return nullptr;
     return openWorkspaceDialog("JobReassignDialog.qml", context,
                                {{QStringLiteral("state"), QVariant::fromValue(state)},
                                 {QStringLiteral("jobId"), jobId},

@@ -85,7 +85,7 @@ void JobOperations::saveJob(JobItem job) {
         // The team id is copied before the job is moved into the call: arguments are evaluated
         // in no fixed order, and a moved-from job has no team.
         const QString teamId = *job.teamId;
-        keepSave(state().saveTeamJobAndWait(teamId, std::move(job)));
+        keepSave(state().teamsState().saveTeamJobAndWait(teamId, std::move(job)));
         return;
     }
     const QList<JobItem>& jobs = state().jobs();
@@ -138,7 +138,7 @@ void JobOperations::pushInBackground(const JobItem& saved) {
     }
     // The team's push records its own failure among the team's sync errors.
     if (const TeamSpace* team = teamOf(state(), saved.teamId); team && hasText(team->token))
-        state().pushTeamJob(*team, saved);
+        state().teamsState().pushTeamJob(*team, saved);
 }
 
 void JobOperations::offerRenameUndo(const QString& id, const QString& oldTitle) {
@@ -220,7 +220,8 @@ QCoro::Task<void> JobOperations::reviewJob(JobItem job, bool approve, QString no
     if (job.origin != u"team" || !job.teamId) throw StateError(kNotReviewable);
     const TeamSpace* team = teamOf(state(), job.teamId);
     if (!team) throw StateError(kTeamGone);
-    if (!state().canManageTeam(*team) && !jobCreatedByUser(state(), job)) throw StateError(kNotReviewer);
+    if (!state().teamsState().canManageTeam(*team) && !jobCreatedByUser(state(), job))
+        throw StateError(kNotReviewer);
 
     QList<JobAuditEntry> trail = job.auditTrail;
     trail.append(jobAudit(approve ? QStringLiteral("approved") : QStringLiteral("changes_requested"),
@@ -243,7 +244,7 @@ QCoro::Task<void> JobOperations::reviewJob(JobItem job, bool approve, QString no
         changes.clearApproval = true;
     }
     const QString teamId = *job.teamId;
-    auto saving = state().saveTeamJobAndWait(teamId, job.copyWith(changes), true);
+    auto saving = state().teamsState().saveTeamJobAndWait(teamId, job.copyWith(changes), true);
     co_await saving;
 }
 
@@ -264,7 +265,7 @@ QCoro::Task<void> JobOperations::keepJobRecoveryCopy(JobItem job) {
 
 bool jobCanBeEdited(const PellivaneState& state, const JobItem& job) {
     if (job.origin == u"sent") return false;
-    if (job.origin == u"team") return state.canControlTeamJob(job);
+    if (job.origin == u"team") return state.teamsState().canControlTeamJob(job);
     return true;
 }
 
@@ -283,7 +284,7 @@ bool canReviewJob(const PellivaneState& state, const JobItem& job) {
     if (job.origin == u"sent") return hasText(job.sharedId) && hasText(job.syncToken);
     if (job.origin != u"team" || !job.teamId) return false;
     const TeamSpace* team = teamOf(state, job.teamId);
-    return team && (state.canManageTeam(*team) || jobCreatedByUser(state, job));
+    return team && (state.teamsState().canManageTeam(*team) || jobCreatedByUser(state, job));
 }
 
 bool jobIncludesMember(const JobItem& job, const TeamMember& member) {

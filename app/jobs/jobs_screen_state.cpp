@@ -357,7 +357,7 @@ QCoro::Task<void> JobsScreenState::refresh() {
         };
     if (!services.syncTeamWorkspaces && s)
         services.syncTeamWorkspaces = [alive]() -> QCoro::Task<void> {
-            if (alive) co_await alive->syncTeamWorkspaces();
+            if (alive) co_await alive->teamsState().syncTeamWorkspaces();
         };
     // Both start at once; the page waits for both.
     auto shared = run(services.syncSharedJobs);
@@ -423,7 +423,7 @@ void JobsScreenState::buildInspector() {
     facts.progress = forms.isEmpty() ? 0 : jobTemplateProgress(job, forms);
     facts.openIssues = forms.isEmpty() ? 0 : static_cast<int>(jobFormIssues(forms, job.values).size());
     facts.canControl = jobCanBeEdited(*s, job);
-    facts.managesTeam = team && s->canManageTeam(*team);
+    facts.managesTeam = team && s->teamsState().canManageTeam(*team);
     facts.canReview = inspectorCanReview(job, team != nullptr, facts.managesTeam, s->profile().email);
     const JobInspectorTerms t = jobInspectorTerms(job, facts);
 

@@ -220,7 +220,7 @@ QVariantMap ScheduleScreenState::detailsOf(const ScheduleBlock& b, const QString
             {"jobs", jobs},
             {"team", team != nullptr},
             // Personal entries, and team entries for the team's managers, can be copied and deleted.
-            {"canChange", !team || (s && s->canManageTeam(*team))}};
+            {"canChange", !team || (s && s->teamsState().canManageTeam(*team))}};
 }
 
 void ScheduleScreenState::selectTime(const RecordTime& date) {
@@ -309,7 +309,7 @@ void ScheduleScreenState::duplicateSelected() {
     if (!s || !selected_ || busy_) return;
     const ScheduleBlock& o = *selected_;
     const std::optional<TeamSpace> team = sessionTeam(*s, o);
-    if (team && !s->canManageTeam(*team)) return;
+    if (team && !s->teamsState().canManageTeam(*team)) return;
     ScheduleBlock copy;
     copy.id = makeId(u"session");
     copy.title = o.title + QStringLiteral(" copy");
@@ -329,7 +329,7 @@ void ScheduleScreenState::duplicateSelected() {
     // the original see the copy too.
     copy.personalAudience = o.personalAudience;
     copy.participantEmails = o.participantEmails;
-    QCoro::connect(runTeamWrite(s->saveTeamSessions(*team, {copy})), this, [] {});
+    QCoro::connect(runTeamWrite(s->teamsState().saveTeamSessions(*team, {copy})), this, [] {});
 }
 
 void ScheduleScreenState::deleteSession(const QString& id) {
@@ -343,8 +343,8 @@ void ScheduleScreenState::deleteSession(const QString& id) {
         s->deleteSession(id);
         return;
     }
-    if (!s->canManageTeam(*team)) return;
-    QCoro::connect(runTeamWrite(s->deleteTeamSession(*team, id)), this, [] {});
+    if (!s->teamsState().canManageTeam(*team)) return;
+    QCoro::connect(runTeamWrite(s->teamsState().deleteTeamSession(*team, id)), this, [] {});
 }
 
 QCoro::Task<void> ScheduleScreenState::runTeamWrite(QCoro::Task<void> write) {

@@ -69,7 +69,7 @@ void SessionEditorState::start(PellivaneState* state, const std::optional<Schedu
     repeatRule_ = QStringLiteral("none");
     until_ = sameDayInMonth(date_, 6);
     errorText_.clear();
-    readOnly_ = team_ && state && !state->canManageTeam(*team_);
+    readOnly_ = team_ && state && !state->teamsState().canManageTeam(*team_);
     if (team_) visibility_ = QStringLiteral("team");
     emit changed();
 }
@@ -271,9 +271,9 @@ void SessionEditorState::save(const QString& title, const QString& description, 
         emit finished(static_cast<int>(entries->size()));
         return;
     }
-    QCoro::connect(
-        runTeamWrite(state_->saveTeamSessions(*team_, *entries), static_cast<int>(entries->size())), this,
-        [] {});
+    QCoro::connect(runTeamWrite(state_->teamsState().saveTeamSessions(*team_, *entries),
+                                static_cast<int>(entries->size())),
+                   this, [] {});
 }
 
 void SessionEditorState::remove() {
@@ -283,7 +283,8 @@ void SessionEditorState::remove() {
         emit finished(0);
         return;
     }
-    QCoro::connect(runTeamWrite(state_->deleteTeamSession(*team_, editing_->id), 0), this, [] {});
+    QCoro::connect(runTeamWrite(state_->teamsState().deleteTeamSession(*team_, editing_->id), 0), this,
+                   [] {});
 }
 
 QCoro::Task<void> SessionEditorState::runTeamWrite(QCoro::Task<void> write, int written) {

@@ -13,7 +13,7 @@ namespace {
 // Step 5 of the collaboration refresh: the team mirror, while the state lives.
 QCoro::Task<void> syncTeams(QPointer<PellivaneState> state) {
     if (!state) co_return;
-    auto syncing = state->syncTeamWorkspaces();
+    auto syncing = state->teamsState().syncTeamWorkspaces();
     co_await syncing;
 }
 

@@ -238,22 +238,6 @@ public:
     void deleteSession(const QString& id) { schedule_->deleteSession(id); }
     QList<ScheduleBlock> personalSessions() const { return schedule_->personalSessions(); }
 
-    // ---- Teams (app/teams/) ----------------------------------------------------------------
-    // Whether the user may change the team's shared records: its owner or an active administrator.
-    bool canManageTeam(const TeamSpace& team) const;
-    // The user holds the job's claim and is the owner or an active member of its team.
-    bool canControlTeamJob(const JobItem& job) const;
-    // The central save of a team job, and the claim and release that build on it.
-    QCoro::Task<void> saveTeamJobAndWait(QString teamId, JobItem job, bool reviewAction = false);
-    QCoro::Task<void> claimTeamJobAndWait(QString teamId, JobItem job);
-    QCoro::Task<void> releaseTeamJobAndWait(QString teamId, JobItem job);
-    // Sends a job of a connected team to the service in the background (the push of a saved
-    // job); a failure shows under the team in `teamSyncErrors`.
-    void pushTeamJob(const TeamSpace& team, const JobItem& job);
-    QCoro::Task<void> syncTeamWorkspaces();
-    // The team schedule's writes; each fails with a sentence when it cannot run.
-    QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
-    QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
     // The job operations that dialogs, screens and the assistant call on the state.
     void saveJob(JobItem job) { jobs_->operations().saveJob(std::move(job)); }
     QCoro::Task<void> saveJobAndWait(JobItem job) {
@@ -275,13 +259,6 @@ public:
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();
-    QString createTeam(const QString& name, const QString& description);
-    QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
-                                   QString message = {});
-    std::optional<QString> joinTeam(const QString& code);
-    // Never fail: a failure stays under the team in `teamSyncErrors`.
-    QCoro::Task<void> leaveTeam(QString teamId);
-    QCoro::Task<void> deleteTeam(QString teamId);
     // ---- Settings (app/settings/) -------------------------------------------------------------
     // Stores the profile (its account name and e-mail kept), the visibility flags and a copy
     // of the scopes in one write, then republishes the contact profile. A display name that

@@ -147,7 +147,7 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteTeamJobWithRecovery(QStrin
         const JobItem* jobFound = findById(team.jobs, job.id);
         if (!jobFound) throw StateError(kTeamJobGone);
         const JobItem teamJob = *jobFound;
-        if (!core_.state().canManageTeam(team)) throw StateError(kNotManager);
+        if (!core_.state().teamsState().canManageTeam(team)) throw StateError(kNotManager);
         const QString email = core_.accountEmail();
         const qint64 generation = core_.workspaceGeneration();
         const QString before = recordJsonText(teamJob.toJson());

@@ -30,7 +30,7 @@ QObject* TeamDialogs::showCreateTeam(QQuickItem* context, PellivaneState* state)
 
 void TeamDialogs::createTeam(PellivaneState* state, const QString& name, const QString& description) {
     if (!state || name.trimmed().isEmpty()) return;
-    state->createTeam(name, description);
+    state->teamsState().createTeam(name, description);
 }
 
 QObject* TeamDialogs::showJoinTeam(QQuickItem* context, PellivaneState* state) {

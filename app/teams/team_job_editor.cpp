@@ -250,7 +250,7 @@ QCoro::Task<void> TeamJobEditorState::save(QString teamId, JobItem job) {
     QPointer<TeamJobEditorState> self(this);
     QString failure;
     try {
-        auto saving = state_->saveTeamJobAndWait(teamId, job);
+        auto saving = state_->teamsState().saveTeamJobAndWait(teamId, job);
         co_await saving;
     } catch (const BreltError& error) {
         failure = error.message();

@@ -119,7 +119,7 @@ void TeamJobsTabModel::rebuild() {
             assigneeLabels_.insert(option.value, option.label);
         }
         canCreate_ = state()->teamsState().workbench().isTeamMember(*t);
-        manager_ = state()->canManageTeam(*t);
+        manager_ = state()->teamsState().canManageTeam(*t);
         if (selectedJob) inspector_ = inspectorFor(*t, *selectedJob);
     }
     rows_.setRows(std::move(rows));
@@ -133,7 +133,7 @@ QVariantMap TeamJobsTabModel::inspectorFor(const TeamSpace& t, const JobItem& j)
     viewer.email = s->profileEmail();
     viewer.manager = manager_;
     viewer.owner = s->teamsState().access().canEditTeamDetails(t);
-    viewer.controller = s->canControlTeamJob(j);
+    viewer.controller = s->teamsState().canControlTeamJob(j);
     const team_jobs::JobButtons b = team_jobs::jobButtons(j, viewer);
 
     QVariantList attachments;
@@ -243,7 +243,7 @@ void TeamJobsTabModel::deleteJob(const QString& jobId) {
 
 namespace {
 
-using ClaimChange = QCoro::Task<void> (PellivaneState::*)(QString, JobItem);
+using ClaimChange = QCoro::Task<void> (TeamsState::*)(QString, JobItem);
 
 // Claiming and releasing differ only in the state operation they await.
 void launchClaimChange(TeamsScreenState* owner, const QString& teamId, const JobItem& job,
@@ -251,7 +251,7 @@ void launchClaimChange(TeamsScreenState* owner, const QString& teamId, const Job
     QPointer<TeamsScreenState> screen = owner;
     owner->launch([screen, teamId, copy = job, change]() -> QCoro::Task<void> {
         if (!screen || !screen->state()) co_return;
-        auto changing = (screen->state()->*change)(teamId, copy);
+        auto changing = (screen->state()->teamsState().*change)(teamId, copy);
         co_await changing;
     });
 }
@@ -261,13 +261,13 @@ void launchClaimChange(TeamsScreenState* owner, const QString& teamId, const Job
 void TeamJobsTabModel::claimJob(const QString& jobId) {
     const JobItem* j = job(jobId);
     if (!j || !screen_) return;
-    launchClaimChange(screen_, team()->id, *j, &PellivaneState::claimTeamJobAndWait);
+    launchClaimChange(screen_, team()->id, *j, &TeamsState::claimTeamJobAndWait);
 }
 
 void TeamJobsTabModel::releaseJob(const QString& jobId) {
     const JobItem* j = job(jobId);
     if (!j || !screen_) return;
-    launchClaimChange(screen_, team()->id, *j, &PellivaneState::releaseTeamJobAndWait);
+    launchClaimChange(screen_, team()->id, *j, &TeamsState::releaseTeamJobAndWait);
 }
 
 void TeamJobsTabModel::forceReleaseJob(const QString& jobId) {
@@ -344,6 +344,6 @@ QCoro::Task<void> TeamJobsTabModel::saveJobDetailsTask(QString jobId, QString ti
     changed.description = description.trimmed();
     if (due.isValid()) changed.dueDate = RecordTime::fromQDateTime(due);
     const QString teamId = t->id;
-    auto saving = state()->saveTeamJobAndWait(teamId, changed);
+    auto saving = state()->teamsState().saveTeamJobAndWait(teamId, changed);
     co_await saving;
 }

@@ -508,7 +508,7 @@ void TeamPeopleState::resendInvitation(const QString& email) {
     screen_->launch([s, id, invited, reason]() -> QCoro::Task<void> {
         if (reason) throw StateError(*reason);
         if (!s) co_return;
-        auto invite = s->inviteMember(id, invited.name, invited.email, invited.role);
+        auto invite = s->teamsState().inviteMember(id, invited.name, invited.email, invited.role);
         co_await invite;
     });
 }

@@ -90,7 +90,7 @@ void TeamJoinRequestDialogState::start(PellivaneState* state) {
     const QString noted = state ? normalEmail(state->profile().email) : QString();
     joinCallback = [guarded, noted](QString code) -> QCoro::Task<void> {
         checkAccount(guarded, noted, kRequestAccountChanged);
-        if (const auto sentence = guarded->joinTeam(code)) throw FormatError(*sentence);
+        if (const auto sentence = guarded->teamsState().joinTeam(code)) throw FormatError(*sentence);
         co_return;
     };
     requestCallback = [guarded, noted](QString code, QString message) -> QCoro::Task<QString> {
@@ -208,7 +208,7 @@ bool TeamMemberInviteDialogState::start(PellivaneState* state, const QString& te
             throw StateError(QStringLiteral("This team is no longer available for invitations."));
         for (const TeamMember& member : current->members)
             if (normalEmail(member.email) == email) throw StateError(kAlreadyMember);
-        auto inviting = guarded->inviteMember(teamId, name, email, role, message);
+        auto inviting = guarded->teamsState().inviteMember(teamId, name, email, role, message);
         co_await inviting;
     };
     emit changed();

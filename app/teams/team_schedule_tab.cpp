@@ -84,7 +84,7 @@ void TeamScheduleTabModel::rebuild() {
     const TeamSpace* t = screen_ ? screen_->team() : nullptr;
     if (s && t) {
         sessions_ = teamScheduleBlocks(s->sessions(), t->id);
-        canManage_ = s->canManageTeam(*t);
+        canManage_ = s->teamsState().canManageTeam(*t);
     } else {
         sessions_ = {};
         canManage_ = false;
@@ -266,7 +266,7 @@ QCoro::Task<void> duplicateInTeam(QPointer<TeamsScreenState> screen, ScheduleBlo
     if (!screen || !screen->state() || !screen->team() || screen->team()->id != teamId) co_return;
     const TeamSpace team = *screen->team();
     QList<ScheduleBlock> entries{copy};
-    auto saving = screen->state()->saveTeamSessions(team, entries);
+    auto saving = screen->state()->teamsState().saveTeamSessions(team, entries);
     co_await saving;
     if (screen) screen->setSelectedSessionId(copy.id);
 }
@@ -279,7 +279,7 @@ QCoro::Task<void> deleteFromTeam(QPointer<TeamsScreenState> screen, QStringList 
     for (const QString& storedId : ids) {
         if (!screen || !screen->state() || !screen->team() || screen->team()->id != teamId) co_return;
         const TeamSpace team = *screen->team();
-        auto deleting = screen->state()->deleteTeamSession(team, storedId);
+        auto deleting = screen->state()->teamsState().deleteTeamSession(team, storedId);
         co_await deleting;
     }
     if (screen) screen->setSelectedSessionId({});

@@ -442,7 +442,7 @@ QCoro::Task<void> TeamsScreenState::refresh(bool revealErrors) {
     emit changed();
     std::exception_ptr failure;
     try {
-        auto syncing = state->syncTeamWorkspaces();
+        auto syncing = state->teamsState().syncTeamWorkspaces();
         co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -566,7 +566,7 @@ QCoro::Task<void> TeamsScreenState::teamSettingsTask(QString action) {
         auto removing = state->teamsState().workbench().deleteTeamAndWait(t);
         co_await removing;
     } else {
-        auto leaving = state->leaveTeam(t.id);
+        auto leaving = state->teamsState().leaveTeam(t.id);
         co_await leaving;
         // A connected team stays when the service refused; its sentence says why.
         if (state && state->teamsState().findTeam(t.id))

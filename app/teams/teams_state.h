@@ -10,6 +10,8 @@
 // TeamMirror (the refresh from the online service and the team writes beside it) and
 // TeamsWorkbenchState (the central team-job save, membership checks, the avatar upload).
 
+#include "records/job_records.h"
+#include "records/schedule_records.h"
 #include "records/team_records.h"
 #include "state/state_core.h"
 
@@ -22,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TeamAccessState;
 class TeamLifeCycle;
@@ -39,6 +42,30 @@ public:
     TeamMirror& mirror() { return *mirror_; }
     TeamsWorkbenchState& workbench() { return *workbench_; }
     const TeamsWorkbenchState& workbench() const { return *workbench_; }
+
+    // ---- The operations callers of other subsystems reach on the group (teams_forwarders.cpp)
+    // Whether the user may change the team's shared records: its owner or an active administrator.
+    bool canManageTeam(const TeamSpace& team) const;
+    // The user holds the job's claim and is the owner or an active member of its team.
+    bool canControlTeamJob(const JobItem& job) const;
+    // The central save of a team job, and the claim and release that build on it.
+    QCoro::Task<void> saveTeamJobAndWait(QString teamId, JobItem job, bool reviewAction = false);
+    QCoro::Task<void> claimTeamJobAndWait(QString teamId, JobItem job);
+    QCoro::Task<void> releaseTeamJobAndWait(QString teamId, JobItem job);
+    // Sends a job of a connected team to the service in the background (the push of a saved
+    // job); a failure shows under the team in `teamSyncErrors`.
+    void pushTeamJob(const TeamSpace& team, const JobItem& job);
+    QCoro::Task<void> syncTeamWorkspaces();
+    // The team schedule's writes; each fails with a sentence when it cannot run.
+    QCoro::Task<void> saveTeamSessions(TeamSpace team, QList<ScheduleBlock> entries);
+    QCoro::Task<void> deleteTeamSession(TeamSpace team, QString id);
+    QString createTeam(const QString& name, const QString& description);
+    QCoro::Task<void> inviteMember(QString teamId, QString name, QString email, QString role,
+                                   QString message = {});
+    std::optional<QString> joinTeam(const QString& code);
+    // Never fail: a failure stays under the team in `teamSyncErrors`.
+    QCoro::Task<void> leaveTeam(QString teamId);
+    QCoro::Task<void> deleteTeam(QString teamId);
 
     const QList<TeamSpace>& teams() const { return teams_; }
     const QMap<QString, QString>& teamSyncErrors() const { return teamSyncErrors_; }

@@ -87,13 +87,13 @@ TEST_F(PeopleOnline, InvitationAndTeamMessageReachTheOtherPerson) {
             code = o.value("payload").toObject().value("invitationCode").toString();
     }
     ASSERT_FALSE(code.isEmpty()) << QJsonDocument(items).toJson().toStdString();
-    ASSERT_FALSE(marek().joinTeam(code).has_value());
+    ASSERT_FALSE(marek().teamsState().joinTeam(code).has_value());
     ASSERT_TRUE(settled(marek()));
 
     EXPECT_EQ(run(olivia(), "send_team_message",
                   R"({"team_id":")" + teamId + R"(","body":"  Gate code is 4411  "})"),
               "Sent the message to “Site Safety”.");
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     const TeamSpace& seen = marek().teams().first();
     EXPECT_TRUE(std::any_of(seen.messages.begin(), seen.messages.end(), [](const TeamMessage& m) {
         return m.body == "Gate code is 4411" && m.senderEmail.toLower() == TwoAccounts::kFirst.email;
@@ -128,7 +128,7 @@ TEST_F(PeopleOnline, ContactInvitationsAndRequestsAnswerWithTheServiceOutcome) {
 
     EXPECT_EQ(run(marek(), "request_team_join", R"({"code":"XYZ-123"})"),
               rejected("that reusable team code is not valid"));
-    const QString teamId = olivia().createTeam("Site Safety", "");
+    const QString teamId = olivia().teamsState().createTeam("Site Safety", "");
     ASSERT_TRUE(settled(olivia()));
     const QString teamCode = people.service().teamCode(teamId);
     ASSERT_FALSE(teamCode.isEmpty());

@@ -81,7 +81,8 @@ protected:
     PellivaneState& marek() { return people.second(); }
 
     QString createTeam() {
-        const QString id = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+        const QString id =
+            olivia().teamsState().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
         EXPECT_TRUE(settled(olivia()));
         EXPECT_TRUE(olivia().teamSyncErrors().isEmpty());
         return id;
@@ -113,8 +114,8 @@ protected:
 
 TEST_F(InboxOnline, TeamInvitationReachesTheInviteeWhoJoinsFromTheInbox) {
     const QString id = createTeam();
-    await(olivia().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                                QStringLiteral("member")));
+    await(olivia().teamsState().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                             QStringLiteral("member")));
 
     const InboxRefreshResult result = refresh(marek());
     EXPECT_TRUE(result.lastSync.has_value()) << marek().inboxState().inboxErrorText().toStdString();
@@ -139,8 +140,8 @@ TEST_F(InboxOnline, TeamInvitationReachesTheInviteeWhoJoinsFromTheInbox) {
     EXPECT_EQ(marek().inboxState().inboxUnreadCount(), 0);
 
     // Both mirrors and Olivia's people list show Marek active.
-    await(olivia().syncTeamWorkspaces());
-    await(marek().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     for (PellivaneState* state : {&olivia(), &marek()}) {
         const TeamMember* member = memberWith(state->teams().first(), TwoAccounts::kSecond.email);
         ASSERT_TRUE(member);
@@ -208,8 +209,8 @@ TEST_F(InboxOnline, DeclinesLeaveEverythingAsItWas) {
 
     // A team invitation: nothing is sent but its item is acknowledged.
     const QString id = createTeam();
-    await(olivia().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                                QStringLiteral("member")));
+    await(olivia().teamsState().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                             QStringLiteral("member")));
     refresh(marek());
     const auto invitation = entryOf(marek(), InboxEntryKind::teamInvitation);
     ASSERT_TRUE(invitation);

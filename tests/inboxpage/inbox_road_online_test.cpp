@@ -56,12 +56,12 @@ TEST(InboxRoadOnline, AnInvitationAContactRequestAndAJobOfferAreAcceptedFromTheI
     };
 
     // Olivia invites Marek to her team; his Inbox shows the invitation and he joins it.
-    const QString teamId = olivia.createTeam(QStringLiteral("Site Safety"), QString());
+    const QString teamId = olivia.teamsState().createTeam(QStringLiteral("Site Safety"), QString());
     brelt::test::waitUntil(
         [&] { return olivia.teamWritesInFlight() == 0 && !olivia.teamsState().teamSyncRunning(); },
         "the team registered");
-    await(olivia.inviteMember(teamId, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                              QStringLiteral("member")));
+    await(olivia.teamsState().inviteMember(teamId, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                           QStringLiteral("member")));
     const QString invitation = refreshUntil(QStringLiteral("invite:"));
     EXPECT_EQ(window.text("inbox-card-accept-" + invitation), QStringLiteral("Join team"));
     window.click("inbox-card-accept-" + invitation);
@@ -75,7 +75,7 @@ TEST(InboxRoadOnline, AnInvitationAContactRequestAndAJobOfferAreAcceptedFromTheI
     BRELT_WAIT_UNTIL(
         page->rows()->value(page->rows()->indexOf(invitation), rows::InboxCardOutcome).toString() ==
         QStringLiteral("Team joined"));
-    await(olivia.syncTeamWorkspaces());
+    await(olivia.teamsState().syncTeamWorkspaces());
     bool active = false;
     for (const TeamMember& m : olivia.teams().first().members)
         if (m.email.compare(TwoAccounts::kSecond.email, Qt::CaseInsensitive) == 0)

@@ -34,21 +34,22 @@ TEST(JobsRefreshOnline, TheRefreshFillsTeamJobsThenReadsOfflineOrSignedOut) {
     PellivaneState& olivia = people.first();
     PellivaneState& marek = people.second();
 
-    const QString id = olivia.createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+    const QString id =
+        olivia.teamsState().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
     ASSERT_TRUE(settled(olivia));
-    await(olivia.inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                              QStringLiteral("member")));
+    await(olivia.teamsState().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                           QStringLiteral("member")));
     const QString code = olivia.teamsState().lifeCycle().privateTeamInvitationCode(olivia.teams().first());
-    ASSERT_FALSE(marek.joinTeam(code).has_value());
+    ASSERT_FALSE(marek.teamsState().joinTeam(code).has_value());
     ASSERT_TRUE(settled(marek));
-    await(olivia.syncTeamWorkspaces());  // Marek is an active member now
+    await(olivia.teamsState().syncTeamWorkspaces());  // Marek is an active member now
     JobItem assigned;
     assigned.id = QStringLiteral("job-assigned");
     assigned.title = QStringLiteral("Ladder check");
     assigned.status = QStringLiteral("ready");
     assigned.origin = QStringLiteral("team");
     assigned.assigneeEmails = {TwoAccounts::kSecond.email};
-    await(olivia.saveTeamJobAndWait(id, assigned));
+    await(olivia.teamsState().saveTeamJobAndWait(id, assigned));
 
     JobsScreenState page;
     page.setState(&marek);

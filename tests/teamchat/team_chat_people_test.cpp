@@ -45,17 +45,18 @@ protected:
         ASSERT_TRUE(people.start()) << people.error().toStdString();
         cleo = people.signIn({QStringLiteral("Cleo Park"), QStringLiteral("cleo@example.com")});
         ASSERT_TRUE(cleo) << people.error().toStdString();
-        teamId = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+        teamId =
+            olivia().teamsState().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
         ASSERT_TRUE(settled(olivia()));
         for (PellivaneState* person : {&marek(), cleo.get()}) {
-            await(olivia().inviteMember(teamId, person->profile().name, person->profile().email,
-                                        QStringLiteral("member")));
+            await(olivia().teamsState().inviteMember(teamId, person->profile().name, person->profile().email,
+                                                     QStringLiteral("member")));
             const QString code =
                 olivia().teamsState().lifeCycle().privateTeamInvitationCode(olivia().teams().first());
-            ASSERT_FALSE(person->joinTeam(code).has_value());
+            ASSERT_FALSE(person->teamsState().joinTeam(code).has_value());
             ASSERT_TRUE(settled(*person));
         }
-        await(olivia().syncTeamWorkspaces());
+        await(olivia().teamsState().syncTeamWorkspaces());
     }
     void TearDown() override {
         brelt_desktop_channel()->setMethodCallHandler({});
@@ -166,8 +167,8 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     EXPECT_EQ(need("team-chat-title")->property("text").toString(), QStringLiteral("Site A"));
 
     // Marek sees it; Cleo sees it neither in her chat nor through the service.
-    await(marek().syncTeamWorkspaces());
-    await(cleo->syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
+    await(cleo->teamsState().syncTeamWorkspaces());
     // Marek's chat outlives the page the harness keeps for him.
     marekChatHolder = std::make_unique<TeamChatState>();
     TeamChatState& marekChat = *marekChatHolder;
@@ -187,8 +188,8 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     job.title = QStringLiteral("Scaffold check");
     job.status = QStringLiteral("ready");
     job.origin = QStringLiteral("team");
-    await(olivia().saveTeamJobAndWait(teamId, job));
-    await(marek().syncTeamWorkspaces());
+    await(olivia().teamsState().saveTeamJobAndWait(teamId, job));
+    await(marek().teamsState().syncTeamWorkspaces());
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("permit.pdf"));
     {
@@ -203,7 +204,7 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     window->window()->requestActivate();
 
     // Olivia sees the chips; the file chip shows Documents with the file, the job chip the job.
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     const QString messageId = olivia().teams().first().messages.last().id;
     QQuickItem* row = need("team-message-" + messageId);
     settleThread();
@@ -256,7 +257,7 @@ TEST_F(TeamChatPeople, APrivateConversationWithChipsRepliesAndItsEnd) {
     await(chat->deleteConversationNow(siteA));
     EXPECT_EQ(chat->activeChannelId(), QStringLiteral("general"));
     EXPECT_EQ(need("team-chat-title")->property("text").toString(), QStringLiteral("General"));
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     EXPECT_TRUE(marek().teams().first().messages.isEmpty());
 }
 

@@ -156,17 +156,19 @@ protected:
         ASSERT_TRUE(people.start()) << people.error().toStdString();
         cleo = people.signIn({QStringLiteral("Cleo Park"), QStringLiteral("cleo@example.com")});
         ASSERT_TRUE(cleo) << people.error().toStdString();
-        teamId = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+        teamId =
+            olivia().teamsState().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
         ASSERT_TRUE(settled(olivia()));
         for (PellivaneState* person : {&marek(), cleo.get()}) {
             const QString email = person->profile().email;
-            await(olivia().inviteMember(teamId, person->profile().name, email, QStringLiteral("member")));
+            await(olivia().teamsState().inviteMember(teamId, person->profile().name, email,
+                                                     QStringLiteral("member")));
             const QString code =
                 olivia().teamsState().lifeCycle().privateTeamInvitationCode(olivia().teams().first());
-            ASSERT_FALSE(person->joinTeam(code).has_value());
+            ASSERT_FALSE(person->teamsState().joinTeam(code).has_value());
             ASSERT_TRUE(settled(*person));
         }
-        await(olivia().syncTeamWorkspaces());
+        await(olivia().teamsState().syncTeamWorkspaces());
     }
 
     static bool settled(PellivaneState& state) {
@@ -200,8 +202,8 @@ TEST_F(TeamChatOnline, APrivateConversationStaysWithItsPeople) {
         conversation("channel-site-a", "Site A", true,
                      {TwoAccounts::kFirst.email, TwoAccounts::kSecond.email}, TwoAccounts::kFirst.email);
     await(olivia().teamsState().workbench().createTeamChannel(teamId, siteA, false));
-    await(marek().syncTeamWorkspaces());
-    await(cleo->syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
+    await(cleo->teamsState().syncTeamWorkspaces());
     EXPECT_EQ(channelIds(marek()), QStringList{"channel-site-a"});
     EXPECT_TRUE(channelIds(*cleo).isEmpty());
 
@@ -213,8 +215,8 @@ TEST_F(TeamChatOnline, APrivateConversationStaysWithItsPeople) {
     await(marek().teamsState().workbench().sendTeamChannelMessage(teamId, "channel-site-a", "Scaffold tagged",
                                                                   QStringLiteral("message-1"), {}));
     EXPECT_EQ(bodies(marek()), QStringList{"Scaffold tagged"});
-    await(olivia().syncTeamWorkspaces());
-    await(cleo->syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
+    await(cleo->teamsState().syncTeamWorkspaces());
     EXPECT_EQ(bodies(olivia()), QStringList{"Scaffold tagged"});
     EXPECT_TRUE(bodies(*cleo).isEmpty());
     EXPECT_EQ(olivia().teams().first().messages.first().id, sent.id);
@@ -235,11 +237,11 @@ TEST_F(TeamChatOnline, APrivateConversationStaysWithItsPeople) {
     // Renamed, then deleted with its messages, for everyone.
     siteA.name = QStringLiteral("Site A North");
     await(olivia().teamsState().workbench().createTeamChannel(teamId, siteA, true));
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     EXPECT_EQ(marek().teams().first().channels.first().name, QStringLiteral("Site A North"));
     await(olivia().teamsState().workbench().deleteTeamChannel(teamId, "channel-site-a"));
     EXPECT_TRUE(bodies(olivia()).isEmpty());
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     EXPECT_TRUE(channelIds(marek()).isEmpty());
     EXPECT_TRUE(bodies(marek()).isEmpty());
 }
@@ -279,7 +281,7 @@ TEST_F(TeamChatOnline, AFailedSendKeepsTheMessageAndItsRetryStoresOnce) {
     EXPECT_EQ(chat.composerError(), QString());
     EXPECT_EQ(chat.composerText(), QString());
     EXPECT_EQ(bodies(marek()), QStringList{"Gate 3 is open"});
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     EXPECT_EQ(bodies(olivia()), QStringList{"Gate 3 is open"});
 }
 

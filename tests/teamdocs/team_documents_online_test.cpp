@@ -51,16 +51,16 @@ class OnlineTeamDocuments : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(people.start()) << people.error().toStdString();
-        teamId = olivia().createTeam(QStringLiteral("Site Safety"), {});
+        teamId = olivia().teamsState().createTeam(QStringLiteral("Site Safety"), {});
         ASSERT_TRUE(settled(olivia()));
         ASSERT_TRUE(olivia().teams().first().token.has_value());
     }
     void joinMarek() {
-        await(olivia().inviteMember(teamId, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                                    QStringLiteral("member")));
+        await(olivia().teamsState().inviteMember(teamId, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                                 QStringLiteral("member")));
         const QString code =
             olivia().teamsState().lifeCycle().privateTeamInvitationCode(olivia().teams().first());
-        ASSERT_FALSE(marek().joinTeam(code).has_value());
+        ASSERT_FALSE(marek().teamsState().joinTeam(code).has_value());
         ASSERT_TRUE(settled(marek()));
     }
     PellivaneState& olivia() { return people.first(); }
@@ -109,7 +109,7 @@ TEST_F(OnlineTeamDocuments, UploadReadFolderRenameMoveLockAndDeleteThroughTheSer
 
     // The member sees the same tree, and the owner's lock binds him.
     joinMarek();
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     ASSERT_EQ(files(marek()).size(), 2);
     EXPECT_EQ(await(marek().teamDocuments().readTeamDocument(teamId, uploaded.id)), "plan bytes");
     EXPECT_EQ(errorOf([&] {

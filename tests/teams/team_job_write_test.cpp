@@ -47,7 +47,7 @@ protected:
             state, {{"teams", seedRecords(QList<TeamSpace>{t})}, {"jobs", seedRecords(QList<JobItem>{})}});
         StateSeed::setProfile(state, user.section(QLatin1Char('@'), 0, 0), user);
         try {
-            await(state.saveTeamJobAndWait(QStringLiteral("team-1"), written, review));
+            await(state.teamsState().saveTeamJobAndWait(QStringLiteral("team-1"), written, review));
         } catch (const BreltError& e) {
             return e.message();
         }
@@ -148,7 +148,7 @@ TEST_F(TeamJobWrite, ProtectedFieldsAndWhereTheJobLands) {
     EXPECT_EQ(state.teams().first().jobs.size(), 2);
     ASSERT_EQ(state.jobs().size(), 1);  // the claimant keeps a copy in the personal list
     EXPECT_EQ(state.jobs().first().id, QStringLiteral("j1"));
-    EXPECT_TRUE(state.canControlTeamJob(state.jobs().first()));
+    EXPECT_TRUE(state.teamsState().canControlTeamJob(state.jobs().first()));
 
     // A manager's edit of an open job keeps the new title; releasing drops the personal copy.
     JobItem open = job(QStringLiteral("j2"), QStringLiteral("Open"));
@@ -159,7 +159,7 @@ TEST_F(TeamJobWrite, ProtectedFieldsAndWhereTheJobLands) {
     EXPECT_TRUE(state.jobs().isEmpty());
 
     ASSERT_EQ(save(me, stored, stored), QString());
-    await(state.releaseTeamJobAndWait(QStringLiteral("team-1"), teamJob()));
+    await(state.teamsState().releaseTeamJobAndWait(QStringLiteral("team-1"), teamJob()));
     EXPECT_FALSE(teamJob().claimedByEmail.has_value());
     EXPECT_EQ(teamJob().status, QStringLiteral("ready"));
     EXPECT_TRUE(state.jobs().isEmpty());
@@ -173,14 +173,14 @@ TEST_F(TeamJobWrite, ClaimTakesTheStoredCopy) {
               QStringLiteral("Only the person who claimed this Job can complete its work."));
     JobItem given = open;
     given.title = QStringLiteral("Not the stored title");
-    await(state.claimTeamJobAndWait(QStringLiteral("team-1"), given));
+    await(state.teamsState().claimTeamJobAndWait(QStringLiteral("team-1"), given));
     EXPECT_EQ(teamJob().claimedByEmail, me);
     EXPECT_EQ(teamJob().assigneeEmails, QList<QString>{me});
     EXPECT_EQ(teamJob().title, QStringLiteral("Stored"));
     EXPECT_EQ(state.jobs().first().id, QStringLiteral("j1"));
     QString failure;
     try {
-        await(state.claimTeamJobAndWait(QStringLiteral("team-1"), given));
+        await(state.teamsState().claimTeamJobAndWait(QStringLiteral("team-1"), given));
     } catch (const BreltError& e) {
         failure = e.message();
     }

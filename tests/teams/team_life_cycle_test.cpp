@@ -43,7 +43,8 @@ protected:
 };
 
 TEST_F(TeamLifeCycleTest, SignedOutTeamIsLocalAndInvitationsStayOnTheDevice) {
-    const QString id = state.createTeam(QStringLiteral("  Crew  "), QStringLiteral(" Night shift "));
+    const QString id =
+        state.teamsState().createTeam(QStringLiteral("  Crew  "), QStringLiteral(" Night shift "));
     ASSERT_EQ(state.teams().size(), 1);
     const TeamSpace created = state.teams().first();
     EXPECT_EQ(created.id, id);
@@ -52,24 +53,26 @@ TEST_F(TeamLifeCycleTest, SignedOutTeamIsLocalAndInvitationsStayOnTheDevice) {
     EXPECT_EQ(created.members.first().role, QStringLiteral("Owner"));
     EXPECT_EQ(state.selectedTeam()->id, id);
 
-    await(state.inviteMember(id, QString(), QStringLiteral(" New@X.test "), QStringLiteral("member")));
+    await(state.teamsState().inviteMember(id, QString(), QStringLiteral(" New@X.test "),
+                                          QStringLiteral("member")));
     EXPECT_EQ(state.teams().first().members.last().email, QStringLiteral("new@x.test"));
     EXPECT_EQ(state.teams().first().members.last().name, QStringLiteral("New@X.test"));
     EXPECT_EQ(state.teams().first().members.last().status, QStringLiteral("Invited"));
     EXPECT_EQ(
-        failureOf(state.inviteMember(id, QStringLiteral("A"), QStringLiteral("a@x.test"),
-                                     QStringLiteral("member"), QStringLiteral("Hello"))),
+        failureOf(state.teamsState().inviteMember(id, QStringLiteral("A"), QStringLiteral("a@x.test"),
+                                                  QStringLiteral("member"), QStringLiteral("Hello"))),
         QStringLiteral("This team is local-only. Reconnect its shared workspace before sending a message or "
                        "links to another person."));
     EXPECT_EQ(
-        failureOf(state.inviteMember(id, {}, QStringLiteral("owner@x.test"), QStringLiteral("member"))),
+        failureOf(state.teamsState().inviteMember(id, {}, QStringLiteral("owner@x.test"),
+                                                  QStringLiteral("member"))),
         QStringLiteral("This person is already on the team. Use Manage access to change their permissions."));
 }
 
 TEST_F(TeamLifeCycleTest, ReinvitingAnInactiveMemberKeepsStatusAndFlags) {
     seed({team()});
-    await(state.inviteMember(QStringLiteral("team-1"), QStringLiteral("Again"),
-                             QStringLiteral("INVITED@x.test"), QStringLiteral("member")));
+    await(state.teamsState().inviteMember(QStringLiteral("team-1"), QStringLiteral("Again"),
+                                          QStringLiteral("INVITED@x.test"), QStringLiteral("member")));
     const TeamSpace t = state.teams().first();
     EXPECT_EQ(std::count_if(t.members.cbegin(), t.members.cend(),
                             [](const TeamMember& m) { return m.email.toLower() == u"invited@x.test"; }),
@@ -79,12 +82,12 @@ TEST_F(TeamLifeCycleTest, ReinvitingAnInactiveMemberKeepsStatusAndFlags) {
 
     // An administrator may invite members but not administrators.
     StateSeed::setProfile(state, QStringLiteral("Admin"), QStringLiteral("admin@x.test"));
-    EXPECT_EQ(failureOf(state.inviteMember(QStringLiteral("team-1"), {}, QStringLiteral("z@x.test"),
-                                           QStringLiteral("Administrator"))),
+    EXPECT_EQ(failureOf(state.teamsState().inviteMember(
+                  QStringLiteral("team-1"), {}, QStringLiteral("z@x.test"), QStringLiteral("Administrator"))),
               QStringLiteral("Only the owner can invite administrators. Choose Member."));
     StateSeed::setProfile(state, QStringLiteral("M"), QStringLiteral("member@x.test"));
-    EXPECT_EQ(failureOf(state.inviteMember(QStringLiteral("team-1"), {}, QStringLiteral("z@x.test"),
-                                           QStringLiteral("member"))),
+    EXPECT_EQ(failureOf(state.teamsState().inviteMember(
+                  QStringLiteral("team-1"), {}, QStringLiteral("z@x.test"), QStringLiteral("member"))),
               QStringLiteral("Only an owner or admin can invite people."));
 }
 
@@ -106,12 +109,13 @@ TEST_F(TeamLifeCycleTest, JoinTeamReadsCodesAndRefusesBadOnes) {
         {encode(R"({"id":"team-1","name":"N","ownerEmail":"o@x.test"})"),
          QStringLiteral("You already have access to Site Safety.")},
     };
-    for (const auto& c : cases) EXPECT_EQ(state.joinTeam(c.code).value_or(QString()), c.result);
+    for (const auto& c : cases) EXPECT_EQ(state.teamsState().joinTeam(c.code).value_or(QString()), c.result);
     EXPECT_EQ(state.teams().size(), 1);
 
     // A code without token or description: a local team with the default description.
-    EXPECT_FALSE(state.joinTeam(QStringLiteral("  qd1-") +
-                                encode(R"({"id":"t2","name":" Crew ","ownerEmail":"boss@x.test"})").mid(4)));
+    EXPECT_FALSE(state.teamsState().joinTeam(
+        QStringLiteral("  qd1-") +
+        encode(R"({"id":"t2","name":" Crew ","ownerEmail":"boss@x.test"})").mid(4)));
     const TeamSpace joined = state.teams().last();
     EXPECT_EQ(joined.name, QStringLiteral("Crew"));
     EXPECT_EQ(joined.description, QStringLiteral("A shared Brelt workspace."));
@@ -169,11 +173,11 @@ TEST_F(TeamLifeCycleTest, DeletingATeamKeepsItsJobsInTheVault) {
 
     // Somebody other than the owner deletes nothing.
     StateSeed::setProfile(state, QStringLiteral("Admin"), QStringLiteral("admin@x.test"));
-    await(state.deleteTeam(QStringLiteral("team-1")));
+    await(state.teamsState().deleteTeam(QStringLiteral("team-1")));
     ASSERT_EQ(state.teams().size(), 1);
 
     StateSeed::setProfile(state, QStringLiteral("Olivia"), QStringLiteral("owner@x.test"));
-    await(state.deleteTeam(QStringLiteral("team-1")));
+    await(state.teamsState().deleteTeam(QStringLiteral("team-1")));
     EXPECT_TRUE(state.teams().isEmpty());
     EXPECT_EQ(state.jobs().size(), 1);  // the team's record goes; the personal list stays
     const QList<RecoveryEntry> kept = await(state.storage().recoveryRepository()->listAndPrune());
@@ -226,7 +230,7 @@ TEST_F(TeamLifeCycleTest, LocalMirrorRebuildsClaimedTeamJobsAfterOtherJobs) {
     JobItem personal;
     personal.id = QStringLiteral("personal");
     seed({t}, {stale, personal});
-    await(state.syncTeamWorkspaces());
+    await(state.teamsState().syncTeamWorkspaces());
     QStringList ids;
     for (const JobItem& j : state.jobs()) ids << j.id;
     EXPECT_EQ(ids, (QStringList{QStringLiteral("personal"), QStringLiteral("mine")}));

@@ -66,8 +66,8 @@ protected:
     bool refreshAlike() {
         for (int round = 0; round < 5; ++round) {
             if (!settled(olivia()) || !settled(marek())) return false;
-            await(olivia().syncTeamWorkspaces());
-            await(marek().syncTeamWorkspaces());
+            await(olivia().teamsState().syncTeamWorkspaces());
+            await(marek().teamsState().syncTeamWorkspaces());
             if (view(onlyTeam(olivia())) == view(onlyTeam(marek()))) return true;
         }
         return false;
@@ -75,17 +75,18 @@ protected:
 
     // Olivia's new connected team, registered; its id.
     QString createTeam() {
-        const QString id = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+        const QString id =
+            olivia().teamsState().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
         EXPECT_TRUE(settled(olivia()));
         EXPECT_TRUE(olivia().teamSyncErrors().isEmpty()) << olivia().teamSyncErrors().value(id).toStdString();
         return id;
     }
     // Marek joins Olivia's team with the code she would send him.
     void joinMarek(const QString& id) {
-        await(olivia().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                                    QStringLiteral("member")));
+        await(olivia().teamsState().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                                 QStringLiteral("member")));
         const QString code = olivia().teamsState().lifeCycle().privateTeamInvitationCode(onlyTeam(olivia()));
-        ASSERT_FALSE(marek().joinTeam(code).has_value());
+        ASSERT_FALSE(marek().teamsState().joinTeam(code).has_value());
         ASSERT_TRUE(settled(marek()));
         ASSERT_TRUE(marek().teamSyncErrors().isEmpty()) << marek().teamSyncErrors().value(id).toStdString();
     }
@@ -114,32 +115,32 @@ TEST_F(TeamOnline, CreateInviteJoinWorkTogetherRemoveDelete) {
     assigned.status = QStringLiteral("ready");
     assigned.origin = QStringLiteral("team");
     assigned.assigneeEmails = {TwoAccounts::kSecond.email};
-    await(olivia().saveTeamJobAndWait(id, assigned));
+    await(olivia().teamsState().saveTeamJobAndWait(id, assigned));
     JobItem open = assigned;
     open.id = QStringLiteral("job-open");
     open.assigneeEmails.clear();
-    await(olivia().saveTeamJobAndWait(id, open));
-    await(marek().syncTeamWorkspaces());
+    await(olivia().teamsState().saveTeamJobAndWait(id, open));
+    await(marek().teamsState().syncTeamWorkspaces());
     ASSERT_EQ(marek().jobs().size(), 1);
     EXPECT_EQ(marek().jobs().first().id, QStringLiteral("job-assigned"));
     EXPECT_EQ(marek().jobs().first().status, QStringLiteral("active"));
 
-    await(marek().claimTeamJobAndWait(id, open));
+    await(marek().teamsState().claimTeamJobAndWait(id, open));
     JobItem done = onlyTeam(marek()).jobs.first();
     ASSERT_EQ(done.id, QStringLiteral("job-open"));
     done.status = QStringLiteral("archived");
     done.approvalStatus = QStringLiteral("pending");
     done.completedByEmail = TwoAccounts::kSecond.email;
-    await(marek().saveTeamJobAndWait(id, done));
-    await(olivia().syncTeamWorkspaces());
+    await(marek().teamsState().saveTeamJobAndWait(id, done));
+    await(olivia().teamsState().syncTeamWorkspaces());
     JobItem review;
     for (const JobItem& j : onlyTeam(olivia()).jobs)
         if (j.id == u"job-open") review = j;
     EXPECT_EQ(review.approvalStatus, QStringLiteral("pending"));
     review.approvalStatus = QStringLiteral("approved");
     review.approvedByEmail = TwoAccounts::kFirst.email;
-    await(olivia().saveTeamJobAndWait(id, review, true));
-    await(marek().syncTeamWorkspaces());
+    await(olivia().teamsState().saveTeamJobAndWait(id, review, true));
+    await(marek().teamsState().syncTeamWorkspaces());
     for (const JobItem& j : onlyTeam(marek()).jobs) {
         if (j.id == u"job-open") {
             EXPECT_EQ(j.approvalStatus, QStringLiteral("approved"));
@@ -154,13 +155,13 @@ TEST_F(TeamOnline, CreateInviteJoinWorkTogetherRemoveDelete) {
     session.startMinutes = 540;
     session.durationMinutes = 30;
     session.personalAudience = QStringLiteral("all");
-    await(olivia().saveTeamSessions(onlyTeam(olivia()), {session}));
-    await(marek().syncTeamWorkspaces());
+    await(olivia().teamsState().saveTeamSessions(onlyTeam(olivia()), {session}));
+    await(marek().teamsState().syncTeamWorkspaces());
     ASSERT_EQ(marek().sessions().size(), 1);
     EXPECT_EQ(marek().sessions().first().title, QStringLiteral("Toolbox talk"));
     EXPECT_EQ(marek().sessions().first().teamId, id);
     await(marek().teamsState().mirror().addTeamMessage(id, QStringLiteral("  On my way  ")));
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     const QList<TeamMessage> unread = olivia().teamsState().mirror().unreadTeamMessages(onlyTeam(olivia()));
     ASSERT_EQ(unread.size(), 1);
     EXPECT_EQ(unread.first().body, QStringLiteral("On my way"));
@@ -172,13 +173,13 @@ TEST_F(TeamOnline, CreateInviteJoinWorkTogetherRemoveDelete) {
         if (m.email.toLower() == TwoAccounts::kSecond.email) marekMember = m;
     await(olivia().teamsState().lifeCycle().removeTeamMember(onlyTeam(olivia()), marekMember));
     EXPECT_EQ(onlyTeam(olivia()).members.size(), 1);
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     EXPECT_TRUE(marek().teamSyncErrors().value(id).startsWith(
         QStringLiteral("Could not refresh the shared workspace. ")));
     EXPECT_EQ(onlyTeam(marek()).jobs.size(), 2);
 
     // Deleted, the team's jobs wait in Olivia's recovery vault.
-    await(olivia().deleteTeam(id));
+    await(olivia().teamsState().deleteTeam(id));
     EXPECT_TRUE(olivia().teams().isEmpty()) << olivia().teamSyncErrors().value(id).toStdString();
     const QList<RecoveryEntry> kept = await(olivia().storage().recoveryRepository()->listAndPrune());
     EXPECT_EQ(kept.size(), 2);
@@ -212,7 +213,7 @@ TEST_F(TeamOnline, ReusableCodeRequestIsAnsweredAndJoined) {
     const boost::json::object& answered = answer.at("request").as_object();
     EXPECT_EQ(answered.at("status"), "accepted");
     const QString payload = QString::fromUtf8(answered.at("responsePayload").as_string().c_str());
-    ASSERT_FALSE(marek().joinTeam(payload).has_value());
+    ASSERT_FALSE(marek().teamsState().joinTeam(payload).has_value());
     ASSERT_TRUE(settled(marek()));
     EXPECT_TRUE(refreshAlike());
     EXPECT_TRUE(marek().teamSyncErrors().isEmpty()) << marek().teamSyncErrors().value(id).toStdString();
@@ -230,7 +231,7 @@ TEST_F(TeamOnline, AMirrorOverlappingAWriteCommitsNothing) {
     await(olivia().serviceClient().collaborationRequest(QStringLiteral("/api/team-workspaces"),
                                                         QStringLiteral("PATCH"), boost::json::value(rename)));
     // ...and a local change lands while the mirror reads it: the mirror's result is dropped.
-    auto running = olivia().syncTeamWorkspaces();
+    auto running = olivia().teamsState().syncTeamWorkspaces();
     TeamSpace local = onlyTeam(olivia());
     local.description = QStringLiteral("Changed here meanwhile");
     olivia().teamsState().setTeams({local});
@@ -253,12 +254,12 @@ TEST_F(TeamOnline, FailedPushShowsInTeamSyncErrors) {
     job.id = QStringLiteral("pushed");
     job.title = QStringLiteral("Pushed");
     job.origin = QStringLiteral("team");
-    olivia().pushTeamJob(forged, job);
+    olivia().teamsState().pushTeamJob(forged, job);
     ASSERT_TRUE(QTest::qWaitFor([&] { return olivia().teamSyncErrors().contains(id); }, 15000));
     EXPECT_TRUE(olivia().teamSyncErrors().value(id).startsWith(QStringLiteral("Changes could not sync. ")));
     // The central save records its failure the same way and changes nothing.
     olivia().teamsState().setTeams({forged});
-    EXPECT_THROW(await(olivia().saveTeamJobAndWait(id, job)), BreltError);
+    EXPECT_THROW(await(olivia().teamsState().saveTeamJobAndWait(id, job)), BreltError);
     EXPECT_TRUE(onlyTeam(olivia()).jobs.isEmpty());
     EXPECT_TRUE(olivia().teamSyncErrors().value(id).startsWith(QStringLiteral("Changes could not sync. ")));
     // So does a rename whose request fails: the local name stays as typed, the failure shows.
@@ -274,7 +275,7 @@ TEST_F(TeamOnline, FailedPushShowsInTeamSyncErrors) {
 TEST_F(TeamOnline, AccessChangeStandsOnlyOnceTheServiceConfirmsIt) {
     const QString id = createTeam();
     joinMarek(id);
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     ASSERT_GT(onlyTeam(olivia()).memberPermissionsVersion, 0);
     const auto marekIn = [](const TeamSpace& team) {
         for (const TeamMember& m : team.members)
@@ -287,7 +288,7 @@ TEST_F(TeamOnline, AccessChangeStandsOnlyOnceTheServiceConfirmsIt) {
         onlyTeam(olivia()), before, before.permissions, before.role, chosen, QStringLiteral("admin")));
     EXPECT_EQ(marekIn(onlyTeam(olivia())).role, QStringLiteral("Admin"));
     EXPECT_EQ(marekIn(onlyTeam(olivia())).permissions, chosen);
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     EXPECT_EQ(olivia().teamsState().access().teamRole(onlyTeam(olivia())), QStringLiteral("Owner"));
     EXPECT_EQ(marek().teamsState().access().teamRole(onlyTeam(marek())), QStringLiteral("Admin"));
     EXPECT_FALSE(TeamAccessPolicy::allows(onlyTeam(marek()), TwoAccounts::kSecond.email,
@@ -316,18 +317,18 @@ TEST_F(TeamOnline, LeavingWaitsForTheService) {
     TeamSpace forged = onlyTeam(marek());
     forged.token = QStringLiteral("not-the-token");
     marek().teamsState().setTeams({forged});
-    await(marek().leaveTeam(id));
+    await(marek().teamsState().leaveTeam(id));
     ASSERT_EQ(marek().teams().size(), 1);
     EXPECT_FALSE(marek().teamSyncErrors().value(id).isEmpty());
     // Owners cannot leave; a member who may, goes.
-    await(olivia().leaveTeam(id));
+    await(olivia().teamsState().leaveTeam(id));
     EXPECT_EQ(olivia().teams().size(), 1);
-    await(marek().syncTeamWorkspaces());  // the held record keeps its forged token
+    await(marek().teamsState().syncTeamWorkspaces());  // the held record keeps its forged token
     forged.token = onlyTeam(olivia()).memberToken;
     marek().teamsState().setTeams({forged});
-    await(marek().leaveTeam(id));
+    await(marek().teamsState().leaveTeam(id));
     EXPECT_TRUE(marek().teams().isEmpty());
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     EXPECT_EQ(onlyTeam(olivia()).members.size(), 1);
 }
 
@@ -341,9 +342,9 @@ TEST_F(TeamOnline, TheProfilePhotoReachesTheOtherMemberOnce) {
     AccountProfile profile = marek().profile();
     profile.avatarPath = path;
     StateSeed::setProfile(marek(), profile);
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     EXPECT_EQ(marek().teamsState().uploadedTeamAvatars().size(), 1);
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     QString avatar;
     for (const TeamMember& m : onlyTeam(olivia()).members)
         if (m.email.toLower() == TwoAccounts::kSecond.email) avatar = m.avatarData;
@@ -362,15 +363,15 @@ TEST_F(TeamOnline, MirroredRecordsShowOnTheMembersPages) {
     session.startMinutes = 600;
     session.durationMinutes = 60;
     session.personalAudience = QStringLiteral("all");
-    await(olivia().saveTeamSessions(onlyTeam(olivia()), {session}));
+    await(olivia().teamsState().saveTeamSessions(onlyTeam(olivia()), {session}));
     JobItem assigned;
     assigned.id = QStringLiteral("job-assigned");
     assigned.title = QStringLiteral("Scaffold tag check");
     assigned.status = QStringLiteral("ready");
     assigned.origin = QStringLiteral("team");
     assigned.assigneeEmails = {TwoAccounts::kSecond.email};
-    await(olivia().saveTeamJobAndWait(id, assigned));
-    await(marek().syncTeamWorkspaces());
+    await(olivia().teamsState().saveTeamJobAndWait(id, assigned));
+    await(marek().teamsState().syncTeamWorkspaces());
     ASSERT_EQ(marek().personalSessions().size(), 1);
 
     // The manager's session on the member's week.

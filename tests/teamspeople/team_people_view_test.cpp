@@ -284,7 +284,7 @@ protected:
     PellivaneState& marek() { return people.second(); }
     void sync(PellivaneState& state) {
         ASSERT_TRUE(settled(state));
-        await(state.syncTeamWorkspaces());
+        await(state.teamsState().syncTeamWorkspaces());
         ASSERT_TRUE(settled(state));
     }
     TwoAccounts people;
@@ -292,12 +292,14 @@ protected:
 
 TEST_F(TeamPeopleOnline, OwnerGrantsRightsPromotesAndRemovesAMember) {
     const QString marekEmail = TwoAccounts::kSecond.email;
-    const QString id = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+    const QString id =
+        olivia().teamsState().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
     ASSERT_TRUE(settled(olivia()));
-    await(olivia().inviteMember(id, QStringLiteral("Marek"), marekEmail, QStringLiteral("member")));
+    await(olivia().teamsState().inviteMember(id, QStringLiteral("Marek"), marekEmail,
+                                             QStringLiteral("member")));
     const QString code =
         olivia().teamsState().lifeCycle().privateTeamInvitationCode(olivia().teams().first());
-    ASSERT_FALSE(marek().joinTeam(code).has_value());
+    ASSERT_FALSE(marek().teamsState().joinTeam(code).has_value());
     ASSERT_TRUE(settled(marek()));
 
     Screen& a = open(olivia());

@@ -350,15 +350,15 @@ class TeamsScreenOnline : public TeamsScreenView {
 protected:
     void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
     QString createTeam() {
-        const QString id = olivia().createTeam("Site Safety", "Inspections");
+        const QString id = olivia().teamsState().createTeam("Site Safety", "Inspections");
         EXPECT_TRUE(settled(olivia()));
         return id;
     }
     void joinMarek(const QString& id) {
-        await(olivia().inviteMember(id, "Marek", TwoAccounts::kSecond.email, "member"));
+        await(olivia().teamsState().inviteMember(id, "Marek", TwoAccounts::kSecond.email, "member"));
         const QString code =
             olivia().teamsState().lifeCycle().privateTeamInvitationCode(olivia().teams().first());
-        ASSERT_FALSE(marek().joinTeam(code).has_value());
+        ASSERT_FALSE(marek().teamsState().joinTeam(code).has_value());
         ASSERT_TRUE(settled(marek()));
     }
     PellivaneState& olivia() { return people.first(); }
@@ -369,7 +369,7 @@ protected:
 TEST_F(TeamsScreenOnline, TwoPeopleOnOneTeamSeeTheLandingHeaderAndARefusedRefresh) {
     const QString id = createTeam();
     joinMarek(id);
-    await(olivia().syncTeamWorkspaces());
+    await(olivia().teamsState().syncTeamWorkspaces());
     ASSERT_TRUE(settled(olivia()));
     open(olivia());
     // Olivia's landing: her card with Marek counted, the rail with her team to continue.
@@ -387,7 +387,7 @@ TEST_F(TeamsScreenOnline, TwoPeopleOnOneTeamSeeTheLandingHeaderAndARefusedRefres
     await(olivia().teamsState().access().updateTeamMemberAccess(olivia().teams().first(), marekMember,
                                                                 marekMember.permissions, marekMember.role,
                                                                 marekMember.permissions, "admin"));
-    await(marek().syncTeamWorkspaces());
+    await(marek().teamsState().syncTeamWorkspaces());
     open(marek());
     page->openTeam(id);
     ASSERT_TRUE(settled(marek()));
@@ -458,7 +458,7 @@ TEST_F(TeamsScreenOnline, ARefusedLeaveKeepsTheTeamOpenWithTheServiceSentence) {
 TEST_F(TeamsScreenOnline, OwnerDeletesAConnectedTeam) {
     const QString id = createTeam();
     JobItem job = teamJob("job-1", "Ladder check");
-    await(olivia().saveTeamJobAndWait(id, job));
+    await(olivia().teamsState().saveTeamJobAndWait(id, job));
     open(olivia());
     page->openTeam(id);
     ASSERT_TRUE(settled(olivia()));

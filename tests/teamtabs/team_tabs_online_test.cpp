@@ -61,12 +61,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
 
     QString createTeamWithMarek() {
-        const QString id = olivia().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
+        const QString id =
+            olivia().teamsState().createTeam(QStringLiteral("Site Safety"), QStringLiteral("Inspections"));
         EXPECT_TRUE(settled(olivia()));
-        await(olivia().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
-                                    QStringLiteral("member")));
+        await(olivia().teamsState().inviteMember(id, QStringLiteral("Marek"), TwoAccounts::kSecond.email,
+                                                 QStringLiteral("member")));
         const QString code = olivia().teamsState().lifeCycle().privateTeamInvitationCode(onlyTeam(olivia()));
-        EXPECT_FALSE(marek().joinTeam(code).has_value());
+        EXPECT_FALSE(marek().teamsState().joinTeam(code).has_value());
         EXPECT_TRUE(settled(marek()));
         refresh();
         return id;
@@ -74,8 +75,8 @@ protected:
     void refresh() {
         EXPECT_TRUE(settled(olivia()));
         EXPECT_TRUE(settled(marek()));
-        await(olivia().syncTeamWorkspaces());
-        await(marek().syncTeamWorkspaces());
+        await(olivia().teamsState().syncTeamWorkspaces());
+        await(marek().teamsState().syncTeamWorkspaces());
     }
 
     // A Teams page of one person, open on the team's Jobs tab, whose confirmations are
@@ -176,10 +177,10 @@ TEST_F(TeamTabsOnline, AClaimantCannotApproveTheirOwnWorkWithoutAReview) {
     job.status = QStringLiteral("ready");
     job.origin = QStringLiteral("team");
     job.teamId = teamId;
-    await(olivia().saveTeamJobAndWait(teamId, job));
+    await(olivia().teamsState().saveTeamJobAndWait(teamId, job));
     refresh();
     ASSERT_NE(jobOf(marek(), job.id), nullptr);
-    await(marek().claimTeamJobAndWait(teamId, *jobOf(marek(), job.id)));
+    await(marek().teamsState().claimTeamJobAndWait(teamId, *jobOf(marek(), job.id)));
 
     // Marek did not create the job: a raw write of it as completed and approved, without the
     // review flag, is refused and nothing is stored approved.
@@ -286,12 +287,12 @@ TEST_F(TeamTabsOnline, EditingRefusesAJobClaimedMeanwhileAndADeleteIsUndone) {
     job.status = QStringLiteral("ready");
     job.origin = QStringLiteral("team");
     job.teamId = teamId;
-    await(olivia().saveTeamJobAndWait(teamId, job));
+    await(olivia().teamsState().saveTeamJobAndWait(teamId, job));
     refresh();
     ASSERT_TRUE(a.jobs->canEditDetails(job.id));
 
     // Olivia opened the dialog; Marek claims first, and her next refresh brings the claim.
-    await(marek().claimTeamJobAndWait(teamId, *jobOf(marek(), job.id)));
+    await(marek().teamsState().claimTeamJobAndWait(teamId, *jobOf(marek(), job.id)));
     refresh();
     QString refusal;
     try {
@@ -446,7 +447,7 @@ TEST_F(TeamTabsOnline, SessionsShowForTheOtherMemberAndAMergedCopyIsDeletedWhole
     ScheduleBlock copy = walk;
     copy.id = QStringLiteral("session-walk-copy");
     copy.title = QStringLiteral(" site WALK ");
-    await(olivia().saveTeamSessions(onlyTeam(olivia()), {walk, copy}));
+    await(olivia().teamsState().saveTeamSessions(onlyTeam(olivia()), {walk, copy}));
     refresh();
 
     TeamsScreenState screenB;
