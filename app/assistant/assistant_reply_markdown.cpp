@@ -87,24 +87,29 @@ RenderedMarkdown renderAssistantMarkdown(const QString& text, bool fromUser, con
     // Collected first: the tree is changed only once the walk is over.
     QList<cmark_node*> html;
     QList<cmark_node*> images;
+    // What lies inside an image is its alt text: it goes with the image it describes, and is
+    // never changed on its own (an image replaced frees what it holds).
     int depth = 0;
     int deepest = 0;
+    int insideImage = 0;
     cmark_iter* iter = cmark_iter_new(document);
     for (cmark_event_type ev = cmark_iter_next(iter); ev != CMARK_EVENT_DONE; ev = cmark_iter_next(iter)) {
         cmark_node* node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
         if (ev == CMARK_EVENT_EXIT) {
             --depth;
+            if (type == CMARK_NODE_IMAGE) --insideImage;
             continue;
         }
         if (ev != CMARK_EVENT_ENTER) continue;
-        if (!isLeaf(cmark_node_get_type(node))) deepest = std::max(deepest, ++depth);
-        switch (cmark_node_get_type(node)) {
+        if (!isLeaf(type)) deepest = std::max(deepest, ++depth);
+        switch (type) {
             case CMARK_NODE_HTML_INLINE:
             case CMARK_NODE_HTML_BLOCK:
-                html << node;
+                if (insideImage == 0) html << node;
                 break;
             case CMARK_NODE_IMAGE:
-                images << node;
+                if (insideImage++ == 0) images << node;
                 break;
             default:
                 break;
