@@ -242,6 +242,13 @@ TEST(AssistantMarkdown, RepliesKeepTheirHtmlAsTextAndTheirImagesAsked) {
     EXPECT_EQ(images.images[0].label, QString("Floor"));
     EXPECT_EQ(images.images[0].fallback, QString("Image could not be loaded"));
 
+    // An image inside another image's alt text goes with it, and so does HTML there.
+    const RenderedMarkdown nested = renderAssistantMarkdown(
+        "![outer ![inner](https://a.example/i.png) <b>x</b>](https://a.example/o.png)", false, colours);
+    ASSERT_EQ(nested.images.size(), 1);
+    EXPECT_EQ(nested.images[0].url, QString("https://a.example/o.png"));
+    EXPECT_EQ(nested.html.indexOf("<b>"), -1) << nested.html.toStdString();
+
     const RenderedMarkdown links =
         renderAssistantMarkdown("[x](javascript:alert(1)) [y](https://ok.example)", false, colours);
     EXPECT_EQ(links.html.indexOf("javascript:"), -1) << links.html.toStdString();
