@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
                 entry.durationMinutes = 15;
                 entries << entry;
             }
-            state.saveSessions(entries);
+            state.scheduleState().saveSessions(entries);
         },
         resetSessions);
     report("create_schedule, daily x120", assistantSeries, directSeries);
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                 job.values[json_read::toJsonString(QStringLiteral("tpl-bench:sec-bench:f-%1").arg(f))] =
                     json_read::toJsonString(QStringLiteral("Checked and in order %1").arg(f));
             job.status = QStringLiteral("active");
-            state.saveJob(job);
+            state.jobsState().operations().saveJob(job);
         },
         resetJobs);
     report("set_job_template_values, 200", assistantAnswers, directAnswers);

@@ -301,7 +301,7 @@ void firstKeystrokeOnTheUiThread(benchmark::State& bench) {
         job.title = round++ % 2 ? QStringLiteral("Fire door audit") : QStringLiteral("Fire door check");
         QElapsedTimer edit;
         edit.start();
-        state.saveJob(std::move(job));
+        state.jobsState().operations().saveJob(std::move(job));
         return double(edit.nsecsElapsed()) / 1e6;
     };
     // The same save with no search open, for comparison: an open search shares the lists.

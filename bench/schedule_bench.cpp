@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     double saveOnly = 1e300;
     for (int i = 0; i < 10; ++i) {
         StateSeed::load(state, {{"sessions", seedRecords(sessions)}}, Change::None);
-        saveOnly = std::min(saveOnly, timed([&] { state.saveSessions(series); }, 1));
+        saveOnly = std::min(saveOnly, timed([&] { state.scheduleState().saveSessions(series); }, 1));
     }
     const double floorSort = timed([&] {
         QList<ScheduleBlock> copy = sessions;

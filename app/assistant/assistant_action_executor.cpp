@@ -132,7 +132,7 @@ QCoro::Task<void> saveJobRecord(Scope scope, JobItem job, std::optional<QString>
         scope.state();
         co_return;
     }
-    scope.state().saveJob(job);
+    scope.state().jobsState().operations().saveJob(job);
 }
 
 QCoro::Task<QString> createJob(Scope scope, object a) {
@@ -248,7 +248,7 @@ QCoro::Task<QString> updateJob(Scope scope, object a) {
     if (completing) {
         const auto saved = assistantJobRecord(scope.state(), jobId);
         if (!saved) throw StateError(QStringLiteral("The Job is no longer in the workspace."));
-        auto completion = scope.state().completeJob(saved->job, QString());
+        auto completion = scope.state().jobsState().operations().completeJob(saved->job, QString());
         co_await completion;
     }
     endChange(scope);
@@ -481,7 +481,7 @@ QCoro::Task<QString> createSchedule(Scope scope, object a) {
     beginChange(state, entries.size() == 1
                            ? QStringLiteral("the schedule block ") + quoted(title)
                            : QStringLiteral("%1 repeating schedule blocks").arg(entries.size()));
-    state.saveSessions(entries);
+    state.scheduleState().saveSessions(entries);
     endChange(scope);
     for (const ScheduleBlock& entry : entries)
         if (!sessionById(state, entry.id))
@@ -521,7 +521,7 @@ QCoro::Task<QString> updateSchedule(Scope scope, object a) {
     const ScheduleBlock updated = entry.copyWith(changes);
     if (updated.title.trimmed().isEmpty()) reject(QStringLiteral("a schedule title cannot be empty"));
     beginChange(state, QStringLiteral("the schedule block ") + quoted(entry.title));
-    state.saveSession(updated);
+    state.scheduleState().saveSession(updated);
     endChange(scope);
     const ScheduleBlock* saved = sessionById(state, id);
     if (!saved) throw StateError(QStringLiteral("The schedule entry is missing."));
@@ -536,7 +536,7 @@ QCoro::Task<QString> deleteSchedule(Scope scope, object a) {
     if (!found) reject(QStringLiteral("that schedule block no longer exists"));
     const QString title = found->title;
     beginChange(state, QStringLiteral("the schedule block ") + quoted(title));
-    state.deleteSession(id);
+    state.scheduleState().deleteSession(id);
     endChange(scope);
     if (sessionById(state, id)) throw StateError(QStringLiteral("The schedule entry is still there."));
     co_return QStringLiteral("Removed ") + quoted(title) +

@@ -133,7 +133,7 @@ QCoro::Task<QString> AssistantState::assistantUndo() {
     assistantUndo_.reset();
     PellivaneState& state = core_.state();
     if (!change.jobs.isEmpty()) {
-        state.setJobs(applyAssistantRecordChanges(state.jobs(), change.jobs, true));
+        state.jobsState().operations().setJobs(applyAssistantRecordChanges(state.jobs(), change.jobs, true));
         core_.notifyChanged(Change::Jobs);
     }
     applySessionChanges(state.scheduleState(), change.sessions, true);
@@ -167,13 +167,13 @@ QCoro::Task<QString> AssistantState::assistantRedo() {
             direct << job;
     }
     if (!direct.isEmpty()) {
-        state.setJobs(applyAssistantRecordChanges(state.jobs(), direct, false));
+        state.jobsState().operations().setJobs(applyAssistantRecordChanges(state.jobs(), direct, false));
         core_.notifyChanged(Change::Jobs);
     }
     applySessionChanges(state.scheduleState(), change.sessions, false);
     assistantUndo_ = change;
     for (const QString& id : deletions) {
-        auto deleting = state.deleteJob(id);
+        auto deleting = state.jobsState().operations().deleteJob(id);
         co_await deleting;
         auto finding = recoveryEntryOf(state.storage().recoveryRepository(), id);
         if (const auto entry = co_await finding) assistantUndo_->recoveryEntryIds.insert(id, *entry);
@@ -232,7 +232,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         created.createdByName = state.profile().name;
         created.createdByEmail = state.profile().email;
         beginAssistantChange(QStringLiteral("the Job ") + quoted(*title));
-        state.saveJob(created);
+        state.jobsState().operations().saveJob(created);
         recordAssistantChange();
         LocalAssistantContext::Changes changes;
         changes.jobId = created.id;
@@ -270,7 +270,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         beginAssistantChange(QStringLiteral("the description of ") + quoted(job->title));
         JobItem::Changes changes;
         changes.description = *description;
-        state.saveJob(job->copyWith(changes));
+        state.jobsState().operations().saveJob(job->copyWith(changes));
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.jobId = job->id;
@@ -300,7 +300,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         beginAssistantChange(QStringLiteral("the price of ") + quoted(job->title));
         JobItem::Changes changes;
         changes.price = *price;
-        state.saveJob(job->copyWith(changes));
+        state.jobsState().operations().saveJob(job->copyWith(changes));
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.jobId = job->id;
@@ -325,7 +325,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
             // Completion goes through the Jobs' own operation, so a received or team Job is
             // submitted for approval and the audit trail records it.
             try {
-                auto completing = state.completeJob(*job, QString());
+                auto completing = state.jobsState().operations().completeJob(*job, QString());
                 co_await completing;
             } catch (const BreltError& error) {
                 assistantChangeStartJobs_.reset();
@@ -336,7 +336,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         } else {
             JobItem::Changes changes;
             changes.status = QStringLiteral("active");
-            state.saveJob(job->copyWith(changes));
+            state.jobsState().operations().saveJob(job->copyWith(changes));
         }
         recordAssistantChange();
         LocalAssistantContext::Changes context;
@@ -359,7 +359,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         const auto journalBefore = std::make_tuple(assistantUndo_, assistantRedo_, assistantChangeLabel_);
         beginAssistantChange(QStringLiteral("the Job ") + quoted(job->title));
         try {
-            auto deleting = state.deleteJob(job->id);
+            auto deleting = state.jobsState().operations().deleteJob(job->id);
             co_await deleting;
         } catch (...) {
             // Nothing was deleted: an undo must not claim to restore it.
@@ -403,7 +403,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
             beginAssistantChange(QStringLiteral("the name of ") + quoted(job->title));
             JobItem::Changes changes;
             changes.title = title;
-            state.saveJob(job->copyWith(changes));
+            state.jobsState().operations().saveJob(job->copyWith(changes));
             recordAssistantChange();
             LocalAssistantContext::Changes context;
             context.jobId = job->id;
@@ -415,7 +415,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         beginAssistantChange(QStringLiteral("the name of ") + quoted(block->title));
         ScheduleBlock::Changes changes;
         changes.title = title;
-        state.saveSession(block->copyWith(changes));
+        state.scheduleState().saveSession(block->copyWith(changes));
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.sessionId = block->id;
@@ -445,7 +445,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         JobItem::Changes changes;
         changes.templateIds = job->templateIds + QList<QString>{chosenTemplate->id};
         changes.templateSnapshots = job->templateSnapshots + QList<JobTemplate>{*chosenTemplate};
-        state.saveJob(job->copyWith(changes));
+        state.jobsState().operations().saveJob(job->copyWith(changes));
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.jobId = job->id;
@@ -493,7 +493,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         beginAssistantChange(QString::number(count) + QStringLiteral(" schedule block") +
                              (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" called ") +
                              quoted(*title));
-        state.saveSessions(created);
+        state.scheduleState().saveSessions(created);
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.sessionId = created.first().id;
@@ -536,7 +536,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         beginAssistantChange(QStringLiteral("the location of ") + quoted(block->title));
         ScheduleBlock::Changes changes;
         changes.location = *location;
-        state.saveSession(block->copyWith(changes));
+        state.scheduleState().saveSession(block->copyWith(changes));
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.sessionId = block->id;
@@ -562,7 +562,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         beginAssistantChange(QStringLiteral("the duration of ") + quoted(block->title));
         ScheduleBlock::Changes changes;
         changes.durationMinutes = *minutes;
-        state.saveSession(block->copyWith(changes));
+        state.scheduleState().saveSession(block->copyWith(changes));
         recordAssistantChange();
         co_return kPlanUpdated + quoted(block->title) + QStringLiteral(" now lasts ") +
             QString::number(*minutes) + QStringLiteral("m.");
@@ -579,7 +579,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         beginAssistantChange(QStringLiteral("the visibility of ") + quoted(block->title));
         ScheduleBlock::Changes changes;
         changes.visibility = value;
-        state.saveSession(block->copyWith(changes));
+        state.scheduleState().saveSession(block->copyWith(changes));
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.sessionId = block->id;
@@ -614,7 +614,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
         if (day) changes.date = *day;
         if (minute) changes.startMinutes = *minute;
         const ScheduleBlock moved = block->copyWith(changes);
-        state.saveSession(moved);
+        state.scheduleState().saveSession(moved);
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.sessionId = block->id;
@@ -630,7 +630,7 @@ QCoro::Task<QString> AssistantState::assistantEdit(QString intent, QString text,
                                    QStringLiteral("schedule-delete-block"));
         if (block->teamId) co_return teamEntryRefusal(*block);
         beginAssistantChange(quoted(block->title));
-        state.deleteSession(block->id);
+        state.scheduleState().deleteSession(block->id);
         recordAssistantChange();
         LocalAssistantContext::Changes context;
         context.clearSession = true;

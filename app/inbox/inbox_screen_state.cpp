@@ -718,7 +718,7 @@ void InboxScreenState::resume() {
     if (disposed_ || !state()) return;
     auto run = [](QPointer<InboxScreenState> self, QPointer<PellivaneState> s) -> QCoro::Task<void> {
         try {
-            if (s) co_await s->resumeWorkspaceSync();
+            if (s) co_await s->account().resumeWorkspaceSync();
         } catch (const std::exception&) {
             if (self) emit self->notice(QStringLiteral("Sync could not resume. Please try again."));
             co_return;

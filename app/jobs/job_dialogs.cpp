@@ -43,7 +43,7 @@ QCoro::Task<void> saveJobDocument(QPointer<PellivaneState> state, QString id, bo
                                : QString();
     changes.documentEditorData = map;
     if (current->status == u"ready") changes.status = QStringLiteral("active");
-    auto saving = state->saveJobAndWait(current->copyWith(changes));
+    auto saving = state->jobsState().operations().saveJobAndWait(current->copyWith(changes));
     co_await saving;
 }
 

@@ -176,7 +176,7 @@ QCoro::Task<bool> JobEditorState::saveAndWait(QString name, QString description,
         }
         if (!state_) co_return false;
     }
-    state_->saveJob(*job);
+    state_->jobsState().operations().saveJob(*job);
     emit finished();
     co_return true;
 }

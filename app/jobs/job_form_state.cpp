@@ -250,7 +250,7 @@ QCoro::Task<void> JobFormState::saveStep() {
     changes.values = mergeEditorAnswers(current->values, base_, edited);
     if (current->status == u"ready") changes.status = QStringLiteral("active");
     QPointer<JobFormState> self(this);
-    auto saving = state_->saveJobAndWait(current->copyWith(changes));
+    auto saving = state_->jobsState().operations().saveJobAndWait(current->copyWith(changes));
     co_await saving;
     if (self) base_ = std::move(edited);
 }
@@ -292,7 +292,7 @@ QCoro::Task<void> JobFormState::pickEvidenceAndWait(QString key, QString path, Q
     std::optional<QString> problem;
     QString failure;
     try {
-        auto attaching = state_->attachJobEvidence(job_, key, name, path);
+        auto attaching = state_->jobsState().operations().attachJobEvidence(job_, key, name, path);
         const JobEvidenceResult result = co_await attaching;
         problem = result.deliveryProblem;
     } catch (...) {

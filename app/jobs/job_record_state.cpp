@@ -288,7 +288,7 @@ QCoro::Task<bool> JobActions::completeAndWait(QString note) {
         co_return false;
     }
     const QString trimmed = note.trimmed();
-    auto running = run(state_->completeJob(*job, trimmed), trimmed, {}, false);
+    auto running = run(state_->jobsState().operations().completeJob(*job, trimmed), trimmed, {}, false);
     co_return co_await running;
 }
 
@@ -306,7 +306,7 @@ QCoro::Task<bool> JobActions::reviewAndWait(bool approve, QString note) {
         emit changed();
         co_return false;
     }
-    auto running = run(state_->reviewJob(*job, approve, trimmed),
+    auto running = run(state_->jobsState().operations().reviewJob(*job, approve, trimmed),
                        QVariantMap{{"approve", approve}, {"note", trimmed}}, {}, false);
     co_return co_await running;
 }
@@ -330,13 +330,15 @@ QCoro::Task<bool> JobActions::reassignAndWait(QString assignee) {
             break;
         }
     changes.clearClaim = true;
-    auto running = run(state_->saveJobAndWait(job->copyWith(changes)), assignee, {}, false);
+    auto running =
+        run(state_->jobsState().operations().saveJobAndWait(job->copyWith(changes)), assignee, {}, false);
     co_return co_await running;
 }
 
 QCoro::Task<bool> JobActions::deletePersonalAndWait() {
     if (busy_ || !state_) co_return false;
-    auto running = run(state_->deleteJob(jobId_), true, QStringLiteral("Job was not deleted: "), true);
+    auto running = run(state_->jobsState().operations().deleteJob(jobId_), true,
+                       QStringLiteral("Job was not deleted: "), true);
     co_return co_await running;
 }
 

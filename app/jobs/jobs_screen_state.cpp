@@ -380,7 +380,7 @@ void JobsScreenState::startJob(const QString& id) {
     if (!job) return;
     JobItem::Changes changes;
     changes.status = QStringLiteral("active");
-    s->saveJob(job->copyWith(changes));
+    s->jobsState().operations().saveJob(job->copyWith(changes));
 }
 
 QString JobsScreenState::createDocumentFromForm(const QString& id) {
@@ -396,7 +396,7 @@ QString JobsScreenState::createDocumentFromForm(const QString& id) {
     changes.documentStarted = true;
     changes.documentBody = filledTemplateMarkdown(*current, forms, current->values).trimmed();
     if (current->status == QLatin1String("ready")) changes.status = QStringLiteral("active");
-    s->saveJob(current->copyWith(changes));
+    s->jobsState().operations().saveJob(current->copyWith(changes));
     return QStringLiteral("document");
 }
 

@@ -39,7 +39,7 @@ QString ScheduleMonthCalendarState::monthLabel() const { return monthYearLabel(m
 QList<ScheduleBlock> ScheduleMonthCalendarState::sessionsFor(const RecordTime& day) const {
     QList<ScheduleBlock> out;
     if (!state_) return out;
-    for (const ScheduleBlock& s : state_->personalSessions())
+    for (const ScheduleBlock& s : state_->scheduleState().personalSessions())
         if (sameDay(s.date, day)) out << s;
     std::stable_sort(out.begin(), out.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
         return a.startMinutes < b.startMinutes;
@@ -55,7 +55,7 @@ QVariantList ScheduleMonthCalendarState::cells() const {
     QHash<QDate, QList<ScheduleBlock>> byDay;
     const QDate first = calendarDate(days.first()), last = calendarDate(days.last());
     if (state_)
-        for (const ScheduleBlock& s : state_->personalSessions()) {
+        for (const ScheduleBlock& s : state_->scheduleState().personalSessions()) {
             const QDate d = calendarDate(s.date);
             if (d >= first && d <= last) byDay[d] << s;
         }

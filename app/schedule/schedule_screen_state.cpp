@@ -68,7 +68,7 @@ void ScheduleScreenState::build() {
     static const QList<ScheduleBlock> none;
     const QList<ScheduleBlock>& all = s ? s->sessions() : none;
     const QString email = s ? s->profile().email : QString();
-    if (!filtersPrepared_ && s) prepareFilters(s->personalSessions());
+    if (!filtersPrepared_ && s) prepareFilters(s->scheduleState().personalSessions());
     const bool weekends = s ? s->settingsState().showWeekends() : true;
     const int startHour = s ? s->settingsState().scheduleStartHour() : 7;
     const int endHour = s ? s->settingsState().scheduleEndHour() : 21;
@@ -227,7 +227,7 @@ void ScheduleScreenState::selectTime(const RecordTime& date) {
     selectedDate_ = date;
     QList<ScheduleBlock> day;
     if (PellivaneState* s = state())
-        for (const ScheduleBlock& b : s->personalSessions())
+        for (const ScheduleBlock& b : s->scheduleState().personalSessions())
             if (sameDay(b.date, date) && filters_.passes(b)) day << b;
     day = byStart(day);
     selectedSessionId_ = day.isEmpty() ? std::nullopt : std::optional<QString>(day.first().id);
@@ -322,7 +322,7 @@ void ScheduleScreenState::duplicateSelected() {
     copy.type = o.type;
     copy.visibility = o.visibility;
     if (!team) {
-        s->saveSession(copy);
+        s->scheduleState().saveSession(copy);
         return;
     }
     // A team copy is written to the team, with the original's audience, so the people who saw
@@ -340,7 +340,7 @@ void ScheduleScreenState::deleteSession(const QString& id) {
     if (found == s->sessions().cend()) return;
     const std::optional<TeamSpace> team = sessionTeam(*s, *found);
     if (!team) {
-        s->deleteSession(id);
+        s->scheduleState().deleteSession(id);
         return;
     }
     if (!s->teamsState().canManageTeam(*team)) return;

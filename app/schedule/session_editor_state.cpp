@@ -267,7 +267,7 @@ void SessionEditorState::save(const QString& title, const QString& description, 
     const auto entries = buildEntries(title, description, notes, location);
     if (!entries) return;
     if (!team_) {
-        state_->saveSessions(*entries);
+        state_->scheduleState().saveSessions(*entries);
         emit finished(static_cast<int>(entries->size()));
         return;
     }
@@ -279,7 +279,7 @@ void SessionEditorState::save(const QString& title, const QString& description, 
 void SessionEditorState::remove() {
     if (!state_ || !editing_ || busy_ || readOnly_) return;
     if (!team_) {
-        state_->deleteSession(editing_->id);
+        state_->scheduleState().deleteSession(editing_->id);
         emit finished(0);
         return;
     }

@@ -510,7 +510,7 @@ void DataStorageSettingsPageState::resumeSync() {
     QPointer<PellivaneState> s = state();
     perform([s]() -> QCoro::Task<QString> {
         if (!s) co_return QString();
-        auto resuming = s->resumeWorkspaceSync();
+        auto resuming = s->account().resumeWorkspaceSync();
         co_await resuming;
         co_return QStringLiteral(
             "Collaboration sync resumed. Online records may return on the next refresh.");

@@ -495,7 +495,7 @@ void ReferenceSettingsScreenState::checkConnection() {
 }
 
 void ReferenceSettingsScreenState::logOut() {
-    if (PellivaneState* s = state()) QCoro::connect(s->signOut(), s, [] {});
+    if (PellivaneState* s = state()) QCoro::connect(s->account().signOut(), s, [] {});
 }
 
 QString ReferenceSettingsScreenState::titleCase(const QString& text) const { return rules::titleCase(text); }

@@ -13,20 +13,20 @@ AccountOperations accountOperationsFor(PellivaneState& state) {
     AccountOperations ops;
     ops.signIn = [s, unreachable](QString email, QString password) -> QCoro::Task<std::optional<QString>> {
         if (!s) co_return unreachable;
-        co_return co_await s->signIn(email, password);
+        co_return co_await s->account().signIn(email, password);
     };
     ops.createAccount = [s, unreachable](QString email, QString name,
                                          QString password) -> QCoro::Task<QString> {
         if (!s) co_return unreachable;
-        co_return co_await s->createAccount(email, name, password);
+        co_return co_await s->account().createAccount(email, name, password);
     };
     ops.verifyEmail = [s, unreachable](QString email, QString code) -> QCoro::Task<QString> {
         if (!s) co_return unreachable;
-        co_return co_await s->verifyEmail(email, code);
+        co_return co_await s->account().verifyEmail(email, code);
     };
     ops.resendVerificationCode = [s, unreachable](QString email) -> QCoro::Task<QString> {
         if (!s) co_return unreachable;
-        co_return co_await s->resendVerificationCode(email);
+        co_return co_await s->account().resendVerificationCode(email);
     };
     return ops;
 }

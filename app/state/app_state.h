@@ -198,20 +198,6 @@ public:
 
     // ---- Operations that screens address on the state itself (forwarders) ------------------
 
-    QCoro::Task<std::optional<QString>> signIn(QString email, QString password) {
-        return account_->signIn(std::move(email), std::move(password));
-    }
-    QCoro::Task<QString> createAccount(QString email, QString name, QString password) {
-        return account_->createAccount(std::move(email), std::move(name), std::move(password));
-    }
-    QCoro::Task<QString> verifyEmail(QString email, QString code) {
-        return account_->verifyEmail(std::move(email), std::move(code));
-    }
-    QCoro::Task<QString> resendVerificationCode(QString email) {
-        return account_->resendVerificationCode(std::move(email));
-    }
-    QCoro::Task<void> signOut() { return account_->signOut(); }
-    QCoro::Task<void> resumeWorkspaceSync() { return account_->resumeWorkspaceSync(); }
     QCoro::Task<void> retryLocalReset() { return storage_->retryLocalReset(); }
     // Jobs and templates add evidence files and attachments through the Library.
     QCoro::Task<LibraryItem> importLibraryFile(QString sourcePath, QString name,
@@ -232,30 +218,6 @@ public:
     std::optional<TeamSpace> selectedTeam() const;
     // One assistant turn for a question; the caller does not wait for it.
     Q_INVOKABLE void sendAssistant(const QString& question);
-    // The schedule's writes, which the session editor, the team core and the assistant call.
-    void saveSessions(const QList<ScheduleBlock>& entries) { schedule_->saveSessions(entries); }
-    void saveSession(const ScheduleBlock& entry) { schedule_->saveSession(entry); }
-    void deleteSession(const QString& id) { schedule_->deleteSession(id); }
-    QList<ScheduleBlock> personalSessions() const { return schedule_->personalSessions(); }
-
-    // The job operations that dialogs, screens and the assistant call on the state.
-    void saveJob(JobItem job) { jobs_->operations().saveJob(std::move(job)); }
-    QCoro::Task<void> saveJobAndWait(JobItem job) {
-        return jobs_->operations().saveJobAndWait(std::move(job));
-    }
-    QCoro::Task<void> completeJob(JobItem job, QString note) {
-        return jobs_->operations().completeJob(std::move(job), std::move(note));
-    }
-    QCoro::Task<void> reviewJob(JobItem job, bool approve, QString note = {}) {
-        return jobs_->operations().reviewJob(std::move(job), approve, std::move(note));
-    }
-    QCoro::Task<void> deleteJob(QString id) { return jobs_->operations().deleteJob(std::move(id)); }
-    QCoro::Task<JobEvidenceResult> attachJobEvidence(JobItem job, QString fieldKey, QString fileName,
-                                                     QString path) {
-        return jobs_->operations().attachJobEvidence(std::move(job), std::move(fieldKey), std::move(fileName),
-                                                     std::move(path));
-    }
-    void setJobs(QList<JobItem> jobs) { jobs_->operations().setJobs(std::move(jobs)); }
     // Shared-job paths of the job operations, defined by the contacts core.
     QCoro::Task<void> saveSharedJobRemote(JobItem job);
     QCoro::Task<void> syncSharedJobs();

@@ -294,7 +294,7 @@ void TeamJobsTabModel::reviewJob(const QString& jobId, bool approve) {
     const JobItem copy = *j;
     screen_->launch([screen, copy, approve]() -> QCoro::Task<void> {
         if (!screen || !screen->state()) co_return;
-        auto reviewing = screen->state()->reviewJob(copy, approve);
+        auto reviewing = screen->state()->jobsState().operations().reviewJob(copy, approve);
         co_await reviewing;
     });
 }

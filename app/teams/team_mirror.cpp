@@ -229,7 +229,7 @@ QCoro::Task<void> TeamMirror::saveTeamSessions(TeamSpace given, QList<ScheduleBl
         entry.visibility = QStringLiteral("team");
     }
     if (TeamAccessState::isLocalTeam(team)) {
-        core_.state().saveSessions(entries);
+        core_.state().scheduleState().saveSessions(entries);
         auto written = core_.persist();
         co_await written;
         co_return;
@@ -266,7 +266,7 @@ QCoro::Task<void> TeamMirror::deleteTeamSession(TeamSpace given, QString id) {
         co_await deleting;
         if (!self) co_return;
     }
-    core_.state().deleteSession(id);
+    core_.state().scheduleState().deleteSession(id);
     auto written = core_.persist();
     co_await written;
 }

@@ -271,7 +271,7 @@ TEST_F(OnlineAssistant, AJobMadeDuringTheTurnIsReportedWithItsReview) {
     job.title = "Roof survey";
     job.status = "ready";
     job.origin = "self";
-    QTimer::singleShot(100, [this, job] { state().saveJob(job); });
+    QTimer::singleShot(100, [this, job] { state().jobsState().operations().saveJob(job); });
     await(std::move(turn));
     const AssistantChatMessage& reply = last();
     EXPECT_EQ(reply.confirmationTitle, QString("Job created"));

@@ -122,7 +122,8 @@ TEST_F(OfflineDialogueTest, TwoChangesThenTwoUndosKeepTheFirstAndUndoLeavesOther
     EXPECT_EQ(ask("set the price of survey to 20"),
               q("Plan updated\nUpdated \u201CSurvey\u201D \u2014 its price is now \u00a320."));
     // An edit on the Jobs screen after the assistant's change.
-    state.saveJob(find("j1")->copyWith({.description = QStringLiteral("from the screen")}));
+    state.jobsState().operations().saveJob(
+        find("j1")->copyWith({.description = QStringLiteral("from the screen")}));
     EXPECT_EQ(ask("undo"), q("Undone \u2014 the price of \u201CSurvey\u201D has been restored."));
     EXPECT_EQ(ask("undo"), q("There isn\u2019t a recent assistant change to undo."));
     EXPECT_FALSE(find("j2")->price);

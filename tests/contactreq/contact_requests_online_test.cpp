@@ -147,7 +147,7 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
     JobItem::Changes started;
     started.status = QStringLiteral("active");
     started.documentBody = QStringLiteral("Notes\nTies checked");
-    await(marek().saveJobAndWait(sharedJob(marek(), sharedId)->copyWith(started)));
+    await(marek().jobsState().operations().saveJobAndWait(sharedJob(marek(), sharedId)->copyWith(started)));
     EXPECT_TRUE(syncUntil(olivia(), sharedId, [](const JobItem& job) {
         return job.status == u"active" && job.offerStatus == u"accepted" &&
                job.documentBody == u"Notes\nTies checked";
@@ -163,9 +163,9 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("ties");
     }
-    const JobEvidenceResult evidence = await(
-        marek().attachJobEvidence(*sharedJob(marek(), sharedId), QStringLiteral("template:section:photo"),
-                                  QStringLiteral("ties.txt"), photo));
+    const JobEvidenceResult evidence = await(marek().jobsState().operations().attachJobEvidence(
+        *sharedJob(marek(), sharedId), QStringLiteral("template:section:photo"), QStringLiteral("ties.txt"),
+        photo));
     EXPECT_FALSE(evidence.deliveryProblem.has_value())
         << evidence.deliveryProblem.value_or(QString()).toStdString();
 
@@ -175,18 +175,20 @@ TEST_F(ContactRequestsOnline, RequestAnswerJoinThenAJobHandedOverWorkedOnAndRevi
     QList<JobItem> jobs = marek().jobs();
     for (JobItem& job : jobs)
         if (job.sharedId == sharedId) job = job.copyWith(unsent);
-    marek().setJobs(jobs);
+    marek().jobsState().operations().setJobs(jobs);
     await(marek().syncSharedJobs());
     EXPECT_EQ(sharedJob(marek(), sharedId)->documentBody, "Notes\nTies checked\nBoards checked");
     EXPECT_TRUE(syncUntil(olivia(), sharedId,
                           [](const JobItem& job) { return job.documentBody.endsWith(u"Boards checked"); }));
 
     // Marek completes it; Olivia sends it back with a note, which reaches Marek.
-    await(marek().completeJob(*sharedJob(marek(), sharedId), QStringLiteral("All done")));
+    await(marek().jobsState().operations().completeJob(*sharedJob(marek(), sharedId),
+                                                       QStringLiteral("All done")));
     ASSERT_TRUE(syncUntil(olivia(), sharedId, [](const JobItem& job) {
         return job.status == u"archived" && job.approvalStatus == u"pending";
     }));
-    await(olivia().reviewJob(*sharedJob(olivia(), sharedId), false, QStringLiteral("Label the ties")));
+    await(olivia().jobsState().operations().reviewJob(*sharedJob(olivia(), sharedId), false,
+                                                      QStringLiteral("Label the ties")));
     EXPECT_EQ(sharedJob(olivia(), sharedId)->approvalStatus, "changes_requested");
     EXPECT_TRUE(syncUntil(marek(), sharedId, [](const JobItem& job) {
         return job.approvalStatus == u"changes_requested" && job.reviewNote == u"Label the ties" &&

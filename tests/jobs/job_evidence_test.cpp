@@ -52,7 +52,7 @@ protected:
 TEST_F(JobEvidenceTest, ExactlyFiftyMegabytesIsAcceptedAndOneByteMoreIsRefused) {
     const QString atLimit = fileOfSize("limit.bin", kJobEvidenceLimitBytes);
     const JobEvidenceResult kept =
-        await(state.attachJobEvidence(jobOf("self"), "t:s:f", "limit.bin", atLimit));
+        await(state.jobsState().operations().attachJobEvidence(jobOf("self"), "t:s:f", "limit.bin", atLimit));
     EXPECT_EQ(kept.libraryItem.size, kJobEvidenceLimitBytes);
     EXPECT_FALSE(kept.deliveryProblem.has_value());  // a personal job sends nothing
     ASSERT_EQ(state.libraryItems().size(), 1);
@@ -60,13 +60,14 @@ TEST_F(JobEvidenceTest, ExactlyFiftyMegabytesIsAcceptedAndOneByteMoreIsRefused) 
 
     const QString over = fileOfSize("over.bin", kJobEvidenceLimitBytes + 1);
     try {
-        await(state.attachJobEvidence(jobOf("self"), "t:s:f", "over.bin", over));
+        await(state.jobsState().operations().attachJobEvidence(jobOf("self"), "t:s:f", "over.bin", over));
         FAIL() << "one byte over the limit must be refused";
     } catch (const FileSystemError& e) {
         EXPECT_EQ(e.message(), "Evidence files are limited to 50 MB.");
     }
     try {
-        await(state.attachJobEvidence(jobOf("self"), "t:s:f", "gone.bin", over + ".gone"));
+        await(state.jobsState().operations().attachJobEvidence(jobOf("self"), "t:s:f", "gone.bin",
+                                                               over + ".gone"));
         FAIL() << "a missing file must be refused";
     } catch (const FileSystemError& e) {
         EXPECT_EQ(e.message(), "That evidence file is no longer available.");
@@ -97,7 +98,8 @@ TEST_F(JobEvidenceTest, AHandOnThatFailsKeepsTheLibraryCopyAndSaysWhy) {
     };
     qsizetype items = 0;
     for (const Case& c : cases) {
-        const JobEvidenceResult result = await(state.attachJobEvidence(c.job, "t:s:f", "photo.jpg", path));
+        const JobEvidenceResult result =
+            await(state.jobsState().operations().attachJobEvidence(c.job, "t:s:f", "photo.jpg", path));
         EXPECT_EQ(state.libraryItems().size(), ++items) << c.what;
         EXPECT_TRUE(QFile::exists(*result.libraryItem.path)) << c.what;
         if (c.problemStart.isEmpty()) {

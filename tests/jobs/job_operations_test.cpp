@@ -70,8 +70,8 @@ TEST_F(JobOperationsTest, SavingPutsANewJobFirstKeepsAnExistingOnesPlaceAndWrite
     QSignalSpy changed(&state, &PellivaneState::changed);
     JobItem edited = stored("b");
     edited.description = "more";
-    await(state.saveJobAndWait(edited));
-    await(state.saveJobAndWait(makeJob("c", "C")));
+    await(state.jobsState().operations().saveJobAndWait(edited));
+    await(state.jobsState().operations().saveJobAndWait(makeJob("c", "C")));
     EXPECT_EQ(ids(state.jobs()), "c a b");
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(stored("b").updatedAt->isAfter(RecordTime::fromUtc(2026, 3, 1, 9, 0)));
@@ -88,7 +88,7 @@ TEST_F(JobOperationsTest, RenamingAPersonalJobOffersAnUndoThatRestoresTheOldTitl
     seed({makeJob("a", "Old")});
     JobItem renamed = stored("a");
     renamed.title = "New";
-    state.saveJob(renamed);
+    state.jobsState().operations().saveJob(renamed);
     ASSERT_TRUE(state.undoController()->hasPending());
     EXPECT_EQ(state.undoController()->pendingLabel(), "Job renamed");
     EXPECT_TRUE(await(state.undoController()->undo(state.undoController()->pending())));
@@ -99,10 +99,10 @@ TEST_F(JobOperationsTest, SentJobsAreLeftAloneAndRefusedWhenAwaited) {
     seed({makeJob("s", "Sent", "sent")});
     JobItem changed = stored("s");
     changed.title = "Changed";
-    state.saveJob(changed);
+    state.jobsState().operations().saveJob(changed);
     EXPECT_EQ(stored("s").title, "Sent");
     try {
-        await(state.saveJobAndWait(changed));
+        await(state.jobsState().operations().saveJobAndWait(changed));
         FAIL() << "a sent job must be refused";
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), "This Job is read-only.");
@@ -113,7 +113,7 @@ TEST_F(JobOperationsTest, AJobThatNamesATeamIsCopiedIntoThatTeamsList) {
     JobItem job = makeJob("j", "With team");
     job.teamId = "t1";
     seed({}, {makeTeam("t1", "ana@example.com")});
-    await(state.saveJobAndWait(job));
+    await(state.jobsState().operations().saveJobAndWait(job));
     EXPECT_EQ(ids(state.jobs()), "j");
     ASSERT_EQ(state.teams()[0].jobs.size(), 1);
     EXPECT_EQ(state.teams()[0].jobs[0].id, "j");
@@ -125,7 +125,7 @@ TEST_F(JobOperationsTest, AJobThatNamesATeamIsCopiedIntoThatTeamsList) {
     StateSeed::load(state,
                     {{"teams", seedRecords(QList<TeamSpace>{makeTeam("t1", "ana@example.com"),
                                                             makeTeam("t2", "ana@example.com", "token")})}});
-    await(state.saveJobAndWait(connected));
+    await(state.jobsState().operations().saveJobAndWait(connected));
     EXPECT_EQ(ids(state.jobs()), "k j");
     EXPECT_EQ(state.teams()[1].jobs.size(), 1);
 
@@ -133,7 +133,7 @@ TEST_F(JobOperationsTest, AJobThatNamesATeamIsCopiedIntoThatTeamsList) {
     JobItem teamJob = makeJob("tj", "Team job", "team");
     teamJob.teamId = "gone";
     try {
-        await(state.saveJobAndWait(teamJob));
+        await(state.jobsState().operations().saveJobAndWait(teamJob));
         FAIL() << "a team job of a team that is gone must be refused";
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), "This team is no longer available.");
@@ -169,7 +169,7 @@ TEST_F(JobOperationsTest, CompletingSignsOffOrSubmitsAndReturnsTheSave) {
     received.approvedByName = "Someone";
     seed({own, received});
 
-    await(state.completeJob(own, "  "));
+    await(state.jobsState().operations().completeJob(own, "  "));
     const JobItem& done = stored("own");
     EXPECT_EQ(done.status, "archived");
     EXPECT_EQ(done.approvalStatus, "approved");
@@ -180,7 +180,7 @@ TEST_F(JobOperationsTest, CompletingSignsOffOrSubmitsAndReturnsTheSave) {
     EXPECT_EQ(done.auditTrail[0].action, "completed");
     EXPECT_EQ(done.auditTrail[0].details, "Job completed and signed off.");
 
-    await(state.completeJob(received, " Photos attached "));
+    await(state.jobsState().operations().completeJob(received, " Photos attached "));
     const JobItem& submitted = stored("rec");
     EXPECT_EQ(submitted.status, "archived");
     EXPECT_EQ(submitted.approvalStatus, "pending");
@@ -192,7 +192,7 @@ TEST_F(JobOperationsTest, CompletingSignsOffOrSubmitsAndReturnsTheSave) {
 
     // Completion that cannot happen says so instead of closing as if it had.
     JobItem sent = makeJob("s", "Sent", "sent");
-    EXPECT_THROW(await(state.completeJob(sent, {})), StateError);
+    EXPECT_THROW(await(state.jobsState().operations().completeJob(sent, {})), StateError);
 }
 
 TEST_F(JobOperationsTest, ReviewsThatCannotHappenRefuseWithASentence) {
@@ -202,7 +202,7 @@ TEST_F(JobOperationsTest, ReviewsThatCannotHappenRefuseWithASentence) {
     seed({}, {makeTeam("t1", "owner@example.com")});
     EXPECT_FALSE(canReviewJob(state, teamJob));
     try {
-        await(state.reviewJob(teamJob, true));
+        await(state.jobsState().operations().reviewJob(teamJob, true));
         FAIL() << "a member who neither manages the team nor created the job may not review";
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), "Only a manager or the Job creator can review this work.");
@@ -213,7 +213,7 @@ TEST_F(JobOperationsTest, ReviewsThatCannotHappenRefuseWithASentence) {
     JobItem sent = makeJob("s", "Sent", "sent");
     sent.sharedId = "shared-1";  // no sync token
     EXPECT_FALSE(canReviewJob(state, sent));
-    EXPECT_THROW(await(state.reviewJob(sent, false, "redo")), StateError);
+    EXPECT_THROW(await(state.jobsState().operations().reviewJob(sent, false, "redo")), StateError);
 }
 
 TEST_F(JobOperationsTest, EditingRules) {
@@ -240,7 +240,7 @@ TEST_F(JobOperationsTest, DeletingMovesTheJobToRecoveryAndKeepingACopyLeavesItIn
     EXPECT_EQ(entries[0].kind, "job-deleted");
     EXPECT_EQ(entries[0].label, "Document job");
 
-    await(state.deleteJob("d"));
+    await(state.jobsState().operations().deleteJob("d"));
     EXPECT_EQ(ids(state.jobs()), "");
     EXPECT_EQ(state.undoController()->pendingLabel(), "Job moved to Recovery");
     entries = await(vault->listAndPrune());

@@ -64,7 +64,7 @@ TEST(JobsRefreshOnline, TheRefreshFillsTeamJobsThenReadsOfflineOrSignedOut) {
     // Signed out, the page says so in the guard's own words.
     JobsScreenState ownersPage;
     ownersPage.setState(&olivia);
-    await(olivia.signOut());
+    await(olivia.account().signOut());
     await(ownersPage.refresh());
     EXPECT_EQ(ownersPage.statusLine(),
               "Sign in and finish any workspace reset before connecting · changes stay saved on this device");

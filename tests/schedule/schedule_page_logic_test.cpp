@@ -168,7 +168,7 @@ TEST_F(SchedulePage, FiltersArePreparedOnceAndHideWhatIsUnticked) {
     page->toggleType("Planning");
     auto focus = entry("focus", "Focus", day(2026, 3, 10), 600);
     focus.type = "Focus";
-    state.saveSession(focus);
+    state.scheduleState().saveSession(focus);
     EXPECT_EQ(weekIds(), "meet plan team");
 }
 
@@ -307,7 +307,7 @@ TEST_F(SessionEditor, StoredOddValuesAreShownAndKept) {
     ScheduleBlock odd = entry("odd", "Odd", day(2026, 3, 10), 2000, 100000);
     odd.type = "Inspection";
     odd.visibility = "friends";
-    state.saveSession(odd);
+    state.scheduleState().saveSession(odd);
     SessionEditorState editor;
     editor.start(&state, "odd", QDateTime(), QString());
     EXPECT_TRUE(editor.typeChoices().contains("Inspection"));

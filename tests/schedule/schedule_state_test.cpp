@@ -46,8 +46,9 @@ TEST_F(ScheduleStateTest, SaveUpsertsByIdAndOrdersByDateThenStart) {
     seed({entry("b", "B", day(2026, 3, 10), 600), entry("a", "A", day(2026, 3, 9), 540)});
     QSignalSpy changed(&state, &PellivaneState::changed);
     const QList<ScheduleBlock> before = state.sessions();
-    state.saveSessions({entry("c", "C", day(2026, 3, 10), 480), entry("a", "A1", day(2026, 3, 11)),
-                        entry("c", "C2", day(2026, 3, 10), 480)});
+    state.scheduleState().saveSessions({entry("c", "C", day(2026, 3, 10), 480),
+                                        entry("a", "A1", day(2026, 3, 11)),
+                                        entry("c", "C2", day(2026, 3, 10), 480)});
     EXPECT_EQ(ids(state.sessions()), "c b a");
     EXPECT_EQ(state.sessions()[0].title, "C2");  // the later of two equal ids wins
     EXPECT_EQ(state.sessions()[2].title, "A1");
@@ -55,7 +56,7 @@ TEST_F(ScheduleStateTest, SaveUpsertsByIdAndOrdersByDateThenStart) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(ids(stored()), "c b a");
 
-    state.saveSessions({});
+    state.scheduleState().saveSessions({});
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(ids(state.sessions()), "c b a");
 }
@@ -63,13 +64,13 @@ TEST_F(ScheduleStateTest, SaveUpsertsByIdAndOrdersByDateThenStart) {
 TEST_F(ScheduleStateTest, DeletingAPersonalEntryOffersUndoThatPutsItBackAtTheEnd) {
     seed({entry("a", "A", day(2026, 3, 9)), entry("b", "B", day(2026, 3, 10)),
           entry("c", "C", day(2026, 3, 11))});
-    state.deleteSession("a");
+    state.scheduleState().deleteSession("a");
     EXPECT_EQ(ids(state.sessions()), "b c");
     auto notice = state.undoController()->pending();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->label, "Session deleted");
     // A change made before the undo survives it.
-    state.saveSession(entry("d", "D", day(2026, 3, 12)));
+    state.scheduleState().saveSession(entry("d", "D", day(2026, 3, 12)));
     EXPECT_TRUE(await(state.undoController()->undo(notice)));
     EXPECT_EQ(ids(state.sessions()), "b c d a");
     EXPECT_EQ(ids(stored()), "b c d a");
@@ -77,9 +78,9 @@ TEST_F(ScheduleStateTest, DeletingAPersonalEntryOffersUndoThatPutsItBackAtTheEnd
 
 TEST_F(ScheduleStateTest, OnlyTheLatestDeletionCanBeUndone) {
     seed({entry("a", "A", day(2026, 3, 9)), entry("b", "B", day(2026, 3, 10))});
-    state.deleteSession("a");
+    state.scheduleState().deleteSession("a");
     auto first = state.undoController()->pending();
-    state.deleteSession("b");
+    state.scheduleState().deleteSession("b");
     EXPECT_FALSE(await(state.undoController()->undo(first)));
     EXPECT_TRUE(await(state.undoController()->undo(state.undoController()->pending())));
     EXPECT_EQ(ids(state.sessions()), "b");
@@ -88,10 +89,10 @@ TEST_F(ScheduleStateTest, OnlyTheLatestDeletionCanBeUndone) {
 TEST_F(ScheduleStateTest, TeamEntriesAndUnknownIdsOfferNoUndo) {
     seed({teamEntry("t", "team-1", "all", day(2026, 3, 9)), entry("a", "A", day(2026, 3, 9))});
     QSignalSpy changed(&state, &PellivaneState::changed);
-    state.deleteSession("t");
+    state.scheduleState().deleteSession("t");
     EXPECT_FALSE(state.undoController()->hasPending());
     EXPECT_EQ(ids(state.sessions()), "a");
-    state.deleteSession("missing");
+    state.scheduleState().deleteSession("missing");
     EXPECT_FALSE(state.undoController()->hasPending());
     EXPECT_EQ(ids(state.sessions()), "a");
     EXPECT_EQ(changed.count(), 2);
@@ -102,7 +103,7 @@ TEST_F(ScheduleStateTest, PersonalSessionsFollowTheTeamAudience) {
           teamEntry("all", "t", "all", day(2026, 3, 9)),
           teamEntry("listed", "t", "selected", day(2026, 3, 9), {"ANA@example.com"}),
           teamEntry("other", "t", "selected", day(2026, 3, 9), {"bo@example.com"})});
-    EXPECT_EQ(ids(state.personalSessions()), "mine all listed");
+    EXPECT_EQ(ids(state.scheduleState().personalSessions()), "mine all listed");
 }
 
 TEST_F(ScheduleStateTest, TodaySessionsIncludeHiddenTeamEntries) {

@@ -27,27 +27,27 @@ TEST_F(AccountSession, SignUpVerifySignInRestoreAndSignOut) {
         const QString randomToken = state.personalCodeToken();
         ASSERT_EQ(randomToken.size(), 48);
 
-        const QString created =
-            await(state.createAccount(QStringLiteral("  ") + email, QStringLiteral(" Ada "), kPassword));
+        const QString created = await(
+            state.account().createAccount(QStringLiteral("  ") + email, QStringLiteral(" Ada "), kPassword));
         EXPECT_TRUE(created.startsWith(QStringLiteral("Account created"))) << created.toStdString();
         // Not verified yet: the service's own sentence comes back unchanged.
-        EXPECT_EQ(await(state.signIn(email, kPassword)),
+        EXPECT_EQ(await(state.account().signIn(email, kPassword)),
                   QStringLiteral("Verify your email before logging in."));
-        EXPECT_EQ(await(state.verifyEmail(email, QStringLiteral("000000"))),
+        EXPECT_EQ(await(state.account().verifyEmail(email, QStringLiteral("000000"))),
                   QStringLiteral("That verification code is not valid. Check it or ask for a new code."));
-        EXPECT_EQ(await(state.resendVerificationCode(email.toUpper())),
+        EXPECT_EQ(await(state.account().resendVerificationCode(email.toUpper())),
                   QStringLiteral("A new code has been sent."));
         const QString code = service.latestCode(email);
-        EXPECT_TRUE(
-            await(state.verifyEmail(email.toUpper(), code)).startsWith(QStringLiteral("Email verified")));
+        EXPECT_TRUE(await(state.account().verifyEmail(email.toUpper(), code))
+                        .startsWith(QStringLiteral("Email verified")));
 
-        EXPECT_EQ(await(state.signIn(email, QStringLiteral("wrong password"))),
+        EXPECT_EQ(await(state.account().signIn(email, QStringLiteral("wrong password"))),
                   QStringLiteral("That email or password is incorrect."));
         EXPECT_FALSE(state.authenticated());
 
         int notifications = 0;
         QObject::connect(&state, &PellivaneState::changed, [&] { ++notifications; });
-        EXPECT_EQ(await(state.signIn(QStringLiteral(" SITE.Safety-Team@Example.com "), kPassword)),
+        EXPECT_EQ(await(state.account().signIn(QStringLiteral(" SITE.Safety-Team@Example.com "), kPassword)),
                   std::nullopt);
         EXPECT_TRUE(state.authenticated());
         EXPECT_GE(notifications, 1);
@@ -75,7 +75,7 @@ TEST_F(AccountSession, SignUpVerifySignInRestoreAndSignOut) {
         EXPECT_TRUE(restarted.authenticated());
         EXPECT_EQ(restarted.profile().email, email);
 
-        await(restarted.signOut());
+        await(restarted.account().signOut());
         EXPECT_FALSE(restarted.authenticated());
         EXPECT_TRUE(restarted.sessionToken().isEmpty());
         EXPECT_FALSE(storedSession().has_value());
@@ -92,7 +92,7 @@ TEST_F(AccountSession, ASessionEndedElsewhereSignsOutAtStart) {
         sealed = storedSession().value_or(QString());
         ASSERT_FALSE(sealed.isEmpty());
         // Signing out ends the session at the service too.
-        await(state->signOut());
+        await(state->account().signOut());
     }
     // This device still holds the ended session.
     PreferenceStore store = createWorkspacePreferences();
@@ -177,7 +177,8 @@ TEST(AccountReplies, SignInAdmitsOnlyATokenWithBetaAccessTrue) {
         raw.setReply(c.status, c.body);
         PellivaneState state(raw.baseUrl());
         await(state.initialise());
-        EXPECT_EQ(await(state.signIn(QStringLiteral(" Ops__Desk@Example.COM "), kPassword)), c.expected)
+        EXPECT_EQ(await(state.account().signIn(QStringLiteral(" Ops__Desk@Example.COM "), kPassword)),
+                  c.expected)
             << c.name;
         EXPECT_EQ(state.authenticated(), !c.expected.has_value()) << c.name;
         EXPECT_EQ(raw.receivedBody(),
@@ -193,44 +194,46 @@ TEST(AccountReplies, SignInAdmitsOnlyATokenWithBetaAccessTrue) {
 TEST(AccountReplies, AccountOperationsTurnFailuresIntoSentences) {
     // Local checks come first and need no service.
     PellivaneState state(QStringLiteral("http://127.0.0.1:9"));
-    EXPECT_EQ(await(state.createAccount("bad-address", " a ", "short")), QStringLiteral("Enter your name."));
-    EXPECT_EQ(await(state.createAccount("bad-address", "Al", "long enough")),
+    EXPECT_EQ(await(state.account().createAccount("bad-address", " a ", "short")),
+              QStringLiteral("Enter your name."));
+    EXPECT_EQ(await(state.account().createAccount("bad-address", "Al", "long enough")),
               QStringLiteral("Enter a valid email address."));
-    EXPECT_EQ(await(state.createAccount("a@b.c", "Al", "seven77")),
+    EXPECT_EQ(await(state.account().createAccount("a@b.c", "Al", "seven77")),
               QStringLiteral("Use at least eight characters for your password."));
     // Nobody listening.
     EXPECT_EQ(
-        await(state.createAccount("a@b.c", "Al", "eight888")),
+        await(state.account().createAccount("a@b.c", "Al", "eight888")),
         QStringLiteral("Brelt could not reach the account service. Check your connection and try again."));
     EXPECT_EQ(
-        await(state.signIn("a@b.c", "eight888")),
+        await(state.account().signIn("a@b.c", "eight888")),
         QStringLiteral("Brelt could not reach the account service. Check your connection and try again."));
-    EXPECT_EQ(await(state.verifyEmail("a@b.c", "123456")),
+    EXPECT_EQ(await(state.account().verifyEmail("a@b.c", "123456")),
               QStringLiteral("We could not verify your email. Check your connection and try again."));
-    EXPECT_EQ(await(state.resendVerificationCode("a@b.c")),
+    EXPECT_EQ(await(state.account().resendVerificationCode("a@b.c")),
               QStringLiteral("We could not send a new code. Check your connection and try again."));
 
     RawHttpServer silent;
     silent.setMode(RawHttpServer::Mode::Silent);
     PellivaneState slow(silent.baseUrl());
     slow.serviceClient().connection().timeouts().account = {300ms, 300ms};
-    EXPECT_EQ(await(slow.signIn("a@b.c", "eight888")),
+    EXPECT_EQ(await(slow.account().signIn("a@b.c", "eight888")),
               QStringLiteral("The account service took too long to respond. Please try again."));
 
     RawHttpServer raw;
     PellivaneState replies(raw.baseUrl());
     raw.setReply(429, R"({"error":"Please wait."})");
-    EXPECT_EQ(await(replies.resendVerificationCode("a@b.c")), QStringLiteral("Please wait."));
+    EXPECT_EQ(await(replies.account().resendVerificationCode("a@b.c")), QStringLiteral("Please wait."));
     raw.setReply(200, "{}");
-    EXPECT_EQ(await(replies.resendVerificationCode("a@b.c")), QStringLiteral("A new code has been sent."));
-    EXPECT_EQ(await(replies.verifyEmail("a@b.c", "1")), QStringLiteral("Email verified."));
-    EXPECT_EQ(await(replies.createAccount(" A@B.c ", "Al", "eight888")),
+    EXPECT_EQ(await(replies.account().resendVerificationCode("a@b.c")),
+              QStringLiteral("A new code has been sent."));
+    EXPECT_EQ(await(replies.account().verifyEmail("a@b.c", "1")), QStringLiteral("Email verified."));
+    EXPECT_EQ(await(replies.account().createAccount(" A@B.c ", "Al", "eight888")),
               QStringLiteral("Account created. Sign in once beta access has been approved."));
     EXPECT_EQ(raw.receivedBody(), QByteArray(R"({"name":"Al","email":"A@B.c","password":"eight888"})"));
     raw.setReply(400, "{}");
-    EXPECT_EQ(await(replies.verifyEmail("a@b.c", "1")),
+    EXPECT_EQ(await(replies.account().verifyEmail("a@b.c", "1")),
               QStringLiteral("That verification code could not be used."));
-    EXPECT_EQ(await(replies.createAccount("a@b.c", "Al", "eight888")),
+    EXPECT_EQ(await(replies.account().createAccount("a@b.c", "Al", "eight888")),
               QStringLiteral("We could not create your account. Please try again."));
 }
 
@@ -238,7 +241,7 @@ TEST(AccountReplies, SigningOutWithoutATokenSendsNothing) {
     RawHttpServer raw;
     PellivaneState state(raw.baseUrl());
     await(state.initialise());
-    await(state.signOut());
+    await(state.account().signOut());
     EXPECT_EQ(raw.connections(), 0);
     EXPECT_FALSE(storedSession().has_value());
     EXPECT_EQ(createWorkspacePreferences().getBool(PreferenceKeys::authenticated), false);
@@ -252,11 +255,11 @@ TEST_F(AccountSession, AnAccountWithoutAdmissionCannotSignIn) {
     PellivaneState state(manual.baseUrl());
     await(state.initialise());
     createVerifiedAccount(state, manual, QStringLiteral("waiting@example.com"));
-    EXPECT_EQ(await(state.signIn(QStringLiteral("waiting@example.com"), kPassword)),
+    EXPECT_EQ(await(state.account().signIn(QStringLiteral("waiting@example.com"), kPassword)),
               QStringLiteral("This account has not been given beta access yet."));
     EXPECT_FALSE(state.authenticated());
     ASSERT_TRUE(manual.grantBeta(QStringLiteral("waiting@example.com")));
-    EXPECT_EQ(await(state.signIn(QStringLiteral("waiting@example.com"), kPassword)), std::nullopt);
+    EXPECT_EQ(await(state.account().signIn(QStringLiteral("waiting@example.com"), kPassword)), std::nullopt);
 }
 
 TEST(ResumeWorkspaceSync, RefusedDuringAResetAndClearsThePauseOtherwise) {
@@ -264,14 +267,14 @@ TEST(ResumeWorkspaceSync, RefusedDuringAResetAndClearsThePauseOtherwise) {
     await(state.initialise());
     StateSeed::setSyncPaused(state, true);
     StateSeed::setResetFlags(state, true, false);
-    EXPECT_EQ(failureOf(state.resumeWorkspaceSync()),
+    EXPECT_EQ(failureOf(state.account().resumeWorkspaceSync()),
               QStringLiteral("Finish the local workspace reset before resuming sync."));
     StateSeed::setResetFlags(state, false, true);
-    EXPECT_EQ(failureOf(state.resumeWorkspaceSync()),
+    EXPECT_EQ(failureOf(state.account().resumeWorkspaceSync()),
               QStringLiteral("Finish the local workspace reset before resuming sync."));
     EXPECT_TRUE(state.workspaceSyncPaused());
     StateSeed::setResetFlags(state, false, false);
-    await(state.resumeWorkspaceSync());
+    await(state.account().resumeWorkspaceSync());
     EXPECT_FALSE(state.workspaceSyncPaused());
 }
 

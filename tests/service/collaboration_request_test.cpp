@@ -134,7 +134,7 @@ TEST_F(CollaborationRequest, TeamWritesAreCountedWhileInFlight) {
 TEST_F(CollaborationRequest, ARepliesAfterTheWorkspaceChangedIsDiscarded) {
     // Signed out while the reply was on its way.
     auto pending = state->serviceClient().collaborationRequest("/api/test/stall?ms=300");
-    auto signOut = state->signOut();
+    auto signOut = state->account().signOut();
     EXPECT_EQ(failureOf(std::move(pending)), kDiscarded);
     await(std::move(signOut));
 

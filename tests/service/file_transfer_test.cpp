@@ -96,7 +96,7 @@ TEST_F(FileTransfer, UploadFailuresEndInTheirSentences) {
     EXPECT_EQ(state->teamChangeRevision(), 0);
 
     auto pending = state->serviceClient().uploadCollaborationFile({}, path, "a.txt", "/api/test/echo");
-    auto signOut = state->signOut();
+    auto signOut = state->account().signOut();
     EXPECT_EQ(failureOf(std::move(pending)),
               QStringLiteral("Discarded response because the active workspace changed."));
     await(std::move(signOut));
@@ -120,7 +120,7 @@ TEST_F(FileTransfer, DownloadKeepsTheBytesAndRefusesAnythingButSuccess) {
 
     // Signed out while the body was arriving: read whole, then dropped.
     auto pending = state->serviceClient().downloadCollaborationFile("/api/test/download?bytes=4000000");
-    auto signOut = state->signOut();
+    auto signOut = state->account().signOut();
     EXPECT_EQ(failureOf(std::move(pending)),
               QStringLiteral("Discarded response because the active workspace changed."));
     await(std::move(signOut));

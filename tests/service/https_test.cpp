@@ -69,7 +69,7 @@ TEST(Https, WorksWithATrustedCertificateAndRefusesAnUntrustedOne) {
         StateSeed::setAuthenticated(state, true);
         EXPECT_EQ(failureOf(state.serviceClient().collaborationRequest("/api/test/empty")),
                   QStringLiteral("Brelt could not make a secure connection to its service."));
-        EXPECT_EQ(await(state.signIn("a@example.com", kPassword)),
+        EXPECT_EQ(await(state.account().signIn("a@example.com", kPassword)),
                   QStringLiteral("We could not sign you in. Please try again."));
     }
 

@@ -28,12 +28,12 @@ QString failureOf(Task&& task) {
 // Creates and verifies an account through `state`'s own operations.
 inline void createVerifiedAccount(PellivaneState& state, ServiceProcess& service, const QString& email,
                                   const QString& name = QStringLiteral("Ada Lovelace")) {
-    const QString created = await(state.createAccount(email, name, kPassword));
+    const QString created = await(state.account().createAccount(email, name, kPassword));
     ASSERT_TRUE(created.startsWith(QStringLiteral("Account created"))) << created.toStdString();
     const QString code = service.latestCode(email);
     ASSERT_EQ(code.size(), 6);
     const QString verified =
-        await(state.verifyEmail(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
+        await(state.account().verifyEmail(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
     ASSERT_TRUE(verified.startsWith(QStringLiteral("Email verified"))) << verified.toStdString();
 }
 
@@ -43,7 +43,7 @@ inline std::unique_ptr<PellivaneState> signedInState(
     auto state = std::make_unique<PellivaneState>(service.baseUrl());
     await(state->initialise());
     createVerifiedAccount(*state, service, email);
-    const std::optional<QString> failure = await(state->signIn(email, kPassword));
+    const std::optional<QString> failure = await(state->account().signIn(email, kPassword));
     EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
     EXPECT_TRUE(state->authenticated());
     return state;

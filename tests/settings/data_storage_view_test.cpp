@@ -252,7 +252,7 @@ TEST_F(DataStorageView, DeletedJobIsRestoredFromSyncAndBackup) {
     job.status = QStringLiteral("ready");
     job.origin = QStringLiteral("self");
     StateSeed::load(state, {{"jobs", seedRecords(QList<JobItem>{job})}});
-    await(state.deleteJob(job.id));
+    await(state.jobsState().operations().deleteJob(job.id));
     ASSERT_TRUE(state.jobs().isEmpty());
     open("storage-sync-backup");
     BRELT_WAIT_EQ(storage->recovery()->count(), 1);

@@ -140,8 +140,9 @@ TEST(AppEntry, WithoutASettingTheAppUsesTheDefaultAddress) {
     auto* model = root->property("app").value<PellivaneAppModel*>();
     BRELT_WAIT_UNTIL_FOR((model->screen()) == (QStringLiteral("auth")), 10000);
     EXPECT_EQ(state->serviceBaseUrl(), QStringLiteral("http://127.0.0.1:8787"));
-    EXPECT_EQ(await(state->signIn(QStringLiteral("ada@example.com"), QStringLiteral("long enough"))),
-              kUnreachable)
+    EXPECT_EQ(
+        await(state->account().signIn(QStringLiteral("ada@example.com"), QStringLiteral("long enough"))),
+        kUnreachable)
         << "Is a service listening on 127.0.0.1:8787?";
 }
 
@@ -194,7 +195,7 @@ TEST(AppEntry, TheAppTalksToTheServiceItWasGivenAndTrustsItsCertificate) {
         ASSERT_NE(root, nullptr) << error.toStdString();
         const auto cleanup = qScopeGuard([&] { delete root; });
         EXPECT_EQ(stateOf(root)->serviceBaseUrl(), service.baseUrl());
-        EXPECT_EQ(await(stateOf(root)->createAccount("ada@example.com", "Ada", "long enough")),
+        EXPECT_EQ(await(stateOf(root)->account().createAccount("ada@example.com", "Ada", "long enough")),
                   QStringLiteral("We could not create your account. Please try again."));
     }
     {
@@ -205,7 +206,8 @@ TEST(AppEntry, TheAppTalksToTheServiceItWasGivenAndTrustsItsCertificate) {
         QQuickItem* root = brelt_create_root(&qml.engine(), {"--service-certificate", cert}, &error);
         ASSERT_NE(root, nullptr) << error.toStdString();
         const auto cleanup = qScopeGuard([&] { delete root; });
-        const QString created = await(stateOf(root)->createAccount("ada@example.com", "Ada", "long enough"));
+        const QString created =
+            await(stateOf(root)->account().createAccount("ada@example.com", "Ada", "long enough"));
         EXPECT_TRUE(created.startsWith("Account created")) << created.toStdString();
         EXPECT_EQ(service.latestCode("ada@example.com").size(), 6);
     }

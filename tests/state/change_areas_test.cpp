@@ -67,7 +67,7 @@ TEST(ChangeAreas, EachOperationAnnouncesOnlyTheAreasItTouched) {
          Change::Jobs | Change::Storage},
         {"the assistant's job", [&] { await(state->recordRecovery().deleteJobWithRecovery("job-a")); },
          Change::Jobs | Change::Assistant | Change::Storage},
-        {"sync resumed", [&] { await(state->resumeWorkspaceSync()); }, Change::Account},
+        {"sync resumed", [&] { await(state->account().resumeWorkspaceSync()); }, Change::Account},
         {"nothing", [&] { state->notifyChanged(Change::None); }, Change::None},
     };
     for (const Case& c : cases) {

@@ -48,7 +48,7 @@ TEST(WorkspaceBytes, RichWorkspaceIsWrittenByteForByteAsBefore) {
 
     PellivaneState state;
     await(state.initialise());
-    await(state.resumeWorkspaceSync());
+    await(state.account().resumeWorkspaceSync());
 
     const auto [file, snapshot] = writtenFileAndSnapshot();
     EXPECT_EQ(snapshot.toStdString(), fixture("rich_workspace_written_snapshot.json").toStdString());

@@ -22,17 +22,18 @@ TwoAccounts::~TwoAccounts() {
 bool TwoAccounts::signInState(PellivaneState& state, const Person& person) {
     try {
         await(state.initialise());
-        const QString created = await(state.createAccount(person.email, person.name, kPassword));
+        const QString created = await(state.account().createAccount(person.email, person.name, kPassword));
         if (!created.startsWith(QStringLiteral("Account created"))) {
             error_ = person.email + QStringLiteral(": ") + created;
             return false;
         }
-        const QString verified = await(state.verifyEmail(person.email, service_.latestCode(person.email)));
+        const QString verified =
+            await(state.account().verifyEmail(person.email, service_.latestCode(person.email)));
         if (!verified.startsWith(QStringLiteral("Email verified"))) {
             error_ = person.email + QStringLiteral(": ") + verified;
             return false;
         }
-        if (const auto failure = await(state.signIn(person.email, kPassword))) {
+        if (const auto failure = await(state.account().signIn(person.email, kPassword))) {
             error_ = person.email + QStringLiteral(": ") + *failure;
             return false;
         }

@@ -372,7 +372,7 @@ TEST_F(TeamOnline, MirroredRecordsShowOnTheMembersPages) {
     assigned.assigneeEmails = {TwoAccounts::kSecond.email};
     await(olivia().teamsState().saveTeamJobAndWait(id, assigned));
     await(marek().teamsState().syncTeamWorkspaces());
-    ASSERT_EQ(marek().personalSessions().size(), 1);
+    ASSERT_EQ(marek().scheduleState().personalSessions().size(), 1);
 
     // The manager's session on the member's week.
     setScheduleClock([] { return RecordTime::fromLocal(2026, 3, 10, 9, 0); });

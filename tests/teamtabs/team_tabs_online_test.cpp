@@ -267,7 +267,7 @@ TEST_F(TeamTabsOnline, AJobGoesFromAssignmentThroughReviewToApproval) {
 
     // Completed again and approved.
     refresh();
-    await(marek().completeJob(*jobOf(marek(), jobId), QString()));
+    await(marek().jobsState().operations().completeJob(*jobOf(marek(), jobId), QString()));
     refresh();
     a.click(QStringLiteral("team-job-approve"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return a.status(jobId) == "Completed"; }, 15000))

@@ -111,7 +111,7 @@ TEST(SignInFlow, CreateVerifyAndSignInAgainstTheLocalService) {
     // Signing out ends the main window and its refresh timer; the sign-in screen returns.
     QPointer<PellivaneShellState> shell = app.model->shellState();
     ASSERT_TRUE(shell->timerActive());
-    brelt::test::await(app.state->signOut());
+    brelt::test::await(app.state->account().signOut());
     BRELT_WAIT_EQ(app.model->screen(), QStringLiteral("auth"));
     BRELT_WAIT_UNTIL(shell.isNull());
     BRELT_WAIT_UNTIL(app.find("authScreen") != nullptr);
