@@ -75,22 +75,30 @@ protected:
         ASSERT_NE(training, nullptr);
         BRELT_WAIT_UNTIL(training->store().loaded());
     }
-    // Scrolls the named item's scrolling page until the item is inside it, then clicks it.
+    // Scrolls the named item's scrolling page until the item stands inside it and inside the
+    // window, then clicks it. The scroll is set again while waiting: a page that is still laying
+    // out (a record just saved grows its block) changes its extent under the first move.
     void clickInView(const QString& name) {
         QQuickItem* item = view->needPresent(name);
-        // Layouts settle before the item's place is read, and again after the scroll.
-        brelt::test::processEvents();
-        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable")) continue;
-            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
-            const QPointF at = item->mapToItem(content, QPointF(0, 0));
-            const double maxY = std::max(0.0, p->property("contentHeight").toDouble() - p->height());
-            p->setProperty("contentY", std::clamp(at.y() - p->height() / 3, 0.0, maxY));
-            BRELT_WAIT_UNTIL(item->mapToItem(p, QPointF(0, item->height())).y() <= p->height() &&
-                             item->mapToItem(p, QPointF(0, 0)).y() >= 0);
-            break;
-        }
-        brelt::test::processEvents();
+        QQuickItem* page = nullptr;
+        for (QQuickItem* p = item->parentItem(); p && !page; p = p->parentItem())
+            if (p->inherits("QQuickFlickable")) page = p;
+        const auto scrolled = [&] {
+            if (page) {
+                QQuickItem* content = page->property("contentItem").value<QQuickItem*>();
+                const QPointF at = item->mapToItem(content, QPointF(0, 0));
+                const double maxY =
+                    std::max(0.0, page->property("contentHeight").toDouble() - page->height());
+                page->setProperty("contentY", std::clamp(at.y() - page->height() / 3, 0.0, maxY));
+            }
+            brelt::test::processEvents();
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const bool inPage =
+                !page || (item->mapToItem(page, QPointF(0, item->height())).y() <= page->height() &&
+                          item->mapToItem(page, QPointF(0, 0)).y() >= 0);
+            return inPage && box.top() >= 0 && box.bottom() <= view->window()->height();
+        };
+        BRELT_WAIT_UNTIL(scrolled());
         view->click(name);
     }
     QString notice() { return view->property("trainingMessageBar", "text").toString(); }
