@@ -3,12 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "contacts/contact_invitations.h"
-#include "records/json_read.h"
-#include "service/personal_identity.h"
-#include "service/service_client.h"
-#include "state/app_state.h"
-#include "support/coro.h"
+#include "contactreq/contact_pair.h"
 #include "support/two_accounts.h"
 
 using brelt::test::await;
@@ -21,18 +16,11 @@ TEST(ForgedSharedJobOnline, TheRecipientSeesTheAccountThatSentTheJob) {
     ASSERT_TRUE(people.start()) << people.error().toStdString();
     PellivaneState& olivia = people.first();
     PellivaneState& marek = people.second();
-    ContactInvitations& invitations = olivia.contactsState().invitations();
-    const ContactChannel invitation =
-        await(invitations.createContactInvitation(TwoAccounts::kSecond.email, QStringLiteral("Marek")));
-    await(marek.contactsState().invitations().joinContact(invitations.contactInvitationLink(invitation)));
-    ASSERT_EQ(marek.contactsState().contacts().size(), 1);
+    ASSERT_EQ(contact_pair::connect(olivia, marek), 1);
 
     // Olivia's client writes the job as if a third person had made it and Marek were its sender.
-    olivia.identity().ensurePersonalCode();
-    const QString token = olivia.identity().personalCodeToken();
     const QString sharedId = QStringLiteral("shared-job-1700000000000009");
-    boost::json::object job{{"id", json_write::text(sharedId)},
-                            {"title", "Replace the fire doors"},
+    boost::json::object job{{"title", "Replace the fire doors"},
                             {"status", "ready"},
                             {"origin", "sent"},
                             {"counterpartyName", "Olivia Hart"},
@@ -40,19 +28,10 @@ TEST(ForgedSharedJobOnline, TheRecipientSeesTheAccountThatSentTheJob) {
                             {"createdByName", "Health and Safety Executive"},
                             {"createdByEmail", "inspector@example.com"},
                             {"offerStatus", "pending"}};
-    boost::json::object body{{"id", json_write::text(sharedId)},
-                             {"senderEmail", json_write::text(TwoAccounts::kFirst.email)},
-                             {"recipientEmail", json_write::text(TwoAccounts::kSecond.email)},
-                             {"senderToken", json_write::text(token)},
-                             {"job", std::move(job)}};
-    auto sending = olivia.serviceClient().collaborationRequest(
-        QStringLiteral("/api/shared-jobs"), QStringLiteral("POST"), boost::json::value(std::move(body)));
-    await(std::move(sending));
+    contact_pair::handOver(olivia, sharedId, std::move(job));
 
     await(marek.syncSharedJobs());
-    const JobItem* received = nullptr;
-    for (const JobItem& each : marek.jobs())
-        if (each.sharedId == sharedId) received = &each;
+    const JobItem* received = contact_pair::received(marek, sharedId);
     ASSERT_NE(received, nullptr);
     EXPECT_EQ(received->origin, "received");
     EXPECT_EQ(received->counterpartyName, TwoAccounts::kFirst.name);

@@ -36,6 +36,16 @@ struct Canvas {
     void line(double x1, double y1, double x2, double y2) const {
         p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
     }
+    // The outline of a cloud, shared by the cloud icons; `closed` draws its base line too.
+    void cloud(bool closed) const {
+        QPainterPath path;
+        path.moveTo(7, 18.5);
+        path.cubicTo(2.5, 18.5, 2.5, 12, 7, 12);
+        path.cubicTo(7.5, 6, 16, 5, 17.5, 10.5);
+        path.cubicTo(22, 10.5, 22, 18.5, 17, 18.5);
+        if (closed) path.closeSubpath();
+        p.drawPath(path);
+    }
     // A sheet of paper with its top right corner cut, shared by the document-like icons.
     void sheet() const { poly({{6, 3.5}, {14, 3.5}, {19, 8.5}, {19, 20.5}, {6, 20.5}}, true); }
     void poly(std::initializer_list<QPointF> points, bool closed = false) const {
@@ -437,13 +447,7 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"cloud_off",
          [](const Canvas& c) {
-             QPainterPath cloud;
-             cloud.moveTo(7, 18.5);
-             cloud.cubicTo(2.5, 18.5, 2.5, 12, 7, 12);
-             cloud.cubicTo(7.5, 6, 16, 5, 17.5, 10.5);
-             cloud.cubicTo(22, 10.5, 22, 18.5, 17, 18.5);
-             cloud.closeSubpath();
-             c.p.drawPath(cloud);
+             c.cloud(true);
              c.line(4, 4, 20, 20);
          }},
         {"search_off",
@@ -472,12 +476,7 @@ const std::map<QString, Drawing>& drawings() {
          }},
         {"cloud_upload",
          [](const Canvas& c) {
-             QPainterPath cloud;
-             cloud.moveTo(7, 18.5);
-             cloud.cubicTo(2.5, 18.5, 2.5, 12, 7, 12);
-             cloud.cubicTo(7.5, 6, 16, 5, 17.5, 10.5);
-             cloud.cubicTo(22, 10.5, 22, 18.5, 17, 18.5);
-             c.p.drawPath(cloud);
+             c.cloud(false);
              c.line(12, 11, 12, 19);
              c.poly({{9, 14}, {12, 11}, {15, 14}});
          }},
