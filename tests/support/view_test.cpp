@@ -1,6 +1,7 @@
 #include "support/view_test.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -214,15 +215,63 @@ QQuickItem* ViewWindow::readyToClick(QQuickItem* given) const {
     throw ViewTestFailure(QStringLiteral("\"%1\" went away before it could be clicked").arg(name));
 }
 
+namespace {
+bool centreInWindow(QQuickItem* item, QQuickWindow* window) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return centre.x() >= 0 && centre.y() >= 0 && centre.x() < window->width() &&
+           centre.y() < window->height();
+}
+
+// Scrolls every flickable holding the item so that the item stands in its viewport, as a person
+// scrolls to what they want to press.
+void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
+        if (!at->inherits("QQuickFlickable")) continue;
+        auto* content = at->property("contentItem").value<QQuickItem*>();
+        if (!content) continue;
+        const QPointF topLeft = item->mapToItem(content, QPointF(0, 0));
+        const double maxY = std::max(0.0, at->property("contentHeight").toDouble() - at->height());
+        const double maxX = std::max(0.0, at->property("contentWidth").toDouble() - at->width());
+        const double y = std::clamp(topLeft.y() - at->height() / 3, 0.0, maxY);
+        const double x = std::clamp(topLeft.x() - at->width() / 3, 0.0, maxX);
+        at->setProperty("contentY", y);
+        if (at->property("contentWidth").toDouble() > at->width()) at->setProperty("contentX", x);
+    }
+}
+}  // namespace
+
+QQuickItem* ViewWindow::readyToPress(QQuickItem* given) const {
+    QPointer<QQuickItem> item(readyToClick(given));
+    const QString name = given->objectName();
+    // A press outside the window is dropped without a word, so an item a layout has pushed out of
+    // view is scrolled back first and the press fails loudly if it cannot be reached.
+    const bool reachable = waitFor(
+        [&] {
+            if (!item) item = name.isEmpty() ? nullptr : find(name);
+            if (!item) return false;
+            if (centreInWindow(item, window_.get())) return true;
+            scrollIntoView(item);
+            processEvents();
+            drawFrame(window_.get());
+            return item && centreInWindow(item, window_.get());
+        },
+        waitLimit());
+    if (!reachable)
+        throw ViewTestFailure(
+            QStringLiteral("\"%1\" stays outside the window and cannot be clicked. On screen: %2")
+                .arg(name, describe()));
+    return item;
+}
+
 void ViewWindow::click(QQuickItem* given) const {
-    QQuickItem* item = readyToClick(given);
+    QQuickItem* item = readyToPress(given);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     processEvents();
 }
 
 void ViewWindow::doubleClick(QQuickItem* given) const {
-    QQuickItem* item = readyToClick(given);
+    QQuickItem* item = readyToPress(given);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre);
     processEvents();

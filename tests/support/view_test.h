@@ -148,6 +148,7 @@ private:
     // The item once its pop-up has opened and the window has laid it out; found again by
     // name when it was rebuilt meanwhile.
     QQuickItem* readyToClick(QQuickItem* item) const;
+    QQuickItem* readyToPress(QQuickItem* item) const;
 
     QPointer<QQuickItem> root_;
     std::unique_ptr<QQuickWindow> window_;

@@ -218,10 +218,15 @@ TEST(ShellView, UndoBarShowsTheOfferAndClosesWhenItIsWithdrawn) {
     EXPECT_EQ(bar->property("actionText").toString(), "Undo");
     EXPECT_DOUBLE_EQ(bar->width(), 420);
     // Persistent: no timer of the bar counts down to close it; only the withdrawal does.
-    for (const QObject* timer : bar->findChildren<QObject*>())
-        if (timer->inherits("QQmlTimer")) EXPECT_FALSE(timer->property("running").toBool());
+    for (const QObject* timer : bar->findChildren<QObject*>()) {
+        if (timer->inherits("QQmlTimer")) {
+            EXPECT_FALSE(timer->property("running").toBool());
+        }
+    }
     EXPECT_TRUE(bar->isVisible());
-    BRELT_WAIT_UNTIL_FOR(!bar->isVisible(), 3000);
+    // The offer is withdrawn three seconds after it was made; the bar then plays its closing
+    // transition, which a loaded machine can hold back well past that.
+    BRELT_WAIT_UNTIL_FOR(!bar->isVisible(), 3000 + 5000);
     EXPECT_EQ(undone, 0);
 
     f.undo.offer(QStringLiteral("Template deleted."), [&]() -> QCoro::Task<void> {
