@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QLocale>
+
 #include <algorithm>
 #include <chrono>
 
@@ -20,6 +22,10 @@ bool finishedStatus(const QString& status) {
 // The date picker's range around now: a year back, two years ahead.
 constexpr auto kPickerBack = std::chrono::seconds(31536000);
 constexpr auto kPickerAhead = std::chrono::seconds(63072000);
+
+QString fullDate(const QDate& d) {
+    return QLocale(QLocale::English).toString(d, QStringLiteral("d MMM yyyy"));
+}
 
 }  // namespace
 
@@ -104,6 +110,12 @@ QString SessionEditorState::timeText() const { return formatMinutes(startMinutes
 
 void SessionEditorState::setDuration(int minutes) {
     if (duration_ == minutes) return;
+    // Only the lengths the duration list offers; a stored odd length stays as it was opened.
+    const QVariantList offered = durationChoices();
+    const bool listed = std::any_of(offered.cbegin(), offered.cend(), [&](const QVariant& c) {
+        return c.toMap().value(QStringLiteral("value")).toInt() == minutes;
+    });
+    if (!listed) return refuse(QStringLiteral("Choose a duration from the list."));
     duration_ = minutes;
     emit changed();
 }
@@ -165,6 +177,11 @@ QVariantList SessionEditorState::members() const {
 
 void SessionEditorState::setRepeatRule(const QString& rule) {
     if (repeatRule_ == rule) return;
+    static const QStringList rules{QStringLiteral("none"),    QStringLiteral("daily"),
+                                   QStringLiteral("weekly"),  QStringLiteral("fortnightly"),
+                                   QStringLiteral("monthly"), QStringLiteral("quarterly")};
+    if (!rules.contains(rule))
+        return refuse(QStringLiteral("Choose how often the session repeats from the list."));
     repeatRule_ = rule;
     emit changed();
 }
@@ -188,6 +205,10 @@ QDateTime SessionEditorState::untilPickerStart() const {
 }
 
 void SessionEditorState::pickDate(const QDateTime& day) {
+    const QDate first = datePickerFirst().date(), last = datePickerLast().date();
+    if (!day.isValid() || day.date() < first || day.date() > last)
+        return refuse(
+            QStringLiteral("Choose a date between %1 and %2.").arg(fullDate(first), fullDate(last)));
     // A picked day is held at its start; the time of day is the start minute's.
     date_ = localMidnight(day.date());
     if (until_.isBefore(date_)) until_ = sameDayInMonth(date_, 6);
@@ -195,17 +216,28 @@ void SessionEditorState::pickDate(const QDateTime& day) {
 }
 
 void SessionEditorState::pickTime(int hour, int minute) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return refuse(QStringLiteral("Choose a time between 12:00 AM and 11:59 PM."));
     startMinutes_ = hour * 60 + minute;
     emit changed();
 }
 
 void SessionEditorState::pickUntil(const QDateTime& day) {
+    const QDate first = calendarDate(date_), last = untilPickerLast().date();
+    if (!day.isValid() || day.date() < first || day.date() > last)
+        return refuse(
+            QStringLiteral("Choose a repeat end between %1 and %2.").arg(fullDate(first), fullDate(last)));
     until_ = localMidnight(day.date());
     emit changed();
 }
 
 void SessionEditorState::toggleParticipant(const QString& email) {
     if (!participants_.removeOne(email)) participants_ << email;
+    emit changed();
+}
+
+void SessionEditorState::refuse(const QString& sentence) {
+    errorText_ = sentence;
     emit changed();
 }
 

@@ -109,6 +109,8 @@ public:
     bool busy() const { return busy_; }
     const QStringList& participants() const { return participants_; }
 
+    // The pickers' values, held to the ranges the pickers offer: a value outside them is
+    // refused with a sentence in `errorText` and changes nothing.
     // A day picked in the date picker; the until date follows when it fell behind.
     Q_INVOKABLE void pickDate(const QDateTime& day);
     Q_INVOKABLE void pickTime(int hour, int minute);
@@ -137,6 +139,7 @@ signals:
 private:
     QCoro::Task<void> runTeamWrite(QCoro::Task<void> write, int written);
     bool jobAttachable(const QString& id, bool current) const;
+    void refuse(const QString& sentence);
 
     QPointer<PellivaneState> state_;
     std::optional<ScheduleBlock> editing_;

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include "schedule/schedule_layout.h"
 #include "schedule/schedule_screen_state.h"
 #include "schedule/session_editor_state.h"
@@ -265,6 +267,57 @@ TEST_F(SessionEditor, PickingADateMovesAnEarlierUntilAndEditsNeverRepeat) {
     const auto one = edit.buildEntries("Renamed", "", "", "");
     ASSERT_EQ(one->size(), 1);
     EXPECT_EQ(one->first().id, state.sessions().first().id);
+}
+
+TEST_F(SessionEditor, ValuesOutsideWhatThePickersOfferAreRefusedWithASentence) {
+    const QDate today = QDate::currentDate();
+    SessionEditorState editor;
+    editor.start(&state, std::nullopt, RecordTime::fromQDateTime(QDateTime(today, QTime(0, 0))),
+                 std::nullopt);
+    editor.pickTime(10, 30);
+    editor.setRepeatRule("weekly");
+    const QString date = editor.dateText(), until = editor.untilText();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* sentenceStart;
+    };
+    // Neighbours refuse with different sentences, so each case shows its own.
+    const Case cases[] = {
+        {"year 2999", [&] { editor.pickDate(QDateTime(QDate(2999, 1, 1), QTime(0, 0))); },
+         "Choose a date between"},
+        {"25:70", [&] { editor.pickTime(25, 70); }, "Choose a time between"},
+        {"two years back", [&] { editor.pickDate(QDateTime(today.addYears(-2), QTime(0, 0))); },
+         "Choose a date between"},
+        {"-30 minutes", [&] { editor.setDuration(-30); }, "Choose a duration"},
+        {"minute 70", [&] { editor.pickTime(9, 70); }, "Choose a time between"},
+        {"a repeat end 50 years out", [&] { editor.pickUntil(QDateTime(today.addYears(50), QTime(0, 0))); },
+         "Choose a repeat end between"},
+        {"a length not offered", [&] { editor.setDuration(61); }, "Choose a duration"},
+        {"a repeat end before the date", [&] { editor.pickUntil(QDateTime(today.addDays(-1), QTime(0, 0))); },
+         "Choose a repeat end between"},
+        {"an unknown rule", [&] { editor.setRepeatRule("hourly"); }, "Choose how often"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_TRUE(editor.errorText().startsWith(QString::fromLatin1(c.sentenceStart)))
+            << editor.errorText().toStdString();
+        EXPECT_EQ(editor.dateText(), date);
+        EXPECT_EQ(editor.timeText(), "10:30 AM");
+        EXPECT_EQ(editor.duration(), 60);
+        EXPECT_EQ(editor.untilText(), until);
+        EXPECT_EQ(editor.repeatRule(), "weekly");
+    }
+    // The ends of the offered ranges are taken.
+    editor.pickTime(23, 59);
+    editor.setDuration(120);
+    editor.pickUntil(editor.untilPickerLast());
+    EXPECT_EQ(editor.timeText(), "11:59 PM");
+    EXPECT_EQ(editor.duration(), 120);
+    EXPECT_EQ(editor.untilPickerStart(), editor.untilPickerLast());
+    editor.pickDate(editor.datePickerLast());
+    EXPECT_EQ(editor.date().date(), editor.datePickerLast().date());
 }
 
 TEST_F(SessionEditor, TeamEntriesAreReadOnlyForMembersAndChecksTheirAudience) {
