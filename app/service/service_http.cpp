@@ -286,16 +286,42 @@ signals:
 
 }  // namespace
 
+QByteArray ServiceReply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
 QCoro::Task<ServiceReply> ServiceCall::run(ServiceRequest request) {
     QNetworkReply* reply = start(request);
+    const qint64 limit = request.maxReplyBytes;
+    const auto tooLong = [this, limit](qint64 bytes) {
+        if (bytes <= limit || oversizeReply_ || !reply_) return;
+        oversizeReply_ = true;
+        stoppedByUs_ = true;
+        reply_->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, tooLong] {
+        bool known = false;
+        const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known) tooLong(announced);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [tooLong](qint64 received, qint64) { tooLong(received); });
     FinishSignal finished(reply);
     auto done = qCoro(&finished, &FinishSignal::done);
     co_await done;
+    if (oversizeReply_)
+        throw ServiceTransportError(
+            ServiceTransportError::Kind::Other,
+            QStringLiteral("The Brelt service sent a reply larger than %1 MB, which Brelt does not read.")
+                .arg(limit / (1024 * 1024)));
     auto checking = checkClosedConnection(request.url);
     co_await checking;
     ServiceReply result;
     result.status = finish();
     result.body = reply_->readAll();
+    for (const auto& pair : reply_->rawHeaderPairs()) result.headers.append({pair.first, pair.second});
     co_return result;
 }
 

@@ -44,6 +44,10 @@ struct ServiceTimeoutSettings {
 // The largest file the service keeps, and so the largest download accepted.
 inline constexpr qint64 kMaxServiceFileBytes = 52'428'800;
 
+// The largest reply read whole into memory. The service pages its lists far below this, so
+// only a fault or a hostile peer reaches it, and it ends in a sentence, not in exhausted memory.
+inline constexpr qint64 kMaxServiceReplyBytes = 64LL * 1024 * 1024;
+
 inline const QString kDefaultServiceBaseUrl = QStringLiteral("http://127.0.0.1:8787");
 
 // A failure before a reply could be handled. Callers map the kind to their own sentence;
@@ -95,11 +99,15 @@ struct ServiceRequest {
     bool hasBody = false;
     QIODevice* bodyDevice = nullptr;  // streamed instead of `body`; must stay open until the end
     ServiceTimeouts timeouts;
+    qint64 maxReplyBytes = kMaxServiceReplyBytes;
 };
 
 struct ServiceReply {
     int status = 0;
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The named header's value (names compare without regard to case); empty when absent.
+    QByteArray header(const QByteArray& name) const;
 };
 
 // One request's own client, from its creation to its end. `abort()` ends its connection at
@@ -112,7 +120,8 @@ public:
 
     void abort();
 
-    // Sends the request and collects the whole reply body.
+    // Sends the request and collects the whole reply body; a reply longer than the request's
+    // `maxReplyBytes` is stopped and fails with a sentence.
     QCoro::Task<ServiceReply> run(ServiceRequest request);
 
     // Sends the request; a 2xx body is written to `sink` as it arrives, and the transfer
@@ -146,4 +155,5 @@ private:
     bool timedOut_ = false;
     bool abortedByOwner_ = false;
     bool stoppedByUs_ = false;  // the download ended the transfer on purpose
+    bool oversizeReply_ = false;
 };

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -60,6 +61,8 @@ struct Case {
     QStringList expected;
     QStringList absent = {};
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class WordDocxCases : public ::testing::TestWithParam<Case> {};
 
@@ -242,7 +245,14 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              "word/header.xml",
              {"<w:t>abc&quot;d</w:t>"}},
-        Case{"zero-width spaces are dropped", "{}", {QStringLiteral("<p>c\u200Bd</p>")}, D, {">cd</w:t>"}}));
+        Case{"zero-width spaces are dropped", "{}", {QStringLiteral("<p>c\u200Bd</p>")}, D, {">cd</w:t>"}}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        // Case names read as sentences; test names take letters, digits and underscores only.
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 TEST(WordDocx, NoPagesAndNoHtmlGiveABodyOfSectionPropertiesOnly) {
     const DocxPackage package = build({}, {});

@@ -161,6 +161,27 @@ TEST(ServiceTransport, RepliesNoServiceShouldSendStillEndInSentences) {
     EXPECT_EQ(elsewhere.connections(), 0);
 }
 
+TEST(ServiceTransport, AReplyPastTheReadLimitEndsInASentenceNotInMemory) {
+    const QString sentence =
+        QStringLiteral("The Brelt service sent a reply larger than 64 MB, which Brelt does not read.");
+    RawHttpServer server;
+    ServiceConnection connection(server.baseUrl());
+    // Announced: refused from the headers, before the body is read.
+    server.setReply("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(kMaxServiceReplyBytes + 1) + "\r\nConnection: close\r\n\r\n[");
+    EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
+              sentence);
+    // Unannounced: a body that runs on until the connection closes is stopped as it passes the limit.
+    server.setReply("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" +
+                    QByteArray(kMaxServiceReplyBytes + 4096, ' '));
+    EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
+              sentence);
+    // Just under the limit is still read.
+    server.setReply(200, QByteArray("{") + QByteArray(1024 * 1024, ' ') + "}");
+    EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
+              QStringLiteral("(no error)"));
+}
+
 TEST(ServiceTransport, SilenceEndsInEachTransportsTimeoutSentence) {
     RawHttpServer server;
     server.setMode(RawHttpServer::Mode::Silent);
