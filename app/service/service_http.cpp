@@ -299,7 +299,13 @@ QCoro::Task<ServiceReply> ServiceCall::run(ServiceRequest request) {
         if (bytes <= limit || oversizeReply_ || !reply_) return;
         oversizeReply_ = true;
         stoppedByUs_ = true;
-        reply_->abort();
+        // Not from inside the reply's own signal: the network layer may not be re-entered there.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (reply_ && reply_->isRunning()) reply_->abort();
+            },
+            Qt::QueuedConnection);
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, tooLong] {
         bool known = false;
