@@ -55,11 +55,13 @@ ScheduleScreenState::ScheduleScreenState(QObject* parent)
 
 void ScheduleScreenState::recompute(Change::Areas) { build(); }
 
-void ScheduleScreenState::prepareFilters(const QList<ScheduleBlock>& personal) {
-    if (filtersPrepared_ || !state()) return;
-    for (const TeamSpace& team : state()->teams()) filters_.teams.insert(team.id);
-    for (const ScheduleBlock& s : personal) filters_.types.insert(s.type);
-    filtersPrepared_ = true;
+void ScheduleScreenState::learnTeams() {
+    if (!state()) return;
+    for (const TeamSpace& team : state()->teams())
+        if (!knownTeams_.contains(team.id)) {
+            knownTeams_.insert(team.id);
+            filters_.teams.insert(team.id);
+        }
 }
 
 void ScheduleScreenState::build() {
@@ -68,7 +70,7 @@ void ScheduleScreenState::build() {
     static const QList<ScheduleBlock> none;
     const QList<ScheduleBlock>& all = s ? s->sessions() : none;
     const QString email = s ? s->profile().email : QString();
-    if (!filtersPrepared_ && s) prepareFilters(s->scheduleState().personalSessions());
+    learnTeams();
     const bool weekends = s ? s->settingsState().showWeekends() : true;
     const int startHour = s ? s->settingsState().scheduleStartHour() : 7;
     const int endHour = s ? s->settingsState().scheduleEndHour() : 21;
@@ -90,6 +92,10 @@ void ScheduleScreenState::build() {
         if (!lastType || *lastType != b.type) {
             if (!types.contains(b.type)) types << b.type;
             lastType = &b.type;
+            if (!knownTypes_.contains(b.type)) {
+                knownTypes_.insert(b.type);
+                filters_.types.insert(b.type);
+            }
         }
         const QDate d = calendarDate(b.date);
         if (d >= firstDay && d <= lastDay && filters_.passes(b)) week_ << b;

@@ -139,7 +139,9 @@ protected:
     void recompute(Change::Areas changed) override;
 
 private:
-    void prepareFilters(const QList<ScheduleBlock>& personal);
+    // A team or session type seen for the first time is ticked, so what is new shows until
+    // the person unticks it; what they unticked stays unticked.
+    void learnTeams();
     void build();
     QCoro::Task<void> runTeamWrite(QCoro::Task<void> write);
     QVariantMap detailsOf(const ScheduleBlock& session, const QString& email) const;
@@ -147,7 +149,7 @@ private:
     RecordTime selectedDate_;
     std::optional<QString> selectedSessionId_;
     ScheduleFilters filters_;
-    bool filtersPrepared_ = false;
+    QSet<QString> knownTeams_, knownTypes_;
     QTimer refreshTimer_;
 
     QList<RecordTime> shownDays_;

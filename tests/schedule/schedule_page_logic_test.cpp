@@ -159,19 +159,32 @@ protected:
     std::unique_ptr<ScheduleScreenState> page;
 };
 
-TEST_F(SchedulePage, FiltersArePreparedOnceAndHideWhatIsUnticked) {
+TEST_F(SchedulePage, NewTypesAndTeamsShowUntilUntickedAndUntickedOnesStayHidden) {
     EXPECT_EQ(weekIds(), "meet plan team");  // a team that is gone is not in the filter
     page->toggleMyCalendar();
     EXPECT_EQ(weekIds(), "team");
     page->toggleMyCalendar();
     page->toggleType("Planning");  // unticks Planning: only meetings stay
     EXPECT_EQ(weekIds(), "meet");
-    // A type that appears later is not ticked, so it stays hidden under a non-empty filter.
-    page->toggleType("Planning");
+    // A type first seen after the page was built is ticked; Planning stays unticked.
     auto focus = entry("focus", "Focus", day(2026, 3, 10), 600);
     focus.type = "Focus";
     state.scheduleState().saveSession(focus);
-    EXPECT_EQ(weekIds(), "meet plan team");
+    EXPECT_EQ(weekIds(), "meet focus");
+    // So is a team joined later; one the person unticked stays unticked.
+    page->toggleType("Planning");
+    page->toggleTeam("team-a");
+    QList<TeamSpace> teams = state.teams();
+    TeamSpace joined;
+    joined.id = "team-gone";
+    joined.name = "Joined later";
+    teams << joined;
+    StateSeed::load(state, {{"teams", seedRecords(teams)}});
+    EXPECT_EQ(weekIds(), "meet focus plan gone");
+    bool joinedTicked = false;
+    for (const QVariant& check : page->teamChecks())
+        if (check.toMap().value("id") == "team-gone") joinedTicked = check.toMap().value("ticked").toBool();
+    EXPECT_TRUE(joinedTicked);
 }
 
 TEST_F(SchedulePage, ChoosingADaySelectsItsFirstVisibleSession) {
