@@ -43,6 +43,19 @@ constexpr std::string_view kFeedColumns =
 
 }  // namespace
 
+list_pages::ListQuery activityFeedPages(const std::string& recipientEmail) {
+    return {
+        "SELECT id, kind, title, body, status, created_at, entity_id, sender_name, sender_email, "
+        "payload_json, seq FROM inbox_items WHERE recipient_email = ?",
+        {recipientEmail},
+        "seq",
+        10,
+        0,
+        {"inbox:" + recipientEmail}};
+}
+
+boost::json::array activityFeedJson(const std::vector<SqlRow>& rows) { return feedRows(rows); }
+
 std::string addActivityItem(SqlConnection& db, const ActivityItem& item) {
     const std::string id = "activity-" + randomHex(12);
     db.exec(

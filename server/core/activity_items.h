@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/list_pages.h"
 #include "core/store.h"
 
 namespace service {
@@ -49,6 +50,9 @@ void removeActivityAbout(SqlConnection& db, const std::string& entityId);
 // The items of one person, oldest first, in the form the inbox reads.
 boost::json::array activityItemsFor(SqlConnection& db, const std::string& recipientEmail);
 // The newest `limit` items of one person, newest first.
+// The account's feed as a paged list (newest first, the row key last), and a page of its rows.
+list_pages::ListQuery activityFeedPages(const std::string& recipientEmail);
+boost::json::array activityFeedJson(const std::vector<SqlRow>& rows);
 boost::json::array activityFeedFor(SqlConnection& db, const std::string& recipientEmail, std::int64_t limit);
 
 // Marks one of the person's items read; an unknown id, or another person's, changes nothing.

@@ -34,9 +34,11 @@ void InboxModule::registerRoutes(ApiRouter& router) {
 
 void InboxModule::list(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     requireOwnIdentity(team::param(req, "email"), team::param(req, "token"), caller);
-    auto items = context_.store().read(
-        [&](SqlConnection& db) { return activityFeedFor(db, caller.email, kActivityFeedPage); });
-    sendJson(res, 200, boost::json::object{{"items", std::move(items)}});
+    const auto request = list_pages::readRequest(req, kActivityFeedPage);
+    const auto page = context_.store().read(
+        [&](SqlConnection& db) { return list_pages::read(db, activityFeedPages(caller.email), request); });
+    sendJson(res, 200, boost::json::object{{"items", activityFeedJson(page.rows)}});
+    list_pages::writeHeaders(res, page);
 }
 
 void InboxModule::markRead(const httplib::Request& req, httplib::Response& res, const Caller& caller) {

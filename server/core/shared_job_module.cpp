@@ -1,5 +1,7 @@
 #include "core/shared_job_module.h"
 
+#include "core/list_pages.h"
+
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -208,13 +210,24 @@ void SharedJobModule::list(const httplib::Request& req, httplib::Response& res, 
     if (team::email(team::param(req, "email")) != caller.email)
         throw ApiError(403, "Shared Jobs can only be read for your own account.");
     if (!constantTimeEquals(team::param(req, "token"), caller.token)) throw ApiError(403, kWrongToken);
+    const auto request = list_pages::readRequest(req);
+    const auto page = context_.store().read([&](SqlConnection& db) {
+        return list_pages::read(
+            db,
+            {"SELECT s.id, s.sender_email, s.recipient_email, s.status, s.offer_status, s.job_json, a.name, "
+             "s.rowid FROM shared_jobs s LEFT JOIN accounts a ON a.email_norm = s.sender_email WHERE "
+             "(s.sender_email = ? OR s.recipient_email = ?)",
+             {caller.email, caller.email},
+             "s.rowid",
+             7,
+             0,
+             {"shared:" + caller.email}},
+            request);
+    });
     array jobs;
-    context_.store().read([&](SqlConnection& db) {
-        for (const auto& row :
-             db.query("SELECT s.id, s.sender_email, s.recipient_email, s.status, s.offer_status, s.job_json, "
-                      "a.name FROM shared_jobs s LEFT JOIN accounts a ON a.email_norm = s.sender_email WHERE "
-                      "s.sender_email = ? OR s.recipient_email = ? ORDER BY s.created_at DESC, s.rowid DESC",
-                      {caller.email, caller.email})) {
+    jobs.reserve(page.rows.size());
+    {
+        for (const auto& row : page.rows) {
             const bool sender = row.text(1) == caller.email;
             object job = parsedJob(row.text(5));
             job["syncToken"] = nullptr;
@@ -233,8 +246,9 @@ void SharedJobModule::list(const httplib::Request& req, httplib::Response& res, 
                                   {"offerStatus", row.text(4)},
                                   {"job", std::move(job)}});
         }
-    });
+    }
     sendJson(res, 200, object{{"jobs", std::move(jobs)}});
+    list_pages::writeHeaders(res, page);
 }
 
 void SharedJobModule::update(const httplib::Request& req, httplib::Response& res, const Caller& caller) {

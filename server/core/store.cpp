@@ -194,6 +194,176 @@ const char* const kMigrations[] = {
         WHERE client_message_id IS NOT NULL;
     CREATE INDEX team_messages_channel ON team_messages(workspace_id, channel_id);
     )sql",
+    // Lists read by pages and by changes: every row of a paged list takes the store-wide change
+    // number of its last insert or update, removals are logged by list (the newest 100,000 of
+    // them; older tokens are answered whole), and a member's photo keeps the number of its last
+    // change. The contents of a deleted workspace go without a log: its lists are gone.
+    R"sql(
+    CREATE TABLE change_clock(
+        id INTEGER PRIMARY KEY CHECK(id = 1),
+        value INTEGER NOT NULL,
+        removal_floor INTEGER NOT NULL);
+    INSERT INTO change_clock(id, value, removal_floor) VALUES(1, 0, 0);
+    CREATE TABLE list_removals(
+        rowid INTEGER PRIMARY KEY,
+        seq INTEGER NOT NULL,
+        scope TEXT NOT NULL,
+        item_id TEXT NOT NULL);
+    CREATE INDEX list_removals_scope ON list_removals(scope, seq);
+    CREATE TRIGGER list_removals_pruned AFTER INSERT ON list_removals WHEN NEW.rowid % 1000 = 0 BEGIN
+        UPDATE change_clock SET removal_floor = MAX(removal_floor, COALESCE(
+            (SELECT seq FROM list_removals WHERE rowid <= NEW.rowid - 100000 ORDER BY rowid DESC LIMIT 1),
+            removal_floor));
+        DELETE FROM list_removals WHERE rowid <= NEW.rowid - 100000;
+    END;
+    ALTER TABLE members ADD COLUMN avatar_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE TRIGGER members_photo_changed AFTER UPDATE OF avatar_data ON members
+    WHEN NEW.avatar_data IS NOT OLD.avatar_data BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE members SET avatar_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE INDEX team_jobs_page ON team_jobs(workspace_id);
+    CREATE INDEX team_sessions_page ON team_sessions(workspace_id);
+    CREATE INDEX team_files_page ON team_files(workspace_id);
+    CREATE INDEX members_page ON members(workspace_id);
+    ALTER TABLE team_messages ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX team_messages_changes ON team_messages(workspace_id, change_seq);
+    CREATE TRIGGER team_messages_added AFTER INSERT ON team_messages BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_messages SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_messages_changed AFTER UPDATE ON team_messages
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_messages SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_messages_removed AFTER DELETE ON team_messages
+    WHEN NOT EXISTS(SELECT 1 FROM workspaces WHERE id = OLD.workspace_id AND deleted_at IS NOT NULL) BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'messages:' || OLD.workspace_id, OLD.id);
+    END;
+    ALTER TABLE team_jobs ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX team_jobs_changes ON team_jobs(workspace_id, change_seq);
+    CREATE TRIGGER team_jobs_added AFTER INSERT ON team_jobs BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_jobs SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_jobs_changed AFTER UPDATE ON team_jobs
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_jobs SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_jobs_removed AFTER DELETE ON team_jobs
+    WHEN NOT EXISTS(SELECT 1 FROM workspaces WHERE id = OLD.workspace_id AND deleted_at IS NOT NULL) BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'jobs:' || OLD.workspace_id, OLD.job_id);
+    END;
+    ALTER TABLE team_files ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX team_files_changes ON team_files(workspace_id, change_seq);
+    CREATE TRIGGER team_files_added AFTER INSERT ON team_files BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_files SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_files_changed AFTER UPDATE ON team_files
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_files SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_files_removed AFTER DELETE ON team_files
+    WHEN NOT EXISTS(SELECT 1 FROM workspaces WHERE id = OLD.workspace_id AND deleted_at IS NOT NULL) BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'files:' || OLD.workspace_id, OLD.id);
+    END;
+    ALTER TABLE team_channels ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX team_channels_changes ON team_channels(workspace_id, change_seq);
+    CREATE TRIGGER team_channels_added AFTER INSERT ON team_channels BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_channels SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_channels_changed AFTER UPDATE ON team_channels
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_channels SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_channels_removed AFTER DELETE ON team_channels
+    WHEN NOT EXISTS(SELECT 1 FROM workspaces WHERE id = OLD.workspace_id AND deleted_at IS NOT NULL) BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'channels:' || OLD.workspace_id, OLD.id);
+    END;
+    ALTER TABLE team_sessions ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX team_sessions_changes ON team_sessions(workspace_id, change_seq);
+    CREATE TRIGGER team_sessions_added AFTER INSERT ON team_sessions BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_sessions SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_sessions_changed AFTER UPDATE ON team_sessions
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE team_sessions SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER team_sessions_removed AFTER DELETE ON team_sessions
+    WHEN NOT EXISTS(SELECT 1 FROM workspaces WHERE id = OLD.workspace_id AND deleted_at IS NOT NULL) BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'schedule:' || OLD.workspace_id, OLD.session_id);
+    END;
+    ALTER TABLE members ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX members_changes ON members(workspace_id, change_seq);
+    CREATE TRIGGER members_added AFTER INSERT ON members BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE members SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER members_changed AFTER UPDATE ON members
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE members SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER members_removed AFTER DELETE ON members
+    WHEN NOT EXISTS(SELECT 1 FROM workspaces WHERE id = OLD.workspace_id AND deleted_at IS NOT NULL) BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'members:' || OLD.workspace_id, OLD.member_id);
+    END;
+    ALTER TABLE inbox_items ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX inbox_items_changes ON inbox_items(recipient_email, change_seq);
+    CREATE TRIGGER inbox_items_added AFTER INSERT ON inbox_items BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE inbox_items SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER inbox_items_changed AFTER UPDATE ON inbox_items
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE inbox_items SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER inbox_items_removed AFTER DELETE ON inbox_items BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'inbox:' || OLD.recipient_email, OLD.id);
+    END;
+    ALTER TABLE shared_jobs ADD COLUMN change_seq INTEGER NOT NULL DEFAULT 0;
+    CREATE INDEX shared_jobs_changes ON shared_jobs(sender_email, change_seq);
+    CREATE INDEX shared_jobs_recipient_changes ON shared_jobs(recipient_email, change_seq);
+    CREATE TRIGGER shared_jobs_added AFTER INSERT ON shared_jobs BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE shared_jobs SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER shared_jobs_changed AFTER UPDATE ON shared_jobs
+    WHEN NEW.change_seq IS OLD.change_seq BEGIN
+        UPDATE change_clock SET value = value + 1;
+        UPDATE shared_jobs SET change_seq = (SELECT value FROM change_clock) WHERE rowid = NEW.rowid;
+    END;
+    CREATE TRIGGER shared_jobs_removed AFTER DELETE ON shared_jobs BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'shared:' || OLD.sender_email, OLD.id);
+        INSERT INTO list_removals(seq, scope, item_id)
+            VALUES((SELECT value FROM change_clock), 'shared:' || OLD.recipient_email, OLD.id);
+    END;
+    )sql",
 };
 
 }  // namespace
@@ -236,7 +406,8 @@ sqlite3_stmt* SqlConnection::prepared(std::string_view sql) {
     return statement;
 }
 
-void SqlConnection::bindAll(sqlite3_stmt* statement, std::initializer_list<SqlValue> params) {
+template <typename Values>
+void SqlConnection::bindAll(sqlite3_stmt* statement, const Values& params) {
     int index = 1;
     for (const auto& param : params) {
         int rc = SQLITE_OK;
@@ -254,6 +425,15 @@ void SqlConnection::bindAll(sqlite3_stmt* statement, std::initializer_list<SqlVa
 }
 
 std::vector<SqlRow> SqlConnection::query(std::string_view sql, std::initializer_list<SqlValue> params) {
+    return run(sql, params);
+}
+
+std::vector<SqlRow> SqlConnection::query(std::string_view sql, const std::vector<SqlValue>& params) {
+    return run(sql, params);
+}
+
+template <typename Values>
+std::vector<SqlRow> SqlConnection::run(std::string_view sql, const Values& params) {
     sqlite3_stmt* statement = prepared(sql);
     bindAll(statement, params);
     std::vector<SqlRow> rows;
@@ -301,7 +481,7 @@ int SqlConnection::exec(std::string_view sql, std::initializer_list<SqlValue> pa
 
 std::int64_t SqlConnection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-Store::Store(const std::filesystem::path& file) {
+Store::Store(const std::filesystem::path& file) : file_(file) {
     const std::string name = file.string();
     if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -325,12 +505,59 @@ Store::Store(const std::filesystem::path& file) {
     migrate();
 }
 
+void Store::close(std::unique_ptr<SqlConnection>& connection) {
+    if (!connection) return;
+    for (auto& [sql, statement] : connection->cache_) sqlite3_finalize(statement);
+    sqlite3* db = connection->db_;
+    connection.reset();
+    sqlite3_close(db);
+}
+
 Store::~Store() {
-    if (connection_) {
-        for (auto& [sql, statement] : connection_->cache_) sqlite3_finalize(statement);
+    for (auto& reader : idleReaders_) close(reader);
+    close(connection_);
+}
+
+std::unique_ptr<SqlConnection> Store::takeReader() {
+    {
+        std::lock_guard lock(readersMutex_);
+        if (!idleReaders_.empty()) {
+            auto reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+            return reader;
+        }
     }
-    connection_.reset();
-    sqlite3_close(db_);
+    const std::string name = file_.string();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw std::runtime_error("The service database " + name +
+                                 " could not be opened for reading: " + reason + ".");
+    }
+    sqlite3_busy_timeout(db, 5000);
+    // A reader holds a small page cache: there may be one per worker.
+    for (const char* pragma : {"PRAGMA query_only=1", "PRAGMA cache_size=-1024"}) {
+        if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string reason = sqlite3_errmsg(db);
+            sqlite3_close(db);
+            throw std::runtime_error("The service database " + name +
+                                     " could not be prepared for reading: " + reason + ".");
+        }
+    }
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db));
+}
+
+void Store::returnReader(std::unique_ptr<SqlConnection> connection) {
+    // Enough idle readers for a busy moment; the rest close rather than pile up.
+    constexpr std::size_t kIdleReadersKept = 16;
+    std::lock_guard lock(readersMutex_);
+    if (idleReaders_.size() < kIdleReadersKept) {
+        idleReaders_.push_back(std::move(connection));
+        return;
+    }
+    close(connection);
 }
 
 void Store::migrate() {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The service's SQLite store: one connection in WAL mode, used under a lock, with every
-// statement prepared and its values bound (never spliced into the SQL text).
+// The service's SQLite store in WAL mode: one writing connection used under a lock, and a pool
+// of reading connections, so a reader never waits for a write or for another reader's long
+// list. Every statement is prepared and its values bound (never spliced into the SQL text).
 
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,7 @@ public:
     // Runs a statement that returns no rows; gives the number of rows it changed.
     int exec(std::string_view sql, std::initializer_list<SqlValue> params = {});
     std::vector<SqlRow> query(std::string_view sql, std::initializer_list<SqlValue> params = {});
+    std::vector<SqlRow> query(std::string_view sql, const std::vector<SqlValue>& params);
     std::optional<SqlRow> queryOne(std::string_view sql, std::initializer_list<SqlValue> params = {});
     std::int64_t lastInsertId() const;
 
@@ -44,7 +46,10 @@ private:
     friend class Store;
     explicit SqlConnection(sqlite3* db) : db_(db) {}
     sqlite3_stmt* prepared(std::string_view sql);
-    void bindAll(sqlite3_stmt* statement, std::initializer_list<SqlValue> params);
+    template <typename Values>
+    void bindAll(sqlite3_stmt* statement, const Values& params);
+    template <typename Values>
+    std::vector<SqlRow> run(std::string_view sql, const Values& params);
     [[noreturn]] void fail(const char* what) const;
 
     sqlite3* db_;
@@ -60,11 +65,27 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Runs `work` with the connection under the store's lock.
+    // Runs `work` on a reading connection of its own, in one read transaction: it sees one
+    // moment of the store however long it takes, and holds no one else up. The connection
+    // refuses writes.
     template <typename Work>
     auto read(Work&& work) {
-        std::lock_guard lock(mutex_);
-        return work(*connection_);
+        ReaderLease lease(*this);
+        SqlConnection& db = *lease.connection;
+        db.exec("BEGIN");
+        try {
+            if constexpr (std::is_void_v<decltype(work(db))>) {
+                work(db);
+                db.exec("COMMIT");
+            } else {
+                auto result = work(db);
+                db.exec("COMMIT");
+                return result;
+            }
+        } catch (...) {
+            db.exec("ROLLBACK");
+            throw;
+        }
     }
 
     // Runs `work` inside one transaction: committed when it returns, rolled back when it throws.
@@ -88,11 +109,26 @@ public:
     }
 
 private:
-    void migrate();
+    struct ReaderLease {
+        explicit ReaderLease(Store& store) : store(store), connection(store.takeReader()) {}
+        ~ReaderLease() { store.returnReader(std::move(connection)); }
+        ReaderLease(const ReaderLease&) = delete;
+        ReaderLease& operator=(const ReaderLease&) = delete;
+        Store& store;
+        std::unique_ptr<SqlConnection> connection;
+    };
 
+    void migrate();
+    std::unique_ptr<SqlConnection> takeReader();
+    void returnReader(std::unique_ptr<SqlConnection> connection);
+    static void close(std::unique_ptr<SqlConnection>& connection);
+
+    std::filesystem::path file_;
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<SqlConnection> connection_;
+    std::mutex readersMutex_;
+    std::vector<std::unique_ptr<SqlConnection>> idleReaders_;
 };
 
 }  // namespace service

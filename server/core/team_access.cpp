@@ -17,6 +17,8 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
 Member readMember(const SqlRow& row) {
     Member member;
     member.id = row.text(0);
@@ -30,13 +32,14 @@ Member readMember(const SqlRow& row) {
     member.avatarData = row.text(6);
     auto profile = boost::json::parse(row.text(7), ec);
     if (!ec && profile.is_object()) member.profile = std::move(profile.as_object());
+    member.avatarVersion = row.integer(8);
     return member;
 }
 
 constexpr std::string_view kMemberColumns =
-    "member_id, email_norm, name, role, status, permissions_json, avatar_data, profile_json";
+    "member_id, email_norm, name, role, status, permissions_json, avatar_data, profile_json, avatar_seq";
 
-}  // namespace
+std::string_view memberColumns() { return kMemberColumns; }
 
 std::string email(std::string_view text) { return identity_kdf::normaliseEmail(text); }
 
@@ -114,15 +117,16 @@ std::vector<Member> loadMembers(SqlConnection& db, const std::string& workspaceI
     return members;
 }
 
-boost::json::object memberJson(const Member& member) {
+boost::json::object memberJson(const Member& member, bool withPhoto) {
     boost::json::object profile = member.profile;
-    if (!member.avatarData.empty()) profile["avatarData"] = member.avatarData;
+    if (!member.avatarData.empty() && withPhoto) profile["avatarData"] = member.avatarData;
     return {{"id", member.id},
             {"name", member.name},
             {"email", member.email},
             {"role", member.role},
             {"status", member.status},
             {"permissions", member.permissions},
+            {"avatarVersion", member.avatarVersion},
             {"profile", std::move(profile)}};
 }
 

@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,8 @@ struct Member {
     std::string status;
     boost::json::object permissions;
     std::string avatarData;
-    boost::json::object profile;  // a contact's public profile, kept as the member sent it
+    boost::json::object profile;     // a contact's public profile, kept as the member sent it
+    std::int64_t avatarVersion = 0;  // grows with every change of the photo
 
     bool active() const { return activeStatus(status); }
     bool administrator() const { return administratorRole(role); }
@@ -67,8 +69,12 @@ std::optional<Workspace> loadWorkspace(SqlConnection& db, const std::string& id)
 std::optional<Member> loadMember(SqlConnection& db, const std::string& workspaceId, const std::string& email);
 // In the order they were added.
 std::vector<Member> loadMembers(SqlConnection& db, const std::string& workspaceId);
-// The member as the member list sends it.
-boost::json::object memberJson(const Member& member);
+// Every member of the workspace, in the order they were added, read from the member list's
+// columns (the SELECT up to its WHERE on the workspace).
+std::string_view memberColumns();
+Member readMember(const SqlRow& row);
+// The member as the member list sends it; without its photo when the reader has it already.
+boost::json::object memberJson(const Member& member, bool withPhoto = true);
 
 // What the caller of one request holds in the team it names.
 struct TeamAccess {

@@ -86,6 +86,17 @@ std::optional<Channel> loadChannel(SqlConnection& db, const std::string& workspa
     return readRow(*row);
 }
 
+list_pages::ListQuery channelPages(const std::string& workspaceId) {
+    return {std::string("SELECT ") + kColumns + ", seq FROM team_channels WHERE workspace_id = ?",
+            {workspaceId},
+            "seq",
+            5,
+            0,
+            {"channels:" + workspaceId}};
+}
+
+Channel channelFromRow(const SqlRow& row) { return readRow(row); }
+
 std::vector<Channel> loadChannels(SqlConnection& db, const std::string& workspaceId) {
     static const std::string sql =
         std::string("SELECT ") + kColumns + " FROM team_channels WHERE workspace_id = ? ORDER BY seq";

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/list_pages.h"
 #include "core/store.h"
 #include "core/team_access.h"
 
@@ -37,6 +38,9 @@ boost::json::object channelJson(const Channel& channel);
 std::optional<Channel> loadChannel(SqlConnection& db, const std::string& workspaceId, const std::string& id);
 // In the order they were last written.
 std::vector<Channel> loadChannels(SqlConnection& db, const std::string& workspaceId);
+// The conversations of the workspace as a paged list (the row key last), and one of its rows.
+list_pages::ListQuery channelPages(const std::string& workspaceId);
+Channel channelFromRow(const SqlRow& row);
 
 // Team-wide, or private and the caller is the owner or one of its participants.
 bool visibleTo(const Channel& channel, const team::TeamAccess& access, const std::string& callerEmail);

@@ -71,6 +71,18 @@ boost::json::object toJson(const FileRecord& file) {
             {"updatedAt", file.updatedAt}};
 }
 
+list_pages::ListQuery pages(const std::string& workspaceId) {
+    return {std::string(kColumns).replace(std::string_view(kColumns).find(" FROM"), 0, ", rowid") +
+                "WHERE workspace_id = ?",
+            {workspaceId},
+            "rowid",
+            10,
+            0,
+            {"files:" + workspaceId}};
+}
+
+FileRecord fromRow(const SqlRow& row) { return read(row); }
+
 std::vector<FileRecord> list(SqlConnection& db, const std::string& workspaceId) {
     static const std::string sql = std::string(kColumns) + "WHERE workspace_id = ? ORDER BY rowid";
     std::vector<FileRecord> files;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/list_pages.h"
 #include "core/store.h"
 
 namespace service::team_files {
@@ -40,6 +41,9 @@ boost::json::object toJson(const FileRecord& file);
 // Every record of the team, oldest first.
 std::vector<FileRecord> list(SqlConnection& db, const std::string& workspaceId);
 boost::json::array listJson(SqlConnection& db, const std::string& workspaceId);
+// The team's records as a paged list (the row key last), and one of its rows.
+list_pages::ListQuery pages(const std::string& workspaceId);
+FileRecord fromRow(const SqlRow& row);
 
 // Whether the record or a record above it (following parent ids, whatever their kind) is
 // locked. A cycle of parents ends the walk with "not protected".

@@ -1,6 +1,7 @@
 #include "core/team_work_module.h"
 
 #include "core/activity_items.h"
+#include "core/list_pages.h"
 #include "core/secrets.h"
 #include "core/team_access.h"
 #include "core/team_conversations.h"
@@ -63,25 +64,32 @@ void TeamWorkModule::registerRoutes(ApiRouter& router) {
 }
 
 void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-    std::vector<SqlRow> rows;
+    const auto request = list_pages::readRequest(req);
+    list_pages::Page page;
     std::unordered_set<std::string> hidden;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         hidden = team_conversations::hiddenChannelIds(db, access, caller.email);
-        rows = db.query(
-            "SELECT id, author_name, author_email, body, channel_id, reply_to, "
-            "created_at FROM team_messages "
-            "WHERE workspace_id = ? ORDER BY seq",
-            {access.workspace.id});
+        page =
+            list_pages::read(db,
+                             {"SELECT id, author_name, author_email, body, channel_id, reply_to, created_at, "
+                              "seq FROM team_messages WHERE workspace_id = ?",
+                              {access.workspace.id},
+                              "seq",
+                              7,
+                              0,
+                              {"messages:" + access.workspace.id}},
+                             request);
     });
-    // The reply of a long thread is built after the store's lock is released, so every other
-    // request waits only for the rows to be read.
+    // The reply is built on a reader of its own after the read has ended; a thread reads
+    // oldest first within its page.
     boost::json::array messages;
-    messages.reserve(rows.size());
-    for (const SqlRow& row : rows)
-        if (hidden.empty() || !hidden.contains(row.text(4))) messages.push_back(messageJson(row));
+    messages.reserve(page.rows.size());
+    for (auto row = page.rows.rbegin(); row != page.rows.rend(); ++row)
+        if (hidden.empty() || !hidden.contains(row->text(4))) messages.push_back(messageJson(*row));
     sendJson(res, 200, boost::json::object{{"messages", std::move(messages)}});
+    list_pages::writeHeaders(res, page);
 }
 
 namespace {
@@ -166,30 +174,51 @@ void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response&
 }
 
 void TeamWorkModule::listChannels(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    const auto request = list_pages::readRequest(req);
     boost::json::array channels;
+    list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
-        for (const auto& channel : team_conversations::loadChannels(db, access.workspace.id))
+        page = list_pages::read(db, team_conversations::channelPages(access.workspace.id), request);
+        for (auto row = page.rows.rbegin(); row != page.rows.rend(); ++row) {
+            const auto channel = team_conversations::channelFromRow(*row);
             if (team_conversations::visibleTo(channel, access, caller.email))
                 channels.push_back(team_conversations::channelJson(channel));
+        }
     });
     sendJson(res, 200, boost::json::object{{"channels", std::move(channels)}});
+    list_pages::writeHeaders(res, page);
 }
 
 void TeamWorkModule::listJobs(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-    boost::json::array jobs;
+    const auto request = list_pages::readRequest(req);
+    list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
-        // A contact keeps no jobs of its own: jobs go between contacts as shared jobs.
-        if (access.workspace.contact()) return;
-        for (const auto& row : db.query(
-                 "SELECT job_json FROM team_jobs WHERE workspace_id = ? ORDER BY updated_at DESC, rowid DESC",
-                 {access.workspace.id}))
-            jobs.push_back(parsedRecord(row.text(0)));
+        // A contact keeps no jobs of its own: jobs go between contacts as shared jobs. Its
+        // query finds nothing, and its reply still carries a token.
+        const std::string owner = access.workspace.contact() ? std::string() : access.workspace.id;
+        page = list_pages::read(
+            db,
+            {"SELECT job_json, updated_at, rowid, job_id FROM team_jobs WHERE workspace_id = ?",
+             {owner},
+             "rowid",
+             2,
+             3,
+             {"jobs:" + owner}},
+            request);
     });
+    // Within a page, the most recently saved job comes first.
+    std::stable_sort(page.rows.begin(), page.rows.end(), [](const SqlRow& a, const SqlRow& b) {
+        return a.integer(1) != b.integer(1) ? a.integer(1) > b.integer(1) : a.integer(2) > b.integer(2);
+    });
+    boost::json::array jobs;
+    jobs.reserve(page.rows.size());
+    for (const auto& row : page.rows) jobs.push_back(parsedRecord(row.text(0)));
     sendJson(res, 200, boost::json::object{{"jobs", std::move(jobs)}});
+    list_pages::writeHeaders(res, page);
 }
 
 void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
@@ -263,16 +292,27 @@ void TeamWorkModule::deleteJob(const httplib::Request& req, httplib::Response& r
 }
 
 void TeamWorkModule::listSessions(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-    boost::json::array sessions;
+    const auto request = list_pages::readRequest(req);
+    list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
-        for (const auto& row :
-             db.query("SELECT session_json FROM team_sessions WHERE workspace_id = ? ORDER BY rowid",
-                      {access.workspace.id}))
-            sessions.push_back(parsedRecord(row.text(0)));
+        page = list_pages::read(
+            db,
+            {"SELECT session_json, rowid, session_id FROM team_sessions WHERE workspace_id = ?",
+             {access.workspace.id},
+             "rowid",
+             1,
+             2,
+             {"schedule:" + access.workspace.id}},
+            request);
     });
+    boost::json::array sessions;
+    sessions.reserve(page.rows.size());
+    for (auto row = page.rows.rbegin(); row != page.rows.rend(); ++row)
+        sessions.push_back(parsedRecord(row->text(0)));
     sendJson(res, 200, boost::json::object{{"sessions", std::move(sessions)}});
+    list_pages::writeHeaders(res, page);
 }
 
 void TeamWorkModule::saveSession(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
@@ -320,12 +360,18 @@ void TeamWorkModule::deleteSession(const httplib::Request& req, httplib::Respons
 }
 
 void TeamWorkModule::listFiles(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-    const auto files = context_.store().read([&](SqlConnection& db) {
+    const auto request = list_pages::readRequest(req);
+    const auto page = context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
-        return team_files::listJson(db, access.workspace.id);
+        return list_pages::read(db, team_files::pages(access.workspace.id), request);
     });
-    sendJson(res, 200, boost::json::object{{"files", files}});
+    boost::json::array files;
+    files.reserve(page.rows.size());
+    for (auto row = page.rows.rbegin(); row != page.rows.rend(); ++row)
+        files.push_back(team_files::toJson(team_files::fromRow(*row)));
+    sendJson(res, 200, boost::json::object{{"files", std::move(files)}});
+    list_pages::writeHeaders(res, page);
 }
 
 }  // namespace service

@@ -1,6 +1,7 @@
 #include "core/team_workspace_module.h"
 
 #include "core/activity_items.h"
+#include "core/list_pages.h"
 #include "core/secrets.h"
 #include "core/team_access.h"
 #include "core/team_blobs.h"
@@ -395,14 +396,29 @@ void TeamWorkspaceModule::updateMember(const httplib::Request& req, httplib::Res
 
 void TeamWorkspaceModule::listMembers(const httplib::Request& req, httplib::Response& res,
                                       const Caller& caller) {
-    const auto members = context_.store().read([&](SqlConnection& db) {
+    const auto request = list_pages::readRequest(req);
+    const auto page = context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
-        return team::loadMembers(db, access.workspace.id);
+        return list_pages::read(
+            db,
+            {"SELECT " + std::string(team::memberColumns()) + ", rowid FROM members WHERE workspace_id = ?",
+             {access.workspace.id},
+             "rowid",
+             9,
+             0,
+             {"members:" + access.workspace.id}},
+            request);
     });
+    // A photo travels once per version: a change read carries only the photos changed since.
     boost::json::array list;
-    for (const auto& member : members) list.push_back(team::memberJson(member));
+    list.reserve(page.rows.size());
+    for (auto row = page.rows.rbegin(); row != page.rows.rend(); ++row) {
+        const auto member = team::readMember(*row);
+        list.push_back(team::memberJson(member, !page.changeRead() || member.avatarVersion > *page.since));
+    }
     sendJson(res, 200, boost::json::object{{"members", std::move(list)}, {"permissionsVersion", 1}});
+    list_pages::writeHeaders(res, page);
 }
 
 void TeamWorkspaceModule::removeMember(const httplib::Request& req, httplib::Response& res,

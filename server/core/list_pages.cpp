@@ -1,0 +1,136 @@
+#include "core/list_pages.h"
+
+#include <charconv>
+#include <unordered_set>
+
+#include "core/http_core.h"
+
+namespace service::list_pages {
+
+namespace {
+
+// The opaque forms: a letter that tells a cursor from a token, then a number. Nothing else in
+// them means anything to a client.
+std::string encode(char kind, std::int64_t number) { return kind + std::to_string(number); }
+
+std::optional<std::int64_t> decode(char kind, const std::string& text) {
+    if (text.size() < 2 || text.size() > 20 || text[0] != kind) return std::nullopt;
+    std::int64_t number = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data() + 1, end, number);
+    if (ec != std::errc() || ptr != end || number < 0) return std::nullopt;
+    return number;
+}
+
+std::string param(const httplib::Request& req, const char* key) {
+    return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
+
+}  // namespace
+
+bool Page::changeRead() const { return since.has_value() && !full; }
+
+PageRequest readRequest(const httplib::Request& req, std::int64_t defaultLimit) {
+    PageRequest request;
+    request.limit = defaultLimit;
+    if (req.has_param("limit")) {
+        const std::string text = param(req, "limit");
+        std::int64_t limit = 0;
+        const auto* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, limit);
+        if (text.empty() || (ec != std::errc() && ec != std::errc::result_out_of_range) || ptr != end ||
+            limit < 1)
+            throw ApiError(400, "Ask for a page of 1 to 500 items.");
+        request.limit = ec == std::errc::result_out_of_range ? kMaxLimit : std::min(limit, kMaxLimit);
+    }
+    if (req.has_param("cursor")) {
+        request.cursor = decode('c', param(req, "cursor"));
+        if (!request.cursor) throw ApiError(400, "The page cursor is not one this service gave.");
+    }
+    if (req.has_param("since")) {
+        request.since = decode('t', param(req, "since"));
+        if (!request.since) throw ApiError(400, "The change token is not one this service gave.");
+    }
+    if (request.cursor && request.since)
+        throw ApiError(400, "Ask for the next page or for the changes since a token, not both.");
+    return request;
+}
+
+namespace {
+
+std::vector<SqlRow> queryRows(SqlConnection& db, const std::string& sql, std::vector<SqlValue> params,
+                              std::initializer_list<SqlValue> more) {
+    params.insert(params.end(), more.begin(), more.end());
+    return db.query(sql, params);
+}
+
+// Whether the change read can be answered as a difference; fills the page when it can.
+bool readChanges(SqlConnection& db, const ListQuery& query, const PageRequest& request, std::int64_t floor,
+                 Page& page) {
+    const std::int64_t since = *request.since;
+    // A token from before the kept removals, or from a store this one is not (ahead of it).
+    if (since < floor || since > page.changeToken) return false;
+    auto rows = queryRows(db, query.select + " AND change_seq > ? ORDER BY change_seq LIMIT ?", query.params,
+                          {since, request.limit + 1});
+    if (static_cast<std::int64_t>(rows.size()) > request.limit) return false;
+    std::unordered_set<std::string> present;
+    for (const auto& row : rows) present.insert(row.text(query.idColumn));
+    std::unordered_set<std::string> removed;
+    for (const auto& scope : query.scopes) {
+        for (const auto& row :
+             db.query("SELECT item_id FROM list_removals WHERE scope = ? AND seq > ? ORDER BY seq LIMIT ?",
+                      {scope, since, static_cast<std::int64_t>(kMaxRemoved + 1)})) {
+            std::string id = row.text(0);
+            if (present.contains(id) || removed.contains(id)) continue;
+            removed.insert(id);
+            page.removed.push_back(std::move(id));
+        }
+        if (page.removed.size() > kMaxRemoved) return false;
+    }
+    std::sort(rows.begin(), rows.end(), [&](const SqlRow& a, const SqlRow& b) {
+        return a.integer(query.keyColumn) > b.integer(query.keyColumn);
+    });
+    page.rows = std::move(rows);
+    return true;
+}
+
+}  // namespace
+
+Page read(SqlConnection& db, const ListQuery& query, const PageRequest& request) {
+    Page page;
+    page.since = request.since;
+    const auto clock = db.queryOne("SELECT value, removal_floor FROM change_clock WHERE id = 1");
+    page.changeToken = clock ? clock->integer(0) : 0;
+    if (request.since) {
+        if (readChanges(db, query, request, clock ? clock->integer(1) : 0, page)) return page;
+        page.full = true;
+        page.removed.clear();
+    }
+    const std::string order = " ORDER BY " + query.rowKey + " DESC LIMIT ?";
+    auto rows = request.cursor && !page.full
+                    ? queryRows(db, query.select + " AND " + query.rowKey + " < ?" + order, query.params,
+                                {*request.cursor, request.limit + 1})
+                    : queryRows(db, query.select + order, query.params, {request.limit + 1});
+    if (static_cast<std::int64_t>(rows.size()) > request.limit) {
+        rows.pop_back();
+        page.nextCursor = rows.back().integer(query.keyColumn);
+    }
+    page.rows = std::move(rows);
+    return page;
+}
+
+void writeHeaders(httplib::Response& res, const Page& page) {
+    res.set_header(kChangeTokenHeader, encode('t', page.changeToken));
+    if (page.nextCursor) res.set_header(kNextCursorHeader, encode('c', *page.nextCursor));
+    if (page.full) res.set_header(kFullHeader, "1");
+    if (!page.removed.empty()) {
+        std::string joined;
+        for (const auto& id : page.removed) {
+            if (!joined.empty()) joined += ',';
+            joined += id;
+        }
+        res.set_header(kRemovedHeader, joined);
+    }
+}
+
+}  // namespace service::list_pages
