@@ -4,6 +4,8 @@
 //                 [--beta manual] [--test-routes]
 //                 [--assistant-url URL --assistant-model MODEL [--assistant-model-velmo MODEL]
 //                  [--assistant-model-kessa MODEL] [--assistant-key-env NAME] [--assistant-timeout SECONDS]]
+//                 [--messages-per-minute N] [--jobs-per-minute N] [--uploads-per-minute N]
+//                 [--team-quota-mb N] [--account-quota-mb N] [--connections-per-address N]
 //   brelt-service [--data DIR] grant-beta EMAIL
 //   brelt-service [--data DIR] team-code WORKSPACE_ID
 
@@ -33,6 +35,8 @@ const char* const kUsage =
     "                     [--assistant-url URL --assistant-model MODEL [--assistant-model-velmo MODEL]\n"
     "                      [--assistant-model-kessa MODEL] [--assistant-key-env NAME]\n"
     "                      [--assistant-timeout SECONDS] [--assistant-per-minute N]]\n"
+    "                     [--messages-per-minute N] [--jobs-per-minute N] [--uploads-per-minute N]\n"
+    "                     [--team-quota-mb N] [--account-quota-mb N] [--connections-per-address N]\n"
     "       brelt-service [--data DIR] grant-beta EMAIL\n"
     "       brelt-service [--data DIR] team-code WORKSPACE_ID\n";
 
@@ -125,6 +129,22 @@ Arguments parseArguments(int argc, char** argv) {
             const int number = parsePort(value());
             if (number < 1) fail("Give --assistant-per-minute as a number of questions from 1 to 65535.");
             arguments.config.assistantPerMinute = std::size_t(number);
+        } else if (arg == "--messages-per-minute" || arg == "--jobs-per-minute" ||
+                   arg == "--uploads-per-minute" || arg == "--connections-per-address") {
+            const int number = parsePort(value());
+            if (number < 1) fail("Give " + arg + " as a number from 1 to 65535.");
+            auto& config = arguments.config;
+            (arg == "--messages-per-minute"  ? config.messagesPerMinute
+             : arg == "--jobs-per-minute"    ? config.jobWritesPerMinute
+             : arg == "--uploads-per-minute" ? config.uploadsPerMinute
+                                             : config.connectionsPerAddress) = std::size_t(number);
+        } else if (arg == "--team-quota-mb" || arg == "--account-quota-mb") {
+            const std::string text = value();
+            if (text.empty() || text.size() > 9 ||
+                text.find_first_not_of("0123456789") != std::string::npos || std::stoll(text) < 1)
+                fail("Give " + arg + " as a number of megabytes from 1 to 999999999.");
+            (arg == "--team-quota-mb" ? arguments.config.teamQuotaBytes
+                                      : arguments.config.accountQuotaBytes) = std::stoll(text) * 1000 * 1000;
         } else if (arg == "--test-routes") {
             arguments.config.testRoutes = true;
         } else if (arg == "grant-beta") {

@@ -57,16 +57,21 @@ BreltService::BreltService(ServiceConfig config) {
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 
     const auto& settings = context_->config();
+    HttpServer::Options options{settings.host,
+                                settings.port,
+                                settings.tlsCert,
+                                settings.tlsKey,
+                                [this](const httplib::Request& req) {
+                                    if (auto sink = teamFiles_->openUpload(req)) return sink;
+                                    return sharedJobs_->openUpload(req);
+                                },
+                                [](const httplib::Request& req) -> std::uint64_t {
+                                    return req.path == "/api/assistant" ? kMaxAssistantBody : 0;
+                                }};
+    options.connectionsPerAddress = settings.connectionsPerAddress;
+    options.diskGate = settings.diskGate;
     server_ = std::make_unique<HttpServer>(
-        HttpServer::Options{settings.host, settings.port, settings.tlsCert, settings.tlsKey,
-                            [this](const httplib::Request& req) {
-                                if (auto sink = teamFiles_->openUpload(req)) return sink;
-                                return sharedJobs_->openUpload(req);
-                            },
-                            [](const httplib::Request& req) -> std::uint64_t {
-                                return req.path == "/api/assistant" ? kMaxAssistantBody : 0;
-                            }},
-        [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
+        std::move(options), [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
         [this](const httplib::Request& req, httplib::Response& res) { return precheck(req, res); },
         [this](const std::string& line) { context_->log(line); });
 }

@@ -38,7 +38,6 @@ constexpr auto kIdleDeadline = 5s;
 constexpr auto kHeaderDeadline = 10s;
 constexpr auto kRequestDeadline = 30s;
 // A streamed upload of up to 50 MB gets longer for its body.
-constexpr auto kStreamDeadline = 120s;
 // For each piece of a reply the client must take in.
 constexpr auto kWriteDeadline = 30s;
 constexpr auto kHandshakeDeadline = 10s;
@@ -49,7 +48,6 @@ constexpr std::size_t kDrainLimit = 256 * 1024;
 // How long a stopping service lets running requests finish.
 constexpr auto kStopGrace = 3s;
 
-constexpr std::size_t kConnectionsPerAddress = 64;
 constexpr std::size_t kMaxConnections = 4096;
 // Bodies over a small size being read or handled share this much memory, and one client address
 // gets a part of it; a request that does not fit is answered 503 before its body is read.
@@ -64,6 +62,8 @@ constexpr std::ptrdiff_t kLargeSlots = 2;
 // there are plenty more for everything else.
 constexpr std::size_t kWorkers = 64;
 constexpr std::size_t kIoThreads = 2;
+// Upload writes, flushes and moves into place.
+constexpr std::size_t kDiskWorkers = 4;
 // The read buffer holds a header, a piece of body and whatever was pipelined after them.
 constexpr std::size_t kBufferLimit = http_exchange::kHeaderLimit + 128 * 1024;
 constexpr std::size_t kBufferKeep = 16 * 1024;
@@ -117,6 +117,7 @@ public:
     ~Core() {
         stop();
         workers_.join();
+        disk_.join();
         destroying_ = true;
     }
 
@@ -143,6 +144,11 @@ public:
     }
     bool stopping() const { return stopping_; }
     asio::thread_pool& workers() { return workers_; }
+    asio::thread_pool& disk() { return disk_; }
+    const Options& options() const { return options_; }
+    void diskGate() const {
+        if (options_.diskGate) options_.diskGate();
+    }
     std::counting_semaphore<kLargeSlots>& largeSlots() { return largeSlots_; }
     asio::ssl::context* ssl() { return ssl_.get(); }
 
@@ -174,6 +180,7 @@ private:
     asio::steady_timer grace_{ioc_};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
     asio::thread_pool workers_{kWorkers};
+    asio::thread_pool disk_{kDiskWorkers};
 };
 
 namespace {
@@ -318,7 +325,12 @@ private:
             bool accepted = false;
             try {
                 accepted = self->core_.precheck()(self->request_, *res);
-            } catch (const std::exception&) {
+                // A streamed body is judged whole (who, where, how much) before a byte of it
+                // is read, let alone stored.
+                if (accepted && self->sink_) accepted = self->sink_->admit(self->request_, *res);
+            } catch (const std::exception& error) {
+                self->core_.log(self->request_.method + " " + self->request_.path +
+                                " failed: " + error.what());
                 http_exchange::serverRefusal(*res, 500);
             }
             asio::post(self->stream_.get_executor(), [self, res, accepted, sendContinue] {
@@ -370,9 +382,26 @@ private:
             parser_.reset();
             streamParser_->body_limit(http_exchange::kMaxStreamedBody);
             piece_.resize(kStreamPiece);
+            paceStart_ = Clock::now();
+            paceBytes_ = 0;
         }
         if (streamParser_->is_done()) return finishStream();
-        tcp().expires_at(requestStart_ + kStreamDeadline);
+        // No total deadline: a slow uplink may take as long as it needs, as long as each window
+        // brings its share. A stalled one ends with the window.
+        const auto& options = core_.options();
+        const auto window = std::chrono::duration_cast<Clock::duration>(options.uploadRateWindow);
+        if (Clock::now() >= paceStart_ + window) {
+            const auto seconds = static_cast<std::uint64_t>(options.uploadRateWindow.count());
+            if (paceBytes_ < options.minUploadRate * seconds) {
+                core_.log(request_.method + " " + request_.path + " was stopped: the upload was too slow.");
+                streamParser_.reset();
+                sink_.reset();
+                return close();
+            }
+            paceStart_ = Clock::now();
+            paceBytes_ = 0;
+        }
+        tcp().expires_at(paceStart_ + window);
         auto& body = streamParser_->get().body();
         body.data = piece_.data();
         body.size = piece_.size();
@@ -392,28 +421,45 @@ private:
             return close();
         }
         const std::size_t got = piece_.size() - streamParser_->get().body().size;
-        if (got > 0) {
-            httplib::Response refusal;
+        if (got == 0) return readStream();
+        paceBytes_ += got;
+        // The piece goes to a disk worker; the connection reads nothing more until it is
+        // written, and its network thread serves everyone else meanwhile.
+        tcp().expires_never();
+        const auto diskStart = Clock::now();
+        asio::post(core_.disk(), [self = self(), got, diskStart] {
+            auto refusal = std::make_shared<httplib::Response>();
             bool accepted = false;
             try {
-                accepted = sink_->write(piece_.data(), got, refusal);
+                self->core_.diskGate();
+                accepted = self->sink_->write(self->piece_.data(), got, *refusal);
             } catch (const std::exception& error) {
-                core_.log(request_.method + " " + request_.path + " failed: " + error.what());
-                http_exchange::serverRefusal(refusal, 500);
+                self->core_.log(self->request_.method + " " + self->request_.path +
+                                " failed: " + error.what());
+                http_exchange::serverRefusal(*refusal, 500);
             }
             if (!accepted) {
-                // The rest of the body is not read: the refusal goes at once and the connection
-                // closes after it.
-                streamParser_.reset();
-                sink_.reset();
-                response_ = std::move(refusal);
-                closeAfter_ = true;
-                head_ = false;
-                busy_ = true;
-                return reply();
+                self->core_.log(self->request_.method + " " + self->request_.path + " was refused with " +
+                                std::to_string(refusal->status) + ": " + refusal->body);
             }
-        }
-        readStream();
+            asio::post(self->stream_.get_executor(), [self, refusal, accepted, diskStart] {
+                if (self->closed_) return;
+                if (!accepted) {
+                    // The rest of the body is not read: the refusal goes at once and the
+                    // connection closes after it.
+                    self->streamParser_.reset();
+                    self->sink_.reset();
+                    self->response_ = std::move(*refusal);
+                    self->closeAfter_ = true;
+                    self->head_ = false;
+                    self->busy_ = true;
+                    return self->reply();
+                }
+                // Time spent waiting for the disk is not the uplink's.
+                self->paceStart_ += Clock::now() - diskStart;
+                self->readStream();
+            });
+        });
     }
 
     void finishStream() {
@@ -421,9 +467,10 @@ private:
         closeAfter_ = closeAfter_ || !streamParser_->keep_alive() || core_.stopping();
         streamParser_.reset();
         busy_ = true;
-        asio::post(core_.workers(), [self = self()] {
+        asio::post(core_.disk(), [self = self()] {
             auto res = std::make_shared<httplib::Response>();
             try {
+                self->core_.diskGate();
                 self->sink_->finish(self->request_, *res);
             } catch (const std::exception& error) {
                 self->core_.log(self->request_.method + " " + self->request_.path +
@@ -614,6 +661,8 @@ private:
     asio::steady_timer hold_;
     std::optional<Clock::time_point> holdUntil_;
     Clock::time_point requestStart_;
+    Clock::time_point paceStart_;
+    std::size_t paceBytes_ = 0;
     std::int64_t charged_ = 0;
     bool busy_ = false;
     bool closeAfter_ = false;
@@ -715,7 +764,7 @@ void HttpServer::Core::admit(tcp::socket socket) {
     {
         std::lock_guard lock(mutex_);
         auto& count = perAddress_[key];
-        if (stopping_ || count >= kConnectionsPerAddress || sessions_.size() >= maxConnections_) {
+        if (stopping_ || count >= options_.connectionsPerAddress || sessions_.size() >= maxConnections_) {
             if (count == 0) perAddress_.erase(key);
             socket.close(ec);
             return;

@@ -1,13 +1,15 @@
 #pragma once
 
 // The service's HTTP(S) listener: event-driven, so a connection costs a few kilobytes and no
-// thread while it waits or trickles. Each request gets deadlines for its header and its whole
-// body, connections are bounded per client address and in total, bodies share one memory
-// budget, pipelined requests are answered in order, and handlers run on a worker pool that
-// a slow or idle connection never holds.
+// thread while it waits or trickles. Each request gets a deadline for its header, a body read
+// whole one for its body and a streamed body a minimum pace; connections are bounded per client
+// address and in total, bodies share one memory budget, pipelined requests are answered in
+// order, handlers run on a worker pool that a slow or idle connection never holds, and a
+// streamed body goes to disk on a pool of its own, so a slow disk holds up only the uploads.
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,13 +21,16 @@ namespace service {
 class HttpServer {
 public:
     // Takes a request body piece by piece instead of the whole body in memory, for the few
-    // routes that receive files. Its pieces arrive on the connection's thread, in order.
+    // routes that receive files. Its pieces arrive in order, one at a time.
     class BodySink {
     public:
         virtual ~BodySink() = default;
-        // The next piece; false to stop reading, with the refusal in `res`.
+        // Judges the request before any of its body is read or stored (on a worker); false with
+        // the refusal in `res`.
+        virtual bool admit(const httplib::Request&, httplib::Response&) { return true; }
+        // The next piece, on a disk worker; false to stop reading, with the refusal in `res`.
         virtual bool write(const char* data, std::size_t size, httplib::Response& res) = 0;
-        // The whole body has arrived: answers the request (on a worker).
+        // The whole body has arrived: answers the request (on a disk worker).
         virtual void finish(const httplib::Request& req, httplib::Response& res) = 0;
     };
     // A sink for a request whose body is to be streamed, judged from its header; null for every
@@ -40,6 +45,13 @@ public:
         StreamOpener openStream;
         // The body cap of a request read whole, judged from its header; 0 keeps the usual cap.
         std::function<std::uint64_t(const httplib::Request&)> bodyLimit;
+        // Open connections allowed from one client address (an office behind one NAT address).
+        std::size_t connectionsPerAddress = 512;
+        // A streamed body must bring at least this many bytes per second over each window.
+        std::size_t minUploadRate = 16 * 1024;
+        std::chrono::seconds uploadRateWindow{30};
+        // Runs before each piece of disk work (tests hold it to stand for a frozen disk).
+        std::function<void()> diskGate;
     };
     // Answers a request whose body has been read whole; runs on a worker thread.
     using Handler = std::function<void(httplib::Request&, httplib::Response&)>;

@@ -31,7 +31,11 @@ std::filesystem::path prepareDataDir(const std::filesystem::path& dataDir) {
     return dataDir / "service.sqlite3";
 }
 
-ServiceContext::ServiceContext(ServiceConfig config) : config_(std::move(config)) {
+ServiceContext::ServiceContext(ServiceConfig config)
+    : config_(std::move(config)),
+      messageRate_(config_.messagesPerMinute, std::chrono::minutes(1)),
+      jobWriteRate_(config_.jobWritesPerMinute, std::chrono::minutes(1)),
+      uploadRate_(config_.uploadsPerMinute, std::chrono::minutes(1)) {
     const auto database = prepareDataDir(config_.dataDir);
     store_ = std::make_unique<Store>(database);
     mail_ = std::make_unique<MailOutbox>(config_.dataDir / "mail");

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/http_core.h"
 #include "core/mail_outbox.h"
 #include "core/store.h"
 
@@ -40,6 +41,17 @@ struct ServiceConfig {
     std::chrono::milliseconds assistantTimeout{std::chrono::seconds(120)};
     // Questions per account and minute.
     std::size_t assistantPerMinute = 20;
+    // Writes per account and minute: messages and job saves per team, uploads over all.
+    std::size_t messagesPerMinute = 60;
+    std::size_t jobWritesPerMinute = 300;
+    std::size_t uploadsPerMinute = 60;
+    // Bytes of stored files per team, and per account over its teams and shared jobs.
+    std::int64_t teamQuotaBytes = 5LL * 1000 * 1000 * 1000;
+    std::int64_t accountQuotaBytes = 2LL * 1000 * 1000 * 1000;
+    // Open connections from one client address.
+    std::size_t connectionsPerAddress = 512;
+    // Runs before each piece of upload disk work; tests hold it to stand for a frozen disk.
+    std::function<void()> diskGate;
     // Where the service log goes (one line each: why a request failed, never its query, body
     // or credentials); standard error when not set.
     std::function<void(const std::string&)> log;
@@ -61,6 +73,9 @@ public:
     const ServiceConfig& config() const { return config_; }
     Store& store() { return *store_; }
     MailOutbox& mail() { return *mail_; }
+    RateLimiter& messageRate() { return messageRate_; }
+    RateLimiter& jobWriteRate() { return jobWriteRate_; }
+    RateLimiter& uploadRate() { return uploadRate_; }
 
     // Epoch milliseconds by the configured clock.
     std::int64_t now() const;
@@ -77,6 +92,9 @@ private:
     ServiceConfig config_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<MailOutbox> mail_;
+    RateLimiter messageRate_;
+    RateLimiter jobWriteRate_;
+    RateLimiter uploadRate_;
     std::atomic<bool> stopping_{false};
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;

@@ -10,6 +10,7 @@
 #include "core/activity_items.h"
 #include "core/multipart_reader.h"
 #include "core/secrets.h"
+#include "core/storage_limits.h"
 #include "core/team_access.h"
 #include "core/team_files.h"
 #include "core/team_text.h"
@@ -146,9 +147,29 @@ std::unique_ptr<HttpServer::BodySink> SharedJobModule::openUpload(const httplib:
     if (req.method != "POST" || req.path != "/api/shared-job-files") return nullptr;
     const auto boundary = MultipartReader::boundaryOf(req.get_header_value("Content-Type"));
     if (!boundary) return nullptr;
+    UploadHooks hooks;
+    hooks.admit = [this](const httplib::Request& r) {
+        storage_limits::admitUpload(context_, r, authenticate_(r).email);
+    };
+    // The shared job must be the caller's before a byte of its evidence is stored.
+    hooks.judge = [this](const httplib::Request& r, const std::map<std::string, std::string>& fields) {
+        const Caller caller = authenticate_(r);
+        const auto found = fields.find("jobId");
+        const std::string sharedId = found == fields.end() ? std::string() : found->second;
+        team_text::requireReadableId(sharedId, "shared Job");
+        return context_.store().read([&](SqlConnection& db) {
+            const auto row =
+                db.queryOne("SELECT sender_email, recipient_email FROM shared_jobs WHERE id = ?", {sharedId});
+            if (sharedId.empty() || !row || (row->text(0) != caller.email && row->text(1) != caller.email))
+                throw ApiError(404, kNotFound);
+            return storage_limits::allowance(db, context_.config(), caller.email);
+        });
+    };
+    hooks.complete = [this](const httplib::Request& r, const StreamedUpload& upload, httplib::Response& res) {
+        completeEvidence(r, upload, res);
+    };
     return openStreamedUpload(context_.config().dataDir, *boundary, kMaxEvidenceBytes, kTooLarge,
-                              [this](const httplib::Request& r, const StreamedUpload& upload,
-                                     httplib::Response& res) { completeEvidence(r, upload, res); });
+                              std::move(hooks));
 }
 
 void SharedJobModule::send(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
@@ -364,6 +385,8 @@ void SharedJobModule::completeEvidence(const httplib::Request& req, const Stream
             db.queryOne("SELECT sender_email, recipient_email FROM shared_jobs WHERE id = ?", {sharedId});
         if (sharedId.empty() || !row || (row->text(0) != caller.email && row->text(1) != caller.email))
             throw ApiError(404, kNotFound);
+        const auto left = storage_limits::allowance(db, context_.config(), caller.email);
+        if (upload.size > left.bytes) throw ApiError(left.status, left.sentence);
         db.exec(
             "INSERT INTO shared_job_files(id, shared_job_id, field_key, uploader_email, file_name, size, "
             "blob_id, "

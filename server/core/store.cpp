@@ -364,6 +364,11 @@ const char* const kMigrations[] = {
             VALUES((SELECT value FROM change_clock), 'shared:' || OLD.recipient_email, OLD.id);
     END;
     )sql",
+    // What each account and team stores, summed for their quotas.
+    R"sql(
+    CREATE INDEX team_files_uploader ON team_files(uploaded_by_email);
+    CREATE INDEX shared_job_files_uploader ON shared_job_files(uploader_email);
+    )sql",
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "core/streamed_upload.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
 #include <stdexcept>
 
 #include "core/http_core.h"
@@ -12,12 +16,13 @@ namespace service {
 namespace {
 
 constexpr std::size_t kMaxFieldBytes = 64 * 1024;
+const char* const kNotStored = "The file could not be stored. Please try again.";
 
 class UploadSink final : public HttpServer::BodySink {
 public:
     UploadSink(const std::filesystem::path& dataDir, std::string boundary, std::int64_t maxFileBytes,
-               std::string tooLarge, UploadCompletion complete)
-        : complete_(std::move(complete)),
+               std::string tooLarge, UploadHooks hooks)
+        : hooks_(std::move(hooks)),
           maxFileBytes_(maxFileBytes),
           tooLarge_(std::move(tooLarge)),
           reader_(std::move(boundary),
@@ -26,19 +31,33 @@ public:
         upload_.blobId = team_blobs::newId();
         partFile_ = team_blobs::folder(dataDir) / (upload_.blobId + ".part");
         upload_.blobFile = team_blobs::folder(dataDir) / upload_.blobId;
+        allowance_.bytes = maxFileBytes_;
     }
 
     ~UploadSink() override {
-        out_.close();
+        closeFile();
         std::error_code ec;
         std::filesystem::remove(partFile_, ec);
         if (!kept_) std::filesystem::remove(upload_.blobFile, ec);
     }
 
+    bool admit(const httplib::Request& req, httplib::Response& res) override {
+        request_ = &req;
+        try {
+            if (hooks_.admit) hooks_.admit(req);
+        } catch (const ApiError& error) {
+            sendError(res, error.status(), error.what());
+            res.set_header("Connection", "close");
+            return false;
+        }
+        return true;
+    }
+
     bool write(const char* data, std::size_t size, httplib::Response& res) override {
         if (!reader_.feed(std::string_view(data, size))) {
-            if (refusal_.status != 0) {
-                res = std::move(refusal_);
+            // A body the reader itself cannot follow leaves no refusal of ours behind.
+            if (refusal_) {
+                res = std::move(*refusal_);
             } else {
                 sendError(res, 400, "The upload could not be read.");
             }
@@ -50,12 +69,12 @@ public:
 
     void finish(const httplib::Request& req, httplib::Response& res) override {
         if (!reader_.finished() || !sawFile_) return sendError(res, 400, "The upload carries no file.");
-        out_.close();
+        if (!closeFile()) throw std::runtime_error("An uploaded file could not be flushed to disk.");
         std::error_code ec;
         std::filesystem::rename(partFile_, upload_.blobFile, ec);
         if (ec) throw std::runtime_error("An uploaded file could not be moved into place.");
         try {
-            complete_(req, upload_, res);
+            hooks_.complete(req, upload_, res);
             kept_ = res.status == 200;
         } catch (const ApiError& error) {
             sendError(res, error.status(), error.what());
@@ -71,8 +90,16 @@ private:
         sawFile_ = true;
         upload_.fileName = *header.filename;
         upload_.contentType = header.contentType;
-        out_.open(partFile_, std::ios::binary | std::ios::trunc);
-        if (!out_) return failWith(500, "The file could not be stored. Please try again.");
+        if (hooks_.judge) {
+            if (!request_) return failWith(500, kNotStored);
+            try {
+                allowance_ = hooks_.judge(*request_, upload_.fields);
+            } catch (const ApiError& error) {
+                return failWith(error.status(), error.what());
+            }
+        }
+        fd_ = ::open(partFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd_ < 0) return failWith(500, kNotStored);
         return true;
     }
 
@@ -80,8 +107,14 @@ private:
         if (inFile_) {
             upload_.size += static_cast<std::int64_t>(data.size());
             if (upload_.size > maxFileBytes_) return failWith(413, tooLarge_.c_str());
-            out_.write(data.data(), static_cast<std::streamsize>(data.size()));
-            if (!out_) return failWith(500, "The file could not be stored. Please try again.");
+            if (upload_.size > allowance_.bytes)
+                return failWith(allowance_.status, allowance_.sentence.c_str());
+            while (!data.empty()) {
+                const auto written = ::write(fd_, data.data(), data.size());
+                if (written < 0 && errno == EINTR) continue;
+                if (written <= 0) return failWith(507, kNotStored);
+                data.remove_prefix(static_cast<std::size_t>(written));
+            }
             return true;
         }
         fieldBytes_ += data.size();
@@ -91,41 +124,49 @@ private:
     }
 
     bool end() {
-        if (inFile_) {
-            out_.flush();
-            if (!out_) return failWith(500, "The file could not be stored. Please try again.");
-        }
         inFile_ = false;
         return true;
     }
 
+    // Flushes the file to the disk and closes it; false when either failed.
+    bool closeFile() {
+        if (fd_ < 0) return true;
+        const bool synced = ::fsync(fd_) == 0;
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        return synced && closed;
+    }
+
     bool failWith(int status, const char* sentence) {
-        sendError(refusal_, status, sentence);
+        refusal_.emplace();
+        sendError(*refusal_, status, sentence);
         return false;
     }
 
-    UploadCompletion complete_;
+    UploadHooks hooks_;
     std::int64_t maxFileBytes_;
     std::string tooLarge_;
     MultipartReader reader_;
     StreamedUpload upload_;
+    UploadAllowance allowance_;
+    const httplib::Request* request_ = nullptr;
     std::filesystem::path partFile_;
-    std::ofstream out_;
+    int fd_ = -1;
     std::string current_;
     bool inFile_ = false;
     bool sawFile_ = false;
     bool kept_ = false;
     std::size_t fieldBytes_ = 0;
-    httplib::Response refusal_;
+    std::optional<httplib::Response> refusal_;
 };
 
 }  // namespace
 
 std::unique_ptr<HttpServer::BodySink> openStreamedUpload(const std::filesystem::path& dataDir,
                                                          std::string boundary, std::int64_t maxFileBytes,
-                                                         std::string tooLarge, UploadCompletion complete) {
+                                                         std::string tooLarge, UploadHooks hooks) {
     return std::make_unique<UploadSink>(dataDir, std::move(boundary), maxFileBytes, std::move(tooLarge),
-                                        std::move(complete));
+                                        std::move(hooks));
 }
 
 }  // namespace service

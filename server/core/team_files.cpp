@@ -33,9 +33,39 @@ FileRecord read(const SqlRow& row) {
 
 }  // namespace
 
+namespace {
+
+// The marks that reorder the text around them (embeddings, overrides, isolates, the directional
+// marks): in a file name they make "exe.txt" read as "txt.exe".
+std::string withoutBidiControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        if (i + 2 < text.size() && at(i) == 0xE2 && at(i + 1) == 0x80 &&
+            ((at(i + 2) >= 0xAA && at(i + 2) <= 0xAE) || at(i + 2) == 0x8E || at(i + 2) == 0x8F)) {
+            i += 2;
+            continue;
+        }
+        if (i + 2 < text.size() && at(i) == 0xE2 && at(i + 1) == 0x81 && at(i + 2) >= 0xA6 &&
+            at(i + 2) <= 0xA9) {
+            i += 2;
+            continue;
+        }
+        if (i + 1 < text.size() && at(i) == 0xD8 && at(i + 1) == 0x9C) {
+            i += 1;
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string sanitiseName(std::string_view raw) {
     if (!team_text::validUtf8(raw)) throw ApiError(400, "Enter a file or folder name.");
-    std::string name = trimmed(raw);
+    std::string name = trimmed(withoutBidiControls(raw));
     for (char& c : name) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/multipart_reader.h"
+#include "core/storage_limits.h"
 #include "core/streamed_upload.h"
 #include "core/secrets.h"
 #include "core/team_access.h"
@@ -108,9 +109,30 @@ std::unique_ptr<HttpServer::BodySink> TeamFilesModule::openUpload(const httplib:
     if (req.method != "POST" || req.path != "/api/team-files") return nullptr;
     const auto boundary = MultipartReader::boundaryOf(req.get_header_value("Content-Type"));
     if (!boundary) return nullptr;
+    UploadHooks hooks;
+    hooks.admit = [this](const httplib::Request& r) {
+        storage_limits::admitUpload(context_, r, authenticate_(r).email);
+    };
+    // The team and the right to upload into it, from the fields before the file: a refused
+    // upload stores no byte.
+    hooks.judge = [this](const httplib::Request& r, const std::map<std::string, std::string>& fields) {
+        const Caller caller = authenticate_(r);
+        const auto field = [&](const char* key) {
+            const auto found = fields.find(key);
+            return found == fields.end() ? std::string() : found->second;
+        };
+        return context_.store().read([&](SqlConnection& db) {
+            const TeamAccess access = team::openTeamOnly(db, caller, field("workspaceId"), field("token"));
+            if (!access.allows(team::Right::uploadDocuments))
+                throw ApiError(403, "You do not have permission to upload documents.");
+            return storage_limits::allowance(db, context_.config(), caller.email, access.workspace.id);
+        });
+    };
+    hooks.complete = [this](const httplib::Request& r, const StreamedUpload& upload, httplib::Response& res) {
+        completeUpload(r, upload, res);
+    };
     return openStreamedUpload(context_.config().dataDir, *boundary, team_files::kMaxFileBytes, kTooLarge,
-                              [this](const httplib::Request& r, const StreamedUpload& upload,
-                                     httplib::Response& res) { completeUpload(r, upload, res); });
+                              std::move(hooks));
 }
 
 void TeamFilesModule::completeUpload(const httplib::Request& req, const Upload& upload,
@@ -138,6 +160,9 @@ void TeamFilesModule::completeUpload(const httplib::Request& req, const Upload& 
         const TeamAccess access = team::openTeamOnly(db, caller, field("workspaceId"), field("token"));
         if (!access.allows(team::Right::uploadDocuments))
             throw ApiError(403, "You do not have permission to upload documents.");
+        // Uploads that ran side by side are judged again here, each against what the others left.
+        const auto left = storage_limits::allowance(db, context_.config(), caller.email, access.workspace.id);
+        if (upload.size > left.bytes) throw ApiError(left.status, left.sentence);
         requireFolder(team_files::list(db, access.workspace.id), parent, access);
         const auto now = nowMs();
         const std::string id = "file-" + randomHex(12);

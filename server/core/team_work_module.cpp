@@ -63,6 +63,13 @@ void TeamWorkModule::registerRoutes(ApiRouter& router) {
     router.add("GET", "/api/team-files", Access::Collaboration, route(&TeamWorkModule::listFiles));
 }
 
+void TeamWorkModule::requireJobWriteRate(const Caller& caller, const std::string& workspaceId) {
+    if (!context_.jobWriteRate().allow(caller.email + "\n" + workspaceId))
+        throw ApiError(
+            429,
+            "You are saving Team Jobs faster than the service takes them. Wait a minute, then try again.");
+}
+
 void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
     list_pages::Page page;
@@ -138,6 +145,10 @@ void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response&
     const std::string clientId = textField(body, "messageId");
     if (clientId.size() > team_text::kMaxIdBytes || !team_text::plainText(clientId))
         throw ApiError(400, "The message id is not in a form Brelt can read.");
+    if (!context_.messageRate().allow(caller.email + "\n" + textField(body, "workspaceId")))
+        throw ApiError(
+            429,
+            "You are sending messages faster than the team can read them. Wait a minute, then send again.");
 
     static const std::string selectMessage =
         "SELECT id, author_name, author_email, body, channel_id, reply_to, created_at FROM team_messages ";
@@ -237,6 +248,7 @@ void TeamWorkModule::saveJob(const httplib::Request& req, httplib::Response& res
         const auto* value = body.if_contains(key);
         return value && value->is_bool() && value->as_bool();
     };
+    requireJobWriteRate(caller, textField(body, "workspaceId"));
 
     const auto stored = context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
@@ -282,6 +294,7 @@ void TeamWorkModule::deleteJob(const httplib::Request& req, httplib::Response& r
     const std::string actorToken = team::param(req, "actorToken");
     team::requireActor(caller, team::param(req, "actorEmail"),
                        req.has_param("actorToken") ? &actorToken : nullptr);
+    requireJobWriteRate(caller, team::param(req, "workspaceId"));
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeamOnly(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));

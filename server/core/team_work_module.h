@@ -14,6 +14,7 @@ public:
     void registerRoutes(ApiRouter& router);
 
 private:
+    void requireJobWriteRate(const Caller& caller, const std::string& workspaceId);
     void listMessages(const httplib::Request& req, httplib::Response& res, const Caller& caller);
     void postMessage(const httplib::Request& req, httplib::Response& res, const Caller& caller);
     void listChannels(const httplib::Request& req, httplib::Response& res, const Caller& caller);

@@ -75,6 +75,22 @@ boost::json::object readPermissions(const boost::json::value& value) {
 
 }  // namespace
 
+TeamWorkspaceModule::TeamWorkspaceModule(ServiceContext& context) : context_(context) {
+    const auto unfinished = context_.store().read([](SqlConnection& db) {
+        std::vector<std::string> ids;
+        for (const auto& row :
+             db.query("SELECT id FROM workspaces w WHERE deleted_at IS NOT NULL AND ("
+                      "EXISTS(SELECT 1 FROM team_messages m WHERE m.workspace_id = w.id) OR "
+                      "EXISTS(SELECT 1 FROM team_files f WHERE f.workspace_id = w.id) OR "
+                      "EXISTS(SELECT 1 FROM team_jobs j WHERE j.workspace_id = w.id) OR "
+                      "EXISTS(SELECT 1 FROM team_channels c WHERE c.workspace_id = w.id) OR "
+                      "EXISTS(SELECT 1 FROM team_sessions s WHERE s.workspace_id = w.id))"))
+            ids.push_back(row.text(0));
+        return ids;
+    });
+    for (const auto& id : unfinished) eraseDeletedContents(context_.store(), context_.config().dataDir, id);
+}
+
 void TeamWorkspaceModule::registerRoutes(ApiRouter& router) {
     const auto route = [this](auto method) {
         return [this, method](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
@@ -156,24 +172,72 @@ void TeamWorkspaceModule::updateWorkspace(const httplib::Request& req, httplib::
     sendEmpty(res);
 }
 
-std::vector<std::string> eraseWorkspaceContents(SqlConnection& db, const std::string& workspaceId) {
+std::vector<std::string> eraseWorkspaceRecords(SqlConnection& db, const team::Workspace& workspace) {
+    const std::string& workspaceId = workspace.id;
     std::vector<std::string> blobs;
-    for (const auto& row : db.query(
-             "SELECT blob_id FROM team_files WHERE workspace_id = ? AND blob_id IS NOT NULL", {workspaceId}))
-        blobs.push_back(row.text(0));
+    // Marked first: what the deletes below and the slices after them remove leaves no entries in
+    // the change log of lists that are gone.
+    db.exec(
+        "UPDATE workspaces SET name = '', description = '', member_email = NULL, deleted_at = ?, "
+        "updated_at = ? WHERE id = ?",
+        {nowMs(), nowMs(), workspaceId});
+    // Jobs handed between a contact's two people, and their evidence, go with the contact,
+    // unless the two still share another contact.
+    if (workspace.contact() && !workspace.memberEmail.empty() &&
+        !db.queryOne(
+            "SELECT 1 FROM workspaces WHERE kind = 'contact' AND deleted_at IS NULL AND "
+            "((owner_email = ? AND member_email = ?) OR (owner_email = ? AND member_email = ?))",
+            {workspace.ownerEmail, workspace.memberEmail, workspace.memberEmail, workspace.ownerEmail})) {
+        static const std::string between =
+            "SELECT id FROM shared_jobs WHERE (sender_email = ? AND recipient_email = ?) OR "
+            "(sender_email = ? AND recipient_email = ?)";
+        const std::initializer_list<SqlValue> pair{workspace.ownerEmail, workspace.memberEmail,
+                                                   workspace.memberEmail, workspace.ownerEmail};
+        for (const auto& row :
+             db.query("SELECT blob_id FROM shared_job_files WHERE shared_job_id IN (" + between + ")", pair))
+            blobs.push_back(row.text(0));
+        db.exec("DELETE FROM shared_job_files WHERE shared_job_id IN (" + between + ")", pair);
+        db.exec("DELETE FROM inbox_items WHERE kind = 'job_offer' AND entity_id IN (" + between + ")", pair);
+        db.exec("DELETE FROM shared_jobs WHERE id IN (" + between + ")", pair);
+    }
     // Join-request items are filed under the request, so they go before the requests do.
     for (const char* sql :
          {"DELETE FROM inbox_items WHERE kind = 'team_join_request' AND entity_id IN "
           "(SELECT id FROM network_requests WHERE team_id = ?)",
           // Invitations to the team and messages of a contact are filed under the workspace.
           "DELETE FROM inbox_items WHERE entity_id = ?", "DELETE FROM members WHERE workspace_id = ?",
-          "DELETE FROM team_messages WHERE workspace_id = ?",
-          "DELETE FROM team_channels WHERE workspace_id = ?", "DELETE FROM team_jobs WHERE workspace_id = ?",
-          "DELETE FROM team_sessions WHERE workspace_id = ?", "DELETE FROM team_files WHERE workspace_id = ?",
           "DELETE FROM network_requests WHERE team_id = ?"}) {
         db.exec(sql, {workspaceId});
     }
     return blobs;
+}
+
+void eraseDeletedContents(Store& store, const std::filesystem::path& dataDir,
+                          const std::string& workspaceId) {
+    // A slice is small enough that a write waiting behind it waits a few milliseconds.
+    constexpr std::int64_t kSlice = 2000;
+    for (const char* table : {"team_files", "team_messages", "team_channels", "team_jobs", "team_sessions"}) {
+        const std::string t(table);
+        const std::string slice = "SELECT rowid FROM " + t + " WHERE workspace_id = ? LIMIT ?";
+        for (;;) {
+            std::vector<std::string> blobs;
+            const int removed = store.write([&](SqlConnection& db) {
+                // Only the contents of a workspace that is deleted, whatever the caller thought.
+                if (!db.queryOne("SELECT 1 FROM workspaces WHERE id = ? AND deleted_at IS NOT NULL",
+                                 {workspaceId}))
+                    return 0;
+                if (t == "team_files") {
+                    for (const auto& row : db.query("SELECT blob_id FROM team_files WHERE rowid IN (" +
+                                                        slice + ") AND blob_id IS NOT NULL",
+                                                    {workspaceId, kSlice}))
+                        blobs.push_back(row.text(0));
+                }
+                return db.exec("DELETE FROM " + t + " WHERE rowid IN (" + slice + ")", {workspaceId, kSlice});
+            });
+            team_blobs::remove(dataDir, blobs);
+            if (removed < kSlice) break;
+        }
+    }
 }
 
 void TeamWorkspaceModule::deleteWorkspace(const httplib::Request& req, httplib::Response& res,
@@ -188,14 +252,10 @@ void TeamWorkspaceModule::deleteWorkspace(const httplib::Request& req, httplib::
             return {};
         const TeamAccess access = team::openTeam(db, caller, workspaceId, token);
         team::requireOwner(access, "Only the team owner can delete the team.");
-        auto removed = eraseWorkspaceContents(db, workspaceId);
-        db.exec(
-            "UPDATE workspaces SET name = '', description = '', member_email = NULL, deleted_at = ?, "
-            "updated_at = ? WHERE id = ?",
-            {nowMs(), nowMs(), workspaceId});
-        return removed;
+        return eraseWorkspaceRecords(db, access.workspace);
     });
     team_blobs::remove(context_.config().dataDir, blobs);
+    eraseDeletedContents(context_.store(), context_.config().dataDir, workspaceId);
     sendEmpty(res);
 }
 

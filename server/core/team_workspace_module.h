@@ -4,6 +4,7 @@
 // joining by invitation, access changes, leaving and removal, the member avatar, and deleting
 // a team with everything it holds.
 
+#include <filesystem>
 #include <optional>
 
 #include "core/http_core.h"
@@ -14,7 +15,8 @@ namespace service {
 
 class TeamWorkspaceModule {
 public:
-    explicit TeamWorkspaceModule(ServiceContext& context) : context_(context) {}
+    // Finishes removing the contents of workspaces whose deletion an earlier stop cut short.
+    explicit TeamWorkspaceModule(ServiceContext& context);
     void registerRoutes(ApiRouter& router);
 
 private:
@@ -34,8 +36,14 @@ private:
     ServiceContext& context_;
 };
 
-// Removes a workspace's records and stored files, keeping its emptied row; inside the caller's
-// transaction. Gives the stored file ids to remove once the transaction has committed.
-std::vector<std::string> eraseWorkspaceContents(SqlConnection& db, const std::string& workspaceId);
+// The small part of a deleted workspace's contents (people, requests, activity items, and for a
+// contact the shared jobs between its two people with their evidence), inside the caller's
+// transaction, which also marks the workspace deleted. Gives the stored file ids to remove once
+// the transaction has committed.
+std::vector<std::string> eraseWorkspaceRecords(SqlConnection& db, const team::Workspace& workspace);
+
+// The bulk of a deleted workspace's contents (messages, conversations, jobs, sessions, files and
+// their stored bytes), a slice per transaction so other writes go on between them.
+void eraseDeletedContents(Store& store, const std::filesystem::path& dataDir, const std::string& workspaceId);
 
 }  // namespace service

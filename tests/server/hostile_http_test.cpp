@@ -213,7 +213,11 @@ TEST_F(HostileHttp, ContinueIsSentOnlyAfterTheSizeAndIdentityChecks) {
 
 TEST_F(HostileHttp, ConnectionsPerAddressAreBoundedAndBurstsAreNotHeldBack) {
     raiseFileLimit();
-    // 64 connections from one address are held; the next one from it is closed at once.
+    // The bound is the configured one: 64 connections from one address are held; the next one
+    // from it is closed at once.
+    service::ServiceConfig config;
+    config.connectionsPerAddress = 64;
+    startService(config);
     std::vector<int> held;
     for (int i = 0; i < 64; ++i) {
         held.push_back(rawsock::connectFrom(service_->port(), "127.0.0.9"));
