@@ -3,7 +3,7 @@
 // The job that the workspace benchmarks repeat: a realistic size, with a template answer and
 // an audit entry, so encode and decode work on what real workspaces hold. Due dates repeat
 // every 90 days and one job in three is archived, chosen so that every due day (today's
-// too) has open jobs.
+// too) has open jobs. Its origin is the person's own, so the Jobs page's first tab lists it.
 
 #include "records/models.h"
 
@@ -20,7 +20,7 @@ inline JobItem benchmarkJob(int i, const RecordTime& base) {
         "record defects with photographs and agree a remedial plan with the "
         "site manager before the end of the visit.");
     job.status = i % 3 == 1 ? QStringLiteral("archived") : QStringLiteral("ready");
-    job.origin = QStringLiteral("personal");
+    job.origin = QStringLiteral("self");
     job.dueDate = base + std::chrono::hours(24 * (i % 90));
     job.createdAt = base;
     job.updatedAt = base + std::chrono::minutes(i);

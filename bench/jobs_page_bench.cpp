@@ -1,6 +1,6 @@
 // What the Jobs page costs on a large workspace, against one plain linear pass over the jobs'
-// titles and descriptions (each searched for the typed text, ignoring case): the least any
-// search of the list can do.
+// titles and descriptions, lower-cased once beforehand, each searched for the typed text:
+// the least any search of the list can do.
 //
 //   keystroke   the search text grows or shrinks by one character: the list is filtered,
 //               searched and sorted again and its rows told what changed
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 #include "jobs/jobs_screen_state.h"
 #include "state/app_state.h"
@@ -79,28 +80,22 @@ int main(int argc, char** argv) {
     PellivaneState state;
     StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
     StateSeed::load(state, {{"jobs", seedRecords(workspace(count))}});
+    // Every listing at once, on this thread: the figures are the whole work of a listing,
+    // which the page runs on a worker thread for a workspace of this size.
+    JobsScreenState::setListInBackgroundFrom(std::numeric_limits<qsizetype>::max());
     JobsScreenState page;
     page.setState(&state);
     // The fullest list: every job's tab.
     page.selectTab(QStringLiteral("personal"));
     volatile qsizetype sink = 0;
 
-    // The floor: one pass over every title and description.
+    // The floor: one pass over every job's title and description, lower-cased once before
+    // (as the page prepares them once), searched for the typed text.
     const QString needle = QStringLiteral("boiler");
-    const double floor = timed([&] {
-        qsizetype found = 0;
-        for (const JobItem& job : state.jobs())
-            if (job.title.contains(needle, Qt::CaseInsensitive) ||
-                job.description.contains(needle, Qt::CaseInsensitive))
-                ++found;
-        sink = sink + found;
-    });
-
-    // A stricter floor: the same pass over texts already lower-cased, matched exactly.
     QStringList lowered;
     for (const JobItem& job : state.jobs())
         lowered << job.title.toLower() + QLatin1Char(' ') + job.description.toLower();
-    const double strictFloor = timed([&] {
+    const double floor = timed([&] {
         qsizetype hits = 0;
         for (const QString& text : std::as_const(lowered))
             if (text.contains(needle)) ++hits;
@@ -139,26 +134,22 @@ int main(int argc, char** argv) {
     int titleRound = 0;
     double oneJob = 1e300;
     for (int i = 0; i < 40; ++i) {
-        QList<JobItem> next = state.jobs();
-        next[edited].title = QStringLiteral("Boiler service, renamed %1").arg(titleRound++);
-        state.jobsState().setJobs(std::move(next));
+        JobItem renamed = state.jobs()[edited];
+        renamed.title = QStringLiteral("Boiler service, renamed %1").arg(titleRound++);
+        state.jobsState().putJob(std::move(renamed));
         oneJob = std::min(oneJob, timed([&] { state.notifyChanged(Change::Jobs); }, 1));
     }
 
     std::printf("%d jobs, %lld listed under My Jobs, %lld found by \"boiler\"\n", count,
                 static_cast<long long>(page.rows()->count()), static_cast<long long>(found));
-    std::printf("plain pass          %9.1f us   (over lower-cased texts, exact match: %.1f us)\n", floor,
-                strictFloor);
-    std::printf("keystroke           %9.1f us   ratio %.2f   (%.2f to the exact pass)\n", keystroke,
-                keystroke / floor, keystroke / strictFloor);
-    std::printf("status chip         %9.1f us   ratio %.2f   (%.2f)\n", chip, chip / floor,
-                chip / strictFloor);
-    std::printf("sort                %9.1f us   ratio %.2f   (%.2f)\n", sort, sort / floor,
-                sort / strictFloor);
+    std::printf("plain pass          %9.1f us   (over texts lower-cased once)\n", floor);
+    std::printf("keystroke           %9.1f us   ratio %.2f\n", keystroke, keystroke / floor);
+    std::printf("status chip         %9.1f us   ratio %.2f\n", chip, chip / floor);
+    std::printf("sort                %9.1f us   ratio %.2f\n", sort, sort / floor);
     std::printf(
-        "one job changed     %9.1f us   ratio %.2f   (%.2f; %lld row updates in %d edits, %lld resets, "
+        "one job changed     %9.1f us   ratio %.2f   (%lld row updates in %d edits, %lld resets, "
         "%lld moves; row %s)\n",
-        oneJob, oneJob / floor, oneJob / strictFloor, changes, 40, resets, moves,
+        oneJob, oneJob / floor, changes, 40, resets, moves,
         page.rows()->indexOf(editedId) >= 0 ? "listed" : "not listed");
     return 0;
 }

@@ -10,6 +10,8 @@
 //
 // The idle refresh is the collaboration refresh's round when nothing is new: its steps
 // announce their areas (inbox, teams, contacts) and no model may tell its views anything.
+// IdleRefreshOnJobsPage is the round where it costs most, on the Jobs page (compare its
+// 100,000 with its 10: goal at most 2x).
 //
 // Each benchmark takes the number of jobs; compare OneTitleChange with the floors of the same
 // size (goal: at most 2x). FullRebuild is every visible list selected again, for scale.
@@ -21,8 +23,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <QCoro/QCoroTask>
 
+#include "jobs/jobs_screen_state.h"
 #include "shell/page_models.h"
 #include "shell/pellivane_app_model.h"
 #include "state/app_state.h"
@@ -235,6 +240,27 @@ void IdleRefresh(benchmark::State& bench) {
     bench.counters["view_signals"] = double(window.told.heard);
 }
 BENCHMARK(IdleRefresh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same round with the Jobs page shown, where it runs the team mirror and the contact
+// sync, over a Jobs page following the state: nothing may be announced, relisted or written.
+void IdleRefreshOnJobsPage(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    PellivaneShellState* shell = window.app.shellState();
+    shell->navigateTo(WorkspacePage::Jobs);
+    JobsScreenState page;
+    JobsScreenState::setListInBackgroundFrom(std::numeric_limits<qsizetype>::max());
+    page.setState(window.state);
+    page.rebuild();
+    window.told.follow(page.rows());
+    QObject::connect(&page, &JobsScreenState::changed, &window.told.context,
+                     [&window] { ++window.told.heard; });
+    StateSeed::waitForSaves(*window.state);
+    window.told.heard = 0;
+    for (auto _ : bench) QCoro::waitFor(shell->refreshCollaboration());
+    bench.counters["view_signals"] = double(window.told.heard);
+    bench.counters["jobs_listed"] = double(page.rows()->count());
+}
+BENCHMARK(IdleRefreshOnJobsPage)->Arg(10)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

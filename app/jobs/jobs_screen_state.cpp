@@ -8,8 +8,11 @@
 #include "service/service_http.h"
 #include "shell/kit/label_helpers.h"
 #include "state/app_state.h"
+#include "state/background.h"
 
 #include <QPointer>
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,6 +24,11 @@ std::function<RecordTime()>& clockHook() {
 }
 
 RecordTime jobsNow() { return clockHook() ? clockHook()() : RecordTime::now(); }
+
+qsizetype& listInBackgroundFrom() {
+    static qsizetype from = 5000;
+    return from;
+}
 
 qint64 dayNumber(const RecordTime& t) {
     const auto f = t.fields();
@@ -95,7 +103,7 @@ bool JobsScreenState::Entry::madeFrom(const JobItem& o) const {
 }
 
 JobsScreenState::Entry JobsScreenState::makeEntry(const JobItem& job, const RecordTime& now,
-                                                  const QString& email) const {
+                                                  const QString& email) {
     Entry e;
     e.id = job.id;
     e.title = job.title;
@@ -125,108 +133,185 @@ JobsScreenState::Entry JobsScreenState::makeEntry(const JobItem& job, const Reco
     return e;
 }
 
-void JobsScreenState::recompute(Change::Areas changed) {
-    if (changed.testAnyFlags(Change::Jobs | Change::Account) || entriesDay_ != dayNumber(jobsNow()))
-        rebuildEntries();
-    relist();
+void JobsScreenState::setListInBackgroundFrom(qsizetype jobs) { listInBackgroundFrom() = jobs; }
+
+void JobsScreenState::recompute(Change::Areas areas) {
+    if (areas.testAnyFlags(Change::Jobs | Change::Account)) ++jobsRevision_;
+    if (tableRevision_ != jobsRevision_ || table_->day != dayNumber(jobsNow())) {
+        relist();
+        return;
+    }
+    // Teams and templates reach the list only through the shown job's inspector.
+    buildInspector();
+    emit changed();
 }
 
-void JobsScreenState::rebuildEntries() {
-    const PellivaneState* s = state();
-    static const QList<JobItem> none;
-    const QList<JobItem>& jobs = s ? s->jobs() : none;
-    const QString email = s ? s->profile().email : QString();
-    const RecordTime now = jobsNow();
+std::shared_ptr<const JobsScreenState::EntryTable> JobsScreenState::rebuildEntries(
+    const QList<JobItem>& jobs, std::shared_ptr<const EntryTable> previous, const RecordTime& now,
+    const QString& email) {
+    auto table = std::make_shared<EntryTable>();
     const qint64 today = dayNumber(now);
     // The overdue marks follow the day, the tabs the account: either change makes every entry again.
-    const bool keep = today == entriesDay_ && email == entriesEmail_;
-    entriesDay_ = today;
-    entriesEmail_ = email;
+    const bool keep = previous && today == previous->day && email == previous->email;
+    table->day = today;
+    table->email = email;
+    static const EntryTable none;
+    const EntryTable& held = keep ? *previous : none;
 
     // The usual change edits jobs in place: the same ids in the same order, each compared
-    // with its own entry.
-    bool sameIds = keep && jobs.size() == entries_.size();
-    for (qsizetype i = 0; sameIds && i < jobs.size(); ++i) sameIds = jobs[i].id == entries_[i].id;
+    // with its own entry, and the table shares every entry it did not make again.
+    bool sameIds = keep && jobs.size() == held.entries.size();
+    for (qsizetype i = 0; sameIds && i < jobs.size(); ++i) sameIds = jobs[i].id == held.entries[i].id;
     if (sameIds) {
+        table->entries = held.entries;
+        table->at = held.at;
         for (qsizetype i = 0; i < jobs.size(); ++i)
-            if (!entries_[i].madeFrom(jobs[i])) {
-                entries_[i] = makeEntry(jobs[i], now, email);
-                entries_[i].source = i;
+            if (!held.entries[i].madeFrom(jobs[i])) {
+                table->entries[i] = makeEntry(jobs[i], now, email);
+                table->entries[i].source = i;
             }
     } else {
-        QList<Entry> next;
+        QList<Entry>& next = table->entries;
         next.reserve(jobs.size());
-        QHash<QString, qsizetype> at;
+        QHash<QString, qsizetype>& at = table->at;
         at.reserve(jobs.size());
         for (qsizetype i = 0; i < jobs.size(); ++i) {
             const JobItem& job = jobs[i];
             if (at.contains(job.id)) continue;
-            const auto held = entryAt_.constFind(job.id);
-            if (keep && held != entryAt_.cend() && entries_[*held].madeFrom(job))
-                next.append(entries_[*held]);
+            const auto found = held.at.constFind(job.id);
+            if (found != held.at.cend() && held.entries[*found].madeFrom(job))
+                next.append(held.entries[*found]);
             else
                 next.append(makeEntry(job, now, email));
             next.last().source = i;
             at.insert(job.id, next.size() - 1);
         }
-        entries_ = std::move(next);
-        entryAt_ = std::move(at);
     }
 
-    counts_.clear();
     for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t) {
         int n = 0;
-        for (const Entry& e : std::as_const(entries_))
+        for (const Entry& e : std::as_const(table->entries))
             if (e.tabs & (1u << t)) ++n;
-        counts_.insert(jobWorkspaceTabs()[t].key, n);
+        table->counts.insert(jobWorkspaceTabs()[t].key, n);
     }
+    return table;
 }
 
 const JobItem* JobsScreenState::jobById(const QString& id) const {
     const PellivaneState* s = state();
-    const auto at = entryAt_.constFind(id);
-    if (!s || at == entryAt_.cend()) return nullptr;
-    const qsizetype source = entries_[*at].source;
+    const auto at = table_->at.constFind(id);
+    if (!s || at == table_->at.cend()) return nullptr;
+    const qsizetype source = table_->entries[*at].source;
     if (source >= s->jobs().size() || s->jobs()[source].id != id) return nullptr;
     return &s->jobs()[source];
 }
 
+JobsScreenState::Listing JobsScreenState::listEntries(std::shared_ptr<const EntryTable> table,
+                                                      const ListRequest& request,
+                                                      const QList<RowModel::Row>& shown) {
+    Listing listing;
+    const QList<Entry>& entries = table->entries;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (!(e.tabs & request.tabBit)) continue;
+        if (request.overdueOnly ? !e.overdue : (request.wanted >= 0 && e.statusCode != request.wanted))
+            continue;
+        if (!request.needle.isEmpty() && !e.search.contains(request.needle)) continue;
+        listing.listed.append(i);
+    }
+    std::stable_sort(listing.listed.begin(), listing.listed.end(), [&](qsizetype a, qsizetype b) {
+        return jobSortsBefore(request.order, entries[a].key, entries[b].key);
+    });
+    listing.rows.reserve(listing.listed.size());
+    for (const qsizetype i : std::as_const(listing.listed))
+        listing.rows.append(RowModel::Row{entries[i].id, entries[i].values});
+
+    // Row by row, a change that removes or adds most rows (a search, a new tab) would cost the
+    // page far more than laying the list out again.
+    bool sameIds = shown.size() == listing.rows.size();
+    for (qsizetype i = 0; sameIds && i < shown.size(); ++i) sameIds = shown[i].id == listing.rows[i].id;
+    if (!sameIds && shown.size() + listing.rows.size() > 512) {
+        QSet<QString> next;
+        next.reserve(listing.rows.size());
+        for (const RowModel::Row& row : std::as_const(listing.rows)) next.insert(row.id);
+        qsizetype kept = 0;
+        for (const RowModel::Row& row : shown)
+            if (next.contains(row.id)) ++kept;
+        const qsizetype moved = (shown.size() - kept) + (listing.rows.size() - kept);
+        listing.relayOut = moved > 256;
+    }
+    listing.table = std::move(table);
+    return listing;
+}
+
 void JobsScreenState::relist() {
-    const QString needle = jobSearchNeedle(searchText_);
+    const PellivaneState* s = state();
+    ListRequest request;
+    request.needle = jobSearchNeedle(searchText_);
     qsizetype tab = 0;
     for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
         if (jobWorkspaceTabs()[t].key == workspaceTab_) tab = t;
-    const quint8 tabBit = quint8(1u << tab);
-    const JobSortOrder order = jobSortOrder(sortKey_);
-    int wanted = -1;  // any status
-    if (statusFilter_ == QLatin1String("ready")) wanted = 1;
-    if (statusFilter_ == QLatin1String("active")) wanted = 2;
-    if (statusFilter_ == QLatin1String("archived")) wanted = 3;
-    const bool overdueOnly = statusFilter_ == QLatin1String("overdue");
+    request.tabBit = quint8(1u << tab);
+    request.order = jobSortOrder(sortKey_);
+    if (statusFilter_ == QLatin1String("ready")) request.wanted = 1;
+    if (statusFilter_ == QLatin1String("active")) request.wanted = 2;
+    if (statusFilter_ == QLatin1String("archived")) request.wanted = 3;
+    request.overdueOnly = statusFilter_ == QLatin1String("overdue");
 
-    listed_.clear();
-    for (const Entry& e : std::as_const(entries_)) {
-        if (!(e.tabs & tabBit)) continue;
-        if (overdueOnly ? !e.overdue : (wanted >= 0 && e.statusCode != wanted)) continue;
-        if (!needle.isEmpty() && !e.search.contains(needle)) continue;
-        listed_.append(&e);
+    const RecordTime now = jobsNow();
+    const bool rebuild = tableRevision_ != jobsRevision_ || table_->day != dayNumber(now);
+    QList<JobItem> jobs = s ? s->jobs() : QList<JobItem>();
+    const QString email = s ? s->profile().email : QString();
+    const quint64 generation = ++listGeneration_;
+    const quint64 revision = jobsRevision_;
+    std::shared_ptr<const EntryTable> table = table_;
+    QList<RowModel::Row> shown = rows_.rows();
+    auto work = [jobs = std::move(jobs), table = std::move(table), shown = std::move(shown), request, now,
+                 email, rebuild]() mutable {
+        if (rebuild) table = rebuildEntries(jobs, std::move(table), now, email);
+        // The list is let go here, so an edit made meanwhile changes the state's list in place.
+        jobs = {};
+        return listEntries(std::move(table), request, shown);
+    };
+    if (!s || s->jobs().size() < listInBackgroundFrom()) {
+        applyListing(work(), rebuild, revision);
+        return;
     }
-    std::stable_sort(listed_.begin(), listed_.end(), [order](const Entry* a, const Entry* b) {
-        return jobSortsBefore(order, a->key, b->key);
+    // Everything that grows with the workspace runs on a worker; the page takes the result in
+    // one step, and only the newest listing asked for is taken.
+    ++listingRuns_;
+    QPointer<JobsScreenState> self(this);
+    auto running = runInBackground(std::move(work));
+    QCoro::connect(std::move(running), this, [self, generation, rebuild, revision](Listing listing) {
+        if (!self) return;
+        --self->listingRuns_;
+        if (generation != self->listGeneration_) return;
+        self->applyListing(std::move(listing), rebuild, revision);
     });
+}
 
-    QList<RowModel::Row> rows;
-    rows.reserve(listed_.size());
-    for (const Entry* e : std::as_const(listed_)) rows.append(RowModel::Row{e->id, e->values});
-    rows_.setRows(std::move(rows));
+void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRevision) {
+    if (rebuilt) tableRevision_ = jobsRevision;
+    table_ = std::move(listing.table);
+    listed_ = std::move(listing.listed);
+    if (listing.relayOut) rows_.setRows({});
+    rows_.setRows(std::move(listing.rows));
+    finishRelist();
+    emit listed();
+}
 
+void JobsScreenState::finishRelist() {
+    qsizetype tab = 0;
+    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
+        if (jobWorkspaceTabs()[t].key == workspaceTab_) tab = t;
+    const QList<Entry>& entries = table_->entries;
     shownJobId_.clear();
     if (!listed_.isEmpty()) {
-        shownJobId_ = listed_.first()->id;
+        shownJobId_ = entries[listed_.first()].id;
         if (selectedJobId_)
-            for (const Entry* e : std::as_const(listed_))
-                if (e->id == *selectedJobId_) {
-                    shownJobId_ = e->id;
+            for (const qsizetype i : std::as_const(listed_))
+                if (entries[i].id == *selectedJobId_) {
+                    shownJobId_ = entries[i].id;
                     break;
                 }
     }
@@ -236,7 +321,7 @@ void JobsScreenState::relist() {
         const JobViewChoice& choice = jobWorkspaceTabs()[t];
         tabs_ << QVariantMap{{"key", choice.key},
                              {"label", choice.label},
-                             {"count", counts_.value(choice.key)},
+                             {"count", table_->counts.value(choice.key)},
                              {"selected", t == tab}};
     }
     buildInspector();
@@ -245,7 +330,7 @@ void JobsScreenState::relist() {
 
 QStringList JobsScreenState::listedIds() const {
     QStringList ids;
-    for (const Entry* e : listed_) ids << e->id;
+    for (const qsizetype i : listed_) ids << table_->entries[i].id;
     return ids;
 }
 

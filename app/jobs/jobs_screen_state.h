@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace rows {
@@ -78,7 +79,7 @@ public:
     QVariantMap inspector() const { return inspector_; }
     // The listed jobs' ids in list order.
     QStringList listedIds() const;
-    int tabCount(const QString& key) const { return counts_.value(key); }
+    int tabCount(const QString& key) const { return table_->counts.value(key); }
 
     // Shows a tab; clears the search and the selection, keeps the filter and the sort.
     Q_INVOKABLE void selectTab(const QString& key);
@@ -105,11 +106,18 @@ public:
     Q_INVOKABLE void rebuild() { recompute(Change::All); }
 
     void setRefreshServices(JobsRefreshServices services) { services_ = std::move(services); }
+    // Workspaces of at least this many jobs are listed on a worker thread (the result arrives
+    // in one step a little later); smaller ones at once. Tests lower it to reach the worker.
+    static void setListInBackgroundFrom(qsizetype jobs);
+    // True while a listing runs on a worker thread.
+    bool listing() const { return listingRuns_ > 0; }
     // The clock the overdue rule reads; the system clock unless a test sets one.
     static void setClock(std::function<RecordTime()> clock);
 
 signals:
     void changed();
+    // A listing's result has been handed to the page.
+    void listed();
 
 protected:
     void recompute(Change::Areas changed) override;
@@ -134,13 +142,43 @@ private:
         QVariantList values;
         bool madeFrom(const JobItem& job) const;
     };
-    Entry makeEntry(const JobItem& job, const RecordTime& now, const QString& email) const;
+    static Entry makeEntry(const JobItem& job, const RecordTime& now, const QString& email);
+    // Every job's entry, with where each id stands and the tab counts: shared, never changed
+    // once built, so a worker thread can read one while the page shows another.
+    struct EntryTable {
+        QList<Entry> entries;  // in stored order
+        QHash<QString, qsizetype> at;
+        QHash<QString, int> counts;
+        qint64 day = -1;
+        QString email;
+    };
+    // What a listing reads besides the entries.
+    struct ListRequest {
+        QString needle;
+        quint8 tabBit = 1;
+        JobSortOrder order{};
+        int wanted = -1;  // status code, or any status
+        bool overdueOnly = false;
+    };
+    struct Listing {
+        std::shared_ptr<const EntryTable> table;
+        QList<qsizetype> listed;  // rows of table->entries, in list order
+        QList<RowModel::Row> rows;
+        bool relayOut = false;  // most rows come or go: the list is laid out afresh
+    };
+    // The entries made again from `jobs` where a job changed (any thread).
+    static std::shared_ptr<const EntryTable> rebuildEntries(const QList<JobItem>& jobs,
+                                                            std::shared_ptr<const EntryTable> previous,
+                                                            const RecordTime& now, const QString& email);
+    // Filter, sort and rows (any thread).
+    static Listing listEntries(std::shared_ptr<const EntryTable> table, const ListRequest& request,
+                               const QList<RowModel::Row>& shown);
     // The shown job as the state holds it now.
     const JobItem* jobById(const QString& id) const;
-    void rebuildEntries();
     void relist();
+    void applyListing(Listing listing, bool rebuilt, quint64 jobsRevision);
+    void finishRelist();
     void buildInspector();
-
     QString workspaceTab_ = QStringLiteral("personal");
     QString sortKey_ = QStringLiteral("newest");
     QString searchText_;
@@ -152,12 +190,15 @@ private:
     std::optional<QString> refreshError_;
 
     JobsRefreshServices services_;
-    QList<Entry> entries_;  // in stored order
-    QHash<QString, qsizetype> entryAt_;
-    qint64 entriesDay_ = -1;
-    QString entriesEmail_;
-    QList<const Entry*> listed_;
-    QHash<QString, int> counts_;
+    std::shared_ptr<const EntryTable> table_ = std::make_shared<EntryTable>();
+    // Raised by every change of the jobs; the table is current while it was built at the
+    // latest one.
+    quint64 jobsRevision_ = 1;
+    quint64 tableRevision_ = 0;
+    // Raised by every listing asked for: only the newest one's result is handed over.
+    quint64 listGeneration_ = 0;
+    int listingRuns_ = 0;
+    QList<qsizetype> listed_;
     QVariantList tabs_;
     QString shownJobId_;
     QVariantMap inspector_;

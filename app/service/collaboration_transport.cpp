@@ -117,6 +117,19 @@ QCoro::Task<boost::json::object> ServiceClient::collaborationRequest(QString pat
     co_return reply;
 }
 
+QCoro::Task<ServiceReply> ServiceClient::collaborationRead(QString path) {
+    checkCollaborationGuards(path);
+    QPointer<QObject> self(core_.context());
+    const qint64 generation = core_.workspaceGeneration();
+    const QString account = accountKey(core_.accountEmail());
+    auto sent = connection().sendCollaborationRaw(QStringLiteral("GET"), path,
+                                                  {core_.accountEmail(), core_.state().personalCodeToken()});
+    ServiceReply reply = co_await sent;
+    if (!self) throw StateError(kDiscarded);
+    checkReplyStillCurrent(generation, account);
+    co_return reply;
+}
+
 QCoro::Task<boost::json::object> ServiceClient::uploadCollaborationFile(OrderedTextMap fields,
                                                                         QString filePath, QString fileName,
                                                                         QString path) {

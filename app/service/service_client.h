@@ -4,6 +4,7 @@
 // collaboration requests with the account's personal identity, streamed uploads and capped
 // downloads, and the open connections that a reset or disposal closes at once.
 
+#include "service/service_http.h"
 #include "settings/settings_state.h"
 #include "state/state_core.h"
 
@@ -37,6 +38,9 @@ public:
     QCoro::Task<boost::json::object> collaborationRequest(
         QString path, QString method = QStringLiteral("GET"),
         std::optional<boost::json::value> body = std::nullopt);
+    // A GET of the same kind whose reply is handed back undecoded, with the same guards and
+    // discard rule; `collaborationReplyObject` decodes it on any thread.
+    QCoro::Task<ServiceReply> collaborationRead(QString path);
     // One multipart upload, `filePath` streamed; the reply object. The caller must leave the
     // file alone until the task completes.
     QCoro::Task<boost::json::object> uploadCollaborationFile(OrderedTextMap fields, QString filePath,

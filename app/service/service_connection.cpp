@@ -63,6 +63,10 @@ boost::json::object replyObject(const ServiceReply& reply, const QString& fallba
 
 }  // namespace
 
+boost::json::object collaborationReplyObject(const ServiceReply& reply) {
+    return replyObject(reply, kCouldNotConnect);
+}
+
 ServiceConnection::ServiceConnection(const QString& baseUrl, QObject* parent)
     : QObject(parent), baseUrl_(normaliseServiceBaseUrl(baseUrl)) {
     // Only the transports' own time-outs apply; Qt's transfer time-out would also cut a
@@ -121,6 +125,29 @@ QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString me
         rethrowMapped(error, kOffline, kTooSlow, invalidServerResponseSentence());
     }
     co_return replyObject(reply, kCouldNotConnect);
+}
+
+QCoro::Task<ServiceReply> ServiceConnection::sendCollaborationRaw(QString method, QString path,
+                                                                  ServiceIdentity identity) {
+    ServiceCall call(collaborationNetwork_);
+    registerCall(&call);
+    const QPointer<ServiceConnection> self(this);
+    const auto unregister = qScopeGuard([&] {
+        if (self) unregisterCall(&call);
+    });
+    ServiceRequest request;
+    request.method = method.toUtf8();
+    request.url = urlFor(path);
+    request.timeouts = timeouts_.collaboration;
+    request.headers = {{"Accept", "application/json"}};
+    request.headers += identityHeaders(identity);
+    try {
+        auto sent = call.run(std::move(request));
+        ServiceReply reply = co_await sent;
+        co_return reply;
+    } catch (const ServiceTransportError& error) {
+        rethrowMapped(error, kOffline, kTooSlow, invalidServerResponseSentence());
+    }
 }
 
 QCoro::Task<boost::json::object> ServiceConnection::sendUpload(QList<QPair<QString, QString>> fields,

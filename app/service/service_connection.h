@@ -30,6 +30,11 @@ struct ServiceIdentity {
     QString token;
 };
 
+// The reply object of a collaboration exchange (any thread): the body is decoded before the
+// status is looked at, so an error page that is not JSON fails with the decoding sentences;
+// a status outside 2xx fails with the reply's "error" text.
+boost::json::object collaborationReplyObject(const ServiceReply& reply);
+
 class ServiceConnection : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +52,10 @@ public:
     QCoro::Task<boost::json::object> sendCollaboration(QString method, QString path,
                                                        std::optional<boost::json::value> body,
                                                        ServiceIdentity identity);
+    // The same request's status and body as they arrived, left undecoded so a caller can
+    // compare them with an earlier reply and decode them away from the UI thread
+    // (`collaborationReplyObject`). Fails only with the transport's sentences.
+    QCoro::Task<ServiceReply> sendCollaborationRaw(QString method, QString path, ServiceIdentity identity);
 
     // Sends one multipart upload, the file streamed from `filePath`, and returns the reply
     // object of a 2xx status.

@@ -71,6 +71,7 @@ QString PellivaneState::libraryRoot() const {
 void PellivaneState::clearLocalData() {
     // The reset replaces the stored data on purpose, unreadable texts included.
     unkeptTexts_.clear();
+    lastWritten_.reset();
     for (StateGroup* group : groups_) group->clearLocalData();
 }
 

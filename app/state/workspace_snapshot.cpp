@@ -3,6 +3,8 @@
 
 #include "state/app_state.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 
 #include "state/background.h"
@@ -20,12 +22,13 @@ namespace {
 // piece, so neither the whole text nor its protected form is ever held in memory.
 class ProtectedSnapshot : public PreferenceStream {
 public:
-    ProtectedSnapshot(SnapshotPieces pieces, DataProtection protection, QString filePath)
+    ProtectedSnapshot(std::shared_ptr<const SnapshotPieces> pieces, DataProtection protection,
+                      QString filePath)
         : pieces_(std::move(pieces)), protection_(std::move(protection)), filePath_(std::move(filePath)) {}
 
     Patch writeTo(const std::function<void(QByteArrayView)>& write) const override {
         const auto plain = [this](const DataProtection::Piece& piece) {
-            pieces_.forEach([&piece](std::string_view text) {
+            pieces_->forEach([&piece](std::string_view text) {
                 piece(QByteArrayView(text.data(), qsizetype(text.size())));
             });
         };
@@ -36,15 +39,40 @@ public:
             throw FileSystemError(saveFailureMessage(), filePath_);
         }
     }
-    qint64 size() const override { return DataProtection::protectedSize(qint64(pieces_.size)); }
+    qint64 size() const override { return DataProtection::protectedSize(qint64(pieces_->size)); }
 
 private:
-    SnapshotPieces pieces_;
+    std::shared_ptr<const SnapshotPieces> pieces_;
     DataProtection protection_;
     QString filePath_;
 };
 
+// The texts of two encodes: reused record texts are the very same strings, so most of the
+// comparison is of pointers.
+bool samePieces(const SnapshotPieces& a, const SnapshotPieces& b) {
+    if (a.size != b.size || a.heads != b.heads || a.isList != b.isList ||
+        a.records.size() != b.records.size())
+        return false;
+    for (std::size_t i = 0; i < a.records.size(); ++i) {
+        const std::vector<RecordText>& x = a.records[i];
+        const std::vector<RecordText>& y = b.records[i];
+        if (x.size() != y.size()) return false;
+        for (std::size_t r = 0; r < x.size(); ++r)
+            if (x[r] != y[r] && *x[r] != *y[r]) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool PellivaneState::WrittenSnapshot::sameAs(const WrittenSnapshot& other) const {
+    if (filePath != other.filePath || generation != other.generation || profileText != other.profileText)
+        return false;
+    const QFileInfo file(filePath);
+    if (!file.exists() || file.size() != fileSize || file.lastModified().toMSecsSinceEpoch() != fileChanged)
+        return false;
+    return samePieces(*pieces, *other.pieces);
+}
 
 QCoro::Task<void> PellivaneState::persist() {
     if (resetBlocksWrites()) return []() -> QCoro::Task<void> { co_return; }();
@@ -66,7 +94,11 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
         if (unkeptTexts_.size() != waiting) notifyChanged(Change::Storage);
         if (!kept) co_return;
     }
-    const std::string profileText = json::serialize(profile().toJson());
+    struct EncodedWrite {
+        std::shared_ptr<const PreferenceStream> stream;  // none when the workspace is as last written
+        std::shared_ptr<const WrittenSnapshot> written;
+    };
+    std::string profileText = json::serialize(profile().toJson());
     auto capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
     const DataProtection protection = workspaceDataProtection(*store_);
     const QString filePath = store_->filePath();
@@ -74,9 +106,12 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     // as any write handed to the file is: it holds its own handle to the file.
     PreferenceStore store = *store_;
     const QPointer<PellivaneState> self(this);
+    const bool fileCopyOwed = store.unreadableBackupFailed();
+    // A file copy still owed is kept only by a write, so that write is never skipped.
+    std::shared_ptr<const WrittenSnapshot> last = fileCopyOwed ? nullptr : lastWritten_;
     auto encoded = runInBackground(
-        [capture = std::move(capture), protection,
-         filePath]() mutable -> std::shared_ptr<const PreferenceStream> {
+        [capture = std::move(capture), protection, filePath, profileText = std::move(profileText),
+         generation = ticket.generation, last = std::move(last)]() mutable -> EncodedWrite {
             // The key is opened here, so a key that cannot be read fails this write alone,
             // before the snapshot reaches the preference file.
             try {
@@ -84,20 +119,37 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
             } catch (const BreltError&) {
                 throw FileSystemError(saveFailureMessage(), filePath);
             }
-            SnapshotPieces pieces = SnapshotKeys::encodePieces(*capture);
+            auto pieces = std::make_shared<const SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
             // Lets go of the lists at once, so an edit made while the text is sealed and
             // written changes its list in place instead of copying it.
             capture.reset();
-            return std::make_shared<ProtectedSnapshot>(std::move(pieces), protection, filePath);
+            auto written = std::make_shared<WrittenSnapshot>(
+                WrittenSnapshot{std::move(profileText), pieces, filePath, generation});
+            if (last && last->sameAs(*written)) return {nullptr, last};
+            return {std::make_shared<ProtectedSnapshot>(pieces, protection, filePath), std::move(written)};
         },
         workspaceThread());
-    std::shared_ptr<const PreferenceStream> protectedSnapshot = co_await encoded;
-    const bool fileCopyOwed = store.unreadableBackupFailed();
+    EncodedWrite write = co_await encoded;
+    if (!write.stream) co_return;
     auto written = store.set({
-        {PreferenceKeys::profile, QByteArray(profileText.data(), qsizetype(profileText.size()))},
-        {PreferenceKeys::state, std::move(protectedSnapshot)},
+        {PreferenceKeys::profile,
+         QByteArray(write.written->profileText.data(), qsizetype(write.written->profileText.size()))},
+        {PreferenceKeys::state, std::move(write.stream)},
     });
-    co_await written;
+    try {
+        co_await written;
+    } catch (...) {
+        // What the file holds after a failed write is not known: the next write goes through.
+        if (self) lastWritten_.reset();
+        throw;
+    }
+    if (self) {
+        auto written = std::make_shared<WrittenSnapshot>(*write.written);
+        const QFileInfo file(filePath);
+        written->fileSize = file.exists() ? file.size() : -1;
+        written->fileChanged = file.lastModified().toMSecsSinceEpoch();
+        lastWritten_ = std::move(written);
+    }
     if (fileCopyOwed && self) {
         // The write went through, so the unreadable file's copy was kept first.
         notePreferenceFileCopy();

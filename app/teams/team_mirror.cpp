@@ -11,11 +11,15 @@
 #include "teams/team_tasks.h"
 #include "teams/teams_state.h"
 #include "teams/teams_workbench_state.h"
+#include "service/service_connection.h"
+#include "state/background.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -26,11 +30,11 @@ const QString kNotManager = QStringLiteral("Only an owner or admin can change th
 
 // A read whose failure is kept until all reads of the team have ended.
 struct Settled {
-    boost::json::object reply;
+    ServiceReply reply;
     std::exception_ptr error;
 };
 
-QCoro::Task<Settled> settle(QCoro::Task<boost::json::object> request) {
+QCoro::Task<Settled> settle(QCoro::Task<ServiceReply> request) {
     Settled settled;
     try {
         settled.reply = co_await std::move(request);
@@ -67,12 +71,30 @@ QString messageNotificationId(const TeamSpace& team, const TeamMessage& message)
 
 }  // namespace
 
-QCoro::Task<TeamMirror::TeamRefresh> TeamMirror::refreshTeam(TeamSpace held) {
+QByteArray TeamMirror::replyDigest(const TeamSpace& held, const std::array<ServiceReply, 7>& replies) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&hash](QByteArrayView bytes) {
+        const qint64 size = bytes.size();
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
+        hash.addData(bytes);
+    };
+    for (const QString* field : {&held.id, &held.ownerEmail, &held.name, &held.description})
+        add(field->toUtf8());
+    for (const std::optional<QString>* field : {&held.token, &held.memberToken})
+        add(*field ? (QByteArrayLiteral("+") + (*field)->toUtf8()) : QByteArray());
+    for (const ServiceReply& reply : replies) {
+        add(QByteArray::number(reply.status));
+        add(reply.body);
+    }
+    return hash.result();
+}
+
+QCoro::Task<TeamMirror::TeamRound> TeamMirror::refreshTeam(TeamSpace held, QByteArray lastDigest) {
     auto avatar = teams_.workbench().syncTeamAvatar(held);
     co_await avatar;
     ServiceClient& client = core_.state().serviceClient();
     const auto read = [&](const char* path) {
-        return settle(client.collaborationRequest(teamQueryPath(QString::fromLatin1(path), held)));
+        return settle(client.collaborationRead(teamQueryPath(QString::fromLatin1(path), held)));
     };
     // The seven reads run at the same time; the team waits for all of them.
     auto members = read("/api/team-members");
@@ -90,12 +112,29 @@ QCoro::Task<TeamMirror::TeamRefresh> TeamMirror::refreshTeam(TeamSpace held) {
     settled[4] = co_await schedule;
     settled[5] = co_await channels;
     settled[6] = co_await workspace;
-    TeamReplies replies;
+    std::array<ServiceReply, 7> replies;
     for (std::size_t i = 0; i < settled.size(); ++i) {
         if (settled[i].error) std::rethrow_exception(settled[i].error);
         replies[i] = std::move(settled[i].reply);
     }
-    co_return readTeamReplies(held, replies);
+    // Fingerprinting, decoding and rebuilding grow with the team, so none of it runs on the
+    // UI thread. A failed read is decoded every time, so it fails the team every time.
+    auto rebuilding = runInBackground([held = std::move(held), replies = std::move(replies),
+                                       lastDigest = std::move(lastDigest)]() -> TeamRound {
+        TeamRound round;
+        round.digest = replyDigest(held, replies);
+        const bool allRead = std::all_of(replies.begin(), replies.end(), [](const ServiceReply& r) {
+            return r.status >= 200 && r.status <= 299;
+        });
+        if (allRead && !lastDigest.isEmpty() && round.digest == lastDigest) return round;
+        TeamReplies objects;
+        for (std::size_t i = 0; i < replies.size(); ++i) objects[i] = collaborationReplyObject(replies[i]);
+        round.refreshed = readTeamReplies(held, objects);
+        round.sameAsHeld = round.refreshed->team.toJson() == held.toJson();
+        return round;
+    });
+    TeamRound round = co_await rebuilding;
+    co_return round;
 }
 
 TeamMirror::TeamRefresh TeamMirror::readTeamReplies(const TeamSpace& held, const TeamReplies& replies) {
@@ -128,44 +167,93 @@ TeamMirror::TeamRefresh TeamMirror::readTeamReplies(const TeamSpace& held, const
     return refreshed;
 }
 
-void TeamMirror::mergeMirror(const QList<TeamSpace>& rebuilt,
-                             const QList<QPair<QString, QList<ScheduleBlock>>>& recorded,
-                             const QString& userEmail, QList<ScheduleBlock>& sessions, QList<JobItem>& jobs) {
-    QSet<QString> refreshed;
-    for (const auto& [teamId, entries] : recorded) refreshed.insert(teamId);
-    QList<ScheduleBlock> nextSessions;
-    nextSessions.reserve(sessions.size());
-    for (const ScheduleBlock& entry : sessions)
-        if (!entry.teamId || !refreshed.contains(*entry.teamId)) nextSessions.append(entry);
-    for (const auto& [teamId, entries] : recorded) nextSessions.append(entries);
-    sessions = std::move(nextSessions);
-
-    QSet<QString> rebuiltIds;
-    for (const TeamSpace& team : rebuilt) rebuiltIds.insert(team.id);
-    QList<JobItem> nextJobs;
-    for (const JobItem& job : jobs)
-        if (job.origin != u"team" || !job.teamId || !rebuiltIds.contains(*job.teamId)) nextJobs.append(job);
-    const QString me = accountKey(userEmail);
-    for (const TeamSpace& team : rebuilt)
-        for (const JobItem& job : team.jobs)
-            if (job.claimedByEmail && !me.isEmpty() && accountKey(*job.claimedByEmail) == me)
-                nextJobs.append(job);
-    jobs = std::move(nextJobs);
+Change::Areas TeamMirror::mergeMirror(const QList<TeamSpace>& rebuilt,
+                                      const QList<QPair<QString, QList<ScheduleBlock>>>& recorded,
+                                      const QString& userEmail, QList<ScheduleBlock>& sessions,
+                                      QList<JobItem>& jobs) {
+    Change::Areas areas = Change::None;
+    // Read through const views: a non-const look would copy a list that others share.
+    const QList<ScheduleBlock>& heldSessions = sessions;
+    const QList<JobItem>& heldJobs = jobs;
+    if (!recorded.isEmpty()) {
+        QSet<QString> refreshed;
+        QList<ScheduleBlock> wanted;
+        for (const auto& [teamId, entries] : recorded) {
+            refreshed.insert(teamId);
+            wanted.append(entries);
+        }
+        QList<ScheduleBlock> current;
+        for (const ScheduleBlock& entry : heldSessions)
+            if (entry.teamId && refreshed.contains(*entry.teamId)) current.append(entry);
+        if (current != wanted) {
+            QList<ScheduleBlock> nextSessions;
+            nextSessions.reserve(heldSessions.size() - current.size() + wanted.size());
+            for (const ScheduleBlock& entry : heldSessions)
+                if (!entry.teamId || !refreshed.contains(*entry.teamId)) nextSessions.append(entry);
+            nextSessions.append(wanted);
+            sessions = std::move(nextSessions);
+            areas |= Change::Sessions;
+        }
+    }
+    if (!rebuilt.isEmpty()) {
+        QSet<QString> rebuiltIds;
+        for (const TeamSpace& team : rebuilt) rebuiltIds.insert(team.id);
+        const auto ofRebuilt = [&rebuiltIds](const JobItem& job) {
+            return job.origin == u"team" && job.teamId && rebuiltIds.contains(*job.teamId);
+        };
+        const QString me = accountKey(userEmail);
+        QList<JobItem> claimed;
+        for (const TeamSpace& team : rebuilt)
+            for (const JobItem& job : team.jobs)
+                if (job.claimedByEmail && !me.isEmpty() && accountKey(*job.claimedByEmail) == me)
+                    claimed.append(job);
+        // Unchanged means the claimed jobs stand, equal and in order, after every other job.
+        qsizetype k = 0;
+        bool same = true;
+        const qsizetype tail = heldJobs.size() - claimed.size();
+        for (qsizetype i = 0; same && i < heldJobs.size(); ++i) {
+            if (!ofRebuilt(heldJobs[i])) continue;
+            same = i >= tail && k < claimed.size() && heldJobs[i] == claimed[k];
+            ++k;
+        }
+        if (!same || k != claimed.size()) {
+            QList<JobItem> nextJobs;
+            nextJobs.reserve(heldJobs.size() + claimed.size());
+            for (const JobItem& job : heldJobs)
+                if (!ofRebuilt(job)) nextJobs.append(job);
+            nextJobs.append(claimed);
+            jobs = std::move(nextJobs);
+            areas |= Change::Jobs;
+        }
+    }
+    return areas;
 }
 
 namespace {
 
-bool sameTeams(const QList<TeamSpace>& a, const QList<TeamSpace>& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].toJson() != b[i].toJson()) return false;
-    return true;
+// The team as a round left it: the same fields and the very same lists (shared, not copied),
+// so nothing has changed it since.
+bool sharesRecord(const TeamSpace& a, const TeamSpace& b) {
+    const auto sameList = [](const auto& x, const auto& y) {
+        return x.size() == y.size() && (x.isEmpty() || x.constData() == y.constData());
+    };
+    return a.id == b.id && a.name == b.name && a.description == b.description &&
+           a.ownerEmail == b.ownerEmail && a.token == b.token && a.memberToken == b.memberToken &&
+           a.memberPermissionsVersion == b.memberPermissionsVersion && sameList(a.members, b.members) &&
+           sameList(a.jobs, b.jobs) && sameList(a.messages, b.messages) && sameList(a.files, b.files) &&
+           sameList(a.channels, b.channels);
 }
 
 }  // namespace
 
 QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
     if (teams_.teamSyncRunning() || teams_.teamWritesInFlight() > 0) co_return;
+    const QList<TeamSpace> held = teams_.teams();
+    // Without a team there is nothing to ask the service for and nothing to merge.
+    if (held.isEmpty()) {
+        mirrored_.clear();
+        co_return;
+    }
     teams_.setTeamSyncRunning(true);
     QPointer<QObject> self(core_.context());
     const auto stopped = qScopeGuard([&] {
@@ -174,25 +262,41 @@ QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
     const int revision = teams_.teamChangeRevision();
     const qint64 generation = core_.workspaceGeneration();
     const QString email = core_.state().profile().email;
-    QList<TeamSpace> rebuilt;
+    QList<TeamSpace> rebuilt;  // the teams whose replies were decoded this round
+    QHash<QString, TeamSpace> replaced;
     QList<QPair<QString, QList<ScheduleBlock>>> recorded;
-    const QList<TeamSpace> held = teams_.teams();
+    QHash<QString, Mirrored> staged;
     const QMap<QString, QString> errorsBefore = teams_.teamSyncErrors();
     for (const TeamSpace& team : held) {
+        // A team kept on this device only is its own rebuild.
         if (!team.token || team.token->isEmpty()) {
             rebuilt.append(team);
             continue;
         }
+        const auto last = mirrored_.constFind(team.id);
+        // Replies equal to the last round's rebuild the same team only while the held team is
+        // still the one that round left.
+        const QByteArray lastDigest =
+            last != mirrored_.cend() && sharesRecord(last->team, team) ? last->digest : QByteArray();
         try {
-            auto refreshing = refreshTeam(team);
-            TeamRefresh refreshed = co_await refreshing;
+            auto refreshing = refreshTeam(team, lastDigest);
+            TeamRound round = co_await refreshing;
             if (!self) co_return;
-            recorded.append({team.id, refreshed.sessions});
-            rebuilt.append(refreshed.team);
             teams_.clearTeamSyncError(team.id);
+            if (!round.refreshed) {
+                staged.insert(team.id, *last);
+                continue;
+            }
+            recorded.append({team.id, round.refreshed->sessions});
+            rebuilt.append(round.refreshed->team);
+            if (round.sameAsHeld) {
+                staged.insert(team.id, {round.digest, team});
+            } else {
+                staged.insert(team.id, {round.digest, round.refreshed->team});
+                replaced.insert(team.id, round.refreshed->team);
+            }
         } catch (const std::exception& error) {
             if (!self) co_return;
-            rebuilt.append(team);
             teams_.setTeamSyncError(team.id, QStringLiteral("Could not refresh the shared workspace. ") +
                                                  team_tasks::sentenceOf(error));
         }
@@ -201,21 +305,29 @@ QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
         core_.state().profile().email != email || teams_.teamWritesInFlight() != 0)
         co_return;
 
+    mirrored_ = std::move(staged);
     QList<ScheduleBlock> sessions = core_.state().sessions();
     QList<JobItem> jobs = core_.state().jobs();
-    mergeMirror(rebuilt, recorded, email, sessions, jobs);
+    Change::Areas areas = mergeMirror(rebuilt, recorded, email, sessions, jobs);
+    if (!replaced.isEmpty()) areas |= Change::Teams;
     // A refresh that found nothing new writes nothing (it runs every few seconds); a changed
     // sync error is still announced.
-    if (sessions == core_.state().sessions() && jobs == core_.state().jobs() && sameTeams(rebuilt, held)) {
+    if (areas == Change::None) {
         if (teams_.teamSyncErrors() != errorsBefore) core_.notifyChanged(Change::Teams);
         co_return;
     }
-    core_.state().scheduleState().setSessions(sessions);
-    teams_.setTeams(rebuilt);
-    core_.state().jobsState().setJobs(jobs);
+    if (areas & Change::Sessions) core_.state().scheduleState().setSessions(std::move(sessions));
+    if (!replaced.isEmpty()) {
+        QList<TeamSpace> next = held;
+        for (TeamSpace& team : next)
+            if (const auto found = replaced.constFind(team.id); found != replaced.cend()) team = *found;
+        teams_.setTeams(std::move(next));
+    }
+    if (areas & Change::Jobs) core_.state().jobsState().setJobs(std::move(jobs));
+    if (teams_.teamSyncErrors() != errorsBefore) areas |= Change::Teams;
     auto written = core_.persist();
     co_await written;
-    if (self) core_.notifyChanged(Change::Teams | Change::Jobs | Change::Sessions);
+    if (self) core_.notifyChanged(areas);
 }
 
 QCoro::Task<void> TeamMirror::saveTeamSessions(TeamSpace given, QList<ScheduleBlock> entries) {

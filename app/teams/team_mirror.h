@@ -5,15 +5,19 @@
 
 #include "records/schedule_records.h"
 #include "records/team_records.h"
+#include "service/service_http.h"
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <boost/json/object.hpp>
 
 #include <array>
+#include <optional>
 
 class TeamsState;
 
@@ -30,10 +34,16 @@ public:
     // from the service. A reply key of the wrong kind throws.
     static TeamRefresh readTeamReplies(const TeamSpace& held, const TeamReplies& replies);
     // The lists a committed run writes, from the rebuilt teams and their schedule entries
-    // (by team id, in team order), over the current sessions and personal jobs.
-    static void mergeMirror(const QList<TeamSpace>& rebuilt,
-                            const QList<QPair<QString, QList<ScheduleBlock>>>& recorded,
-                            const QString& userEmail, QList<ScheduleBlock>& sessions, QList<JobItem>& jobs);
+    // (by team id, in team order), over the current sessions and personal jobs. Only the
+    // teams given are touched; a list whose part of those teams came back the same is left
+    // as it is (its shared data not copied). Returns the areas that changed.
+    static Change::Areas mergeMirror(const QList<TeamSpace>& rebuilt,
+                                     const QList<QPair<QString, QList<ScheduleBlock>>>& recorded,
+                                     const QString& userEmail, QList<ScheduleBlock>& sessions,
+                                     QList<JobItem>& jobs);
+    // The fingerprint of a team's replies together with the held fields its rebuild reads:
+    // equal fingerprints rebuild the same team.
+    static QByteArray replyDigest(const TeamSpace& held, const std::array<ServiceReply, 7>& replies);
 
     TeamMirror(StateCore& core, TeamsState& teams) : core_(core), teams_(teams) {}
 
@@ -60,7 +70,22 @@ public:
     void pushTeamJob(const TeamSpace& team, const JobItem& job);
 
 private:
-    QCoro::Task<TeamRefresh> refreshTeam(TeamSpace team);
+    // One team's round: the replies' fingerprint, and the rebuilt team unless the fingerprint
+    // equals the one given (then nothing was decoded).
+    struct TeamRound {
+        QByteArray digest;
+        std::optional<TeamRefresh> refreshed;
+        bool sameAsHeld = false;  // the rebuilt team equals the held one
+    };
+    QCoro::Task<TeamRound> refreshTeam(TeamSpace team, QByteArray lastDigest);
+
+    // What the last committed round made of each team, so a round whose replies are the same
+    // decodes and merges nothing.
+    struct Mirrored {
+        QByteArray digest;
+        TeamSpace team;
+    };
+    QHash<QString, Mirrored> mirrored_;
 
     StateCore& core_;
     TeamsState& teams_;

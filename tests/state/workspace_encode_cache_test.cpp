@@ -216,3 +216,39 @@ TEST(WorkspaceEncodeCache, TheStartReadsTheStoredWorkspaceOffTheUiThread) {
     EXPECT_EQ(again.jobs().size(), 2000);
     EXPECT_EQ(again.jobs()[6].templateSnapshots, state.jobs()[6].templateSnapshots);
 }
+
+// A write of the workspace exactly as last written leaves the file alone: every write seals
+// with a fresh nonce, so a rewrite of the same snapshot would still change the file's bytes.
+// A change of even one record is written again.
+TEST(WorkspaceEncodeCache, AWriteOfAnUnchangedWorkspaceLeavesTheFileAlone) {
+    PellivaneState state;
+    await(state.initialise());
+    QList<JobItem> jobs;
+    for (int i = 0; i < 20; ++i) jobs << richJob(i);
+    A::load(state, {{"jobs", seedRecords(jobs)}});
+    await(A::persist(state));
+    QByteArray written;
+    ASSERT_TRUE(readWholeFile(prefsPath(), written));
+
+    const auto fileNow = [] {
+        QByteArray bytes;
+        EXPECT_TRUE(readWholeFile(prefsPath(), bytes));
+        return bytes;
+    };
+    await(A::persist(state));
+    // The same records in a new list (as a merge that changed nothing would make) compare
+    // by their text.
+    state.jobsState().setJobs(QList<JobItem>(state.jobs().cbegin(), state.jobs().cend()));
+    await(A::persist(state));
+    EXPECT_EQ(fileNow(), written);
+
+    JobItem edited = state.jobs()[7];
+    edited.title = QStringLiteral("Changed");
+    state.jobsState().putJob(edited);
+    await(A::persist(state));
+    const QByteArray afterEdit = fileNow();
+    EXPECT_NE(afterEdit, written);
+    EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
+    await(A::persist(state));
+    EXPECT_EQ(fileNow(), afterEdit);
+}

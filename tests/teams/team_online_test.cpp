@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "records/errors.h"
@@ -406,3 +407,58 @@ TEST_F(TeamOnline, MirroredRecordsShowOnTheMembersPages) {
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray preferenceFileOf(PellivaneState& state) {
+    QFile file(state.applicationData() + QStringLiteral("/Trusko/Pellivane/workspace_preferences.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+}  // namespace
+
+// A refresh whose replies are the ones the last round merged leaves the teams, the jobs and
+// the schedule as they are (the very same shared lists), writes no file and announces
+// nothing. A new message then reaches the team alone: the job list is still not copied.
+TEST_F(TeamOnline, AnUnchangedRoundTouchesNothingAndANewMessageOnlyTheTeam) {
+    const QString id = createTeam();
+    JobItem own;
+    own.id = QStringLiteral("job-own");
+    own.title = QStringLiteral("Own check");
+    own.origin = QStringLiteral("self");
+    olivia().jobsState().operations().saveJob(own);
+    await(olivia().teamsState().syncTeamWorkspaces());
+    ASSERT_TRUE(StateSeed::waitForSaves(olivia()));
+    ASSERT_EQ(olivia().jobs().size(), 1);
+
+    const QByteArray file = preferenceFileOf(olivia());
+    const JobItem* jobs = olivia().jobs().constData();
+    const TeamSpace* teams = olivia().teams().constData();
+    QSignalSpy announced(&olivia(), &PellivaneState::areasChanged);
+    for (int round = 0; round < 2; ++round) {
+        await(shellServicesFor(olivia()).syncTeamWorkspaces());
+        ASSERT_TRUE(StateSeed::waitForSaves(olivia()));
+    }
+    EXPECT_EQ(announced.count(), 0);
+    EXPECT_EQ(preferenceFileOf(olivia()), file);
+    EXPECT_EQ(olivia().jobs().constData(), jobs);
+    EXPECT_EQ(olivia().teams().constData(), teams);
+    EXPECT_TRUE(olivia().teamSyncErrors().isEmpty());
+
+    boost::json::object message{{"workspaceId", id.toStdString()},
+                                {"token", onlyTeam(olivia()).token->toStdString()},
+                                {"authorName", "Olivia"},
+                                {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
+                                {"body", "Doors on level 2 done"}};
+    await(olivia().serviceClient().collaborationRequest(QStringLiteral("/api/team-messages"),
+                                                        QStringLiteral("POST"), boost::json::value(message)));
+    await(olivia().teamsState().syncTeamWorkspaces());
+    ASSERT_TRUE(StateSeed::waitForSaves(olivia()));
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(announced.first().first().value<Change::Areas>(), Change::Areas(Change::Teams));
+    ASSERT_FALSE(onlyTeam(olivia()).messages.isEmpty());
+    EXPECT_EQ(onlyTeam(olivia()).messages.last().body, QStringLiteral("Doors on level 2 done"));
+    EXPECT_EQ(olivia().jobs().constData(), jobs);
+    EXPECT_NE(preferenceFileOf(olivia()), file);
+}

@@ -1,0 +1,87 @@
+// The Jobs page lists a large workspace on a worker thread and takes each result in one step.
+
+#include <gtest/gtest.h>
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+#include "jobs/jobs_screen_state.h"
+#include "state/app_state.h"
+#include "support/state_seed.h"
+
+namespace {
+
+QList<JobItem> workspace(int count) {
+    QList<JobItem> jobs;
+    for (int i = 0; i < count; ++i) {
+        JobItem j;
+        j.id = QStringLiteral("job-%1").arg(i);
+        j.title = (i % 3 ? QStringLiteral("Ladder survey %1") : QStringLiteral("Boiler check %1")).arg(i);
+        j.status = QStringLiteral("ready");
+        j.origin = QStringLiteral("self");
+        j.createdAt = RecordTime::fromUtc(2026, 1, 5, 8, 0) + std::chrono::minutes(i);
+        jobs << j;
+    }
+    return jobs;
+}
+
+// Newest first: the ids of the jobs whose title holds `text`, ignoring case.
+QStringList expected(const QList<JobItem>& jobs, const QString& text) {
+    QStringList ids;
+    for (const JobItem& j : jobs)
+        if (j.title.contains(text, Qt::CaseInsensitive)) ids << j.id;
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+bool listingEnded(const JobsScreenState& page) {
+    return QTest::qWaitFor([&] { return !page.listing(); }, 20000);
+}
+
+// A burst of keystrokes while listings run hands over the newest listing only: none of the
+// older results, whichever finishes last, ever replaces it. An edit that lands while a
+// listing runs is in the listing that follows.
+TEST(JobsListing, OnlyTheNewestListingIsTakenAndAnEditMeanwhileIsListed) {
+    JobsScreenState::setListInBackgroundFrom(0);
+    const auto restore = qScopeGuard([] { JobsScreenState::setListInBackgroundFrom(5000); });
+    PellivaneState state;
+    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
+    const QList<JobItem> jobs = workspace(3000);
+    StateSeed::load(state, {{"jobs", seedRecords(jobs)}});
+    JobsScreenState page;
+    QSignalSpy taken(&page, &JobsScreenState::listed);
+    page.setState(&state);
+    page.rebuild();
+    ASSERT_TRUE(listingEnded(page));
+    EXPECT_EQ(page.rows()->count(), 3000);
+    EXPECT_EQ(page.tabCount(QStringLiteral("personal")), 3000);
+
+    taken.clear();
+    for (const char* text : {"b", "bo", "boi", "boil", "boile", "boiler", "boiler 1", "boiler 12"})
+        page.setSearchText(QString::fromLatin1(text));
+    EXPECT_TRUE(page.listing());
+    ASSERT_TRUE(listingEnded(page));
+    EXPECT_EQ(taken.count(), 1);
+    EXPECT_EQ(page.listedIds(), expected(jobs, QStringLiteral("boiler 12")));
+    EXPECT_EQ(page.rows()->count(), page.listedIds().size());
+
+    // Widening the search again, and an edit made while that listing runs.
+    taken.clear();
+    page.setSearchText(QStringLiteral("boiler"));
+    JobItem renamed = state.jobs()[1];  // a ladder survey
+    renamed.title = QStringLiteral("Boiler check, moved");
+    state.jobsState().putJob(renamed);
+    state.notifyChanged(Change::Jobs);
+    ASSERT_TRUE(listingEnded(page));
+    EXPECT_EQ(taken.count(), 1);
+    EXPECT_TRUE(page.listedIds().contains(renamed.id));
+    const int row = page.rows()->indexOf(renamed.id);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(page.rows()->value(row, rows::JobRowTitle).toString(), renamed.title);
+    EXPECT_EQ(page.listedIds().size(), expected(state.jobs(), QStringLiteral("boiler")).size());
+}
+
+}  // namespace
