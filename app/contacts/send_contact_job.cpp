@@ -98,12 +98,12 @@ void SendContactJobState::pickDueDate(const QDateTime& day) {
 QVariantList SendContactJobState::templates() const {
     QVariantList rows;
     for (const JobTemplate& t : allTemplates_)
-        rows << QVariantMap{
-            {QStringLiteral("id"), t.id},
-            {QStringLiteral("name"), t.name},
-            {QStringLiteral("subtitle"), QString::number(t.sections.size()) + QStringLiteral(" sections · ") +
-                                             QString::number(t.fieldCount()) + QStringLiteral(" fields")},
-            {QStringLiteral("selected"), selected_.contains(t.id)}};
+        rows << QVariantMap{{QStringLiteral("id"), t.id},
+                            {QStringLiteral("name"), t.name},
+                            {QStringLiteral("subtitle"),
+                             countLabel(t.sections.size(), QStringLiteral("section")) +
+                                 QStringLiteral(" · ") + countLabel(t.fieldCount(), QStringLiteral("field"))},
+                            {QStringLiteral("selected"), selected_.contains(t.id)}};
     return rows;
 }
 

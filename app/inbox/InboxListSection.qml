@@ -9,7 +9,7 @@ RowLayout {
     property int count: 0
     spacing: 8
     Accessible.role: Accessible.Heading
-    Accessible.name: title + ", " + count + " items"
+    Accessible.name: title + ", " + Labels.countLabel(count, "item")
     WorkspaceLabel {
         text: section.title
         maximumLineCount: 2

@@ -59,7 +59,7 @@ QVariantList JobEditorState::templateChoices() const {
     for (const JobTemplate& tpl : state_->templates())
         out << QVariantMap{{"id", tpl.id},
                            {"name", tpl.name},
-                           {"detail", QString::number(tpl.fieldCount()) + QStringLiteral(" fields")},
+                           {"detail", countLabel(tpl.fieldCount(), QStringLiteral("field"))},
                            {"ticked", chosen_.contains(tpl.id)}};
     return out;
 }

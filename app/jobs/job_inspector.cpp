@@ -6,10 +6,6 @@
 
 namespace {
 
-QString plural(int n, const char* one) {
-    return QString::number(n) + QLatin1String(one) + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
 QString dateAndTime(const RecordTime& t) {
     const QDateTime q = t.toQDateTime();
     return dateLabel(q) + QStringLiteral(" · ") + timeLabel(q);
@@ -87,19 +83,21 @@ QList<JobWorkflowStep> jobWorkflowSteps(const JobItem& job, const JobInspectorTe
         false,
         false};
     if (t.hasForms) {
-        steps << JobWorkflowStep{QStringLiteral("template"),
-                                 QStringLiteral("Template selected"),
-                                 plural(t.formCount, " template") + QStringLiteral(" attached"),
-                                 true,
-                                 false,
-                                 false};
+        steps << JobWorkflowStep{
+            QStringLiteral("template"),
+            QStringLiteral("Template selected"),
+            countLabel(t.formCount, QStringLiteral("template")) + QStringLiteral(" attached"),
+            true,
+            false,
+            false};
         QString detail;
         if (t.formComplete)
             detail = t.progress == 100
                          ? QStringLiteral("All responses completed")
                          : QStringLiteral("Required responses complete · %1% overall").arg(t.progress);
         else
-            detail = plural(t.openIssues, " required item") + QStringLiteral(" need attention");
+            detail =
+                countLabel(t.openIssues, QStringLiteral("required item")) + QStringLiteral(" need attention");
         steps << JobWorkflowStep{
             QStringLiteral("form"),
             t.formComplete ? QStringLiteral("Form completed") : QStringLiteral("Complete the form"),
@@ -197,7 +195,7 @@ QList<JobResourceRow> jobOverviewResources(const JobItem& job, const JobInspecto
         rows << JobResourceRow{QStringLiteral("form"), QStringLiteral("checklist"),
                                formNames.size() == 1
                                    ? formNames.first()
-                                   : QString::number(formNames.size()) + QStringLiteral(" attached forms"),
+                                   : countLabel(formNames.size(), QStringLiteral("attached form")),
                                t.formComplete ? QStringLiteral("Form · Completed")
                                               : QStringLiteral("Form · %1% completed").arg(t.progress),
                                job.status == QLatin1String("archived") ? QStringLiteral("View form")

@@ -90,11 +90,11 @@ void JobRecordState::start(PellivaneState* state, const JobItem& job) {
     templates_.clear();
     if (state) {
         for (const JobTemplate& tpl : jobTemplatesFor(*state, job))
-            templates_ << QVariantMap{
-                {"id", tpl.id},
-                {"name", tpl.name},
-                {"detail", QString::number(tpl.sections.size()) + QStringLiteral(" sections · ") +
-                               QString::number(tpl.fieldCount()) + QStringLiteral(" fields")}};
+            templates_ << QVariantMap{{"id", tpl.id},
+                                      {"name", tpl.name},
+                                      {"detail", countLabel(tpl.sections.size(), QStringLiteral("section")) +
+                                                     QStringLiteral(" · ") +
+                                                     countLabel(tpl.fieldCount(), QStringLiteral("field"))}};
         canEdit_ = jobCanBeEdited(*state, job);
         isCreator_ = jobCreatedByUser(*state, job);
         needsApproval_ = jobCompletionNeedsApproval(*state, job);

@@ -350,9 +350,9 @@ QVariantList JobsScreenState::sorts() const {
 QString JobsScreenState::statusLine() const {
     if (refreshing_) return QStringLiteral("Refreshing shared work…");
     if (refreshError_) return *refreshError_;
-    const QString n = QString::number(listed_.size());
-    if (!refreshedAt_) return n + QStringLiteral(" jobs · organise, complete and hand over work");
-    return n + QStringLiteral(" jobs · refreshed ") + timeLabel(refreshedAt_->toQDateTime());
+    const QString n = countLabel(listed_.size(), QStringLiteral("job"));
+    if (!refreshedAt_) return n + QStringLiteral(" · organise, complete and hand over work");
+    return n + QStringLiteral(" · refreshed ") + timeLabel(refreshedAt_->toQDateTime());
 }
 
 void JobsScreenState::setSearchText(const QString& text) {
@@ -523,8 +523,8 @@ void JobsScreenState::buildInspector() {
     for (int i = 0; i < forms.size(); ++i)
         formRows << QVariantMap{
             {"title", facts.formNames[i]},
-            {"detail",
-             QStringLiteral("%1 fields · %2% completed").arg(facts.formFieldCounts[i]).arg(t.progress)},
+            {"detail", countLabel(facts.formFieldCounts[i], QStringLiteral("field")) +
+                           QStringLiteral(" · %1% completed").arg(t.progress)},
             {"action", job.status == QLatin1String("archived") ? QStringLiteral("View form")
                                                                : QStringLiteral("Fill out form")}};
     const QList<JobWorkflowStep> steps = jobWorkflowSteps(job, t);

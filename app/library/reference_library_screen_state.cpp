@@ -1,4 +1,5 @@
 #include "library/reference_library_screen_state.h"
+#include "shell/kit/label_helpers.h"
 
 #include "documents/save_file_dialog.h"
 #include "library/document_preview_data.h"
@@ -166,7 +167,8 @@ QVariantList ReferenceLibraryScreenState::breadcrumbList() const {
 QString ReferenceLibraryScreenState::footer() const {
     int files = 0;
     for (const LibraryItem& item : all()) files += item.isFolder() ? 0 : 1;
-    return QStringLiteral("%1 folders  \u2022  %2 items").arg(rootFolders(all(), false).size()).arg(files);
+    return countLabel(rootFolders(all(), false).size(), QStringLiteral("folder")) +
+           QStringLiteral("  \u2022  ") + countLabel(files, QStringLiteral("item"));
 }
 
 QVariantMap ReferenceLibraryScreenState::emptyMap() const {

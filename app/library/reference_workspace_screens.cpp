@@ -1,6 +1,7 @@
 #include "library/reference_workspace_screens.h"
 
 #include "records/errors.h"
+#include "shell/kit/label_helpers.h"
 
 #include <QRegularExpression>
 
@@ -35,11 +36,10 @@ bool endsWithAny(const QString& lower, std::initializer_list<const char16_t*> en
 QString relativeDate(const RecordTime& date, const RecordTime& now) {
     const std::int64_t elapsed = (now - date).count();
     if (elapsed < kMinute) return QStringLiteral("Just now");
-    if (elapsed < kHour) return QStringLiteral("%1 minutes ago").arg(elapsed / kMinute);
-    if (elapsed < kDay) return QStringLiteral("%1 hours ago").arg(elapsed / kHour);
-    const std::int64_t days = elapsed / kDay;
-    if (days == 1) return QStringLiteral("1 day ago");
-    return QStringLiteral("%1 days ago").arg(days);
+    if (elapsed < kHour)
+        return countLabel(elapsed / kMinute, QStringLiteral("minute")) + QStringLiteral(" ago");
+    if (elapsed < kDay) return countLabel(elapsed / kHour, QStringLiteral("hour")) + QStringLiteral(" ago");
+    return countLabel(elapsed / kDay, QStringLiteral("day")) + QStringLiteral(" ago");
 }
 
 QString relativeDate(const RecordTime& date) { return relativeDate(date, RecordTime::now()); }

@@ -25,10 +25,6 @@ namespace {
 const QString kTeamGone = QStringLiteral("This team is no longer available.");
 const QString kConversationGone = QStringLiteral("This conversation is no longer available.");
 
-QString countLabel(qsizetype count, const QString& word) {
-    return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 QString badgeOf(const TeamChannel& channel) {
     const QString name = channel.name.trimmed();
     return name.isEmpty() ? QStringLiteral("#") : name.left(1).toUpper();

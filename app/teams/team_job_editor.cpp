@@ -118,8 +118,9 @@ QVariantList TeamJobEditorState::templates() const {
         list << QVariantMap{
             {QStringLiteral("id"), t.id},
             {QStringLiteral("name"), t.name},
-            {QStringLiteral("detail"),
-             QStringLiteral("%1 sections \u00b7 %2 fields").arg(t.sections.size()).arg(t.fieldCount())},
+            {QStringLiteral("detail"), countLabel(t.sections.size(), QStringLiteral("section")) +
+                                           QStringLiteral(" \u00b7 ") +
+                                           countLabel(t.fieldCount(), QStringLiteral("field"))},
             {QStringLiteral("ticked"), chosen_.contains(t.id)}};
     return list;
 }

@@ -65,11 +65,6 @@ QList<TeamMember> filteredMembers(const TeamSpace& team, const QString& query, c
     return kept;
 }
 
-QString countLabel(qsizetype count, const QString& singular, const QString& plural) {
-    const QString noun = count == 1 ? singular : (plural.isEmpty() ? singular + u's' : plural);
-    return QString::number(count) + u' ' + noun;
-}
-
 QString peopleSubtitle(const TeamSpace& team) {
     qsizetype active = 0;
     for (const TeamMember& member : team.members)

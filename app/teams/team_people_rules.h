@@ -5,6 +5,7 @@
 // attached inspector's layout, the access editor's check boxes, a member's next session and
 // the decorative week preview of the member profile.
 
+#include "shell/kit/count_label.h"
 #include "records/schedule_records.h"
 #include "records/team_records.h"
 
@@ -35,8 +36,7 @@ QList<TeamMember> filteredMembers(const TeamSpace& team, const QString& query, c
                                   const QString& statusFilter);
 // "3 members with access to Site Safety." and, when some are not active, " 1 pending invitation."
 QString peopleSubtitle(const TeamSpace& team);
-// "3 members" style text: the plural is the singular and "s" unless given.
-QString countLabel(qsizetype count, const QString& singular, const QString& plural = {});
+using ::countLabel;
 
 // What the signed-in user may do to one member, as the row menu and the inspector ask it.
 struct MemberActions {

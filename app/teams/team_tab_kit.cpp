@@ -6,11 +6,6 @@
 
 namespace team_kit {
 
-QString countLabel(qint64 count, const QString& singular, const QString& plural) {
-    const QString noun = count == 1 ? singular : (plural.isEmpty() ? singular + QLatin1Char('s') : plural);
-    return QString::number(count) + QLatin1Char(' ') + noun;
-}
-
 StatusTone statusTone(const QString& word) {
     if (word == u"Awaiting sign-off") return StatusTone::amber;
     if (word == jobStatusLabel(JobStatus::active)) return StatusTone::blue;

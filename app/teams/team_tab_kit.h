@@ -5,6 +5,8 @@
 // and heights in text-scaled units (the available size divided by the text scale) so that
 // enlarged text switches to the compact layouts at a proportionally larger window.
 
+#include "shell/kit/count_label.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -14,7 +16,7 @@
 
 namespace team_kit {
 
-QString countLabel(qint64 count, const QString& singular, const QString& plural = {});
+using ::countLabel;
 
 enum class StatusTone { amber, blue, green, active, error, neutral };
 // By the exact word: letter case matters.

@@ -1,4 +1,5 @@
 #include "templates/template_editor_state.h"
+#include "shell/kit/label_helpers.h"
 
 #include "records/errors.h"
 #include "records/json_read.h"
@@ -421,7 +422,7 @@ QList<RowModel::Row> TemplateEditorState::branchRowsFor(const QString& fieldKey)
         rows << RowModel::Row{
             answer,
             {answer, joinKey(fieldKey, answer),
-             QString::number(f->followUpsFor(answer).size()) + QStringLiteral(" follow-up fields")}};
+             countLabel(f->followUpsFor(answer).size(), QStringLiteral("follow-up field"))}};
     }
     return rows;
 }

@@ -1,4 +1,5 @@
 #include "templates/template_rules.h"
+#include "shell/kit/label_helpers.h"
 
 #include "records/record_ids.h"
 
@@ -138,8 +139,8 @@ qsizetype templateSectionsFieldCount(const QList<JobTemplateSection>& sections) 
 }
 
 QString templateCounterText(const QList<JobTemplateSection>& sections) {
-    return QString::number(sections.size()) + QStringLiteral(" sections · ") +
-           QString::number(templateSectionsFieldCount(sections)) + QStringLiteral(" fields");
+    return countLabel(sections.size(), QStringLiteral("section")) + QStringLiteral(" · ") +
+           countLabel(templateSectionsFieldCount(sections), QStringLiteral("field"));
 }
 
 QStringList parseTemplateOptions(const QString& text) {

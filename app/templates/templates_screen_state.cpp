@@ -124,7 +124,7 @@ QVariantMap TemplatesScreenState::selectedFacts() const {
     QVariantList sections;
     QVariantList groups;
     for (const JobTemplateSection& section : t->sections) {
-        const QString count = QString::number(section.fields.size()) + QStringLiteral(" fields");
+        const QString count = countLabel(section.fields.size(), QStringLiteral("field"));
         sections << QVariantMap{{"title", section.title}, {"countText", count}};
         QVariantList fields;
         for (const JobTemplateField& f : section.fields)
@@ -160,8 +160,8 @@ QVariantMap TemplatesScreenState::selectedFacts() const {
         {"sectionsLine", templateCounterText(t->sections)},
         {"sections", sections},
         {"fieldGroups", groups},
-        {"usedIn", QStringLiteral("Used in ") + QString::number(using_.size()) + QStringLiteral(" Jobs")},
-        {"reusableSections", QString::number(t->sections.size()) + QStringLiteral(" reusable sections")},
+        {"usedIn", QStringLiteral("Used in ") + countLabel(using_.size(), QStringLiteral("job"))},
+        {"reusableSections", countLabel(t->sections.size(), QStringLiteral("reusable section"))},
         {"updated", t->updatedAt ? QStringLiteral("Updated ") + updatedLabel(*t, {})
                                  : QStringLiteral("No recent changes")},
         {"lastUpdated", updatedLabel(*t, QStringLiteral("Not recorded"))},

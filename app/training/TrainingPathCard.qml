@@ -86,7 +86,7 @@ TrainingCardSurface {
                     color: card.theme.onSurfaceVariant
                 }
                 WorkspaceText {
-                    text: card.stepCount + " steps"
+                    text: Labels.countLabel(card.stepCount, "step")
                     font: card.theme.bodySmall
                     color: card.theme.onSurfaceVariant
                     wrapMode: Text.NoWrap
@@ -116,7 +116,7 @@ TrainingCardSurface {
             color: card.theme.surfaceContainerHighest
             Accessible.role: Accessible.ProgressBar
             Accessible.name: card.title + " reading progress"
-            Accessible.description: card.reviewed + " of " + card.stepCount + " steps reviewed"
+            Accessible.description: card.reviewed + " of " + Labels.countLabel(card.stepCount, "step") + " reviewed"
             Rectangle {
                 width: parent.width * (card.stepCount > 0 ? card.reviewed / card.stepCount : 0)
                 height: parent.height

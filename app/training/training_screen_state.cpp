@@ -1,4 +1,5 @@
 #include "training/training_screen_state.h"
+#include "shell/kit/label_helpers.h"
 
 #include "records/account_key.h"
 #include "contacts/request_links_view.h"
@@ -224,7 +225,7 @@ QString TrainingScreenState::continueSubtitle() const {
 
 QString TrainingScreenState::countLabel() const {
     const qsizetype count = visiblePaths().size();
-    return count == 1 ? QStringLiteral("1 path") : QStringLiteral("%1 paths").arg(count);
+    return ::countLabel(count, QStringLiteral("path"));
 }
 
 void TrainingScreenState::setSearch(const QString& text) {

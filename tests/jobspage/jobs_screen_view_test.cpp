@@ -134,7 +134,7 @@ TEST_F(JobsScreenView, TabCountsStayWhileChipsAndSearchNarrowTheListAndAClaimedT
     EXPECT_EQ(page->listedIds(), QStringList{"self-open"});
     EXPECT_EQ(tabText("personal"), "My Jobs  3");
     EXPECT_EQ(tabText("team"), "Team Jobs  2");
-    EXPECT_EQ(text("jobsStatusLine"), "1 jobs · organise, complete and hand over work");
+    EXPECT_EQ(text("jobsStatusLine"), "1 job · organise, complete and hand over work");
 
     // A search that finds nothing offers to clear the filters, which keeps the tab.
     window->type("zzz");
@@ -175,7 +175,7 @@ TEST_F(JobsScreenView, SortMenuAndTheOverdueChip) {
     click("jobsChip-overdue");
     EXPECT_EQ(page->listedIds(), QStringList{"yesterday"});
     EXPECT_TRUE(text("jobsRowDetail-yesterday").startsWith("Ready  ·  Overdue · "));
-    EXPECT_EQ(text("jobsStatusLine"), "1 jobs · organise, complete and hand over work");
+    EXPECT_EQ(text("jobsStatusLine"), "1 job · organise, complete and hand over work");
 }
 
 TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
@@ -263,7 +263,7 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     EXPECT_EQ(text("jobResource-formDetail"), "Form · 0% completed");
     EXPECT_EQ(find("jobDocumentFromForm")->isVisible(), false);
     click("jobInspectorTab-form");
-    EXPECT_EQ(text("jobFormRow-0Detail"), "1 fields · 0% completed");
+    EXPECT_EQ(text("jobFormRow-0Detail"), "1 field · 0% completed");
 
     // "Complete form" opens the job's form; once answered the job moves on to its sign-off.
     click("jobPrimaryAction");

@@ -30,8 +30,8 @@ TEST(WorkspaceScreenLabels, RelativeDatesCountWholeUnits) {
         const char* label;
     } cases[] = {
         {59s, "Just now"},      {-1h, "Just now"},
-        {60s, "1 minutes ago"}, {59min + 59s, "59 minutes ago"},
-        {60min, "1 hours ago"}, {23h + 59min, "23 hours ago"},
+        {60s, "1 minute ago"}, {59min + 59s, "59 minutes ago"},
+        {60min, "1 hour ago"}, {23h + 59min, "23 hours ago"},
         {24h, "1 day ago"},     {47h + 59min, "1 day ago"},
         {48h, "2 days ago"},    {400 * 24h, "400 days ago"},
     };

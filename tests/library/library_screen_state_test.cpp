@@ -60,7 +60,7 @@ TEST_F(LibraryScreenState, TheTableFollowsFolderSearchTabAndSortUnderTheModelTes
     QAbstractItemModelTester tester(screen.items(), QAbstractItemModelTester::FailureReportingMode::Warning);
     screen.setState(&state);
     EXPECT_EQ(rows(screen), QStringList({"s", "a", "n", "doc", "sf"}));
-    EXPECT_EQ(screen.footer(), "1 folders  \u2022  3 items");
+    EXPECT_EQ(screen.footer(), "1 folder  \u2022  3 items");
     screen.navigateFolder("a");
     EXPECT_EQ(rows(screen), QStringList({"doc"}));
     EXPECT_EQ(screen.headingText(), "Site A");

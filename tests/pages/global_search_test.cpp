@@ -171,12 +171,12 @@ TEST(GlobalSearch, SubtitlesAndDeduplication) {
     EXPECT_EQ(copy.subtitle, QStringLiteral("Ready to begin · Fire wardens · Due Not set"));
     EXPECT_EQ(copy.teamIndex, 0);
     EXPECT_EQ(rows(w.search("copy")), QStringList{"Jobs/Team copy"});
-    EXPECT_EQ(find("audit", "Extinguisher audit").subtitle, QStringLiteral("Fire · 1 sections · 2 fields"));
+    EXPECT_EQ(find("audit", "Extinguisher audit").subtitle, QStringLiteral("Fire · 1 section · 2 fields"));
     EXPECT_EQ(find("cert", "fire-cert.pdf").subtitle,
               QStringLiteral("Library / Certificates · Ana · 1.5 KB"));
     EXPECT_EQ(find("loose", "loose.txt").subtitle, QStringLiteral("Library / All files · Ben · 0 B"));
     EXPECT_EQ(find("evacuation", "Evacuation plan.docx").subtitle, QStringLiteral("Fire wardens · 2.0 KB"));
-    EXPECT_EQ(find("wardens", "Fire wardens").subtitle, QStringLiteral("2 people · 1 Team Jobs"));
+    EXPECT_EQ(find("wardens", "Fire wardens").subtitle, QStringLiteral("2 people · 1 Team Job"));
     // A contact who is also a team member shows once, as the member.
     const auto cara = find("cara@", "Cara Team");
     EXPECT_EQ(cara.subtitle, QStringLiteral("cara@x.example · Admin · Away"));

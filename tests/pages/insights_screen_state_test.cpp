@@ -78,9 +78,18 @@ TEST(Reports, WeeklyLoadBars) {
     EXPECT_DOUBLE_EQ(s.barHeight(2), 170.0);
     EXPECT_DOUBLE_EQ(s.barHeight(1), 8.0);
     EXPECT_EQ(s.metrics()[0].value, QStringLiteral("2h 45m"));
-    EXPECT_EQ(s.metrics()[0].detail, QStringLiteral("5 saved blocks"));
+    EXPECT_EQ(s.metrics()[0].detail, QStringLiteral("3 saved blocks"));  // this week's only
+
+    // A daily series of 27 entries counts the seven of this week.
+    QList<ScheduleBlock> series;
+    for (int i = 0; i < 27; ++i)
+        series << session(QStringLiteral("series-%1").arg(i), "Daily walk",
+                          at(2026, 3, 2) + std::chrono::hours(24 * i), 480, 15);
+    EXPECT_EQ(InsightsScreenState::compute({}, series, {}, now).metrics()[0].detail,
+              QStringLiteral("7 saved blocks"));
 
     const auto half = InsightsScreenState::compute({}, {session("h", "h", at(2026, 3, 9), 0, 30)}, {}, now);
+    EXPECT_EQ(half.metrics()[0].detail, QStringLiteral("1 saved block"));
     EXPECT_EQ(half.barScale, 60);
     EXPECT_DOUBLE_EQ(half.barHeight(0), 85.0);
 
@@ -113,7 +122,7 @@ TEST(Reports, MarkdownIsExact) {
                              "\n"
                              "## Work summary\n"
                              "\n"
-                             "- 1 completed Jobs\n"
+                             "- 1 completed Job\n"
                              "- 2 open Jobs\n"
                              "- 0 overdue Jobs\n"
                              "- 0 awaiting approval\n"

@@ -32,6 +32,28 @@ TEST(LabelHelpers, FileSizes) {
     for (const auto& [bytes, text] : cases) EXPECT_EQ(fileSize(bytes), QString::fromLatin1(text)) << bytes;
 }
 
+TEST(LabelHelpers, CountedNounsTakeTheirPluralOnlyAwayFromOne) {
+    struct Case {
+        qint64 count;
+        const char *singular, *plural, *text;
+    };
+    const Case cases[] = {
+        {0, "job", "", "0 jobs"},
+        {1, "job", "", "1 job"},
+        {2, "job", "", "2 jobs"},
+        {-1, "item", "", "-1 items"},
+        {1, "person", "people", "1 person"},
+        {3, "person", "people", "3 people"},
+        {1, "saved block", "", "1 saved block"},
+        {1000000, "section", "", "1000000 sections"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(countLabel(c.count, QString::fromLatin1(c.singular), QString::fromLatin1(c.plural)),
+                  QString::fromLatin1(c.text));
+    Labels labels;
+    EXPECT_EQ(labels.countLabel(1, "step"), "1 step");
+}
+
 TEST(LabelHelpers, FileIconsByEnding) {
     const std::pair<const char*, FileIconKind> cases[] = {
         {"REPORT.PDF", FileIconKind::Pdf},       {"notes.doc", FileIconKind::Document},

@@ -88,7 +88,7 @@ TEST_F(TemplateEditor, ASaveStoresTheCleanedCopyAndKeepsWhatWasTyped) {
     editor.addFollowUp(key({first, check}), "No", "text");
     const QString follow = editor.fieldAt(key({first, check}))->followUpsFor("No").first().id;
     editor.setFieldLabel(key({first, check, "No", follow}), "   ");
-    EXPECT_EQ(editor.counter(), "1 sections · 3 fields");
+    EXPECT_EQ(editor.counter(), "1 section · 3 fields");
 
     EXPECT_TRUE(await(editor.autosave()->flush()));
     const JobTemplate& stored = state.templates().first();
@@ -104,7 +104,7 @@ TEST_F(TemplateEditor, ASaveStoresTheCleanedCopyAndKeepsWhatWasTyped) {
 
     // Changing the type to text hides the follow-ups from the counter but keeps them.
     editor.setFieldType(key({first, check}), "text");
-    EXPECT_EQ(editor.counter(), "1 sections · 2 fields");
+    EXPECT_EQ(editor.counter(), "1 section · 2 fields");
     EXPECT_EQ(editor.fieldAt(key({first, check}))->followUps.size(), 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(TemplateEditor, FieldRowsFollowEditsAtAnyDepth) {
     QAbstractItemModelTester tester(yes, QAbstractItemModelTester::FailureReportingMode::Fatal);
     RowModel* branches = editor.branchRows(key({"s1", "c"}));
     ASSERT_EQ(branches->count(), 2);
-    EXPECT_EQ(branches->value(0, RowModel::FirstRole + 2).toString(), "1 follow-up fields");
+    EXPECT_EQ(branches->value(0, RowModel::FirstRole + 2).toString(), "1 follow-up field");
     EXPECT_EQ(branches->value(1, RowModel::FirstRole + 2).toString(), "0 follow-up fields");
 
     ASSERT_EQ(yes->count(), 1);

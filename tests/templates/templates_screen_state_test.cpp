@@ -143,7 +143,7 @@ TEST_F(TemplatesPage, UsageCountsEachJobOnceAndDuplicateKeepsTheSelection) {
     other.templateIds = {"a"};
     StateSeed::load(state, {{"jobs", seedRecords(QList{twice, other})}});
     const QVariantMap facts = page.selectedFacts();
-    EXPECT_EQ(facts.value("usedIn").toString(), "Used in 2 Jobs");
+    EXPECT_EQ(facts.value("usedIn").toString(), "Used in 2 jobs");
     EXPECT_EQ(facts.value("jobCount").toString(), "2");
     EXPECT_EQ(facts.value("updated").toString(), "No recent changes");
     EXPECT_EQ(facts.value("lastUpdated").toString(), "Not recorded");

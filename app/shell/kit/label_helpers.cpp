@@ -52,6 +52,11 @@ QString monthYearLabel(const QDateTime& value) {
     return QStringLiteral("%1 %2").arg(QLatin1String(kMonths[d.month() - 1])).arg(d.year());
 }
 
+QString countLabel(qint64 count, const QString& singular, const QString& plural) {
+    const QString noun = count == 1 ? singular : (plural.isEmpty() ? singular + QLatin1Char('s') : plural);
+    return QString::number(count) + QLatin1Char(' ') + noun;
+}
+
 QString fileSize(qint64 bytes) {
     if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
     if (bytes < 1048576) return oneDecimal(bytes, 1024) + QStringLiteral(" KB");

@@ -4,6 +4,7 @@
 // read through their own calendar fields; nothing converts between time zones.
 
 #include "records/record_time.h"
+#include "shell/kit/count_label.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -46,4 +47,7 @@ public:
     Q_INVOKABLE QString fileSize(double bytes) const { return ::fileSize(static_cast<qint64>(bytes)); }
     Q_INVOKABLE QString fileIcon(const QString& name) const { return fileIconName(::fileIcon(name)); }
     Q_INVOKABLE QString initials(const QString& name) const { return initialsOf(name); }
+    Q_INVOKABLE QString countLabel(double count, const QString& singular, const QString& plural = {}) const {
+        return ::countLabel(static_cast<qint64>(count), singular, plural);
+    }
 };

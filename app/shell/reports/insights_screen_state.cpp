@@ -2,6 +2,7 @@
 
 #include "jobs/job_view.h"
 #include "shell/kit/day_start.h"
+#include "shell/kit/count_label.h"
 #include "shell/page_labels.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ QString firstTitles(const QList<InsightsJob>& jobs) {
     for (qsizetype i = 0; i < std::min<qsizetype>(3, jobs.size()); ++i) titles << jobs[i].title;
     return titles.join(QStringLiteral(" · "));
 }
-
-QString plural(qsizetype n) { return n == 1 ? QString() : QStringLiteral("s"); }
 
 }  // namespace
 
@@ -49,12 +48,15 @@ InsightsScreenState InsightsScreenState::compute(const QList<JobItem>& jobs,
     s.weekStart = now - std::chrono::hours(24 * (now.fields().weekday - 1));
     std::vector<DayWindow> days;
     for (int i = 0; i < 7; ++i) days.emplace_back(s.weekStart + std::chrono::hours(24 * i));
+    // Only the week's entries count: a repeating series adds its occurrences in this week.
     for (const ScheduleBlock& session : sessions)
         for (int i = 0; i < 7; ++i)
-            if (days[static_cast<size_t>(i)].contains(session.date))
+            if (days[static_cast<size_t>(i)].contains(session.date)) {
                 s.dailyMinutes[i] += session.durationMinutes;
+                ++s.sessionCount;
+                break;
+            }
     s.barScale = std::max<qint64>(60, *std::max_element(s.dailyMinutes.begin(), s.dailyMinutes.end()));
-    s.sessionCount = sessions.size();
     s.teamCount = teams.size();
     for (const TeamSpace& team : teams) s.memberCount += team.members.size();
     return s;
@@ -65,13 +67,14 @@ QList<InsightsMetric> InsightsScreenState::metrics() const {
     for (qint64 minutes : dailyMinutes) planned += minutes;
     return {
         {QStringLiteral("Planned this week"), durationLabel(planned),
-         QString::number(sessionCount) + QStringLiteral(" saved blocks"), QStringLiteral("calendar")},
+         countLabel(sessionCount, QStringLiteral("saved block")), QStringLiteral("calendar")},
         {QStringLiteral("Jobs completed"), QString::number(completedJobs.size()),
          QString::number(openJobs.size()) + QStringLiteral(" still open · ") +
              QString::number(completionRate) + QStringLiteral("% complete"),
          QStringLiteral("task")},
         {QStringLiteral("Team spaces"), QString::number(teamCount),
-         QString::number(memberCount) + QStringLiteral(" people connected"), QStringLiteral("group")},
+         countLabel(memberCount, QStringLiteral("person connected"), QStringLiteral("people connected")),
+         QStringLiteral("group")},
         {QStringLiteral("Needs attention"), QString::number(overdueJobs.size() + awaitingApproval.size()),
          QString::number(overdueJobs.size()) + QStringLiteral(" overdue · ") +
              QString::number(awaitingApproval.size()) + QStringLiteral(" awaiting approval"),
@@ -89,13 +92,12 @@ QList<InsightsAttentionRow> InsightsScreenState::attentionRows() const {
     QList<InsightsAttentionRow> rows;
     if (!overdueJobs.isEmpty())
         rows.push_back({QStringLiteral("warning"),
-                        QString::number(overdueJobs.size()) + QStringLiteral(" overdue Job") +
-                            plural(overdueJobs.size()),
+                        countLabel(overdueJobs.size(), QStringLiteral("overdue Job")),
                         firstTitles(overdueJobs)});
     if (!awaitingApproval.isEmpty())
         rows.push_back({QStringLiteral("checklist"),
-                        QString::number(awaitingApproval.size()) + QStringLiteral(" completion review") +
-                            plural(awaitingApproval.size()) + QStringLiteral(" waiting"),
+                        countLabel(awaitingApproval.size(), QStringLiteral("completion review")) +
+                            QStringLiteral(" waiting"),
                         firstTitles(awaitingApproval)});
     if (rows.isEmpty())
         rows.push_back({QStringLiteral("verified"), QStringLiteral("No urgent workflow issues"),
@@ -111,9 +113,9 @@ QString InsightsScreenState::reportMarkdown() const {
         QString(),
         QStringLiteral("## Work summary"),
         QString(),
-        QStringLiteral("- ") + QString::number(completedJobs.size()) + QStringLiteral(" completed Jobs"),
-        QStringLiteral("- ") + QString::number(openJobs.size()) + QStringLiteral(" open Jobs"),
-        QStringLiteral("- ") + QString::number(overdueJobs.size()) + QStringLiteral(" overdue Jobs"),
+        QStringLiteral("- ") + countLabel(completedJobs.size(), QStringLiteral("completed Job")),
+        QStringLiteral("- ") + countLabel(openJobs.size(), QStringLiteral("open Job")),
+        QStringLiteral("- ") + countLabel(overdueJobs.size(), QStringLiteral("overdue Job")),
         QStringLiteral("- ") + QString::number(awaitingApproval.size()) +
             QStringLiteral(" awaiting approval"),
         QStringLiteral("- ") + QString::number(completionRate) + QStringLiteral("% overall completion rate"),

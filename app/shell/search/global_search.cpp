@@ -1,4 +1,5 @@
 #include "shell/search/global_search.h"
+#include "shell/kit/count_label.h"
 
 #include "shell/page_labels.h"
 #include "shell/workspace_intents.h"
@@ -246,8 +247,8 @@ void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources&
         }
         case GlobalSearchAction::template_: {
             const JobTemplate& t = src.templates[item.index];
-            item.subtitle = t.category % dot % QString::number(t.sections.size()) %
-                            QStringLiteral(" sections · ") % item.context % QStringLiteral(" fields");
+            item.subtitle = t.category % dot % countLabel(t.sections.size(), QStringLiteral("section")) %
+                            QStringLiteral(" · ") % item.context;
             break;
         }
         case GlobalSearchAction::libraryFile: {
@@ -258,8 +259,9 @@ void describeGlobalSearchItem(GlobalSearchItem& item, const GlobalSearchSources&
         }
         case GlobalSearchAction::team: {
             const TeamSpace& team = src.teams[item.teamIndex];
-            item.subtitle = QString::number(team.members.size()) % QStringLiteral(" people · ") %
-                            QString::number(team.jobs.size()) % QStringLiteral(" Team Jobs");
+            item.subtitle =
+                countLabel(team.members.size(), QStringLiteral("person"), QStringLiteral("people")) %
+                QStringLiteral(" · ") % countLabel(team.jobs.size(), QStringLiteral("Team Job"));
             break;
         }
         case GlobalSearchAction::teamFile: {
@@ -558,7 +560,7 @@ QList<GlobalSearchItem> globalSearchMatches(const QString& query, const GlobalSe
         next.templates_ << i;
         GlobalSearchItem item;
         item.title = t.name;
-        item.context = QString::number(fieldCount);
+        item.context = countLabel(fieldCount, QStringLiteral("field"));
         item.group = QStringLiteral("Templates");
         item.icon = QStringLiteral("dashboard-custom");
         item.action = GlobalSearchAction::template_;
