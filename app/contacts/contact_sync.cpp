@@ -1,4 +1,5 @@
 #include "contacts/contact_sync.h"
+#include "service/service_list_reads.h"
 
 #include "contacts/contacts_state.h"
 #include "records/errors.h"
@@ -162,6 +163,27 @@ QCoro::Task<void> ContactSync::refreshContactState(bool full) {
     co_await following;
 }
 
+std::shared_ptr<ServiceListFollower> ContactSync::followed(const QString& path, const char* listKey,
+                                                           ServiceListFollower::Order order) {
+    // Another account follows other lists.
+    if (core_.accountEmail() != followedEmail_) {
+        followed_.clear();
+        followedEmail_ = core_.accountEmail();
+    }
+    std::shared_ptr<ServiceListFollower>& list = followed_[path];
+    if (!list) list = std::make_shared<ServiceListFollower>(QString::fromLatin1(listKey), order);
+    return list;
+}
+
+QCoro::Task<json::object> ContactSync::readList(QString path, const char* listKey,
+                                                ServiceListFollower::Order order) {
+    // Held for the read: a sign-out meanwhile drops the map's copy.
+    const std::shared_ptr<ServiceListFollower> list = followed(path, listKey, order);
+    auto reading = list->refresh(collaborationPages(core_.state().serviceClient(), path));
+    co_await reading;
+    co_return list->whole();
+}
+
 QCoro::Task<void> ContactSync::syncContactsOnce(bool messagesOnly) {
     const bool full = !messagesOnly;
     const QString email = core_.accountEmail();
@@ -197,18 +219,18 @@ QCoro::Task<void> ContactSync::syncContactsOnce(bool messagesOnly) {
                                                 json::value(std::move(body)));
                 co_await publishing;
                 if (!alive) co_return;
-                auto reading = client.collaborationRequest(
-                    teamQueryPath(QStringLiteral("/api/team-members"), workspace));
+                auto reading = readList(teamQueryPath(QStringLiteral("/api/team-members"), workspace),
+                                        "members", ServiceListFollower::Order::OldestFirst);
                 members = co_await reading;
                 if (!alive) co_return;
             }
-            auto readingMessages =
-                client.collaborationRequest(teamQueryPath(QStringLiteral("/api/team-messages"), workspace));
+            auto readingMessages = readList(teamQueryPath(QStringLiteral("/api/team-messages"), workspace),
+                                            "messages", ServiceListFollower::Order::OldestFirst);
             const json::object messages = co_await readingMessages;
             if (!alive) co_return;
             if (full) {
-                auto readingJobs =
-                    client.collaborationRequest(teamQueryPath(QStringLiteral("/api/team-jobs"), workspace));
+                auto readingJobs = readList(teamQueryPath(QStringLiteral("/api/team-jobs"), workspace),
+                                            "jobs", ServiceListFollower::Order::SavedFirst);
                 jobs = co_await readingJobs;
                 if (!alive) co_return;
             }

@@ -7,6 +7,7 @@
 #include "records/job_records.h"
 #include "records/library_records.h"
 #include "records/team_records.h"
+#include "service/service_list_follower.h"
 #include "state/serial_queue.h"
 #include "state/state_core.h"
 
@@ -22,6 +23,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -108,8 +110,17 @@ private:
     QCoro::Task<void> syncContactsOnce(bool messagesOnly);
     bool workCurrent(const QString& email, qint64 generation) const;
 
+    // The list at `path` (a contact pair's members, messages or jobs) as last read, kept
+    // current from what changed since.
+    std::shared_ptr<ServiceListFollower> followed(const QString& path, const char* listKey,
+                                                  ServiceListFollower::Order order);
+    QCoro::Task<boost::json::object> readList(QString path, const char* listKey,
+                                              ServiceListFollower::Order order);
+
     StateCore& core_;
     ContactsState& contacts_;
+    std::map<QString, std::shared_ptr<ServiceListFollower>> followed_;
+    QString followedEmail_;
     std::shared_ptr<PendingResult<void>> contactRefresh_;
     bool contactRefreshFull_ = false;
     int passesStarted_ = 0;

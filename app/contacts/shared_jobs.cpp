@@ -1,4 +1,5 @@
 #include "contacts/shared_jobs.h"
+#include "service/service_list_reads.h"
 
 #include "contacts/contact_protocol.h"
 #include "contacts/contacts_state.h"
@@ -92,10 +93,15 @@ QCoro::Task<void> SharedJobs::syncSharedJobs() {
                          QStringLiteral("&token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)) +
                          QStringLiteral("&box=all");
     QPointer<QObject> self(core_.context());
-    auto fetching = state().serviceClient().collaborationRequest(path);
-    const boost::json::object reply = co_await fetching;
+    // Another account or personal token reads another list.
+    if (path != fetchedPath_) {
+        fetched_.forget();
+        fetchedPath_ = path;
+    }
+    auto fetching = fetched_.refresh(collaborationPages(state().serviceClient(), path));
+    co_await fetching;
     if (!self) co_return;
-    QList<JobItem> fetched = sharedJobsFromReply(reply, token);
+    QList<JobItem> fetched = sharedJobsFromReply(fetched_.whole(), token);
 
     // A received job saved here after the service's copy was made holds work whose push did
     // not arrive: it stays as it is and goes to the service again.

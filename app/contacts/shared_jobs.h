@@ -8,6 +8,7 @@
 
 #include "records/job_records.h"
 #include "records/library_records.h"
+#include "service/service_list_follower.h"
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>
@@ -44,4 +45,7 @@ private:
     PellivaneState& state();
 
     StateCore& core_;
+    // The service's shared jobs as last read, kept current from what changed since.
+    ServiceListFollower fetched_{QStringLiteral("jobs"), ServiceListFollower::Order::SavedFirst};
+    QString fetchedPath_;
 };

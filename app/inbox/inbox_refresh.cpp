@@ -2,6 +2,7 @@
 // offers, one step after the other, each failure leaving a notice and the last saved items.
 
 #include "inbox/inbox_state.h"
+#include "service/service_list_reads.h"
 
 #include "records/json_read.h"
 #include "records/schedule_records.h"
@@ -266,9 +267,15 @@ QCoro::Task<void> VimraInboxState::syncInbox() {
     state.identity().ensurePersonalCode();
     const QString path = QStringLiteral("/api/inbox?email=") + queryValue(state.profile().email) +
                          QStringLiteral("&token=") + queryValue(state.personalCodeToken());
-    auto fetching = state.serviceClient().collaborationRequest(path);
-    const json::object reply = co_await fetching;
+    // Another account or personal token reads another feed.
+    if (path != activityFeedPath_) {
+        activityFeed_.forget();
+        activityFeedPath_ = path;
+    }
+    auto fetching = activityFeed_.refresh(collaborationPages(state.serviceClient(), path));
+    co_await fetching;
     if (!alive) co_return;
+    const json::object reply = activityFeed_.whole();
     QList<InboxItem> items;
     if (const json::value* list = reply.if_contains("items"); list && list->is_array())
         for (const json::value& v : list->get_array())

@@ -80,6 +80,7 @@ void VimraInboxState::registerKeys(SnapshotKeys& keys) {
 }
 
 void VimraInboxState::clearLocalData() {
+    activityFeed_.forget();
     inboxItems_.clear();
     incomingContactRequests_.clear();
     incomingTeamRequests_.clear();

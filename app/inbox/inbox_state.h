@@ -8,6 +8,7 @@
 #include "inbox/inbox_entries.h"
 #include "records/kept_records.h"
 #include "records/record_time.h"
+#include "service/service_list_follower.h"
 #include "state/state_core.h"
 
 #include <QList>
@@ -127,4 +128,7 @@ private:
     std::optional<RecordTime> inboxRefreshedAt_;
     QSet<QString> busyInboxRequests_;
     std::shared_ptr<PendingResult<InboxRefreshResult>> inboxRefresh_;
+    // The activity feed as last read, kept current from what changed since.
+    ServiceListFollower activityFeed_{QStringLiteral("items"), ServiceListFollower::Order::NewestFirst};
+    QString activityFeedPath_;
 };

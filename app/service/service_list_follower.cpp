@@ -53,52 +53,51 @@ ServiceListPage serviceListPage(const ServiceReply& reply, json::object body) {
 }
 
 ServiceListFollower::ServiceListFollower(QString listKey, Order order)
-    : listKey_(std::move(listKey)), order_(order) {}
+    : held_(std::make_shared<Held>(Held{std::move(listKey), order, {}, {}, {}})) {}
 
 void ServiceListFollower::forget() {
-    token_.clear();
-    items_.clear();
-    rest_.clear();
+    // A refresh still running finishes on the list it started with; this one starts afresh.
+    held_ = std::make_shared<Held>(Held{held_->listKey, held_->order, {}, {}, {}});
 }
 
 json::object ServiceListFollower::whole() const {
-    json::object body = rest_;
-    body[listKey_.toStdString()] = items_;
+    json::object body = held_->rest;
+    body[held_->listKey.toStdString()] = held_->items;
     return body;
 }
 
 QCoro::Task<bool> ServiceListFollower::refresh(FetchPage fetch) {
-    if (!hasRead()) {
+    const std::shared_ptr<Held> held = held_;
+    if (held->token.isEmpty()) {
         auto reading = fetch(QStringLiteral("limit=%1").arg(kPageSize));
         ServiceListPage first = co_await reading;
-        auto walking = walk(fetch, std::move(first));
+        auto walking = walk(held, fetch, std::move(first));
         co_await walking;
         co_return true;
     }
     ServiceListPage page;
     try {
-        auto reading = fetch(pageQuery("since", token_));
+        auto reading = fetch(pageQuery("since", held->token));
         page = co_await reading;
     } catch (...) {
         // A token the service no longer knows (it was reset or restored) would fail every
         // refresh from now on; the next one reads the list whole instead.
-        token_.clear();
+        held->token.clear();
         throw;
     }
+    const json::array before = held->items;
+    const json::object restBefore = held->rest;
     if (page.full) {
-        const json::array before = items_;
-        const json::object restBefore = rest_;
-        auto walking = walk(fetch, std::move(page));
+        auto walking = walk(held, fetch, std::move(page));
         co_await walking;
-        co_return before != items_ || restBefore != rest_;
+    } else {
+        merge(*held, page);
     }
-    const json::array before = items_;
-    const json::object restBefore = rest_;
-    merge(page);
-    co_return before != items_ || restBefore != rest_;
+    co_return before != held->items || restBefore != held->rest;
 }
 
-QCoro::Task<void> ServiceListFollower::walk(FetchPage fetch, ServiceListPage first) {
+QCoro::Task<void> ServiceListFollower::walk(std::shared_ptr<Held> held, FetchPage fetch,
+                                            ServiceListPage first) {
     const QByteArray token = first.changeToken;
     QList<ServiceListPage> pages;
     pages.append(std::move(first));
@@ -110,11 +109,11 @@ QCoro::Task<void> ServiceListFollower::walk(FetchPage fetch, ServiceListPage fir
     }
     // Pages run from the newest stored items to the oldest; an oldest-first list reads them
     // back to front.
-    if (order_ == Order::OldestFirst) std::reverse(pages.begin(), pages.end());
+    if (held->order == Order::OldestFirst) std::reverse(pages.begin(), pages.end());
     json::array items;
     QSet<QString> seen;
     for (ServiceListPage& page : pages) {
-        json::value* list = page.body.if_contains(listKey_.toStdString());
+        json::value* list = page.body.if_contains(held->listKey.toStdString());
         if (!list || !list->is_array()) continue;
         for (json::value& item : list->get_array()) {
             const QString id = idOf(item);
@@ -124,47 +123,47 @@ QCoro::Task<void> ServiceListFollower::walk(FetchPage fetch, ServiceListPage fir
         }
     }
     json::object rest = std::move(pages.first().body);
-    rest.erase(listKey_.toStdString());
-    items_ = std::move(items);
-    rest_ = std::move(rest);
-    token_ = token;
+    rest.erase(held->listKey.toStdString());
+    held->items = std::move(items);
+    held->rest = std::move(rest);
+    held->token = token;
 }
 
-void ServiceListFollower::merge(const ServiceListPage& page) {
+void ServiceListFollower::merge(Held& held, const ServiceListPage& page) {
     QSet<QString> removed;
     for (const QByteArray& id : page.removed.split(','))
         if (!id.trimmed().isEmpty()) removed.insert(QString::fromUtf8(id.trimmed()));
 
     json::array changed;
-    if (const json::value* list = page.body.if_contains(listKey_.toStdString()); list && list->is_array())
+    if (const json::value* list = page.body.if_contains(held.listKey.toStdString()); list && list->is_array())
         changed = list->get_array();
 
     QHash<QString, qsizetype> at;
-    for (qsizetype i = 0; i < qsizetype(items_.size()); ++i)
-        if (const QString id = idOf(items_[i]); !id.isEmpty()) at.insert(id, i);
+    for (qsizetype i = 0; i < qsizetype(held.items.size()); ++i)
+        if (const QString id = idOf(held.items[i]); !id.isEmpty()) at.insert(id, i);
 
     QSet<QString> moved;
     json::array front;
     for (json::value& item : changed) {
         const QString id = idOf(item);
-        const auto held = id.isEmpty() ? at.constEnd() : at.constFind(id);
-        if (held != at.constEnd()) keepUnchangedPhoto(item, items_[*held]);
-        if (order_ == Order::SavedFirst) {
+        const auto existing = id.isEmpty() ? at.constEnd() : at.constFind(id);
+        if (existing != at.constEnd()) keepUnchangedPhoto(item, held.items[*existing]);
+        if (held.order == Order::SavedFirst) {
             if (!id.isEmpty()) moved.insert(id);
             front.push_back(std::move(item));
-        } else if (held != at.constEnd()) {
-            items_[*held] = std::move(item);
-        } else if (order_ == Order::NewestFirst) {
+        } else if (existing != at.constEnd()) {
+            held.items[*existing] = std::move(item);
+        } else if (held.order == Order::NewestFirst) {
             front.push_back(std::move(item));
         } else {
-            items_.push_back(std::move(item));
+            held.items.push_back(std::move(item));
         }
     }
 
     json::array next;
-    next.reserve(front.size() + items_.size());
+    next.reserve(front.size() + held.items.size());
     for (json::value& item : front) next.push_back(std::move(item));
-    for (json::value& item : items_) {
+    for (json::value& item : held.items) {
         const QString id = idOf(item);
         if (!id.isEmpty() && (removed.contains(id) || moved.contains(id))) continue;
         next.push_back(std::move(item));
@@ -179,10 +178,10 @@ void ServiceListFollower::merge(const ServiceListPage& page) {
                 kept.push_back(std::move(item));
         next = std::move(kept);
     }
-    items_ = std::move(next);
+    held.items = std::move(next);
 
     json::object rest = page.body;
-    rest.erase(listKey_.toStdString());
-    rest_ = std::move(rest);
-    if (!page.changeToken.isEmpty()) token_ = page.changeToken;
+    rest.erase(held.listKey.toStdString());
+    held.rest = std::move(rest);
+    if (!page.changeToken.isEmpty()) held.token = page.changeToken;
 }

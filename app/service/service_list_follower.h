@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 
 // One page as the service sent it: the decoded body and the paging headers.
 struct ServiceListPage {
@@ -55,20 +56,28 @@ public:
     // The whole list, in the order a single read of all of it gives, with the last reply's
     // other fields (a team's `permissionsVersion`) beside it under their own keys.
     boost::json::object whole() const;
-    const boost::json::array& items() const { return items_; }
-    bool hasRead() const { return !token_.isEmpty(); }
+    const boost::json::array& items() const { return held_->items; }
+    bool hasRead() const { return !held_->token.isEmpty(); }
     void forget();
+
+    ServiceListFollower(const ServiceListFollower&) = delete;
+    ServiceListFollower& operator=(const ServiceListFollower&) = delete;
 
     // Items per page asked for: the service's largest.
     static constexpr int kPageSize = 500;
 
 private:
-    QCoro::Task<void> walk(FetchPage fetch, ServiceListPage first);
-    void merge(const ServiceListPage& page);
+    // Held apart so a refresh still running when its owner is destroyed (a sign-out closes its
+    // connection) ends on what it holds instead of on freed memory.
+    struct Held {
+        QString listKey;
+        Order order;
+        QByteArray token;
+        boost::json::array items;
+        boost::json::object rest;
+    };
+    static QCoro::Task<void> walk(std::shared_ptr<Held> held, FetchPage fetch, ServiceListPage first);
+    static void merge(Held& held, const ServiceListPage& page);
 
-    QString listKey_;
-    Order order_;
-    QByteArray token_;
-    boost::json::array items_;
-    boost::json::object rest_;
+    std::shared_ptr<Held> held_;
 };

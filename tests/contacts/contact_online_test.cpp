@@ -24,6 +24,7 @@
 #include "support/two_accounts.h"
 
 using brelt::test::await;
+using brelt::test::ServiceProcess;
 using brelt::test::TwoAccounts;
 namespace json = boost::json;
 
@@ -49,6 +50,8 @@ QStringList bodies(const QList<TeamMessage>& thread) {
 
 class ContactOnline : public ::testing::Test {
 protected:
+    ContactOnline() : people(ServiceProcess::Options{}) {}
+    explicit ContactOnline(ServiceProcess::Options options) : people(std::move(options)) {}
     void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
 
     PellivaneState& olivia() { return people.first(); }
@@ -325,3 +328,49 @@ TEST_F(ContactOnline, PassesThatCannotFinishCommitNothing) {
 }
 
 }  // namespace
+
+// A thread longer than the service's pages: the service is started with no limit on how fast
+// one person posts, so the test can write more than a page quickly.
+class ContactPages : public ContactOnline {
+protected:
+    ContactPages()
+        : ContactOnline(ServiceProcess::Options{true, false, {"--messages-per-minute", "65535"}}) {}
+};
+
+TEST_F(ContactPages, AThreadLongerThanAPageArrivesWholeAndInOrder) {
+    const QString id = connectByRequest();
+    await(olivia().contactsState().refreshNetworkRequests());
+    await(marek().contactsState().syncContacts());
+    await(olivia().contactsState().syncContacts());
+    const ContactChannel hers = contactOf(olivia(), id);
+    ASSERT_EQ(hers.status, QStringLiteral("connected"));
+
+    // More than one page of the largest size, posted straight to the service.
+    constexpr int kPosted = 1'100;
+    const auto post = [&](int n) {
+        json::object request{{"workspaceId", hers.id.toStdString()},
+                             {"token", hers.token.toStdString()},
+                             {"authorName", TwoAccounts::kFirst.name.toStdString()},
+                             {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
+                             {"body", QStringLiteral("Reading %1").arg(n).toStdString()}};
+        await(olivia().serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-messages"), QStringLiteral("POST"), json::value(std::move(request))));
+    };
+    for (int n = 1; n <= kPosted; ++n) post(n);
+
+    await(marek().contactsState().syncInboxMessages());
+    QList<TeamMessage> thread = marek().contactsState().directMessages().value(id);
+    ASSERT_EQ(thread.size(), kPosted);
+    EXPECT_EQ(thread.first().body, "Reading 1");
+    EXPECT_EQ(thread.last().body, QStringLiteral("Reading %1").arg(kPosted));
+
+    // One more: it lands after the others, and nothing is lost or repeated.
+    post(kPosted + 1);
+    await(marek().contactsState().syncInboxMessages());
+    thread = marek().contactsState().directMessages().value(id);
+    ASSERT_EQ(thread.size(), kPosted + 1);
+    EXPECT_EQ(thread.last().body, QStringLiteral("Reading %1").arg(kPosted + 1));
+    QSet<QString> ids;
+    for (const TeamMessage& m : thread) ids.insert(m.id);
+    EXPECT_EQ(ids.size(), kPosted + 1);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// The account's reads of the service's paged lists: one page at a time with the account's
+// identity, for a list follower.
+
+#include "service/service_list_follower.h"
+
+#include <QString>
+
+class ServiceClient;
+
+// Pages of the list at `path` (its own query included, e.g. "/api/inbox?email=...&token=...").
+ServiceListFollower::FetchPage collaborationPages(ServiceClient& client, QString path);
