@@ -17,14 +17,17 @@ Item {
         p.text = Theme.onSurface
         p.button = Theme.surfaceContainerLow
         p.buttonText = Theme.onSurface
-        p.highlight = Theme.primary
-        p.highlightedText = Theme.onPrimary
+        // Highlighted rows of the toolkit's lists (drop-downs, menus, the file chooser) fill
+        // with `light` and write in `highlightedText` or `windowText`, and selected text uses
+        // `highlight` and `highlightedText`: every pair reads together in both themes.
+        p.highlight = Theme.primaryContainer
+        p.highlightedText = Theme.onPrimaryContainer
         p.brightText = Theme.onPrimary
         p.toolTipBase = Theme.inverseSurface
         p.toolTipText = Theme.onInverseSurface
         p.dark = Theme.primary
         p.mid = Theme.outline
-        p.light = Theme.surfaceContainerHigh
+        p.light = Theme.primaryContainer
         p.midlight = Theme.outlineVariant
         p.placeholderText = Theme.onSurfaceVariant
     }
