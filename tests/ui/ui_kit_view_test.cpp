@@ -181,11 +181,11 @@ TEST(UiKitViews, PageSurfaceFlattensTheThemeOnlyWhenFullBleed) {
         theme->setThemeName(QString::fromLatin1(c.theme));
         ViewWindow view(surface, 400, 300);
 
-        const QColor white(Qt::white);
-        const QColor canvas = c.fullBleed ? (theme->dark() ? theme->surface() : white) : theme->canvas();
+        // Full-bleed or not, the page lies on the theme's canvas like every other page.
+        const QColor canvas = theme->canvas();
         const QColor low = !c.fullBleed || theme->dark()
                                ? theme->surfaceContainerLow()
-                               : QColor::fromRgba(blendOver(white.rgba(), theme->onSurface().rgba(), 0.025));
+                               : QColor::fromRgba(blendOver(canvas.rgba(), theme->onSurface().rgba(), 0.025));
         EXPECT_EQ(view.find("pageSurfaceBackground")->property("color").value<QColor>(), canvas);
         EXPECT_EQ(surface->property("pageBackground").value<QColor>(), canvas);
         EXPECT_EQ(surface->property("surfaceColor").value<QColor>(), c.fullBleed ? canvas : theme->surface());
