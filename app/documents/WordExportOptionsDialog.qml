@@ -89,7 +89,8 @@ Popup {
             spacing: 10
             WorkspaceIcon { name: "document"; color: Theme.primary; width: 22; height: 22 }
             Label {
-                text: "Export document (.docx)"
+                objectName: "wordExportHeading"
+                text: "Export document (.doc)"
                 font.pixelSize: 19
                 font.weight: Font.Bold
                 color: Theme.onSurface
@@ -169,7 +170,7 @@ Popup {
                         Text {
                             objectName: "previewHeader"
                             visible: dialog.look.showHeader
-                            text: "TRUSKO"
+                            text: "Brelt"
                             font.pointSize: 8
                             font.letterSpacing: 1.2
                             color: dialog.look.headerColour

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QQmlComponent>
 #include <QStandardPaths>
 #include <QQmlEngine>
@@ -39,10 +40,11 @@ public:
         // The proposal is a whole path, so the answer never depends on the program's working
         // folder.
         const QString folder = proposedSaveFolder();
+        const QStringList extensions = saveExtensions(request);
         QObject* dialog = component.createWithInitialProperties(
             {{QStringLiteral("title"), request.title},
-             {QStringLiteral("nameFilters"), nameFilters(request.extensions)},
-             {QStringLiteral("defaultSuffix"), request.extensions.value(0)},
+             {QStringLiteral("nameFilters"), saveNameFilters(extensions)},
+             {QStringLiteral("defaultSuffix"), extensions.value(0)},
              {QStringLiteral("currentFolder"), QUrl::fromLocalFile(folder)},
              {QStringLiteral("selectedFile"),
               QUrl::fromLocalFile(QDir(folder).filePath(request.suggestedName))},
@@ -60,26 +62,28 @@ public:
         QObject::connect(dialog, SIGNAL(rejected()), outcome, SLOT(reject()));
         QMetaObject::invokeMethod(dialog, "open");
         const bool accepted = co_await qCoro(outcome, &DialogOutcome::done);
-        QString path;
-        if (guard) {
-            if (accepted) {
-                path = guard->property("selectedFile").toUrl().toLocalFile();
-                if (!path.isEmpty() && QDir::isRelativePath(path))
-                    path =
-                        QDir(guard->property("currentFolder").toUrl().toLocalFile()).absoluteFilePath(path);
-            }
-            guard->deleteLater();
+        if (!guard || !accepted) {
+            if (guard) guard->deleteLater();
+            co_return std::nullopt;
         }
-        if (path.isEmpty()) co_return std::nullopt;
+        QString path = localPath(guard->property("selectedFile").toUrl());
+        if (!path.isEmpty() && QDir::isRelativePath(path))
+            path = QDir(localPath(guard->property("currentFolder").toUrl())).absoluteFilePath(path);
+        guard->deleteLater();
+        if (path.isEmpty() || QFileInfo(path).fileName().isEmpty())
+            throw FileSystemError(QStringLiteral("Type a file name to save the file."));
+        path = withSaveExtension(path, extensions);
         if (!request.chooseOnly) writeWholeFile(path, request.bytes);
         co_return path;
     }
 
 private:
-    static QStringList nameFilters(const QStringList& extensions) {
-        QStringList patterns;
-        for (const QString& ext : extensions) patterns << QStringLiteral("*.") + ext;
-        return {QStringLiteral("Word document (%1)").arg(patterns.join(QLatin1Char(' ')))};
+    // The toolkit's own dialog hands back a name typed into it as a bare path with no
+    // scheme, which is no local file by the URL's rules: it would read as an empty path.
+    static QString localPath(const QUrl& url) {
+        if (url.isLocalFile()) return url.toLocalFile();
+        if (url.scheme().isEmpty()) return url.path();
+        return {};
     }
 };
 
@@ -99,8 +103,55 @@ QString proposedSaveFolder() {
     return QDir::homePath();
 }
 
+QStringList saveExtensions(const SaveFileDialog::Request& request) {
+    if (!request.extensions.isEmpty()) return request.extensions;
+    const QString suffix = QFileInfo(request.suggestedName).suffix();
+    return suffix.isEmpty() ? QStringList{} : QStringList{suffix.toLower()};
+}
+
+QStringList saveNameFilters(const QStringList& extensions) {
+    if (extensions.isEmpty()) return {QStringLiteral("All files (*)")};
+    QStringList patterns;
+    for (const QString& ext : extensions) patterns << QStringLiteral("*.") + ext;
+    return {fileTypeName(extensions.first()) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + u')'};
+}
+
+QString fileTypeName(const QString& extension) {
+    static const QHash<QString, QString> names{
+        {QStringLiteral("doc"), QStringLiteral("Word document")},
+        {QStringLiteral("docx"), QStringLiteral("Word document")},
+        {QStringLiteral("pdf"), QStringLiteral("PDF document")},
+        {QStringLiteral("json"), QStringLiteral("JSON file")},
+        {QStringLiteral("txt"), QStringLiteral("Text file")},
+        {QStringLiteral("csv"), QStringLiteral("CSV file")},
+        {QStringLiteral("xlsx"), QStringLiteral("Excel workbook")},
+        {QStringLiteral("xls"), QStringLiteral("Excel workbook")},
+        {QStringLiteral("pptx"), QStringLiteral("PowerPoint presentation")},
+        {QStringLiteral("png"), QStringLiteral("Image")},
+        {QStringLiteral("jpg"), QStringLiteral("Image")},
+        {QStringLiteral("jpeg"), QStringLiteral("Image")},
+        {QStringLiteral("gif"), QStringLiteral("Image")},
+        {QStringLiteral("webp"), QStringLiteral("Image")},
+        {QStringLiteral("zip"), QStringLiteral("ZIP archive")},
+    };
+    const QString key = extension.toLower();
+    return names.value(key, key.toUpper() + QStringLiteral(" file"));
+}
+
+QString withSaveExtension(const QString& path, const QStringList& extensions) {
+    if (extensions.isEmpty()) return path;
+    const QString suffix = QFileInfo(path).suffix();
+    for (const QString& ext : extensions)
+        if (suffix.compare(ext, Qt::CaseInsensitive) == 0) return path;
+    return path + u'.' + extensions.first();
+}
+
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileSystemError(QStringLiteral("The file could not be written."), path);
+    // Only a file found whole where it was asked for counts as saved.
+    const QFileInfo written(path);
+    if (!written.isFile() || written.size() != bytes.size())
         throw FileSystemError(QStringLiteral("The file could not be written."), path);
 }

@@ -74,5 +74,14 @@ signals:
 // exist yet, else the home folder.
 QString proposedSaveFolder();
 
+// The extensions a save offers: the request's own, else the suggested name's.
+QStringList saveExtensions(const SaveFileDialog::Request& request);
+// The dialog's filter, naming the file's real type ("PDF document (*.pdf)").
+QStringList saveNameFilters(const QStringList& extensions);
+// What a file of this extension is called in a filter.
+QString fileTypeName(const QString& extension);
+// The chosen path with the first extension added unless it already ends in one of them.
+QString withSaveExtension(const QString& path, const QStringList& extensions);
+
 // Writes bytes to a file as a whole: the old file stays until the new one is complete.
 void writeWholeFile(const QString& path, const QByteArray& bytes);

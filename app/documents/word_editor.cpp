@@ -433,6 +433,7 @@ QCoro::Task<void> WordEditorState::exportDocument(boost::json::object message) {
 
     auto building = buildWordDocument(std::move(data), std::move(list));
     const QByteArray bytes = co_await building;
+    if (bytes.isEmpty()) throw FormatError(QStringLiteral("The Word document could not be assembled."));
     QString path = *chosen;
     if (!path.endsWith(QLatin1String(".docx"), Qt::CaseInsensitive)) path += QStringLiteral(".docx");
     // Written beside the target and renamed over it: a failed write never leaves half a file.

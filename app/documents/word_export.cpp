@@ -324,7 +324,7 @@ QString buildWordDocument(const QString& title, const QString& text, const WordE
         "padding:6pt;vertical-align:top}th{background:#e8efec;color:#173e33;text-align:left}\n");
     doc += QStringLiteral("</style></head>\n<body>");
     if (o.header)
-        doc += QStringLiteral("<div class=\"document-header\">TRUSKO · ") + e + QStringLiteral("</div>");
+        doc += QStringLiteral("<div class=\"document-header\">Brelt · ") + e + QStringLiteral("</div>");
 
     QString dateLine;
     if (o.includeDate)
@@ -333,9 +333,9 @@ QString buildWordDocument(const QString& title, const QString& text, const WordE
                        .arg(today.month())
                        .arg(today.year());
     if (o.titlePage)
-        doc += QStringLiteral(
-                   "<div class=\"title-page\"><div><div class=\"eyebrow\">TRUSKO DOCUMENT</div><h1>") +
-               e + QStringLiteral("</h1>") + dateLine + QStringLiteral("</div></div>");
+        doc +=
+            QStringLiteral("<div class=\"title-page\"><div><div class=\"eyebrow\">BRELT DOCUMENT</div><h1>") +
+            e + QStringLiteral("</h1>") + dateLine + QStringLiteral("</div></div>");
     else
         doc += QStringLiteral("<h1>") + e + QStringLiteral("</h1>") + dateLine;
 

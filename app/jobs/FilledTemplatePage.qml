@@ -29,7 +29,7 @@ Rectangle {
 
         Row {
             width: parent.width
-            Text { id: brand; textFormat: Text.PlainText; text: "TRUSKO"; color: sheet.muted; font.family: "Inter"; font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.5 }
+            Text { id: brand; textFormat: Text.PlainText; text: "Brelt"; color: sheet.muted; font.family: "Inter"; font.pixelSize: 10; font.bold: true; font.letterSpacing: 1.5 }
             Text {
                 textFormat: Text.PlainText
                 width: parent.width - brand.width

@@ -291,7 +291,7 @@ WorkspaceDialog {
             objectName: "jobFormExport"
             variant: "text"
             iconName: "download"
-            text: "Export document (.docx)"
+            text: "Export document (.doc)"
             onClicked: WordDocumentExport.exportWordDocument(dialog.contentItem, dialog.form.exportTitle, dialog.form.markdown(), dialog.state)
         },
         WorkspaceButton {

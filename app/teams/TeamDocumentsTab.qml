@@ -28,6 +28,7 @@ Item {
     TeamDocumentsTabModel {
         id: documents
         screenState: tab.screenState
+        view: tab
         onInputRequested: (requestId, title, initial) =>
             WorkspaceDialogs.showWorkspaceDialog(nameDialog, tab, { model: documents, requestId: requestId, title: title, initial: initial })
         onChooseRequested: (requestId, title, options) =>

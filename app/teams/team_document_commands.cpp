@@ -202,6 +202,7 @@ QCoro::Task<void> TeamDocumentCommands::runCommand(TeamFile entry, QString word,
             SaveFileDialog::Request request;
             request.title = QStringLiteral("Save team document");
             request.suggestedName = entry.name;
+            request.context = context_;
             request.chooseOnly = true;
             auto choose = SaveFileDialog::platform().save(request);
             const auto chosen = co_await choose;

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
@@ -51,6 +52,8 @@ public:
     ~TeamDocumentCommands() override;
 
     void setState(PellivaneState* state) { state_ = state; }
+    // The item whose window a download's save dialog opens over.
+    void setContext(QQuickItem* context) { context_ = context; }
 
     static QString fileKey(const QString& teamId, const QString& fileId) { return teamId + u'/' + fileId; }
 
@@ -87,6 +90,7 @@ private:
     const TeamSpace* team(const QString& teamId) const;
 
     QPointer<PellivaneState> state_;
+    QPointer<QQuickItem> context_;
     TeamDocumentDialogs* dialogs_;
     std::function<QString()> openTeamId_;
     QSet<QString> commands_;

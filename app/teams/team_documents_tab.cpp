@@ -52,6 +52,13 @@ TeamDocumentsTabModel::~TeamDocumentsTabModel() {
 
 QString TeamDocumentsTabModel::openTeamId() const { return screen_ ? screen_->openTeamId() : QString(); }
 
+void TeamDocumentsTabModel::setView(QQuickItem* view) {
+    if (view_ == view) return;
+    view_ = view;
+    commands_.setContext(view);
+    emit viewChanged();
+}
+
 void TeamDocumentsTabModel::setScreenState(TeamsScreenState* screen) {
     if (screen_ == screen) return;
     disconnect(screenConnection_);

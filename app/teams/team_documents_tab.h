@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -35,6 +36,8 @@ class TeamDocumentsTabModel : public QObject, private TeamDocumentDialogs {
     QML_ELEMENT
 
     Q_PROPERTY(TeamsScreenState* screenState READ screenState WRITE setScreenState NOTIFY screenStateChanged)
+    // The tab's item: a download's save dialog opens over its window.
+    Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
     // Roles: name, isFolder, locked, location, owner, modified, size, kind, badge, badgeColour, icon.
     Q_PROPERTY(RowModel* rows READ rows CONSTANT)
     Q_PROPERTY(QStringList typeOptions READ typeOptions CONSTANT)
@@ -57,6 +60,8 @@ public:
 
     TeamsScreenState* screenState() const { return screen_; }
     void setScreenState(TeamsScreenState* screen);
+    QQuickItem* view() const { return view_; }
+    void setView(QQuickItem* view);
     RowModel* rows() { return &rows_; }
     QStringList typeOptions() const;
     bool filtersInUse() const;
@@ -92,6 +97,7 @@ public:
 
 signals:
     void screenStateChanged();
+    void viewChanged();
     void changed();
     // The view opens the name dialog (answer: the trimmed text, or undefined), the chooser
     // (answer: the option's index, or undefined), the program question (answer: true or
@@ -120,6 +126,7 @@ private:
     QString openTeamId() const;
 
     QPointer<TeamsScreenState> screen_;
+    QPointer<QQuickItem> view_;
     QMetaObject::Connection screenConnection_;
     QMetaObject::Connection stateConnection_;
     TeamDocumentCommands commands_;

@@ -90,7 +90,7 @@ TEST_F(WordExportFlow, SavesRecordsAndSaysSo) {
     EXPECT_EQ(dialog.seen->suggestedName, QStringLiteral("Q3 siteplan.doc"));
     EXPECT_EQ(dialog.seen->extensions, QStringList{"doc"});
     EXPECT_FALSE(dialog.seen->bytes.startsWith("\xEF\xBB\xBF"));  // UTF-8 without a byte-order mark
-    EXPECT_TRUE(dialog.seen->bytes.contains("TRUSKO \xC2\xB7 Q3: site&#47;plan?"));
+    EXPECT_TRUE(dialog.seen->bytes.contains("Brelt \xC2\xB7 Q3: site&#47;plan?"));
     EXPECT_EQ(run.recorded, (QStringList{dialog.savedPath, "Q3 siteplan.doc"}));
     EXPECT_EQ(run.messages, QStringList{kWordExportSaved});
 }
@@ -191,6 +191,10 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (header = findItem(window.contentItem(), "previewHeader")); }));
     brelt::test::ViewWindow::waitForItsPopup(header);  // the opening transition
     EXPECT_TRUE(header->isVisible());
+    // The labels name the Word-HTML format actually written, and the brand is this program's.
+    EXPECT_EQ(header->property("text").toString(), QStringLiteral("Brelt"));
+    EXPECT_EQ(findItem(window.contentItem(), "wordExportHeading")->property("text").toString(),
+              QStringLiteral("Export document (.doc)"));
     EXPECT_EQ(findItem(window.contentItem(), "previewTitle")->property("text").toString(),
               QStringLiteral("Site plan"));
 
@@ -312,6 +316,89 @@ TEST(PlatformSaveDialog, CancelGivesNothingAndAChosenPathGetsTheBytes) {
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), QByteArray("<html>x</html>"));
         // The next round finds its own chooser, not this one on its way out.
+        BRELT_WAIT_UNTIL(!shown || !shown->property("visible").toBool());
+    }
+    screen->setParentItem(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+QQuickItem* visibleWithText(QQuickItem* from, const QString& text) {
+    if (!from->isVisible()) return nullptr;
+    if (from->property("text").toString() == text && from->metaObject()->indexOfSignal("clicked()") >= 0)
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = visibleWithText(child, text)) return hit;
+    return nullptr;
+}
+
+// A name typed into the toolkit's own dialog is the file written, with the type's extension
+// added when the name lacks it; the filter names the file's real type.
+TEST(PlatformSaveDialog, ATypedNameIsWrittenWithItsExtension) {
+    brelt::test::QmlHarness qml;
+    auto* screen = qobject_cast<QQuickItem*>(qml.createFromText("import QtQuick\nItem {}\n"));
+    ASSERT_NE(screen, nullptr);
+    QQuickWindow window;
+    window.resize(900, 600);
+    screen->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+
+    struct Case {
+        QStringList extensions;
+        QString suggested;
+        QString typed;
+        QString written;
+        QString filter;
+    };
+    const QList<Case> cases{
+        {{"doc"}, "Report.doc", "Site notes", "Site notes.doc", "Word document (*.doc)"},
+        {{"doc"}, "Report.doc", "Audit 5.DOC", "Audit 5.DOC", "Word document (*.doc)"},
+        {{}, "scan.pdf", "Boiler scan", "Boiler scan.pdf", "PDF document (*.pdf)"},
+        {{"json"}, "export.json", "my data.v2", "my data.v2.json", "JSON file (*.json)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        SaveFileDialog::Request request;
+        request.title = QStringLiteral("Save");
+        request.suggestedName = c.suggested;
+        request.extensions = c.extensions;
+        request.bytes = "bytes of " + c.typed.toUtf8();
+        request.context = screen;
+        bool finished = false;
+        std::optional<QString> path;
+        QCoro::connect(SaveFileDialog::platform().save(request), screen, [&](std::optional<QString> chosen) {
+            path = chosen;
+            finished = true;
+        });
+        QQuickItem* field = nullptr;
+        BRELT_WAIT_UNTIL((field = findItem(window.contentItem(), "fileNameTextField")) &&
+                         field->isVisible() && field->property("text").toString() == c.suggested);
+        QObject* dialog = nullptr;
+        for (QObject* child : window.contentItem()->children())
+            if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog")) dialog = child;
+        ASSERT_NE(dialog, nullptr);
+        const QPointer<QObject> shown(dialog);  // it is deleted once answered
+        EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList{c.filter});
+        brelt::test::ViewWindow::waitForItsPopup(field);
+        field->forceActiveFocus();
+        BRELT_WAIT_UNTIL(field->hasActiveFocus());
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar ch : c.typed) QTest::keyClick(&window, ch.toLatin1());
+        BRELT_WAIT_EQ(field->property("text").toString(), c.typed);
+        QQuickItem* saveButton = visibleWithText(window.contentItem(), QStringLiteral("Save"));
+        ASSERT_NE(saveButton, nullptr);
+        click(window, saveButton);
+        BRELT_WAIT_UNTIL(finished);
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(*path, QDir(documents).filePath(c.written));
+        QFile written(QDir(documents).filePath(c.written));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), request.bytes);
         BRELT_WAIT_UNTIL(!shown || !shown->property("visible").toBool());
     }
     screen->setParentItem(nullptr);

@@ -110,7 +110,7 @@ TEST(WordExportDocument, DefaultsGiveTheFullEnvelope) {
         "#b8b8b8;padding:6pt;"
         "vertical-align:top}th{background:#e8efec;color:#173e33;text-align:left}\n"
         "</style></head>\n"
-        "<body><div class=\"document-header\">TRUSKO · Site &lt;plan&gt;</div><h1>Site &lt;plan&gt;</h1>"
+        "<body><div class=\"document-header\">Brelt · Site &lt;plan&gt;</div><h1>Site &lt;plan&gt;</h1>"
         "<p class=\"export-date\">Exported 5/3/2026</p><p>&nbsp;</p>"
         "<div class=\"document-footer\">Page <span "
         "style=\"mso-field-code:PAGE\">1</span></div></body></html>\n");
@@ -138,7 +138,7 @@ TEST(WordExportDocument, OptionsShapeStylesAndTitleBlock) {
     EXPECT_TRUE(doc.contains("h3{font-size:15pt;"));
     EXPECT_TRUE(doc.contains(".export-date{color:#666;font-size:12pt}"));
     EXPECT_TRUE(
-        doc.endsWith("<body><div class=\"title-page\"><div><div class=\"eyebrow\">TRUSKO "
+        doc.endsWith("<body><div class=\"title-page\"><div><div class=\"eyebrow\">BRELT "
                      "DOCUMENT</div><h1>T</h1></div></div>"
                      "<p>x</p></body></html>\n"));
 

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "shell/desktop_channel.h"
@@ -329,6 +331,55 @@ TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
     BRELT_WAIT_EQ(page->errorNotice(), "1 document saved. huge.bin: Team files are limited to 50 MB each.");
     brelt_desktop_channel()->setMethodCallHandler({});
     screenshot("team-documents-light");
+}
+
+// Download opens the toolkit's own save dialog over the window, from the row menu and from
+// the inspector, and writes the team's copy where the user chose.
+TEST_F(TeamTabsView, DownloadSavesTheFileFromTheMenuAndTheInspector) {
+    open(2);
+    TeamDocumentsTabModel* docs = model<TeamDocumentsTabModel>();
+    ASSERT_NE(docs, nullptr);
+    const QString dir = brelt::test::appDataDir() + "/outside";
+    QDir().mkpath(dir);
+    QFile source(dir + "/plan.txt");
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("the plan");
+    source.close();
+    brelt_desktop_channel()->setMethodCallHandler(
+        [dir](const QString&, const QVariant&, DesktopMethodReply reply) {
+            reply.success(QStringList{dir + "/plan.txt"});
+        });
+    click("team-upload-files");
+    BRELT_WAIT_UNTIL(!page->selectedDocumentId().isEmpty());
+    brelt_desktop_channel()->setMethodCallHandler({});
+    const QString id = page->selectedDocumentId();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+    for (const bool fromMenu : {true, false}) {
+        SCOPED_TRACE(fromMenu ? "row menu" : "inspector");
+        const QString target = QDir(documents).filePath("plan.txt");
+        QFile::remove(target);
+        if (fromMenu)
+            docs->command(id, QStringLiteral("download"));  // what the menu's item runs
+        else
+            click("team-document-download");
+        QObject* dialog = nullptr;
+        BRELT_WAIT_UNTIL([&] {
+            for (QObject* child : window->window()->contentItem()->children())
+                if (QString::fromLatin1(child->metaObject()->className()).contains("FileDialog") &&
+                    child->property("visible").toBool())
+                    dialog = child;
+            return dialog != nullptr;
+        }());
+        const QPointer<QObject> shown(dialog);  // it is deleted once answered
+        EXPECT_TRUE(page->errorNotice().isEmpty()) << page->errorNotice().toStdString();
+        EXPECT_EQ(dialog->property("nameFilters").toStringList(), QStringList{"Text file (*.txt)"});
+        QMetaObject::invokeMethod(dialog, "accept");
+        BRELT_WAIT_UNTIL(QFileInfo::exists(target) && QFileInfo(target).size() == 8);
+        BRELT_WAIT_UNTIL(!shown || !shown->property("visible").toBool());
+        BRELT_WAIT_UNTIL(!docs->busy(id));
+    }
+    EXPECT_TRUE(page->errorNotice().isEmpty()) << page->errorNotice().toStdString();
 }
 
 TEST_F(TeamTabsView, ScheduleWeekMonthDetailsAndMergedDelete) {
