@@ -10,12 +10,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "desktop_services.h"
+#include "web_engine_start.h"
 #include "shell/app_entry.h"
 
 #ifdef Q_OS_WIN
@@ -114,7 +114,7 @@ int main(int argc, char* argv[]) {
     const QStringList appArguments = commandLineArguments(argc, argv);
 
     // The embedded web view needs its engine set up before the application object exists.
-    QtWebEngineQuick::initialize();
+    host::initializeWebEngine();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Brelt"));
 
@@ -187,6 +187,21 @@ int main(int argc, char* argv[]) {
                 }
             },
             Qt::QueuedConnection);
+    }
+
+    // The end-to-end bench's driver, loaded only when the bench names its library; the
+    // program itself holds no driver.
+    QLibrary benchDriver;
+    if (const QString driver = qEnvironmentVariable("BRELT_BENCH_DRIVER"); !driver.isEmpty()) {
+        benchDriver.setFileName(driver);
+        using DriverFn = void (*)(QQuickWindow*, QQuickItem*);
+        if (auto start = reinterpret_cast<DriverFn>(benchDriver.resolve("brelt_bench_driver"))) {
+            start(&window, root);
+        } else {
+            std::fprintf(stderr, "Brelt could not load the bench driver: %s\n",
+                         qPrintable(benchDriver.errorString()));
+            return 1;
+        }
     }
 
     window.show();

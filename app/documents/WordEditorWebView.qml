@@ -63,8 +63,11 @@ WebEngineView {
         if (loadingInfo.url.toString() !== editorState.pageUrl.toString()) return
         if (loadingInfo.status === WebEngineView.LoadStartedStatus)
             editorState.pageLoaded(false)
-        else if (loadingInfo.status === WebEngineView.LoadSucceededStatus)
+        else if (loadingInfo.status === WebEngineView.LoadSucceededStatus) {
+            // Typing goes to the page from the start, without a click on it first.
+            view.forceActiveFocus()
             editorState.pageLoaded(true)
+        }
         else if (loadingInfo.status === WebEngineView.LoadFailedStatus)
             editorState.openFailed(loadingInfo.errorString)
     }

@@ -313,6 +313,61 @@
     command("insertHTML", html);
   }
 
+  // Puts the caret in the document: at the point given (a click beside the text lands on the
+  // nearest line), else where it was, else at the end.
+  function focusDocument(x, y) {
+    if (readOnly) return;
+    editorElement.focus({ preventScroll: true });
+    var selection = window.getSelection();
+    var range = null;
+    if (x !== undefined && document.caretRangeFromPoint) {
+      var hit = document.caretRangeFromPoint(x, y);
+      if (hit && editorElement.contains(hit.startContainer)) range = hit;
+    }
+    if (!range && selection.rangeCount && editorElement.contains(selection.anchorNode)) return;
+    if (!range && savedRange) range = savedRange;
+    if (!range) {
+      range = document.createRange();
+      range.selectNodeContents(editorElement);
+      range.collapse(false);
+    }
+    selection.removeAllRanges();
+    selection.addRange(range);
+    rememberSelection();
+  }
+
+  function selectDocument() {
+    editorElement.focus({ preventScroll: true });
+    var range = document.createRange();
+    range.selectNodeContents(editorElement);
+    var selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    rememberSelection();
+  }
+
+  // Tab and Shift+Tab in a table go to the next or previous cell, its text selected; at
+  // either end of the table the caret stays in its cell rather than leaving the page.
+  function moveBetweenCells(event) {
+    var selection = window.getSelection();
+    if (!selection.rangeCount) return false;
+    var node = selection.anchorNode;
+    var element = node && node.nodeType === Node.ELEMENT_NODE ? node : node && node.parentElement;
+    var cell = element && element.closest ? element.closest("td, th") : null;
+    if (!cell || !editorElement.contains(cell)) return false;
+    event.preventDefault();
+    var cells = Array.prototype.slice.call(cell.closest("table").querySelectorAll("td, th"));
+    var next = cells[cells.indexOf(cell) + (event.shiftKey ? -1 : 1)];
+    if (!next) return true;
+    var range = document.createRange();
+    range.selectNodeContents(next);
+    if (!next.textContent) range.collapse(true);
+    selection.removeAllRanges();
+    selection.addRange(range);
+    rememberSelection();
+    return true;
+  }
+
   function markBreaks() {
     editorElement.querySelectorAll(".break").forEach(function (el) { el.setAttribute("contenteditable", "false"); });
   }
@@ -361,6 +416,12 @@
       fillSettingsForm();
       setReadOnly(map.readOnly === true);
       setStatus(readOnly ? "Read only" : "", false);
+      // Typing goes to the document at once, from its first line.
+      savedRange = document.createRange();
+      savedRange.setStart(editorElement, 0);
+      savedRange.collapse(true);
+      window.getSelection().removeAllRanges();
+      focusDocument();
     },
     saved: function (error, savedRevision) {
       if (error) { setStatus(String(error), true); return; }
@@ -386,6 +447,16 @@
     editorElement.addEventListener("dragover", function (event) { if (readOnly) event.preventDefault(); });
     editorElement.addEventListener("keyup", rememberSelection);
     editorElement.addEventListener("mouseup", rememberSelection);
+    // A press anywhere on the page around the text (the margins, below the last line) puts
+    // the caret in the document instead of nowhere.
+    document.getElementById("desk").addEventListener("mousedown", function (event) {
+      if (readOnly || event.button !== 0 || editorElement.contains(event.target)) return;
+      event.preventDefault();
+      focusDocument(event.clientX, event.clientY);
+    });
+    editorElement.addEventListener("keydown", function (event) {
+      if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) moveBetweenCells(event);
+    });
     // Links are edited here, never followed.
     editorElement.addEventListener("click", function (event) {
       if (event.target.closest && event.target.closest("a")) event.preventDefault();
@@ -444,6 +515,16 @@
     linkAddress.addEventListener("keydown", function (event) { if (event.key === "Enter") { event.preventDefault(); applyLink(); } });
 
     document.addEventListener("keydown", function (event) {
+      // Select all takes the document only, never the toolbar and the page around it; in a
+      // field of the toolbar or the page settings it stays that field's own.
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && (event.key === "a" || event.key === "A")) {
+        var field = event.target && event.target.closest ? event.target.closest("input, select, textarea") : null;
+        if (!field) {
+          event.preventDefault();
+          selectDocument();
+        }
+        return;
+      }
       if (event.key === "Escape") {
         event.preventDefault();
         if (!linkEntry.hidden) { linkEntry.hidden = true; return; }

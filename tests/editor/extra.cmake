@@ -5,8 +5,9 @@ target_link_libraries(editor_tests PRIVATE QuaZip::QuaZip)
 # web engine is set up before the application object exists.
 add_executable(editor_webview_tests
   ${CMAKE_CURRENT_LIST_DIR}/webview/word_editor_webview_test.cxx
-  ${CMAKE_CURRENT_LIST_DIR}/docx_package.cpp)
-target_include_directories(editor_webview_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  ${CMAKE_CURRENT_LIST_DIR}/docx_package.cpp
+  ${PROJECT_SOURCE_DIR}/host/web_engine_start.cpp)
+target_include_directories(editor_webview_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/host)
 find_package(Qt6 REQUIRED COMPONENTS WebEngineQuick)
 target_link_libraries(editor_webview_tests PRIVATE brelt_test_support QuaZip::QuaZip Qt6::WebEngineQuick)
 add_test(NAME WordEditorWebView

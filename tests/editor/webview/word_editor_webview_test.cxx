@@ -14,19 +14,21 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <unistd.h>
 
 #include "docx_package.h"
+#include "web_engine_start.h"
 #include "documents/save_file_dialog.h"
 #include "documents/word_editor.h"
 #include "platform/open_file_dialog.h"
 #include "shell/kit/workspace_motion.h"
 #include "support/qml_harness.h"
 #include "support/temp_app_data.h"
+#include "support/view_test.h"
 
 namespace {
 
@@ -263,6 +265,137 @@ TEST_F(WebViewEditor, EditsSavesExportsAndStaysOnItsOwnPage) {
     EXPECT_EQ(saved.size(), before + 1);
 }
 
+// Typing reaches the document without a click on its text: on open, after a click on the
+// blank page below it, and after Tab inside a table; select-all takes the document only.
+TEST_F(WebViewEditor, TheDocumentKeepsTheKeyboard) {
+    const QString html =
+        "<p>First line.</p><table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td></td></tr></table>"
+        "<p>Last line.</p>";
+    WordEditorState* state = open({{"title", "Checks"},
+                                   {"plainText", "First line."},
+                                   {"document", QVariantMap{{"html", html}, {"plain", "First line."}}}});
+    ASSERT_NE(state, nullptr);
+    QList<boost::json::object> saved;
+    state->setOnSave([&saved](boost::json::object map) -> QCoro::Task<void> {
+        saved.append(map);
+        co_return;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webView() != nullptr; }, 20000))
+        << state->failureText().toStdString();
+    ASSERT_TRUE(
+        waitForPage("document.querySelectorAll('#document td').length === 4 && "
+                    "document.activeElement === document.getElementById('document')"));
+    QQuickItem* view = webView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasActiveFocus(); }, 5000));
+    const auto type = [&](const std::string& text) {
+        for (const char c : text) QTest::keyClick(host, c);
+    };
+    const auto text = [&](const QString& selector) {
+        return js("document.querySelector('" + selector + "').textContent").toString();
+    };
+
+    // On open the caret is on the first line.
+    type("Opened ");
+    ASSERT_TRUE(waitForPage("document.querySelector('#document p').textContent === 'Opened First line.'"));
+
+    // A click on the blank page far below the text puts the caret back in the document.
+    const QVariantList blank =
+        js("(function(){ var r = document.getElementById('sheet').getBoundingClientRect();"
+           " return [r.left + r.width / 2, Math.min(r.bottom, innerHeight) - 12]; })()")
+            .toList();
+    ASSERT_EQ(blank.size(), 2);
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier,
+                      view->mapToScene(QPointF(blank[0].toDouble(), blank[1].toDouble())).toPoint());
+    ASSERT_TRUE(waitForPage("document.activeElement === document.getElementById('document')"));
+    type(" end");
+    ASSERT_TRUE(
+        waitForPage("document.getElementById('document').textContent.slice(-14) === 'Last line. end'"));
+
+    // Tab goes from cell to cell and Shift+Tab back; the words typed land in the cells.
+    const QVariantList cell =
+        js("(function(){ var r = document.querySelectorAll('#document td')[2].getBoundingClientRect();"
+           " return [r.right - 4, r.top + r.height / 2]; })()")
+            .toList();
+    ASSERT_EQ(cell.size(), 2);
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier,
+                      view->mapToScene(QPointF(cell[0].toDouble(), cell[1].toDouble())).toPoint());
+    ASSERT_TRUE(waitForPage("document.activeElement === document.getElementById('document')"));
+    QTest::keyClick(host, Qt::Key_Tab);
+    type("b2");
+    ASSERT_TRUE(waitForPage("document.querySelectorAll('#document td')[3].textContent === 'b2'"));
+    QTest::keyClick(host, Qt::Key_Tab);  // the last cell: the caret stays
+    type("!");
+    ASSERT_TRUE(waitForPage("document.querySelectorAll('#document td')[3].textContent === 'b2!'"));
+    QTest::keyClick(host, Qt::Key_Backtab, Qt::ShiftModifier);
+    type("A2");  // the previous cell's text was selected, so it is replaced
+    ASSERT_TRUE(waitForPage("document.querySelectorAll('#document td')[2].textContent === 'A2'"));
+    EXPECT_EQ(text("#document td"), QString("a1"));
+
+    // Select-all covers the document and nothing of the toolbar.
+    QTest::keyClick(host, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(waitForPage("window.getSelection().toString().indexOf('Opened First line.') === 0"));
+    EXPECT_EQ(js("(function(){ var s = window.getSelection().toString();"
+                 " return s.indexOf('Export') < 0 && s.indexOf('Paragraph') < 0 && "
+                 "document.getElementById('document').contains(window.getSelection().getRangeAt(0)"
+                 ".commonAncestorContainer); })()")
+                  .toBool(),
+              true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 10000));
+    screenshot("word-editor-focus");
+}
+
+QQuickItem* itemNamed(QQuickItem* from, const QString& name) {
+    if (from->objectName() == name && from->isVisible()) return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = itemNamed(child, name)) return hit;
+    return nullptr;
+}
+
+QQuickItem* saveButton(QQuickItem* from) {
+    if (!from->isVisible()) return nullptr;
+    if (from->property("text").toString() == "Save" && from->metaObject()->indexOfSignal("clicked()") >= 0)
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = saveButton(child)) return hit;
+    return nullptr;
+}
+
+// The toolkit's own save dialog over the editor: a typed name is written whole, with its
+// extension, and only then does the page say it was exported.
+TEST_F(WebViewEditor, ExportsAWholeFileUnderATypedName) {
+    SaveFileDialog::setForTesting(nullptr);
+    WordEditorState* state = open({{"title", "Site inspection"}, {"plainText", "Fire doors"}});
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webView() != nullptr; }, 20000))
+        << state->failureText().toStdString();
+    ASSERT_TRUE(waitForPage("document.getElementById('document').textContent.indexOf('Fire doors') >= 0"));
+    js("document.getElementById('export').click(); true");
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (field = itemNamed(host->contentItem(), QStringLiteral("fileNameTextField"))); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return field->property("text").toString() == "Site inspection.docx"; }));
+    brelt::test::ViewWindow::waitForItsPopup(field);  // the dialog's opening motion
+    field->forceActiveFocus();
+    QTest::keyClick(host, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : std::string("Door survey")) QTest::keyClick(host, c);
+    QQuickItem* save = saveButton(host->contentItem());
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier,
+                      save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString written = QDir(documents).filePath("Door survey.docx");
+    ASSERT_TRUE(waitForPage("document.getElementById('notice').textContent === 'Word document exported'"))
+        << js("document.getElementById('notice').textContent").toString().toStdString() << " | "
+        << QDir(documents).entryList(QDir::Files).join(", ").toStdString() << " | "
+        << field->property("text").toString().toStdString();
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
+    const QByteArray bytes = file.readAll();
+    EXPECT_GT(bytes.size(), 1000);
+    EXPECT_TRUE(brelt::test::openDocxPackage(bytes).document().contains("Fire doors"));
+}
+
 TEST_F(WebViewEditor, ShowsItsFailureView) {
     WordEditorState* state = open({{"title", "Site inspection"}, {"plainText", "Text"}});
     ASSERT_NE(state, nullptr);
@@ -280,12 +413,19 @@ TEST_F(WebViewEditor, ShowsItsFailureView) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->property("finishedWith").toString() == "closed"; }, 5000));
 }
 
+// Under the superuser the editor opens (the tests above) because the engine was started
+// without its sandbox, the one way it starts there.
+TEST(WebEngineStart, TheSandboxIsOffOnlyForTheSuperuser) {
+    if (geteuid() != 0) GTEST_SKIP() << "not the superuser";
+    EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The engine's sandbox cannot run as root; only this test program turns it off.
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QtWebEngineQuick::initialize();
+    // The program's own start-up: as root (containers, CI) the engine runs without its
+    // sandbox instead of ending the program when the first page opens.
+    host::initializeWebEngine();
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication application(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new brelt::test::TempAppDataListener);
