@@ -57,17 +57,15 @@ BreltService::BreltService(ServiceConfig config) {
     if (context_->config().testRoutes) registerTestRoutes(*router_, *context_);
 
     const auto& settings = context_->config();
-    HttpServer::Options options{settings.host,
-                                settings.port,
-                                settings.tlsCert,
-                                settings.tlsKey,
-                                [this](const httplib::Request& req) {
-                                    if (auto sink = teamFiles_->openUpload(req)) return sink;
-                                    return sharedJobs_->openUpload(req);
-                                },
-                                [](const httplib::Request& req) -> std::uint64_t {
-                                    return req.path == "/api/assistant" ? kMaxAssistantBody : 0;
-                                }};
+    HttpServer::Options options;
+    options.host = settings.host;
+    options.port = settings.port;
+    options.tlsCert = settings.tlsCert;
+    options.tlsKey = settings.tlsKey;
+    options.openStream = [this](const httplib::Request& req) { return openStream(req); };
+    options.bodyLimit = [](const httplib::Request& req) -> std::uint64_t {
+        return req.path == "/api/assistant" ? kMaxAssistantBody : 0;
+    };
     options.connectionsPerAddress = settings.connectionsPerAddress;
     options.diskGate = settings.diskGate;
     server_ = std::make_unique<HttpServer>(
@@ -77,6 +75,11 @@ BreltService::BreltService(ServiceConfig config) {
 }
 
 void BreltService::handle(httplib::Request& req, httplib::Response& res) { router_->dispatch(req, res); }
+
+std::unique_ptr<HttpServer::BodySink> BreltService::openStream(const httplib::Request& req) {
+    if (auto sink = teamFiles_->openUpload(req)) return sink;
+    return sharedJobs_->openUpload(req);
+}
 
 bool BreltService::precheck(const httplib::Request& req, httplib::Response& res) {
     return router_->precheck(req, res);

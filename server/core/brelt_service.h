@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "core/http_server.h"
 #include "core/service_context.h"
 
 namespace httplib {
@@ -20,7 +21,6 @@ namespace service {
 class ApiRouter;
 class AssistantModule;
 class AuthModule;
-class HttpServer;
 class IdentityModule;
 class TeamWorkspaceModule;
 class TeamWorkModule;
@@ -57,6 +57,9 @@ public:
     void handle(httplib::Request& req, httplib::Response& res);
     // Judges a request from its headers alone, as before a "100 Continue".
     bool precheck(const httplib::Request& req, httplib::Response& res);
+    // The sink a file upload's body streams into, as the listener opens it; null for a request
+    // whose body is read whole.
+    std::unique_ptr<HttpServer::BodySink> openStream(const httplib::Request& req);
 
 private:
     std::unique_ptr<ServiceContext> context_;

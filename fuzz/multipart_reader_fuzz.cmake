@@ -1,0 +1,1 @@
+target_link_libraries(multipart_reader_fuzz PRIVATE brelt_service_core)
