@@ -46,7 +46,7 @@ Flickable {
         }
         TeamRailAction {
             objectName: "teams-rail-up-to-date"
-            visible: (rail.info.rows ?? []).length === 0
+            visible: rail.info.upToDate === true
             width: column.width
             tappable: false
             iconName: "check_circle"

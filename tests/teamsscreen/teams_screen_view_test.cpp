@@ -130,6 +130,24 @@ protected:
     std::unique_ptr<ViewWindow> window;
 };
 
+// A join request waiting for the owner is something to do: the rail never calls that up to date.
+TEST_F(TeamsScreenView, APendingJoinRequestIsNotUpToDate) {
+    TeamSpace quiet;
+    quiet.id = "quiet";
+    quiet.name = "Quiet Crew";
+    quiet.ownerEmail = "me@x.test";
+    quiet.members = {member("Morgan Reyes", "me@x.test", "Active", "Owner")};
+    seed({quiet});
+    open();
+    EXPECT_TRUE(shown("teams-rail-up-to-date"));
+    StateSeed::load(state, {{"incomingTeamRequests",
+                             boost::json::array{boost::json::object{
+                                 {"id", "treq-1"}, {"teamId", "quiet"}, {"senderName", "Pat Lee"}}}}});
+    BRELT_WAIT_UNTIL(shown("teams-rail-request-0"));
+    EXPECT_EQ(need("teams-rail-request-0")->property("title").toString(), "Pat Lee requested access");
+    EXPECT_FALSE(shown("teams-rail-up-to-date"));
+}
+
 TEST_F(TeamsScreenView, LandingShowsCardsRailAndEmptyStates) {
     open();
     // No teams: the invitation to start, the rail up to date, nothing selected.
