@@ -6,11 +6,17 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace json = boost::json;
 
 namespace {
+
+quint64 nextRevision() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 
 QString idOf(const json::value& item) {
     const json::object* object = item.if_object();
@@ -53,11 +59,11 @@ ServiceListPage serviceListPage(const ServiceReply& reply, json::object body) {
 }
 
 ServiceListFollower::ServiceListFollower(QString listKey, Order order)
-    : held_(std::make_shared<Held>(Held{std::move(listKey), order, {}, {}, {}})) {}
+    : held_(std::make_shared<Held>(Held{std::move(listKey), order, {}, {}, {}, 0})) {}
 
 void ServiceListFollower::forget() {
     // A refresh still running finishes on the list it started with; this one starts afresh.
-    held_ = std::make_shared<Held>(Held{held_->listKey, held_->order, {}, {}, {}});
+    held_ = std::make_shared<Held>(Held{held_->listKey, held_->order, {}, {}, {}, 0});
 }
 
 json::object ServiceListFollower::whole() const {
@@ -73,6 +79,7 @@ QCoro::Task<bool> ServiceListFollower::refresh(FetchPage fetch) {
         ServiceListPage first = co_await reading;
         auto walking = walk(held, fetch, std::move(first));
         co_await walking;
+        held->revision = nextRevision();
         co_return true;
     }
     ServiceListPage page;
@@ -85,15 +92,19 @@ QCoro::Task<bool> ServiceListFollower::refresh(FetchPage fetch) {
         held->token.clear();
         throw;
     }
-    const json::array before = held->items;
-    const json::object restBefore = held->rest;
+    bool changed = false;
     if (page.full) {
+        const json::array before = held->items;
+        const json::object restBefore = held->rest;
         auto walking = walk(held, fetch, std::move(page));
         co_await walking;
+        changed = before != held->items || restBefore != held->rest;
     } else {
-        merge(*held, page);
+        // Most refreshes find nothing: that costs no look at the items held.
+        changed = merge(*held, page);
     }
-    co_return before != held->items || restBefore != held->rest;
+    if (changed) held->revision = nextRevision();
+    co_return changed;
 }
 
 QCoro::Task<void> ServiceListFollower::walk(std::shared_ptr<Held> held, FetchPage fetch,
@@ -129,7 +140,7 @@ QCoro::Task<void> ServiceListFollower::walk(std::shared_ptr<Held> held, FetchPag
     held->token = token;
 }
 
-void ServiceListFollower::merge(Held& held, const ServiceListPage& page) {
+bool ServiceListFollower::merge(Held& held, const ServiceListPage& page) {
     QSet<QString> removed;
     for (const QByteArray& id : page.removed.split(','))
         if (!id.trimmed().isEmpty()) removed.insert(QString::fromUtf8(id.trimmed()));
@@ -137,6 +148,13 @@ void ServiceListFollower::merge(Held& held, const ServiceListPage& page) {
     json::array changed;
     if (const json::value* list = page.body.if_contains(held.listKey.toStdString()); list && list->is_array())
         changed = list->get_array();
+
+    json::object rest = page.body;
+    rest.erase(held.listKey.toStdString());
+    if (!page.changeToken.isEmpty()) held.token = page.changeToken;
+    const bool restChanged = rest != held.rest;
+    held.rest = std::move(rest);
+    if (removed.isEmpty() && changed.empty()) return restChanged;
 
     QHash<QString, qsizetype> at;
     for (qsizetype i = 0; i < qsizetype(held.items.size()); ++i)
@@ -179,9 +197,5 @@ void ServiceListFollower::merge(Held& held, const ServiceListPage& page) {
         next = std::move(kept);
     }
     held.items = std::move(next);
-
-    json::object rest = page.body;
-    rest.erase(held.listKey.toStdString());
-    held.rest = std::move(rest);
-    if (!page.changeToken.isEmpty()) held.token = page.changeToken;
+    return true;
 }

@@ -58,6 +58,9 @@ public:
     boost::json::object whole() const;
     const boost::json::array& items() const { return held_->items; }
     bool hasRead() const { return !held_->token.isEmpty(); }
+    // Changes whenever the list changes, and differs between any two followers' lists, so two
+    // equal revisions mean the same list.
+    quint64 revision() const { return held_->revision; }
     void forget();
 
     ServiceListFollower(const ServiceListFollower&) = delete;
@@ -75,9 +78,11 @@ private:
         QByteArray token;
         boost::json::array items;
         boost::json::object rest;
+        quint64 revision = 0;
     };
     static QCoro::Task<void> walk(std::shared_ptr<Held> held, FetchPage fetch, ServiceListPage first);
-    static void merge(Held& held, const ServiceListPage& page);
+    // True when the page changed anything.
+    static bool merge(Held& held, const ServiceListPage& page);
 
     std::shared_ptr<Held> held_;
 };

@@ -12,6 +12,7 @@
 #include "teams/teams_state.h"
 #include "teams/teams_workbench_state.h"
 #include "service/service_connection.h"
+#include "service/service_list_reads.h"
 #include "state/background.h"
 
 #include <QCryptographicHash>
@@ -38,6 +39,17 @@ QCoro::Task<Settled> settle(QCoro::Task<ServiceReply> request) {
     Settled settled;
     try {
         settled.reply = co_await std::move(request);
+    } catch (...) {
+        settled.error = std::current_exception();
+    }
+    co_return settled;
+}
+
+// A list's refresh, its failure kept like a read's.
+QCoro::Task<Settled> settleRefresh(QCoro::Task<bool> refresh) {
+    Settled settled;
+    try {
+        co_await std::move(refresh);
     } catch (...) {
         settled.error = std::current_exception();
     }
@@ -89,21 +101,51 @@ QByteArray TeamMirror::replyDigest(const TeamSpace& held, const std::array<Servi
     return hash.result();
 }
 
+TeamMirror::TeamLists TeamMirror::followedLists(const TeamSpace& team) {
+    // Another account follows other lists.
+    if (core_.accountEmail() != followedEmail_) {
+        followed_.clear();
+        followedEmail_ = core_.accountEmail();
+    }
+    // A new token (the team was joined again) starts the lists afresh.
+    const QString key = team.id + QLatin1Char('\n') + team.token.value_or(QString()) + QLatin1Char('\n') +
+                        team.memberToken.value_or(QString());
+    TeamLists& lists = followed_[key];
+    if (!lists[0]) {
+        using Order = ServiceListFollower::Order;
+        const std::array<std::pair<const char*, Order>, 6> kinds{{{"members", Order::OldestFirst},
+                                                                  {"messages", Order::OldestFirst},
+                                                                  {"jobs", Order::SavedFirst},
+                                                                  {"files", Order::OldestFirst},
+                                                                  {"sessions", Order::OldestFirst},
+                                                                  {"channels", Order::OldestFirst}}};
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            lists[i] =
+                std::make_shared<ServiceListFollower>(QString::fromLatin1(kinds[i].first), kinds[i].second);
+    }
+    return lists;
+}
+
 QCoro::Task<TeamMirror::TeamRound> TeamMirror::refreshTeam(TeamSpace held, QByteArray lastDigest) {
     auto avatar = teams_.workbench().syncTeamAvatar(held);
     co_await avatar;
     ServiceClient& client = core_.state().serviceClient();
-    const auto read = [&](const char* path) {
-        return settle(client.collaborationRead(teamQueryPath(QString::fromLatin1(path), held)));
+    // Held for the round: an account switch meanwhile drops the map's copies.
+    const TeamLists lists = followedLists(held);
+    const auto follow = [&](std::size_t i, const char* path) -> QCoro::Task<Settled> {
+        return settleRefresh(
+            lists[i]->refresh(collaborationPages(client, teamQueryPath(QString::fromLatin1(path), held))));
     };
-    // The seven reads run at the same time; the team waits for all of them.
-    auto members = read("/api/team-members");
-    auto messages = read("/api/team-messages");
-    auto jobs = read("/api/team-jobs");
-    auto files = read("/api/team-files");
-    auto schedule = read("/api/team-schedule");
-    auto channels = read("/api/team-channels");
-    auto workspace = read("/api/team-workspaces");
+    // The reads run at the same time; the team waits for all of them. The lists come whole
+    // across the service's pages, and after the first round only what changed travels.
+    auto members = follow(0, "/api/team-members");
+    auto messages = follow(1, "/api/team-messages");
+    auto jobs = follow(2, "/api/team-jobs");
+    auto files = follow(3, "/api/team-files");
+    auto schedule = follow(4, "/api/team-schedule");
+    auto channels = follow(5, "/api/team-channels");
+    auto workspace =
+        settle(client.collaborationRead(teamQueryPath(QStringLiteral("/api/team-workspaces"), held)));
     std::array<Settled, 7> settled;
     settled[0] = co_await members;
     settled[1] = co_await messages;
@@ -117,18 +159,23 @@ QCoro::Task<TeamMirror::TeamRound> TeamMirror::refreshTeam(TeamSpace held, QByte
         if (settled[i].error) std::rethrow_exception(settled[i].error);
         replies[i] = std::move(settled[i].reply);
     }
+    // A list stands in the fingerprint by its revision: equal revisions are the same list.
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        replies[i].status = 200;
+        replies[i].body = QByteArrayLiteral("list ") + QByteArray::number(lists[i]->revision());
+    }
     // Fingerprinting, decoding and rebuilding grow with the team, so none of it runs on the
-    // UI thread. A failed read is decoded every time, so it fails the team every time.
-    auto rebuilding = runInBackground([held = std::move(held), replies = std::move(replies),
+    // UI thread. A failed read is decoded every time, so it fails the team every time. The
+    // lists are not touched by anything else until this round ends.
+    auto rebuilding = runInBackground([held = std::move(held), replies = std::move(replies), lists,
                                        lastDigest = std::move(lastDigest)]() -> TeamRound {
         TeamRound round;
         round.digest = replyDigest(held, replies);
-        const bool allRead = std::all_of(replies.begin(), replies.end(), [](const ServiceReply& r) {
-            return r.status >= 200 && r.status <= 299;
-        });
+        const bool allRead = replies[6].status >= 200 && replies[6].status <= 299;
         if (allRead && !lastDigest.isEmpty() && round.digest == lastDigest) return round;
         TeamReplies objects;
-        for (std::size_t i = 0; i < replies.size(); ++i) objects[i] = collaborationReplyObject(replies[i]);
+        for (std::size_t i = 0; i < lists.size(); ++i) objects[i] = lists[i]->whole();
+        objects[6] = collaborationReplyObject(replies[6]);
         round.refreshed = readTeamReplies(held, objects);
         round.sameAsHeld = round.refreshed->team.toJson() == held.toJson();
         return round;

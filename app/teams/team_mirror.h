@@ -3,6 +3,7 @@
 // The device's copy of the connected teams, rebuilt from the online service (the mirror),
 // and the team writes that the rest of the workspace calls outside the Teams screen.
 
+#include "service/service_list_follower.h"
 #include "records/schedule_records.h"
 #include "records/team_records.h"
 #include "service/service_http.h"
@@ -17,6 +18,7 @@
 #include <boost/json/object.hpp>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class TeamsState;
@@ -78,6 +80,13 @@ private:
         bool sameAsHeld = false;  // the rebuilt team equals the held one
     };
     QCoro::Task<TeamRound> refreshTeam(TeamSpace team, QByteArray lastDigest);
+
+    // A team's six lists as last read (members, messages, jobs, files, schedule, channels),
+    // each kept current from what changed since.
+    using TeamLists = std::array<std::shared_ptr<ServiceListFollower>, 6>;
+    TeamLists followedLists(const TeamSpace& team);
+    QHash<QString, TeamLists> followed_;  // by team id and token
+    QString followedEmail_;
 
     // What the last committed round made of each team, so a round whose replies are the same
     // decodes and merges nothing.

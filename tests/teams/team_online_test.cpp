@@ -60,6 +60,8 @@ QString view(const TeamSpace& team) {
 
 class TeamOnline : public ::testing::Test {
 protected:
+    TeamOnline() : people(brelt::test::ServiceProcess::Options{}) {}
+    explicit TeamOnline(brelt::test::ServiceProcess::Options options) : people(std::move(options)) {}
     void SetUp() override { ASSERT_TRUE(people.start()) << people.error().toStdString(); }
 
     // Refreshes both members until their views agree. A refresh that overlaps a write or
@@ -461,4 +463,51 @@ TEST_F(TeamOnline, AnUnchangedRoundTouchesNothingAndANewMessageOnlyTheTeam) {
     EXPECT_EQ(onlyTeam(olivia()).messages.last().body, QStringLiteral("Doors on level 2 done"));
     EXPECT_EQ(olivia().jobs().constData(), jobs);
     EXPECT_NE(preferenceFileOf(olivia()), file);
+}
+
+// A team longer than the service's pages: the service lets one person post as fast as the test
+// can, so more than a page is written quickly.
+class TeamPages : public TeamOnline {
+protected:
+    TeamPages()
+        : TeamOnline(brelt::test::ServiceProcess::Options{true, false, {"--messages-per-minute", "65535"}}) {}
+};
+
+TEST_F(TeamPages, AMemberSeesEveryMessageOfALongTeamOnceAndInOrder) {
+    const QString id = createTeam();
+    joinMarek(id);
+    ASSERT_TRUE(refreshAlike());
+    constexpr int kPosted = 1'100;
+    const auto post = [&](int n) {
+        boost::json::object message{{"workspaceId", id.toStdString()},
+                                    {"token", onlyTeam(olivia()).token->toStdString()},
+                                    {"authorName", "Olivia"},
+                                    {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
+                                    {"body", QStringLiteral("Door %1 checked").arg(n).toStdString()}};
+        await(olivia().serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-messages"), QStringLiteral("POST"), boost::json::value(message)));
+    };
+    for (int n = 1; n <= kPosted; ++n) post(n);
+    const auto bodies = [&] {
+        QStringList out;
+        for (const TeamMessage& m : onlyTeam(marek()).messages) out << m.body;
+        return out;
+    };
+    await(marek().teamsState().syncTeamWorkspaces());
+    QStringList seen = bodies();
+    ASSERT_EQ(seen.size(), kPosted);
+    EXPECT_EQ(seen.first(), "Door 1 checked");
+    EXPECT_EQ(seen.last(), QStringLiteral("Door %1 checked").arg(kPosted));
+
+    // One more lands after the others; nothing is repeated or lost, and a round with nothing
+    // new changes nothing.
+    post(kPosted + 1);
+    await(marek().teamsState().syncTeamWorkspaces());
+    seen = bodies();
+    ASSERT_EQ(seen.size(), kPosted + 1);
+    EXPECT_EQ(seen.last(), QStringLiteral("Door %1 checked").arg(kPosted + 1));
+    EXPECT_EQ(QSet<QString>(seen.begin(), seen.end()).size(), kPosted + 1);
+    const TeamSpace* teams = marek().teams().constData();
+    await(marek().teamsState().syncTeamWorkspaces());
+    EXPECT_EQ(marek().teams().constData(), teams);
 }
