@@ -32,6 +32,9 @@
 // /me), then bodies and headers meant to exhaust memory (a gigabyte chunked, a gzip bomb, a
 // body without a length, two million header lines, 600 e-mails of 1 MB, 40 hanging 8 MiB
 // bodies). Reports the service's peak resident memory over all of it.
+//
+// TeamScaleLoad: see below; /me beside a team mix on 5,000- and 50,000-message teams, a slow
+// 50 MB upload and the peak resident memory of the run.
 
 #include <benchmark/benchmark.h>
 
@@ -175,6 +178,8 @@ service::ServiceConfig loopbackConfig(const std::filesystem::path& dataDir) {
     config.host = "127.0.0.1";
     config.port = 0;
     config.dataDir = dataDir;
+    // The load runs measure how fast the service answers, not its per-account write rates.
+    config.messagesPerMinute = config.jobWritesPerMinute = config.uploadsPerMinute = 1u << 30;
     return config;
 }
 
@@ -1086,5 +1091,194 @@ void TeamFileTransfer(benchmark::State& state) {
 BENCHMARK(TeamFileTransfer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
+
+// TeamScaleLoad: teams of 5,000 and 50,000 messages with 20 jobs each. GET /api/auth/me alone on
+// one connection for BRELT_LOAD_SECONDS, then again beside 32 connections cycling through a
+// member refresh's reads of both teams (workspace, members, messages, jobs, files, schedule,
+// conversations, each as an older client asks it: no paging parameters); reports both p99s and
+// their ratio (goal: at most 2). Then a 50 MB team file upload sent at 350 KB/s (goal: it
+// completes, however long it takes), and the peak resident memory of the whole run (goal: under
+// 256 MB).
+long ownPeakRssMb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Sends a multipart upload of `bytes` file bytes at `rate` bytes a second over one connection;
+// gives the reply's status (0 when none came).
+int pacedUpload(int port, const std::string& head, std::size_t bytes, const std::string& tail,
+                std::size_t rate) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    const auto sendAll = [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            const auto sent = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            data += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+        return true;
+    };
+    bool ok = sendAll(head.data(), head.size());
+    const std::string slice(rate / 10, 'u');
+    const auto start = Clock::now();
+    std::size_t sent = 0;
+    while (ok && sent < bytes) {
+        const std::size_t take = std::min(slice.size(), bytes - sent);
+        ok = sendAll(slice.data(), take);
+        sent += take;
+        // The pace of a slow uplink: each tenth of a second carries a tenth of the rate.
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (sent / slice.size())));
+    }
+    ok = ok && sendAll(tail.data(), tail.size());
+    std::string reply;
+    char buffer[4096];
+    while (ok) {
+        const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        reply.append(buffer, static_cast<std::size_t>(got));
+        if (reply.find("\r\n\r\n") != std::string::npos) break;
+    }
+    ::close(fd);
+    if (reply.rfind("HTTP/1.1 ", 0) != 0) return 0;
+    return std::atoi(reply.c_str() + 9);
+}
+
+void TeamScaleLoad(benchmark::State& state) {
+    LoadBench bench;
+    bench.dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-scale-" + std::to_string(::getpid()));
+    for (auto _ : state) {
+        service::BreltService server(loopbackConfig(bench.dataDir));
+        server.start();
+        bench.port = server.port();
+        httplib::Client setup("127.0.0.1", bench.port);
+        const std::string email = "scale@example.com";
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        if (!loggedIn(state, account)) break;
+        const httplib::Headers headers{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
+        const std::string teamToken(48, 'a');
+        const auto post = [&](const char* path, const boost::json::object& body) {
+            auto result = setup.Post(path, headers, boost::json::serialize(body), "application/json");
+            return result && result->status == 200;
+        };
+        const std::vector<std::pair<std::string, int>> teams{{"team-5000", 5000}, {"team-50000", 50000}};
+        bool ready = true;
+        for (const auto& [teamId, messages] : teams) {
+            ready = ready && registerLoadTeam(post, email, teamId, teamToken, "At scale");
+            // A long-lived team's history, stored as its posts would have stored it.
+            server.context().store().write([&, &teamId = teamId,
+                                            messages = messages](service::SqlConnection& db) {
+                for (int i = 0; i < messages; ++i)
+                    db.exec(
+                        "INSERT INTO team_messages(workspace_id, id, author_name, author_email, channel_id, "
+                        "reply_to, body, created_at) VALUES(?, ?, 'Load Test', ?, 'general', '', ?, ?)",
+                        {teamId, teamId + "-message-" + std::to_string(i), email,
+                         "Message " + std::to_string(i) + " about the scaffold on the north side",
+                         std::int64_t(1700000000000) + i});
+                for (int i = 0; i < 20; ++i)
+                    db.exec(
+                        "INSERT INTO team_jobs(workspace_id, job_id, job_json, updated_at) VALUES(?, ?, ?, "
+                        "?)",
+                        {teamId, "job-" + std::to_string(i),
+                         boost::json::serialize(
+                             boost::json::object{{"id", "job-" + std::to_string(i)},
+                                                 {"title", "Inspection"},
+                                                 {"documentBody", std::string(2000, 'b')}}),
+                         std::int64_t(i)});
+            });
+        }
+        if (!ready) {
+            state.SkipWithError("The load teams could not be set up.");
+            break;
+        }
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
+        const auto meAlone = [&](Clock::time_point end) {
+            std::vector<double> latencies;
+            httplib::Client client("127.0.0.1", bench.port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            client.set_interface("127.0.40.1");
+            while (Clock::now() < end) {
+                const auto started = Clock::now();
+                const auto result = client.Get("/api/auth/me", bearer);
+                if (result && result->status == 200) latencies.push_back(msSince(started));
+            }
+            return latencies;
+        };
+        auto alone = meAlone(secondsFromNow(bench.seconds));
+
+        std::vector<std::string> reads;
+        for (const auto& [teamId, messages] : teams) {
+            const std::string pair = "?workspaceId=" + teamId + "&token=" + teamToken;
+            for (const char* path :
+                 {"/api/team-workspaces", "/api/team-members", "/api/team-messages", "/api/team-jobs",
+                  "/api/team-files", "/api/team-schedule", "/api/team-channels"})
+                reads.push_back(path + pair);
+        }
+        const RequestMix mix{1,
+                             [&](httplib::Client& client, int, int i, long n) {
+                                 const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
+                                 return client.Get(reads[at % reads.size()], headers);
+                             },
+                             [](int) { return std::string("team read failed"); }};
+        const auto end = secondsFromNow(bench.seconds);
+        std::vector<double> beside;
+        std::thread reference([&] { beside = meAlone(end); });
+        LoadRun run = runLoad(bench.port, bench.connections, end, mix, 41);
+        reference.join();
+
+        const double aloneP99 = percentile(alone, 0.99);
+        const double besideP99 = percentile(beside, 0.99);
+        state.counters["me_alone_p99_ms"] = aloneP99;
+        state.counters["me_beside_mix_p99_ms"] = besideP99;
+        state.counters["me_p99_ratio"] = aloneP99 > 0 ? besideP99 / aloneP99 : 0;
+        state.counters["team_read_rps"] = static_cast<double>(run.latencies[0].size()) / bench.seconds;
+        state.counters["team_read_p99_ms"] = percentile(run.latencies[0], 0.99);
+        state.counters["failures"] = static_cast<double>(run.failures);
+
+        // 50 MB at 350 KB/s: about 150 seconds, past any total deadline an upload used to have.
+        const std::size_t fileBytes =
+            static_cast<std::size_t>(envNumber("BRELT_SCALE_UPLOAD_MB", 50)) * 1000 * 1000;
+        const std::string boundary = "scale-boundary-7777";
+        const auto field = [&](const std::string& name, const std::string& value) {
+            return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                   value + "\r\n";
+        };
+        const std::string form =
+            field("workspaceId", "team-5000") + field("token", teamToken) + field("uploadedByEmail", email) +
+            field("actorEmail", email) + field("actorToken", account.token) + "--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"survey.bin\"\r\n"
+            "Content-Type: application/octet-stream\r\n\r\n";
+        const std::string tail = "\r\n--" + boundary + "--\r\n";
+        const std::string head =
+            "POST /api/team-files HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Brelt-Email: " + email +
+            "\r\nX-Brelt-Token: " + account.token +
+            "\r\nContent-Type: multipart/form-data; boundary=" + boundary +
+            "\r\nContent-Length: " + std::to_string(form.size() + fileBytes + tail.size()) + "\r\n\r\n" +
+            form;
+        const auto uploadStart = Clock::now();
+        const int status =
+            pacedUpload(bench.port, head, fileBytes, tail,
+                        static_cast<std::size_t>(envNumber("BRELT_SCALE_UPLOAD_KBPS", 350)) * 1000);
+        state.counters["upload_status"] = status;
+        state.counters["upload_seconds"] = msSince(uploadStart) / 1000;
+        state.counters["peak_rss_mb"] = static_cast<double>(ownPeakRssMb());
+        state.counters["connections"] = bench.connections;
+        server.stop();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(bench.dataDir, ec);
+}
+
+BENCHMARK(TeamScaleLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

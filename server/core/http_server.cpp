@@ -401,7 +401,8 @@ private:
             paceStart_ = Clock::now();
             paceBytes_ = 0;
         }
-        tcp().expires_at(paceStart_ + window);
+        // A connection that brings nothing for a whole window is closed by its read's deadline.
+        tcp().expires_after(window);
         auto& body = streamParser_->get().body();
         body.data = piece_.data();
         body.size = piece_.size();

@@ -35,6 +35,7 @@ void InboxModule::registerRoutes(ApiRouter& router) {
 void InboxModule::list(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     requireOwnIdentity(team::param(req, "email"), team::param(req, "token"), caller);
     const auto request = list_pages::readRequest(req, kActivityFeedPage);
+    const list_pages::ReadSlot slot;
     const auto page = context_.store().read(
         [&](SqlConnection& db) { return list_pages::read(db, activityFeedPages(caller.email), request); });
     sendJson(res, 200, boost::json::object{{"items", activityFeedJson(page.rows)}});

@@ -1,6 +1,9 @@
 #include "core/list_pages.h"
 
+#include <algorithm>
 #include <charconv>
+#include <semaphore>
+#include <thread>
 #include <unordered_set>
 
 #include "core/http_core.h"
@@ -27,6 +30,19 @@ std::string param(const httplib::Request& req, const char* key) {
 }
 
 }  // namespace
+
+namespace {
+
+std::counting_semaphore<64>& readSlots() {
+    static std::counting_semaphore<64> slots(std::clamp<std::ptrdiff_t>(
+        static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()) / 4, 2, 64));
+    return slots;
+}
+
+}  // namespace
+
+ReadSlot::ReadSlot() { readSlots().acquire(); }
+ReadSlot::~ReadSlot() { readSlots().release(); }
 
 bool Page::changeRead() const { return since.has_value() && !full; }
 

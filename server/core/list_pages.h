@@ -25,6 +25,17 @@ inline constexpr const char* kChangeTokenHeader = "X-Brelt-Change-Token";
 inline constexpr const char* kRemovedHeader = "X-Brelt-Removed";
 inline constexpr const char* kFullHeader = "X-Brelt-Full";
 
+// One of the few places in which list replies are read and built at once, held for as long as
+// the handler runs: a crowd of large reads then leaves most processors to everything else, and
+// a short request never waits behind them for a processor.
+class ReadSlot {
+public:
+    ReadSlot();
+    ~ReadSlot();
+    ReadSlot(const ReadSlot&) = delete;
+    ReadSlot& operator=(const ReadSlot&) = delete;
+};
+
 struct PageRequest {
     std::int64_t limit = kDefaultLimit;
     std::optional<std::int64_t> cursor;  // the row key the page starts below

@@ -232,6 +232,7 @@ void SharedJobModule::list(const httplib::Request& req, httplib::Response& res, 
         throw ApiError(403, "Shared Jobs can only be read for your own account.");
     if (!constantTimeEquals(team::param(req, "token"), caller.token)) throw ApiError(403, kWrongToken);
     const auto request = list_pages::readRequest(req);
+    const list_pages::ReadSlot slot;
     const auto page = context_.store().read([&](SqlConnection& db) {
         return list_pages::read(
             db,

@@ -72,6 +72,7 @@ void TeamWorkModule::requireJobWriteRate(const Caller& caller, const std::string
 
 void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
+    const list_pages::ReadSlot slot;
     list_pages::Page page;
     std::unordered_set<std::string> hidden;
     context_.store().read([&](SqlConnection& db) {
@@ -186,6 +187,7 @@ void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response&
 
 void TeamWorkModule::listChannels(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
+    const list_pages::ReadSlot slot;
     boost::json::array channels;
     list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
@@ -204,6 +206,7 @@ void TeamWorkModule::listChannels(const httplib::Request& req, httplib::Response
 
 void TeamWorkModule::listJobs(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
+    const list_pages::ReadSlot slot;
     list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
@@ -306,6 +309,7 @@ void TeamWorkModule::deleteJob(const httplib::Request& req, httplib::Response& r
 
 void TeamWorkModule::listSessions(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
+    const list_pages::ReadSlot slot;
     list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
@@ -374,6 +378,7 @@ void TeamWorkModule::deleteSession(const httplib::Request& req, httplib::Respons
 
 void TeamWorkModule::listFiles(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
+    const list_pages::ReadSlot slot;
     const auto page = context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));

@@ -457,6 +457,7 @@ void TeamWorkspaceModule::updateMember(const httplib::Request& req, httplib::Res
 void TeamWorkspaceModule::listMembers(const httplib::Request& req, httplib::Response& res,
                                       const Caller& caller) {
     const auto request = list_pages::readRequest(req);
+    const list_pages::ReadSlot slot;
     const auto page = context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
