@@ -1,0 +1,230 @@
+// The whole program as a person uses it: the real `brelt`, started on a seeded workspace
+// against a real `brelt-service`, driven through its real views by object name (the driver
+// library, e2e_driver.cpp, loaded only because this bench names it). Per interaction it
+// reports the longest UI-thread stall seen by a 4 ms heartbeat, the bytes of files written
+// while idle, and the memory, each next to the same script on a 10-job workspace (the floor).
+//
+// Runs: the jobs script at 10 jobs (floor), 10,000 and 100,000; then a team of 5,000 messages
+// and 5,000 jobs. Usage: e2e_bench [SIZES...] [--idle SECONDS] [--no-team]
+// (default 10 10000 100000, 20 s idle).
+//
+// Goals: idle on the Jobs page at 100k writes 0 bytes and stalls at most 2x the floor; at
+// 100k opening the Jobs page at most 3x the floor, a Jobs-page search keystroke and a global
+// search keystroke never over 50 ms, saving one job at most 2x the floor; peak memory at most
+// 4x the memory at start; the team's idle refresh at most 1.5x the dashboard's idle cost, a
+// new message under 16 ms, memory flat; the start without a stall over 100 ms.
+
+#include "bench_jobs.h"
+#include "support/coro.h"
+#include "support/state_seed.h"
+#include "support/two_accounts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <QTimer>
+
+#include <boost/json.hpp>
+
+#include <cstdio>
+#include <functional>
+
+#include "state/app_state.h"
+
+using brelt::test::await;
+using brelt::test::TwoAccounts;
+
+namespace {
+
+using Figures = QMap<QString, double>;
+
+// Runs the program over `dataFolder` with the driver; `onLine` hears every line it prints.
+Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const QString& script,
+                   int idleSeconds, const std::function<void(const QString&)>& onLine = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder);
+    env.insert(QStringLiteral("APPDATA"), dataFolder);
+    env.insert(QStringLiteral("BRELT_SERVICE_URL"), serviceUrl);
+    env.insert(QStringLiteral("BRELT_BENCH_DRIVER"), QStringLiteral(BRELT_BIN_DIR "/libbrelt_e2e_driver.so"));
+    env.insert(QStringLiteral("BRELT_BENCH_SCRIPT"), script);
+    env.insert(QStringLiteral("BRELT_BENCH_IDLE_SECONDS"), QString::number(idleSeconds));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Figures figures;
+    QByteArray pending;
+    QEventLoop loop;
+    QObject::connect(&program, &QProcess::readyReadStandardOutput, &loop, [&] {
+        pending += program.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            const QStringList parts = line.split(QLatin1Char(' '));
+            if (parts.size() == 3 && parts[0] == QLatin1String("E2E"))
+                figures.insert(parts[1], parts[2].toDouble());
+            if (line.startsWith(QLatin1String("E2E-FAILED"))) std::printf("  %s\n", qPrintable(line));
+            if (onLine) onLine(line);
+        }
+    });
+    QObject::connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30 * 60 * 1000, &loop, [&] { program.kill(); });
+    QElapsedTimer clock;
+    clock.start();
+    program.start(QStringLiteral(BRELT_BIN_DIR "/brelt"), {});
+    if (!program.waitForStarted()) {
+        std::printf("  the program did not start\n");
+        return figures;
+    }
+    loop.exec();
+    figures.insert(QStringLiteral("run_s"), double(clock.elapsed()) / 1000);
+    return figures;
+}
+
+brelt::test::ServiceProcess::Options unlimited() {
+    brelt::test::ServiceProcess::Options options;
+    options.extraArguments = {QStringLiteral("--messages-per-minute"), QStringLiteral("65535"),
+                              QStringLiteral("--jobs-per-minute"), QStringLiteral("65535")};
+    return options;
+}
+
+Figures jobsRun(int jobs, int idleSeconds) {
+    TwoAccounts people(unlimited());
+    if (!people.start()) {
+        std::printf("  could not start: %s\n", qPrintable(people.error()));
+        return {};
+    }
+    PellivaneState& me = people.first();
+    const RecordTime base = RecordTime::now() - std::chrono::hours(24 * 45);
+    QList<JobItem> list;
+    list.reserve(jobs);
+    for (int i = 0; i < jobs; ++i) {
+        JobItem job = benchmarkJob(i, base);
+        // One title in ten names a boiler, so the searches find some jobs.
+        if (i % 10 == 3) job.title = QStringLiteral("Boiler service, block %1").arg(i);
+        list.append(std::move(job));
+    }
+    StateSeed::load(me, {{"jobs", seedRecords(list)}});
+    await(StateSeed::persist(me));
+    StateSeed::waitForSaves(me);
+    return runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("jobs"), idleSeconds);
+}
+
+Figures teamRun(int messages, int jobs, int idleSeconds) {
+    TwoAccounts people(unlimited());
+    if (!people.start()) {
+        std::printf("  could not start: %s\n", qPrintable(people.error()));
+        return {};
+    }
+    PellivaneState& me = people.first();
+    const QString id =
+        me.teamsState().createTeam(QStringLiteral("North Site"), QStringLiteral("Inspections"));
+    if (!QTest::qWaitFor(
+            [&] { return me.teamsState().backgroundTeamWork() == 0 && me.teamWritesInFlight() == 0; }, 30000))
+        std::printf("  the team's registration did not settle\n");
+    const TeamSpace team = me.teams().first();
+    const auto post = [&](const char* path, boost::json::object body) {
+        body["workspaceId"] = id.toStdString();
+        body["token"] = team.token->toStdString();
+        await(me.serviceClient().collaborationRequest(QString::fromLatin1(path), QStringLiteral("POST"),
+                                                      boost::json::value(std::move(body))));
+    };
+    const RecordTime base = RecordTime::now() - std::chrono::hours(24 * 45);
+    for (int i = 0; i < messages; ++i)
+        post("/api/team-messages",
+             {{"authorName", "Olivia Hart"},
+              {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
+              {"body",
+               QStringLiteral("Level %1 doors checked, two closers to replace.").arg(i).toStdString()}});
+    for (int i = 0; i < jobs; ++i) {
+        JobItem job = benchmarkJob(i, base);
+        job.id = QStringLiteral("team-job-%1").arg(i);
+        job.origin = QStringLiteral("team");
+        job.teamId = id;
+        job.teamName = team.name;
+        post("/api/team-jobs",
+             {{"actorEmail", TwoAccounts::kFirst.email.toStdString()}, {"job", job.toJson()}});
+    }
+    StateSeed::waitForSaves(me);
+    return runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("team"), idleSeconds,
+                      [&](const QString& line) {
+                          if (line != QLatin1String("E2E-POST-MESSAGE")) return;
+                          // Another member's message, as the refresh would find it.
+                          post("/api/team-messages",
+                               {{"authorName", "Olivia Hart"},
+                                {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
+                                {"body", "One more door done."}});
+                      });
+}
+
+void print(const QString& key, const QList<int>& sizes, const QList<Figures>& runs) {
+    std::printf("%-28s", qPrintable(key));
+    const double floor = runs.first().value(key, -1);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const double v = runs[i].value(key, -1);
+        if (i == 0 || floor <= 0)
+            std::printf(" %12.1f", v);
+        else
+            std::printf(" %12.1f (%5.2fx)", v, v / floor);
+    }
+    std::printf("\n");
+    (void)sizes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    int idleSeconds = 20;
+    bool team = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg = argv[i];
+        if (arg == "--idle" && i + 1 < argc)
+            idleSeconds = std::atoi(argv[++i]);
+        else if (arg == "--no-team")
+            team = false;
+        else
+            sizes << std::max(1, std::atoi(argv[i]));
+    }
+    if (sizes.isEmpty()) sizes = {10, 10000, 100000};
+    if (sizes.first() != 10) sizes.prepend(10);
+
+    QList<Figures> runs;
+    for (int size : sizes) {
+        std::printf("running the jobs script at %d jobs...\n", size);
+        std::fflush(stdout);
+        runs << jobsRun(size, idleSeconds);
+    }
+    std::printf("\n%-28s", "jobs");
+    for (int size : sizes) std::printf(" %12d%s", size, size == sizes.first() ? "" : "         ");
+    std::printf("\n");
+    for (const char* key :
+         {"startup_stall_ms", "open_jobs_stall_ms", "jobs_listed", "jobs_found", "jobs_search_key_stall_ms",
+          "jobs_search_clear_stall_ms", "save_job_stall_ms", "global_search_key_stall_ms",
+          "idle_jobs_stall_ms", "idle_jobs_bytes", "idle_teams_stall_ms", "idle_teams_bytes", "rss_start_kib",
+          "rss_peak_kib", "run_s"})
+        print(QString::fromLatin1(key), sizes, runs);
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        if (runs[i].value("rss_start_kib") > 0)
+            std::printf("peak memory / memory at start at %d jobs: %.2fx\n", sizes[i],
+                        runs[i].value("rss_peak_kib") / runs[i].value("rss_start_kib"));
+
+    if (team) {
+        std::printf("\nrunning the team script (5,000 messages, 5,000 jobs)...\n");
+        std::fflush(stdout);
+        const Figures t = teamRun(5000, 5000, idleSeconds);
+        for (auto it = t.cbegin(); it != t.cend(); ++it)
+            std::printf("%-28s %12.1f\n", qPrintable(it.key()), it.value());
+        if (t.value("idle_dashboard_cpu_ms_per_s") > 0)
+            std::printf("team idle cost / dashboard idle cost: %.2fx\n",
+                        t.value("idle_team_cpu_ms_per_s") / t.value("idle_dashboard_cpu_ms_per_s"));
+    }
+    return 0;
+}

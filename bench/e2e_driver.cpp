@@ -1,0 +1,315 @@
+// The end-to-end bench's driver, loaded into the real `brelt` program only when the bench
+// starts it with BRELT_BENCH_DRIVER naming this library. It drives the real views by object
+// name with real mouse and key events, keeps a 4 ms heartbeat on the UI thread and prints,
+// per interaction, the longest time the heartbeat waited (the longest stall), the bytes of the
+// files written under the data folder while idle, and the resident memory.
+//
+// The script is chosen by BRELT_BENCH_SCRIPT: "jobs" (open Jobs, search, edit and save a job,
+// global search, idle on Jobs and Teams) or "team" (the Teams page idle, then one new message
+// arriving, then idle again).
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+class Heartbeat : public QObject {
+public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(4);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0) longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    // Starts a new measure; the longest gap since, in milliseconds, is `longest()`.
+    void restart() {
+        longest_ = 0;
+        last_ = clock_.nsecsElapsed();
+    }
+    double longest() const {
+        // A stall still running counts too.
+        const qint64 open = clock_.nsecsElapsed() - last_;
+        return double(std::max(longest_, open)) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 longest_ = 0;
+};
+
+QQuickWindow* window = nullptr;
+QQuickItem* root = nullptr;
+Heartbeat* heart = nullptr;
+
+void report(const char* key, double value) {
+    std::printf("E2E %s %.3f\n", key, value);
+    std::fflush(stdout);
+}
+
+void fail(const QString& why) {
+    std::printf("E2E-FAILED %s\n", qPrintable(why));
+    std::fflush(stdout);
+    // Out at once: the script cannot go on, and a nested wait would not see an exit.
+    std::_Exit(3);
+}
+
+// Runs the event loop for `ms`; the heartbeat keeps beating meanwhile.
+void pause(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()>& ready, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!ready()) {
+        if (deadline.hasExpired()) return false;
+        pause(10);
+    }
+    return true;
+}
+
+QQuickItem* findIn(QQuickItem* item, const QString& name, bool prefix) {
+    if (!item || !item->isVisible()) return nullptr;
+    const QString own = item->objectName();
+    if (prefix ? own.startsWith(name) : own == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name, prefix)) return found;
+    return nullptr;
+}
+
+QQuickItem* find(const QString& name, bool prefix = false) {
+    return findIn(window->contentItem(), name, prefix);
+}
+
+QQuickItem* need(const QString& name, bool prefix = false, int ms = 30000) {
+    QQuickItem* found = nullptr;
+    if (!waitFor([&] { return (found = find(name, prefix)) != nullptr; }, ms)) fail("no item " + name);
+    return found;
+}
+
+void click(QQuickItem* item) {
+    if (!item) return;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+QString screen() {
+    QObject* model = root->property("app").value<QObject*>();
+    return model ? model->property("screen").toString() : QString();
+}
+
+// Bytes of the files under the data folder, by path, with their time of change.
+QHash<QString, QPair<qint64, qint64>> dataFiles() {
+    QHash<QString, QPair<qint64, qint64>> files;
+    QDirIterator it(qEnvironmentVariable("APPDATA"), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        files.insert(info.filePath(), {info.size(), info.lastModified().toMSecsSinceEpoch()});
+    }
+    return files;
+}
+
+qint64 bytesWrittenSince(const QHash<QString, QPair<qint64, qint64>>& before) {
+    qint64 bytes = 0;
+    const auto now = dataFiles();
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was == before.cend() || was->second != it->second) bytes += it->first;
+    }
+    return bytes;
+}
+
+double memoryKib(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble();
+    return 0;
+}
+
+// Types `text` one key at a time, a person's pace apart; the longest stall over all keys.
+double typeSlowly(const QString& text) {
+    double longest = 0;
+    for (const QChar c : text) {
+        heart->restart();
+        QTest::keyClick(window, c.toLatin1());
+        pause(150);
+        longest = std::max(longest, heart->longest());
+    }
+    return longest;
+}
+
+double idle(int seconds, qint64* written) {
+    const auto before = dataFiles();
+    heart->restart();
+    pause(seconds * 1000);
+    const double longest = heart->longest();
+    *written = bytesWrittenSince(before);
+    return longest;
+}
+
+void openPage(int page, const char* ready) {
+    QQuickItem* nav = need(QStringLiteral("workspace-nav-%1").arg(page));
+    click(nav);
+    need(QString::fromLatin1(ready));
+}
+
+void jobsScript() {
+    const int idleSeconds = qEnvironmentVariableIntValue("BRELT_BENCH_IDLE_SECONDS");
+    heart->restart();
+    openPage(2, "jobsList");
+    QQuickItem* list = need(QStringLiteral("jobsList"));
+    waitFor([&] { return list->property("count").toInt() > 0; }, 120000);
+    pause(500);
+    report("open_jobs_stall_ms", heart->longest());
+    report("jobs_listed", list->property("count").toDouble());
+
+    click(need(QStringLiteral("jobsSearch")));
+    pause(300);
+    report("jobs_search_key_stall_ms", typeSlowly(QStringLiteral("boiler")));
+    pause(1000);
+    report("jobs_found", list->property("count").toDouble());
+    // Back to the whole list: the search emptied, key by key.
+    double clearing = 0;
+    for (int i = 0; i < 6; ++i) {
+        heart->restart();
+        QTest::keyClick(window, Qt::Key_Backspace);
+        pause(150);
+        clearing = std::max(clearing, heart->longest());
+    }
+    report("jobs_search_clear_stall_ms", clearing);
+    waitFor([&] { return list->property("count").toInt() > 0; }, 120000);
+    pause(1000);
+
+    QQuickItem* row = need(QStringLiteral("jobsRow-"), true);
+    click(row);
+    pause(500);
+    click(need(QStringLiteral("jobInspectorEdit")));
+    QQuickItem* name = need(QStringLiteral("jobEditorName"));
+    pause(500);
+    click(name);
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClick(window, 'x');
+    pause(300);
+    heart->restart();
+    click(need(QStringLiteral("jobEditorSave")));
+    waitFor([] { return find(QStringLiteral("jobEditorName")) == nullptr; }, 30000);
+    pause(1500);
+    report("save_job_stall_ms", heart->longest());
+
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    need(QStringLiteral("globalSearchField"));
+    pause(500);
+    report("global_search_key_stall_ms", typeSlowly(QStringLiteral("boiler")));
+    pause(500);
+    QTest::keyClick(window, Qt::Key_Escape);
+    waitFor([] { return find(QStringLiteral("globalSearchField")) == nullptr; }, 10000);
+    pause(2000);
+
+    qint64 written = 0;
+    report("idle_jobs_stall_ms", idle(idleSeconds, &written));
+    report("idle_jobs_bytes", double(written));
+    openPage(6, "workspace-page-6");
+    pause(2000);
+    report("idle_teams_stall_ms", idle(idleSeconds, &written));
+    report("idle_teams_bytes", double(written));
+}
+
+double cpuTicks() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    // The fields after the program's name: utime and stime are the 12th and 13th.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toDouble() + fields.value(12).toDouble();
+}
+
+// The UI-thread process's CPU while idle, in milliseconds per second.
+double idleCost(int seconds, double* stall, qint64* written) {
+    const double before = cpuTicks();
+    *stall = idle(seconds, written);
+    return (cpuTicks() - before) * 10.0 / seconds;
+}
+
+void teamScript() {
+    const int idleSeconds = qEnvironmentVariableIntValue("BRELT_BENCH_IDLE_SECONDS");
+    qint64 written = 0;
+    double stall = 0;
+    pause(2000);
+    report("idle_dashboard_cpu_ms_per_s", idleCost(idleSeconds, &stall, &written));
+    report("idle_dashboard_stall_ms", stall);
+    openPage(6, "workspace-page-6");
+    pause(15000);  // the first rounds bring the team in
+    const double rssBefore = memoryKib("VmRSS:");
+    report("idle_team_cpu_ms_per_s", idleCost(idleSeconds, &stall, &written));
+    report("idle_team_stall_ms", stall);
+    report("idle_team_bytes", double(written));
+    // The bench posts one message now; the next rounds bring it in.
+    std::printf("E2E-POST-MESSAGE\n");
+    std::fflush(stdout);
+    report("new_message_stall_ms", idle(10, &written));
+    report("new_message_bytes", double(written));
+    report("idle_team_again_cpu_ms_per_s", idleCost(idleSeconds, &stall, &written));
+    report("rss_growth_kib", memoryKib("VmRSS:") - rssBefore);
+}
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r) {
+    window = w;
+    root = r;
+    heart = new Heartbeat;
+    heart->setParent(QCoreApplication::instance());
+    // The start: the longest stall between the first frame and the main window.
+    auto* firstFrame = new QObject(QCoreApplication::instance());
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, firstFrame,
+        [firstFrame] {
+            static bool started = false;
+            if (started) return;
+            started = true;
+            firstFrame->deleteLater();
+            heart->restart();
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                if (!waitFor([] { return screen() == QLatin1String("shell"); }, 60000))
+                    return fail("the main window did not show; the screen is " + screen());
+                report("startup_stall_ms", heart->longest());
+                pause(3000);
+                report("rss_start_kib", memoryKib("VmRSS:"));
+                if (qEnvironmentVariable("BRELT_BENCH_SCRIPT") == QLatin1String("team"))
+                    teamScript();
+                else
+                    jobsScript();
+                report("rss_peak_kib", memoryKib("VmHWM:"));
+                std::printf("E2E-DONE\n");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        },
+        Qt::QueuedConnection);
+}
