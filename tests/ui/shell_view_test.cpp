@@ -332,7 +332,7 @@ TEST(ShellView, PagesDrawStockControlsInTheThemesColours) {
         theme->setThemeName(QString::fromLatin1(name));
         EXPECT_EQ(QQmlProperty(page, "palette.windowText").read().value<QColor>(), theme->onSurface());
         EXPECT_EQ(QQmlProperty(page, "palette.button").read().value<QColor>(), theme->surfaceContainerLow());
-        EXPECT_EQ(QQmlProperty(page, "palette.highlight").read().value<QColor>(), theme->primary());
+        EXPECT_EQ(QQmlProperty(page, "palette.highlight").read().value<QColor>(), theme->primaryContainer());
     }
     theme->setThemeName(QStringLiteral("system"));
 }
