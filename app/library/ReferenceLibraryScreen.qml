@@ -127,25 +127,27 @@ Item {
             anchors.fill: parent
             anchors.margins: 14
             spacing: 10
-            WorkspaceText { text: "Your library"; font: screen.theme.titleMedium; Layout.fillWidth: true }
-            WorkspaceText { text: "Documents, images and shared files."; font: screen.theme.bodySmall; color: screen.theme.onSurfaceVariant; Layout.fillWidth: true }
+            // The filter sits beside the title so the search field has the pane's whole width
+            // for its hint.
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                SearchField {
-                    id: directorySearch
-                    objectName: "library-search"
-                    Layout.fillWidth: true
-                    text: lib.query
-                    onTextEdited: lib.query = text
-                    onClearRequested: lib.clearSearch()
-                }
+                WorkspaceText { text: "Your library"; font: screen.theme.titleMedium; Layout.fillWidth: true }
                 WorkspaceIconButton {
                     objectName: "library-filter"
                     iconName: "menu"
                     tooltip: "Filter by item type"
                     onClicked: filterMenu.popup(this, 0, height)
                 }
+            }
+            WorkspaceText { text: "Documents, images and shared files."; font: screen.theme.bodySmall; color: screen.theme.onSurfaceVariant; Layout.fillWidth: true }
+            SearchField {
+                id: directorySearch
+                objectName: "library-search"
+                Layout.fillWidth: true
+                text: lib.query
+                onTextEdited: lib.query = text
+                onClearRequested: lib.clearSearch()
             }
             WorkspaceDivider { Layout.fillWidth: true }
             Flickable {
@@ -363,17 +365,22 @@ Item {
             }
             WorkspaceDivider { Layout.fillWidth: true }
 
+            // The bar's room is kept whether or not it shows, so selecting a row never moves the
+            // rows under the pointer.
             Rectangle {
                 id: selectionBar
-                objectName: "library-selection-bar"
+                objectName: "library-selection-bar-room"
                 readonly property var facts: lib.selection
-                visible: lib.selectedIds.length > 1 || (lib.selectedIds.length === 1 && !screen.detailsOpen)
+                readonly property bool shown: lib.selectedIds.length > 1 || (lib.selectedIds.length === 1 && !screen.detailsOpen)
+                visible: lib.items.count > 0
                 Layout.fillWidth: true
-                implicitHeight: visible ? selectionRow.implicitHeight + 12 : 0
+                implicitHeight: Math.max(56, selectionRow.implicitHeight + 12)
                 radius: 8
-                color: Qt.rgba(screen.theme.primary.r, screen.theme.primary.g, screen.theme.primary.b, 0.06)
+                color: shown ? Qt.rgba(screen.theme.primary.r, screen.theme.primary.g, screen.theme.primary.b, 0.06) : "transparent"
                 Flow {
                     id: selectionRow
+                    objectName: "library-selection-bar"
+                    visible: selectionBar.shown
                     x: 10
                     y: 6
                     width: parent.width - 20
@@ -458,7 +465,8 @@ Item {
                     canRename: !shared
                     hasContextMenu: true
                     onTapped: lib.selectOnly(recordId)
-                    onOpened: screen.open(recordId)
+                    // A file opens in the preview, which offers its default program; a folder opens in place.
+                    onOpened: row.isFolder ? screen.open(recordId) : screen.preview(recordId)
                     onRenameRequested: screen.rename(recordId)
                     onContextMenuRequested: (position) => screen.showContextMenu(recordId, position)
 

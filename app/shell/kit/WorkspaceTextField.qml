@@ -14,7 +14,8 @@ TextField {
     selectionColor: Qt.rgba(theme.primary.r, theme.primary.g, theme.primary.b, 0.35)
     selectedTextColor: theme.onSurface
     leftPadding: 13
-    rightPadding: 13 + (trailing ? trailing.width + 4 : 0)
+    // A hidden trailing button (a clear button while the field is empty) takes no room.
+    rightPadding: 13 + (trailing && trailing.visible ? trailing.width + 4 : 0)
     topPadding: 14
     bottomPadding: 14
     verticalAlignment: TextInput.AlignVCenter
