@@ -19,3 +19,11 @@ ServiceListFollower::FetchPage collaborationPages(ServiceClient& client, QString
         return readPage(client, path + joiner + query);
     };
 }
+
+QCoro::Task<boost::json::object> readWholeServiceList(ServiceClient& client, QString path, QString listKey,
+                                                      ServiceListFollower::Order order) {
+    ServiceListFollower list(std::move(listKey), order);
+    auto reading = list.refresh(collaborationPages(client, std::move(path)));
+    co_await reading;
+    co_return list.whole();
+}

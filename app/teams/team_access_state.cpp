@@ -1,4 +1,5 @@
 #include "teams/team_access_state.h"
+#include "service/service_list_reads.h"
 
 #include "records/errors.h"
 #include "records/json_read.h"
@@ -241,8 +242,9 @@ QCoro::Task<void> TeamAccessState::confirmAccessWithService(TeamSpace team, Team
     if (const auto* m = reply.if_contains("member"); m && m->is_object()) {
         entry = m->get_object();
     } else {
-        auto reading = core_.state().serviceClient().collaborationRequest(
-            teamQueryPath(QStringLiteral("/api/team-members"), team));
+        auto reading = readWholeServiceList(
+            core_.state().serviceClient(), teamQueryPath(QStringLiteral("/api/team-members"), team),
+            QStringLiteral("members"), ServiceListFollower::Order::OldestFirst);
         const boost::json::object list = co_await reading;
         if (const auto* members = list.if_contains("members"); members && members->is_array())
             for (const boost::json::value& element : members->get_array()) {

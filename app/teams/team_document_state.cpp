@@ -1,4 +1,5 @@
 #include "teams/team_document_state.h"
+#include "service/service_list_reads.h"
 
 #include "records/json_read.h"
 #include "records/record_ids.h"
@@ -331,8 +332,9 @@ QList<TeamFile> TeamDocumentState::readListReply(const boost::json::object& repl
 }
 
 QCoro::Task<QList<TeamFile>> TeamDocumentState::readTeamDocumentList(TeamSpace team) {
-    auto reading = core_.state().serviceClient().collaborationRequest(
-        teamQueryPath(QStringLiteral("/api/team-files"), team));
+    auto reading = readWholeServiceList(core_.state().serviceClient(),
+                                        teamQueryPath(QStringLiteral("/api/team-files"), team),
+                                        QStringLiteral("files"), ServiceListFollower::Order::OldestFirst);
     const boost::json::object reply = co_await reading;
     co_return readListReply(reply);
 }
