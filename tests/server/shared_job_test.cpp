@@ -289,3 +289,25 @@ TEST_F(SharedJobs, EvidenceIsStoredForEitherPartyUpToFiftyMegabytes) {
     EXPECT_EQ(blobs(), 2u);
     EXPECT_EQ(sqlValues("SELECT COUNT(*) FROM shared_job_files"), "2\n");
 }
+
+TEST_F(SharedJobs, DeletingTheContactDeletesItsSharedJobsAndTheirEvidence) {
+    const std::string id = "shared-job-1700000000000009";
+    ASSERT_EQ(sendJob(ana, bo.email, sentJob(id)).status, 200);
+    ASSERT_EQ(evidence(ana, id, "photo bytes").status, 200);
+    const auto blobs = [&] {
+        std::size_t count = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dataDir() / "team-files", ec))
+            count += entry.is_regular_file() ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(blobs(), 1u);
+
+    ASSERT_EQ(call(ana, "DELETE", "/api/team-workspaces" + contactPair(kContactOwnerToken)).status, 200);
+    EXPECT_EQ(sqlValues("SELECT COUNT(*) FROM shared_jobs"), "0\n");
+    EXPECT_EQ(sqlValues("SELECT COUNT(*) FROM shared_job_files"), "0\n");
+    EXPECT_EQ(blobs(), 0u);
+    const Reply listed = list(bo);
+    ASSERT_EQ(listed.status, 200);
+    EXPECT_TRUE(listed.body.at("jobs").as_array().empty());
+}
