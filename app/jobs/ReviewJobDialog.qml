@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+// qmllint disable unqualified
+
 // Reviews completed work: approve, or send it back with a note. It closes with
 // {approve, note} once the review is stored and stays open with the sentence when it is not.
 WorkspaceDialog {
@@ -11,6 +14,8 @@ WorkspaceDialog {
     property string jobId: ""
     property string completionNote: ""
     property bool approve: true
+    // The answers under review, read once the job is known.
+    readonly property var answerRows: state && jobId !== "" ? JobDialogs.reviewAnswers(state, jobId) : []
     title: "Review completed work"
     dialogWidth: 500
 
@@ -29,6 +34,48 @@ WorkspaceDialog {
         text: dialog.completionNote
         color: dialog.theme.onSurfaceVariant
         font: dialog.theme.bodyMedium
+    }
+    Text {
+        textFormat: Text.PlainText
+        text: dialog.answerRows.length > 0 ? "Answers" : "This job has no form answers."
+        color: dialog.answerRows.length > 0 ? dialog.theme.onSurface : dialog.theme.onSurfaceVariant
+        font: dialog.answerRows.length > 0 ? dialog.theme.labelLarge : dialog.theme.bodyMedium
+    }
+    ListView {
+        id: answerList
+        objectName: "reviewJobAnswers"
+        visible: dialog.answerRows.length > 0
+        width: parent.width
+        // At least a line tall so the first row is built and the height can follow the rows.
+        height: Math.min(Math.max(contentHeight, 1), 240)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: dialog.answerRows
+        spacing: 8
+        delegate: Column {
+            required property var modelData
+            required property int index
+            width: answerList.width
+            spacing: 2
+            Text {
+                objectName: "reviewJobQuestion-" + index
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: modelData.question
+                color: dialog.theme.onSurfaceVariant
+                font: dialog.theme.bodySmall
+            }
+            Text {
+                objectName: "reviewJobAnswer-" + index
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: modelData.answer
+                color: dialog.theme.onSurface
+                font: dialog.theme.bodyMedium
+            }
+        }
     }
     Row {
         spacing: 8

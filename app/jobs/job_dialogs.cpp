@@ -1,6 +1,7 @@
 #include "jobs/job_dialogs.h"
 
 #include "documents/word_editor.h"
+#include "jobs/filled_form_document.h"
 #include "jobs/form_answers.h"
 #include "jobs/job_editor_state.h"
 #include "jobs/job_form_state.h"
@@ -26,6 +27,41 @@ const QString kDocumentNotEditable =
 std::optional<JobItem> findJob(PellivaneState* state, const QString& id) {
     if (!state || id.isEmpty()) return std::nullopt;
     return currentJobForEditor(*state, id);
+}
+
+// The answers a reviewer signs off, question by question as the form shows them: rows of
+// {section, question, answer}; a table's filled rows are its answer, one line each.
+QVariantList reviewedAnswers(const PellivaneState& state, const JobItem& job) {
+    const QList<JobTemplate> templates = jobTemplatesFor(state, job);
+    boost::json::object answers = job.values;
+    migrateJobTemplateValues(answers, templates);
+    QVariantList rows;
+    for (const JobTemplate& tpl : templates)
+        for (const JobTemplateSection& section : tpl.sections)
+            for (const JobTemplateField& field : visibleSectionFields(tpl, section, answers)) {
+                const boost::json::value* answer = jobFieldValue(answers, tpl, section, field);
+                QString text;
+                if (field.type == u"table") {
+                    QStringList lines;
+                    for (qint64 row = 0; row < field.rowCount; ++row) {
+                        QStringList cells;
+                        bool filled = false;
+                        for (int column = 0; column < tableColumnCount(field); ++column) {
+                            const QString cell = tableCellValue(field, answer, row, column).trimmed();
+                            filled = filled || !cell.isEmpty();
+                            cells << cell;
+                        }
+                        if (filled) lines << cells.join(QStringLiteral(" · "));
+                    }
+                    text = lines.isEmpty() ? QStringLiteral("Not completed") : lines.join(u'\n');
+                } else {
+                    text = filledTemplateValueText(field, answer);
+                }
+                rows << QVariantMap{{QStringLiteral("section"), section.title},
+                                    {QStringLiteral("question"), field.label},
+                                    {QStringLiteral("answer"), text}};
+            }
+    return rows;
 }
 
 // Stores one save of the rich editor in the newest stored copy of the job.
@@ -180,13 +216,20 @@ QObject* JobDialogs::showCompleteJobDialog(QQuickItem* context, PellivaneState* 
                                                                  : QStringLiteral("Complete this Job?")}});
 }
 
-QObject* JobDialogs::showReviewJobDialog(QQuickItem* context, PellivaneState* state, const QString& jobId) {
+QVariantList JobDialogs::reviewAnswers(PellivaneState* state, const QString& jobId) const {
+    const std::optional<JobItem> job = findJob(state, jobId);
+    return job ? reviewedAnswers(*state, *job) : QVariantList{};
+}
+
+QObject* JobDialogs::showReviewJobDialog(QQuickItem* context, PellivaneState* state, const QString& jobId,
+                                         bool approve) {
     const std::optional<JobItem> job = findJob(state, jobId);
     if (!job) return nullptr;
     return openWorkspaceDialog("ReviewJobDialog.qml", context,
                                {{QStringLiteral("state"), QVariant::fromValue(state)},
                                 {QStringLiteral("jobId"), jobId},
-                                {QStringLiteral("completionNote"), job->completionNote}});
+                                {QStringLiteral("completionNote"), job->completionNote},
+                                {QStringLiteral("approve"), approve}});
 }
 
 QObject* JobDialogs::showJobReassignDialog(QQuickItem* context, PellivaneState* state, const QString& jobId) {

@@ -42,8 +42,12 @@ public:
     Q_INVOKABLE QObject* showCompleteJobDialog(QQuickItem* context, PellivaneState* state,
                                                const QString& jobId);
     // Reviews the completed work; gives {approve, note} once the review is stored.
-    Q_INVOKABLE QObject* showReviewJobDialog(QQuickItem* context, PellivaneState* state,
-                                             const QString& jobId);
+    // The dialog lists the answers under review and starts on approving, or on asking for
+    // changes.
+    Q_INVOKABLE QObject* showReviewJobDialog(QQuickItem* context, PellivaneState* state, const QString& jobId,
+                                             bool approve = true);
+    // The answers a reviewer signs off, as the form shows them: [{section, question, answer}].
+    Q_INVOKABLE QVariantList reviewAnswers(PellivaneState* state, const QString& jobId) const;
     // Reassigns a team job; opens nothing unless the user manages the job's team.
     Q_INVOKABLE QObject* showJobReassignDialog(QQuickItem* context, PellivaneState* state,
                                                const QString& jobId);

@@ -239,8 +239,8 @@ Item {
             onDismissError: tab.screenState.dismissError() // qmllint disable unqualified
             onClaim: jobs.claimJob(jobs.inspector.id) // qmllint disable
             onComplete: tab.completeJob(jobs.inspector.id) // qmllint disable
-            onApprove: jobs.reviewJob(jobs.inspector.id, true) // qmllint disable
-            onRequestChanges: jobs.reviewJob(jobs.inspector.id, false) // qmllint disable
+            onApprove: JobDialogs.showReviewJobDialog(tab, tab.state, jobs.inspector.id, true) // qmllint disable
+            onRequestChanges: JobDialogs.showReviewJobDialog(tab, tab.state, jobs.inspector.id, false) // qmllint disable
             onRelease: jobs.releaseJob(jobs.inspector.id) // qmllint disable
             onForceRelease: jobs.forceReleaseJob(jobs.inspector.id) // qmllint disable
             onEdit: tab.editJob(jobs.inspector.id) // qmllint disable

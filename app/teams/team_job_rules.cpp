@@ -190,7 +190,7 @@ JobButtons jobButtons(const JobItem& job, const Viewer& viewer) {
     b.complete = viewer.controller && !completed;
     b.approve = job.approvalStatus == u"pending" && (viewer.manager || creator);
     b.release = viewer.controller && !completed;
-    b.forceRelease = viewer.owner && claimed && !viewer.controller;
+    b.forceRelease = viewer.owner && claimed && !viewer.controller && !completed;
     b.edit = viewer.manager && !claimed && !completed;
     b.remove = viewer.manager;
     return b;

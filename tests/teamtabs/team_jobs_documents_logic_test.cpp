@@ -160,6 +160,10 @@ TEST(TeamJobRules, InspectorButtonsByRole) {
          awaiting,
          member,
          {false, false, true, false, false, false, false}},
+        {"a completed job's claim is released by nobody",
+         awaiting,
+         owner,
+         {false, false, true, false, false, false, true}},
     };
     for (const Case& c : cases) {
         const JobButtons b = jobButtons(c.job, c.viewer);

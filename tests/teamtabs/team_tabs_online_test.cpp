@@ -260,16 +260,20 @@ TEST_F(TeamTabsOnline, AJobGoesFromAssignmentThroughReviewToApproval) {
     EXPECT_EQ(a.status(jobId), "Awaiting sign-off");
     a.clickJob(jobId);
     a.click(QStringLiteral("team-job-request-changes"));
+    a.need(QStringLiteral("reviewJobNote"))->setProperty("text", QStringLiteral("Tag the top ladder"));
+    a.click(QStringLiteral("reviewJobSubmit"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return a.status(jobId) == "In progress"; }, 15000))
         << a.page->errorNotice().toStdString();
     EXPECT_TRUE(settled(olivia()));
-    EXPECT_EQ(jobOf(olivia(), jobId)->auditTrail.last().details, "Changes requested.");
+    EXPECT_EQ(jobOf(olivia(), jobId)->auditTrail.last().details, "Tag the top ladder");
+    a.window->waitPopupsClosed();  // the review dialog's closing
 
     // Completed again and approved.
     refresh();
     await(marek().jobsState().operations().completeJob(*jobOf(marek(), jobId), QString()));
     refresh();
     a.click(QStringLiteral("team-job-approve"));
+    a.click(QStringLiteral("reviewJobSubmit"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return a.status(jobId) == "Completed"; }, 15000))
         << a.page->errorNotice().toStdString();
     EXPECT_TRUE(a.page->errorNotice().isEmpty()) << a.page->errorNotice().toStdString();

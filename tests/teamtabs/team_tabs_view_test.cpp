@@ -105,6 +105,19 @@ protected:
         awaiting.approvalStatus = QStringLiteral("pending");
         awaiting.claimedByEmail = QStringLiteral("ana@x.test");
         awaiting.createdByEmail = QStringLiteral("  ME@x.test ");
+        JobTemplateField guard;
+        guard.id = QStringLiteral("f-guard");
+        guard.label = QStringLiteral("Lifting gear tagged?");
+        guard.type = QStringLiteral("checkbox");
+        JobTemplateSection gear;
+        gear.id = QStringLiteral("sec-gear");
+        gear.fields = {guard};
+        JobTemplate lift;
+        lift.id = QStringLiteral("tpl-lift");
+        lift.sections = {gear};
+        awaiting.templateIds = {lift.id};
+        awaiting.templateSnapshots = {lift};
+        awaiting.values["tpl-lift:sec-gear:f-guard"] = true;
         crew.jobs = {teamJob("team-job-1741000000000001", "Fire door check"), claimed, awaiting};
         crew.files = {entry("y", "y.pdf", false, QString("B")), entry("x", "x.docx"),
                       entry("B", "B", true, QString("A")), entry("A", "A", true)};
@@ -206,7 +219,20 @@ TEST_F(TeamTabsView, JobsTableFiltersAndTheInspector) {
     need("team-job-approve");
     EXPECT_TRUE(shown("team-job-request-changes"));
     EXPECT_FALSE(shown("team-job-claim"));
+    EXPECT_FALSE(shown("team-job-force-release")) << "a completed job has no claim to release";
     screenshot("team-jobs-inspector-wide-light");
+    // Approving asks first, in the review dialog that shows the answers under review; cancel
+    // leaves the job awaiting sign-off.
+    click("team-job-approve");
+    QObject* review = popup("reviewJob");
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(need("reviewJobQuestion-0")->property("text").toString(), "Lifting gear tagged?");
+    EXPECT_EQ(need("reviewJobAnswer-0")->property("text").toString(), "Yes");
+    EXPECT_EQ(need("reviewJobSubmit")->property("text").toString(), "Approve work");
+    screenshot("team-jobs-review-dialog-light");
+    clickIn(review, "reviewJobCancel");
+    gone("reviewJob");
+    EXPECT_EQ(state.teams().first().jobs[2].approvalStatus, "pending");
 
     // A claimed job offers the owner the other "Release claim" and no edit.
     page->setJobStatusFilter(QStringLiteral("All statuses"));
