@@ -68,6 +68,8 @@ BreltService::BreltService(ServiceConfig config) {
     };
     options.connectionsPerAddress = settings.connectionsPerAddress;
     options.diskGate = settings.diskGate;
+    options.minUploadRate = settings.uploadMinRate;
+    options.uploadRateWindow = settings.uploadRateWindow;
     server_ = std::make_unique<HttpServer>(
         std::move(options), [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
         [this](const httplib::Request& req, httplib::Response& res) { return precheck(req, res); },

@@ -50,6 +50,9 @@ struct ServiceConfig {
     std::int64_t accountQuotaBytes = 2LL * 1000 * 1000 * 1000;
     // Open connections from one client address.
     std::size_t connectionsPerAddress = 512;
+    // An upload must bring at least this many bytes a second over each window, or it is closed.
+    std::size_t uploadMinRate = 16 * 1024;
+    std::chrono::seconds uploadRateWindow{30};
     // Runs before each piece of upload disk work; tests hold it to stand for a frozen disk.
     std::function<void()> diskGate;
     // Where the service log goes (one line each: why a request failed, never its query, body

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/store.h"
+#include "raw_socket.h"
 #include "team_fixture.h"
 
 namespace {
@@ -526,4 +527,40 @@ TEST_F(TeamScale, DeletingALargeTeamRemovesEverythingItHeld) {
     EXPECT_EQ(
         sqlValues("SELECT COUNT(*) FROM list_removals WHERE scope = 'messages:" + std::string(kTeamId) + "'"),
         "0\n");
+}
+
+TEST_F(TeamScale, AnUploadIsTimedByItsProgressNotByItsTotalTime) {
+    service::ServiceConfig config;
+    config.uploadMinRate = 2 * 1024;
+    config.uploadRateWindow = std::chrono::seconds(1);
+    restart(config);
+    const std::string body = form({{"workspaceId", kTeamId},
+                                   {"token", member.teamToken},
+                                   {"uploadedByEmail", member.email},
+                                   {"actorEmail", member.email},
+                                   {"actorToken", member.personalToken}},
+                                  "slow.bin", std::string(40 * 1024, 's'));
+    const std::string head = "POST /api/team-files HTTP/1.1\r\nHost: x\r\nX-Brelt-Email: " + member.email +
+                             "\r\nX-Brelt-Token: " + member.personalToken +
+                             "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+
+    // Four windows' time at five times the least pace: answered, however long it took.
+    const int steady = rawsock::connectFrom(service_->port());
+    ASSERT_TRUE(rawsock::sendAll(steady, head));
+    for (std::size_t at = 0; at < body.size(); at += 1024) {
+        ASSERT_TRUE(rawsock::sendAll(steady, body.substr(at, 1024)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(rawsock::statusOf(rawsock::readReply(steady, 10000)), 200);
+    ::close(steady);
+
+    // Half the body, then nothing: closed once a window passes without its share.
+    const int stalled = rawsock::connectFrom(service_->port());
+    ASSERT_TRUE(rawsock::sendAll(stalled, head + body.substr(0, body.size() / 2)));
+    bool closed = false;
+    const std::string reply = rawsock::readUntilClose(stalled, 10000, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(rawsock::statusOf(reply), 0);
+    ::close(stalled);
 }
