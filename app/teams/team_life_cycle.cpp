@@ -327,7 +327,14 @@ QCoro::Task<void> TeamLifeCycle::answerTeamRequest(boost::json::object request, 
     core_.state().inboxState().setIncomingTeamRequests(kept);
     auto written = core_.persist();
     co_await written;
-    if (self) core_.notifyChanged(Change::Inbox);
+    if (!self) co_return;
+    core_.notifyChanged(Change::Inbox);
+    // The team as the service now has it, the answered person included, instead of at the
+    // next periodic refresh.
+    if (accept) {
+        auto mirroring = teams_.mirror().syncTeamWorkspaces();
+        co_await mirroring;
+    }
 }
 
 QCoro::Task<void> TeamLifeCycle::removeTeamMember(TeamSpace given, TeamMember member) {

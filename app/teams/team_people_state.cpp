@@ -520,6 +520,14 @@ void TeamPeopleState::changeRole(const QString& email) {
     manageAccess(email);
 }
 
+QString joinApprovedSentence(const QString& name, const QString& teamName) {
+    return name + QStringLiteral(" may now join ") +
+           (teamName.trimmed().isEmpty() ? QStringLiteral("the team") : teamName.trimmed()) +
+           QStringLiteral(
+               ". They are listed as pending until their Brelt takes the invitation, "
+               "which happens the next time it checks for answers.");
+}
+
 void TeamPeopleState::approveRequest(const QString& requestId) {
     QPointer<PellivaneState> s(state());
     if (!s || !screen_) return;
@@ -528,10 +536,20 @@ void TeamPeopleState::approveRequest(const QString& requestId) {
         if (r.id == requestId) request = r.stored;
     if (!request) return;
     const boost::json::object answered = *request;
-    screen_->launch([s, answered]() -> QCoro::Task<void> {
+    const TeamSpace* t = team();
+    const QString teamName = t ? t->name : QString();
+    QString name;
+    for (const char* key : {"senderName", "senderEmail"})
+        if (const auto* value = answered.if_contains(key); name.isEmpty() && value && value->is_string())
+            name =
+                QString::fromUtf8(value->as_string().data(), qsizetype(value->as_string().size())).trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Someone");
+    QPointer<TeamPeopleState> self(this);
+    screen_->launch([s, self, answered, name, teamName]() -> QCoro::Task<void> {
         if (!s) co_return;
         auto answer = s->teamsState().lifeCycle().answerTeamRequest(answered, true);
         co_await answer;
+        if (self) emit self->accessSaved(joinApprovedSentence(name, teamName));
     });
 }
 

@@ -36,6 +36,9 @@ enum TeamPeopleRow {
 
 #include "teams/teams_screen_state.h"
 
+// What the owner is told once a join request is approved.
+QString joinApprovedSentence(const QString& name, const QString& teamName);
+
 // Its fields (search, filters, selection, the access editor's values, the error notice) are
 // the Teams page state's; this class reads and writes them there, so opening a team, the
 // page's listener and its runner apply to them as to every other tab.

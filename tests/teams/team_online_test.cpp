@@ -25,7 +25,9 @@
 #include "teams/team_life_cycle.h"
 #include "teams/team_mirror.h"
 #include "teams/team_life_cycle.h"
+#include "teams/team_people_state.h"
 #include "teams/team_protocol.h"
+#include "teams/teams_screen_state.h"
 #include "support/view_test.h"
 
 using brelt::test::await;
@@ -207,7 +209,30 @@ TEST_F(TeamOnline, ReusableCodeRequestIsAnsweredAndJoined) {
     ASSERT_EQ(incoming.at("requests").as_array().size(), 1u);
     const boost::json::object request = incoming.at("requests").as_array().front().as_object();
     EXPECT_EQ(request.at("senderEmail").as_string(), TwoAccounts::kSecond.email.toStdString().c_str());
-    await(olivia().teamsState().lifeCycle().answerTeamRequest(request, true));
+    // Olivia approves on her People tab and is told what happens next; the request leaves her
+    // list and the team as the service has it lists Marek at once.
+    olivia().inboxState().setIncomingTeamRequests({IncomingTeamRequest::fromJson(request)});
+    {
+        TeamsScreenState screen;
+        screen.setState(&olivia());
+        screen.openTeam(id, 3);
+        TeamPeopleState peopleTab;
+        peopleTab.setState(&olivia());
+        peopleTab.setScreenState(&screen);
+        QSignalSpy told(&peopleTab, &TeamPeopleState::accessSaved);
+        peopleTab.approveRequest(QString::fromUtf8(request.at("id").as_string().c_str()));
+        BRELT_WAIT_UNTIL_FOR(told.size() == 1 || !screen.errorNotice().isEmpty(), 15000);
+        ASSERT_EQ(told.size(), 1) << screen.errorNotice().toStdString();
+        const QString senderName = QString::fromUtf8(request.at("senderName").as_string().c_str());
+        EXPECT_EQ(told.first().first().toString(), joinApprovedSentence(senderName, "Site Safety"));
+        EXPECT_TRUE(told.first().first().toString().startsWith(senderName + " may now join Site Safety."));
+        EXPECT_TRUE(olivia().inboxState().incomingTeamRequests().isEmpty());
+        bool listed = false;
+        for (const TeamMember& m : onlyTeam(olivia()).members)
+            listed = listed || accountKey(m.email) == accountKey(TwoAccounts::kSecond.email);
+        EXPECT_TRUE(listed);
+        ASSERT_TRUE(settled(olivia()));
+    }
 
     const boost::json::object answer = await(marek().serviceClient().collaborationRequest(
         QStringLiteral("/api/network-requests?requestId=") +
