@@ -23,9 +23,10 @@ void requireOwnIdentity(const std::string& email, const std::string& token, cons
 
 void InboxModule::registerRoutes(ApiRouter& router) {
     router.add("GET", "/api/inbox", ApiRouter::Access::Collaboration,
-               [this](const httplib::Request& req, httplib::Response& res, const RouteContext& route) {
-                   list(req, res, route.requireCaller());
-               });
+               list_pages::onListThreads(
+                   [this](const httplib::Request& req, httplib::Response& res, const RouteContext& route) {
+                       list(req, res, route.requireCaller());
+                   }));
     router.add("PATCH", "/api/inbox", ApiRouter::Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& route) {
                    markRead(req, res, route.requireCaller());
@@ -35,7 +36,6 @@ void InboxModule::registerRoutes(ApiRouter& router) {
 void InboxModule::list(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     requireOwnIdentity(team::param(req, "email"), team::param(req, "token"), caller);
     const auto request = list_pages::readRequest(req, kActivityFeedPage);
-    const list_pages::ReadSlot slot;
     const auto page = context_.store().read(
         [&](SqlConnection& db) { return list_pages::read(db, activityFeedPages(caller.email), request); });
     sendJson(res, 200, boost::json::object{{"items", activityFeedJson(page.rows)}});

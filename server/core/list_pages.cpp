@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <semaphore>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "core/http_core.h"
@@ -33,16 +39,68 @@ std::string param(const httplib::Request& req, const char* key) {
 
 namespace {
 
-std::counting_semaphore<64>& readSlots() {
-    static std::counting_semaphore<64> slots(std::clamp<std::ptrdiff_t>(
-        static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()) / 4, 2, 64));
-    return slots;
-}
+class ListThreads {
+public:
+    ListThreads() {
+        const auto count = std::clamp<unsigned>(std::thread::hardware_concurrency() / 4, 2, 16);
+        for (unsigned i = 0; i < count; ++i) {
+            threads_.emplace_back([this] {
+                // Nice 10: about a tenth of a processor's share beside a request at the usual
+                // priority. A thread may always lower its own priority.
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+                serve();
+            });
+        }
+    }
+
+    ~ListThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+    void run(const std::function<void()>& work) {
+        std::packaged_task<void()> task([&work] { work(); });
+        auto done = task.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+        done.get();
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            std::packaged_task<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<void()>> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
-ReadSlot::ReadSlot() { readSlots().acquire(); }
-ReadSlot::~ReadSlot() { readSlots().release(); }
+void onListThread(const std::function<void()>& work) {
+    static ListThreads threads;
+    threads.run(work);
+}
 
 bool Page::changeRead() const { return since.has_value() && !full; }
 

@@ -7,10 +7,12 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/http_core.h"
 #include "core/store.h"
 
 namespace service::list_pages {
@@ -25,16 +27,20 @@ inline constexpr const char* kChangeTokenHeader = "X-Brelt-Change-Token";
 inline constexpr const char* kRemovedHeader = "X-Brelt-Removed";
 inline constexpr const char* kFullHeader = "X-Brelt-Full";
 
-// One of the few places in which list replies are read and built at once, held for as long as
-// the handler runs: a crowd of large reads then leaves most processors to everything else, and
-// a short request never waits behind them for a processor.
-class ReadSlot {
-public:
-    ReadSlot();
-    ~ReadSlot();
-    ReadSlot(const ReadSlot&) = delete;
-    ReadSlot& operator=(const ReadSlot&) = delete;
-};
+// Runs `work` on one of the few threads that read and build list replies, at a lower
+// scheduling priority, and waits for it; what it throws comes back here. A crowd of large reads
+// then takes the processors only when nothing else wants them, and a short request never waits
+// behind them for one.
+void onListThread(const std::function<void()>& work);
+
+// A route handler that runs on the list threads.
+template <typename Handler>
+auto onListThreads(Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                          const RouteContext& ctx) {
+        onListThread([&] { handler(req, res, ctx); });
+    };
+}
 
 struct PageRequest {
     std::int64_t limit = kDefaultLimit;

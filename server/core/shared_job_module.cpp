@@ -134,7 +134,8 @@ void SharedJobModule::registerRoutes(ApiRouter& router) {
         };
     };
     router.add("POST", "/api/shared-jobs", Access::Collaboration, route(&SharedJobModule::send));
-    router.add("GET", "/api/shared-jobs", Access::Collaboration, route(&SharedJobModule::list));
+    router.add("GET", "/api/shared-jobs", Access::Collaboration,
+               list_pages::onListThreads(route(&SharedJobModule::list)));
     router.add("PATCH", "/api/shared-jobs", Access::Collaboration, route(&SharedJobModule::update));
     // A multipart upload is streamed before it gets here; one that arrives whole was not one.
     router.add("POST", "/api/shared-job-files", Access::Collaboration,
@@ -232,7 +233,6 @@ void SharedJobModule::list(const httplib::Request& req, httplib::Response& res, 
         throw ApiError(403, "Shared Jobs can only be read for your own account.");
     if (!constantTimeEquals(team::param(req, "token"), caller.token)) throw ApiError(403, kWrongToken);
     const auto request = list_pages::readRequest(req);
-    const list_pages::ReadSlot slot;
     const auto page = context_.store().read([&](SqlConnection& db) {
         return list_pages::read(
             db,

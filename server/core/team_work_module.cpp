@@ -48,19 +48,24 @@ void TeamWorkModule::registerRoutes(ApiRouter& router) {
             (this->*method)(req, res, ctx.requireCaller());
         };
     };
-    router.add("GET", "/api/team-messages", Access::Collaboration, route(&TeamWorkModule::listMessages));
+    router.add("GET", "/api/team-messages", Access::Collaboration,
+               list_pages::onListThreads(route(&TeamWorkModule::listMessages)));
     router.add("POST", "/api/team-messages", Access::Collaboration, route(&TeamWorkModule::postMessage));
-    router.add("GET", "/api/team-channels", Access::Collaboration, route(&TeamWorkModule::listChannels));
-    router.add("GET", "/api/team-jobs", Access::Collaboration, route(&TeamWorkModule::listJobs));
+    router.add("GET", "/api/team-channels", Access::Collaboration,
+               list_pages::onListThreads(route(&TeamWorkModule::listChannels)));
+    router.add("GET", "/api/team-jobs", Access::Collaboration,
+               list_pages::onListThreads(route(&TeamWorkModule::listJobs)));
     router.add("POST", "/api/team-jobs", Access::Collaboration, route(&TeamWorkModule::saveJob));
     router.add("DELETE", "/api/team-jobs/([^/]+)", Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
                    deleteJob(req, res, ctx.requireCaller(), ctx.match[1].str());
                });
-    router.add("GET", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::listSessions));
+    router.add("GET", "/api/team-schedule", Access::Collaboration,
+               list_pages::onListThreads(route(&TeamWorkModule::listSessions)));
     router.add("POST", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::saveSession));
     router.add("DELETE", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::deleteSession));
-    router.add("GET", "/api/team-files", Access::Collaboration, route(&TeamWorkModule::listFiles));
+    router.add("GET", "/api/team-files", Access::Collaboration,
+               list_pages::onListThreads(route(&TeamWorkModule::listFiles)));
 }
 
 void TeamWorkModule::requireJobWriteRate(const Caller& caller, const std::string& workspaceId) {
@@ -72,7 +77,6 @@ void TeamWorkModule::requireJobWriteRate(const Caller& caller, const std::string
 
 void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
-    const list_pages::ReadSlot slot;
     list_pages::Page page;
     std::unordered_set<std::string> hidden;
     context_.store().read([&](SqlConnection& db) {
@@ -187,7 +191,6 @@ void TeamWorkModule::postMessage(const httplib::Request& req, httplib::Response&
 
 void TeamWorkModule::listChannels(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
-    const list_pages::ReadSlot slot;
     boost::json::array channels;
     list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
@@ -206,7 +209,6 @@ void TeamWorkModule::listChannels(const httplib::Request& req, httplib::Response
 
 void TeamWorkModule::listJobs(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
-    const list_pages::ReadSlot slot;
     list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
@@ -309,7 +311,6 @@ void TeamWorkModule::deleteJob(const httplib::Request& req, httplib::Response& r
 
 void TeamWorkModule::listSessions(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
-    const list_pages::ReadSlot slot;
     list_pages::Page page;
     context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
@@ -378,7 +379,6 @@ void TeamWorkModule::deleteSession(const httplib::Request& req, httplib::Respons
 
 void TeamWorkModule::listFiles(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
     const auto request = list_pages::readRequest(req);
-    const list_pages::ReadSlot slot;
     const auto page = context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));

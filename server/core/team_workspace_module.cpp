@@ -108,7 +108,8 @@ void TeamWorkspaceModule::registerRoutes(ApiRouter& router) {
     router.add("POST", "/api/team-members", Access::Collaboration, route(&TeamWorkspaceModule::addMember));
     router.add("PATCH", "/api/team-members", Access::Collaboration,
                route(&TeamWorkspaceModule::updateMember));
-    router.add("GET", "/api/team-members", Access::Collaboration, route(&TeamWorkspaceModule::listMembers));
+    router.add("GET", "/api/team-members", Access::Collaboration,
+               list_pages::onListThreads(route(&TeamWorkspaceModule::listMembers)));
     router.add("DELETE", "/api/team-members", Access::Collaboration,
                route(&TeamWorkspaceModule::removeMember));
     router.add("POST", "/api/team-avatar", Access::Collaboration, route(&TeamWorkspaceModule::setAvatar));
@@ -457,7 +458,6 @@ void TeamWorkspaceModule::updateMember(const httplib::Request& req, httplib::Res
 void TeamWorkspaceModule::listMembers(const httplib::Request& req, httplib::Response& res,
                                       const Caller& caller) {
     const auto request = list_pages::readRequest(req);
-    const list_pages::ReadSlot slot;
     const auto page = context_.store().read([&](SqlConnection& db) {
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
