@@ -1,5 +1,7 @@
 #include "team_files_dialog.h"
 
+#include "platform/chooser_folder.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QQmlComponent>
@@ -71,6 +73,7 @@ TeamFilesDialog* ShowTeamFilesDialog(QQmlEngine* engine, QWindow* owner, bool al
         QVariantMap properties;
         if (allowMultiple) properties.insert(QStringLiteral("fileMode"), 1);  // FileDialog.OpenFiles
         if (owner) properties.insert(QStringLiteral("parentWindow"), QVariant::fromValue(owner));
+        properties.insert(QStringLiteral("currentFolder"), QUrl::fromLocalFile(chooserStartFolder()));
         dialog = component.createWithInitialProperties(properties);
     }
     if (!dialog) {

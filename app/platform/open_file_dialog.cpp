@@ -34,8 +34,7 @@ public:
         QQmlComponent component(engine);
         component.setData("import QtQuick\nimport QtQuick.Dialogs\nFileDialog { modality: Qt.WindowModal }\n",
                           QUrl());
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty()) folder = QDir::homePath();
+        const QString folder = chooserStartFolder();
         QVariantMap properties{
             {QStringLiteral("title"), request.title},
             // FileDialog.OpenFile and FileDialog.OpenFiles

@@ -4,6 +4,8 @@
 // It hands back the local paths of the chosen files and never reads them. Tests put a
 // stand-in in its place through setForTesting.
 
+#include "platform/chooser_folder.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>

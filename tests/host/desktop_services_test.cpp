@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include "support/coro.h"
 #include "desktop_services.h"
 #include "shell/desktop_channel.h"
+#include "platform/chooser_folder.h"
 #include "team_files_dialog.h"
 #include "shell/desktop_services.h"
 #include "support/temp_app_data.h"
@@ -356,12 +358,16 @@ TEST_F(HostDesktopServices, DroppedFilesReachTheAppOnlyWhileDropIsEnabled) {
 }
 
 TEST_F(HostDesktopServices, ASecondChooserWhileOneIsOpenIsBusy) {
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     auto first = send("pickTeamFiles", QVariantMap{{"allowMultiple", true}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->chooserOpen(); }, 5000));
     QObject* dialog = services->openChooserDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Choose team documents"));
     EXPECT_EQ(dialog->property("fileMode").toInt(), 1);  // several files
+    // It starts in Documents like every other chooser, not in the program's working folder.
+    EXPECT_EQ(dialog->property("currentFolder").toUrl().toLocalFile(), chooserStartFolder());
+    EXPECT_TRUE(chooserStartFolder().endsWith(QStringLiteral("Documents")));
 
     const DesktopMethodResult second = call("pickTeamFiles", QVariantMap{});
     EXPECT_EQ(second.errorCode, QStringLiteral("picker_busy"));
