@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// Add a contact: by username and e-mail, by personal code, or by pasting a private
+// Add a contact: by full name and e-mail, by personal code, or by pasting a private
 // invitation. Closes with {name, joined}; while sending nothing closes it.
 WorkspaceDialog {
     id: dialog
@@ -54,6 +54,16 @@ WorkspaceDialog {
                 font: Theme.bodySmall
                 wrapMode: Text.Wrap
             }
+            Label {
+                objectName: "contact-request-own-identity"
+                visible: text !== ""
+                Layout.fillWidth: true
+                text: request.ownIdentity
+                textFormat: Text.PlainText
+                color: Theme.onSurfaceVariant
+                font: Theme.bodySmall
+                wrapMode: Text.Wrap
+            }
         }
     }
 
@@ -96,8 +106,8 @@ WorkspaceDialog {
             visible: !request.byCode
             Layout.fillWidth: true
             enabled: !request.busy
-            placeholderText: "Brelt username"
-            Accessible.name: "Brelt username"
+            placeholderText: "Their full name, as they signed up"
+            Accessible.name: "Their full name"
             inputMethodHints: Qt.ImhNoPredictiveText
             text: request.username
             onTextChanged: if (text !== request.username) request.username = text
@@ -120,7 +130,7 @@ WorkspaceDialog {
             objectName: "contact-request-switch-method"
             variant: "text"
             iconName: request.byCode ? "people" : "file"
-            text: request.byCode ? "Use a username and email" : "Use a personal code"
+            text: request.byCode ? "Use a name and email" : "Use a personal code"
             enabled: !request.busy
             onClicked: {
                 dialog.forceActiveFocus()

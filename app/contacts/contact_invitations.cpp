@@ -232,7 +232,7 @@ QCoro::Task<QString> ContactInvitations::requestContactByIdentity(QString userna
     username = username.trimmed();
     email = accountKey(email);
     if (username.size() < 2 || !email.contains(u'@'))
-        throw FormatError(QStringLiteral("Enter their Brelt username and email address."));
+        throw FormatError(QStringLiteral("Enter their full name and email address."));
     const AccountProfile& profile = state().profile();
     if (email == profile.email.toLower() && username.toLower() == profile.name.toLower())
         throw FormatError(QStringLiteral("That is your own Brelt account."));

@@ -59,13 +59,24 @@ QString codeError(const QString& code) {
 }
 
 QString usernameError(const QString& username) {
-    return username.trimmed().size() >= 2 ? QString() : QStringLiteral("Enter their exact Brelt username.");
+    return username.trimmed().size() >= 2 ? QString()
+                                          : QStringLiteral("Enter their full name as it shows in Brelt.");
 }
 
 QString emailError(const QString& email) {
     static const QRegularExpression address(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
     return address.match(email.trimmed()).hasMatch() ? QString()
                                                      : QStringLiteral("Enter their Brelt email address.");
+}
+
+QString ownIdentityLine(const QString& name, const QString& personalCode) {
+    const QString shown = name.trimmed();
+    QString line = QStringLiteral("Others add you with your full name, ") +
+                   (shown.isEmpty() ? QStringLiteral("as you signed up") : u'“' + shown + u'”') +
+                   QStringLiteral(", and your email address");
+    if (!personalCode.trimmed().isEmpty())
+        line += QStringLiteral(", or with your personal code ") + personalCode.trimmed();
+    return line + u'.';
 }
 
 QString messageError(const QString& message, const QVariantList& links) {
@@ -84,6 +95,9 @@ QString messageError(const QString& message, const QVariantList& links) {
 void ContactRequestDialogState::start(PellivaneState* state) {
     QPointer<PellivaneState> guarded(state);
     const QString noted = state ? accountKey(*state) : QString();
+    ownIdentity_ =
+        state ? contact_request::ownIdentityLine(state->profile().name, state->personalCode()) : QString();
+    emit changed();
     identityCallback = [guarded, noted](QString username, QString email,
                                         QString message) -> QCoro::Task<QString> {
         checkAccount(guarded, noted);

@@ -26,6 +26,8 @@ QString codeError(const QString& code);
 QString usernameError(const QString& username);
 QString emailError(const QString& email);
 QString messageError(const QString& message, const QVariantList& links);
+// The line that tells the signed-in person what others type to add them.
+QString ownIdentityLine(const QString& name, const QString& personalCode);
 }  // namespace contact_request
 
 class ContactRequestDialogState : public QObject {
@@ -46,6 +48,8 @@ class ContactRequestDialogState : public QObject {
     Q_PROPERTY(QString codeError READ codeError NOTIFY changed)
     Q_PROPERTY(QString messageError READ messageError NOTIFY changed)
     Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY changed)
+    // How others find the signed-in person: their own name and personal code.
+    Q_PROPERTY(QString ownIdentity READ ownIdentity NOTIFY changed)
 
 public:
     using QObject::QObject;
@@ -53,6 +57,7 @@ public:
     // Notes the signed-in account: every operation refuses once another one is signed in.
     Q_INVOKABLE void start(PellivaneState* state);
 
+    const QString& ownIdentity() const { return ownIdentity_; }
     bool byCode() const { return byCode_; }
     bool privateInvitation() const { return byCode_ && contact_request::looksLikePrivateInvitation(code_); }
     const QString& username() const { return username_; }
@@ -90,6 +95,7 @@ signals:
     void finished(const QString& name, bool joined);
 
 private:
+    QString ownIdentity_;
     QCoro::Task<void> submitNow();
     bool validate();
     void edited();

@@ -256,8 +256,10 @@ void ContactsScreenState::selectContact(const QString& id) {
 }
 
 QString ContactsScreenState::emptyText() const {
-    return contactCount_ > 0 ? QStringLiteral("No people match that search.")
-                             : QStringLiteral("No contacts yet. Add someone using their username and email.");
+    return contactCount_ > 0
+               ? QStringLiteral("No people match that search.")
+               : QStringLiteral(
+                     "No contacts yet. Add someone with their full name and email, or their personal code.");
 }
 
 QString ContactsScreenState::footerText() const {

@@ -266,7 +266,7 @@ protected:
 TEST_F(PeopleScreenState, RowsFooterEmptyTextsAndRequestCount) {
     open();
     EXPECT_EQ(page->footerText(), "No people");
-    EXPECT_EQ(page->emptyText(), "No contacts yet. Add someone using their username and email.");
+    EXPECT_EQ(page->emptyText(), "No contacts yet. Add someone with their full name and email, or their personal code.");
     EXPECT_EQ(page->requestsText(), "");
     EXPECT_TRUE(page->profile().isEmpty());
 

@@ -72,9 +72,18 @@ protected:
 
 TEST_F(PeopleDialogsOnline, AddAContactByPersonalCodeWithAMessageAndALink) {
     await(marek().contactsState().refreshNetworkRequests());  // publishes his personal code
+    await(olivia().contactsState().refreshNetworkRequests());
+    ASSERT_FALSE(olivia().personalCode().isEmpty());
     QSignalSpy notices(dialogs, &ContactDialogs::notice);
     QObject* dialog = dialogs->showContactRequestComposer(host, &olivia());
     ASSERT_NE(dialog, nullptr);
+    // The dialog says what to type for the other person, and what others type for her.
+    EXPECT_EQ(need("contact-request-username")->property("placeholderText").toString(),
+              "Their full name, as they signed up");
+    EXPECT_EQ(text("contact-request-own-identity"),
+              QString::fromUtf8("Others add you with your full name, “") + olivia().profile().name +
+                  QString::fromUtf8("”, and your email address, or with your personal code ") +
+                  olivia().personalCode() + ".");
     click("contact-request-switch-method");
     setText("contact-request-code", "  " + marek().personalCode().toLower() + " ");
     setText("contact-request-message", "Hello from the site office");

@@ -88,7 +88,7 @@ TEST(PeopleDialogRules, PrivateInvitationAndFieldChecks) {
                                                   {"QDU-AB CDE", codeSentence},
                                                   {"#contact=x", ""}})
         EXPECT_EQ(contact_request::codeError(code), sentence) << code.toStdString();
-    EXPECT_EQ(contact_request::usernameError(" a "), "Enter their exact Brelt username.");
+    EXPECT_EQ(contact_request::usernameError(" a "), "Enter their full name as it shows in Brelt.");
     EXPECT_EQ(contact_request::usernameError("ab"), "");
     EXPECT_EQ(contact_request::emailError("a@b"), "Enter their Brelt email address.");
     EXPECT_EQ(contact_request::emailError(" a@b.co "), "");
@@ -116,7 +116,7 @@ TEST(PeopleDialogRules, DialogKeepsInputAcrossMethodsAndGuardsTheSend) {
     dialog.identityCallback = [&](QString, QString, QString) -> QCoro::Task<QString> { co_return QString(); };
     EXPECT_FALSE(dialog.byCode());
     dialog.setUsername("m");
-    EXPECT_EQ(dialog.usernameError(), "Enter their exact Brelt username.");
+    EXPECT_EQ(dialog.usernameError(), "Enter their full name as it shows in Brelt.");
     dialog.switchMethod();
     dialog.setCode("https://svc.example/app#contact=QDC1-x");
     dialog.setMessage("Hello");
