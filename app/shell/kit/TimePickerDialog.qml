@@ -16,37 +16,40 @@ WorkspaceDialog {
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 12
-        Tumbler {
-            id: hours
-            objectName: "timePickerHours"
-            model: 24
-            currentIndex: Math.max(0, Math.min(23, dialog.hour))
-            visibleItemCount: 5
-            delegate: Label {
-                required property int index
-                text: (index < 10 ? "0" : "") + index
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font: Theme.titleMedium
-                color: Theme.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (hours.visibleItemCount / 2) // qmllint disable unqualified
+        TimeWheel { id: hours; objectName: "timePickerHours"; model: 24; currentIndex: Math.max(0, Math.min(23, dialog.hour)) }
+        Label { anchors.verticalCenter: parent.verticalCenter; text: ":"; font: Theme.titleMedium; color: Theme.onSurface }
+        TimeWheel { id: minutes; objectName: "timePickerMinutes"; model: 60; currentIndex: Math.max(0, Math.min(59, dialog.minute)) }
+    }
+
+    // A tumbler that also moves by a click on a value and by the mouse wheel, one step a notch.
+    component TimeWheel: Tumbler {
+        id: wheel
+        visibleItemCount: 5
+        // Wheel turns not yet worth a whole notch (a touchpad's small steps) wait for the rest.
+        property int pendingAngle: 0
+        function step(by) { wheel.currentIndex = ((wheel.currentIndex + by) % wheel.count + wheel.count) % wheel.count }
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                wheel.pendingAngle += event.angleDelta.y
+                const notches = Math.trunc(wheel.pendingAngle / 120)
+                wheel.pendingAngle -= notches * 120
+                if (notches !== 0) wheel.step(-notches)
             }
         }
-        Label { anchors.verticalCenter: parent.verticalCenter; text: ":"; font: Theme.titleMedium; color: Theme.onSurface }
-        Tumbler {
-            id: minutes
-            objectName: "timePickerMinutes"
-            model: 60
-            currentIndex: Math.max(0, Math.min(59, dialog.minute))
-            visibleItemCount: 5
-            delegate: Label {
+        // Spelt out: a delegate inside an inline component is not wrapped by itself in Qt 6.4.
+        delegate: Component {
+            Label {
+                id: value
                 required property int index
+                objectName: wheel.objectName + "-" + index
                 text: (index < 10 ? "0" : "") + index
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font: Theme.titleMedium
                 color: Theme.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (minutes.visibleItemCount / 2) // qmllint disable unqualified
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2) // qmllint disable unqualified
+                TapHandler { onTapped: wheel.currentIndex = value.index }
             }
         }
     }
