@@ -1,3 +1,4 @@
+// qmllint disable unqualified
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -48,7 +49,7 @@ WorkspaceDialog {
                 verticalAlignment: Text.AlignVCenter
                 font: Theme.titleMedium
                 color: Theme.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2) // qmllint disable unqualified
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
                 TapHandler { onTapped: wheel.currentIndex = value.index }
             }
         }
