@@ -65,6 +65,14 @@ QString jobAssigneeLabel(const JobItem& job) {
     return QStringLiteral("Unassigned");
 }
 
+QString jobSenderName(const JobItem& job) {
+    if (job.counterpartyName && !job.counterpartyName->trimmed().isEmpty())
+        return job.counterpartyName->trimmed();
+    if (job.counterpartyEmail && !job.counterpartyEmail->trimmed().isEmpty())
+        return job.counterpartyEmail->trimmed();
+    return QStringLiteral("a contact");
+}
+
 QString jobWorkspaceLabel(const JobItem& job) {
     if (job.teamName) return *job.teamName;
     if (job.origin == QLatin1String("received"))

@@ -54,6 +54,8 @@ bool inspectorCanReview(const JobItem& job, bool teamExists, bool managesTeam, c
 // The details strip.
 QString jobAssigneeLabel(const JobItem& job);
 QString jobWorkspaceLabel(const JobItem& job);
+// Who sent a received job: their name, else their address.
+QString jobSenderName(const JobItem& job);
 
 // One step of the workflow side panel.
 struct JobWorkflowStep {

@@ -1,6 +1,7 @@
 #include "jobs/job_record_state.h"
 
 #include "jobs/form_answers.h"
+#include "jobs/job_inspector.h"
 #include "jobs/job_operations.h"
 #include "jobs/job_view_values.h"
 #include "records/errors.h"
@@ -112,6 +113,7 @@ QString JobRecordState::subtitle() const {
                                : QStringLiteral("recipient");
         return QStringLiteral("Sent to ") + to + QStringLiteral(" · view only");
     }
+    if (job_.origin == u"received") return QStringLiteral("From ") + jobSenderName(job_);
     return job_.teamName && !job_.teamName->isEmpty() ? *job_.teamName
                                                       : QStringLiteral("Personal Job workspace");
 }

@@ -108,8 +108,11 @@ public:
     bool canEditDetails() const { return canEdit_ && job_.origin != u"team"; }
     bool canReview() const { return canReview_; }
     bool canComplete() const { return canEdit_ && job_.status != u"archived"; }
+    // Worded as the Jobs page's inspector words it, so both ways of opening a job agree.
     QString completeLabel() const {
-        return needsApproval_ ? QStringLiteral("Submit for approval") : QStringLiteral("Complete Job");
+        if (!needsApproval_) return QStringLiteral("Complete Job");
+        return job_.approvalStatus == u"changes_requested" ? QStringLiteral("Resubmit for sign-off")
+                                                           : QStringLiteral("Submit for sign-off");
     }
     // The forms and the document open read-only unless the user can edit an open job.
     bool workReadOnly() const { return !canEdit_ || job_.status == u"archived"; }

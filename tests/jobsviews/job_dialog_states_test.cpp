@@ -154,12 +154,18 @@ TEST_F(JobDialogStates, TheRecordShowsCompletionApprovalAndActivity) {
     EXPECT_EQ(fresh.auditRows()[0].toMap()["title"].toString(), "Job created");
     EXPECT_EQ(fresh.auditRows()[0].toMap()["detail"].toString(), "Mon 2 Mar · 09:05");
 
-    // Approval is asked of a received job and of a team job someone else created.
+    // Approval is asked of a received job and of a team job someone else created, in the
+    // inspector's words; the record names who sent it.
     JobItem received = job("j3");
     received.origin = QStringLiteral("received");
+    received.counterpartyName = QStringLiteral("Ben Ito");
     JobRecordState receivedRecord;
     receivedRecord.start(&state, received);
-    EXPECT_EQ(receivedRecord.completeLabel(), "Submit for approval");
+    EXPECT_EQ(receivedRecord.completeLabel(), "Submit for sign-off");
+    EXPECT_EQ(receivedRecord.subtitle(), "From Ben Ito");
+    received.approvalStatus = QStringLiteral("changes_requested");
+    receivedRecord.start(&state, received);
+    EXPECT_EQ(receivedRecord.completeLabel(), "Resubmit for sign-off");
 
     JobItem sent = job("j4");
     sent.origin = QStringLiteral("sent");

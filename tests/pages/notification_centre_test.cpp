@@ -94,7 +94,10 @@ TEST(Notifications, JobChecksAreIndependent) {
     review.approvalStatus = QStringLiteral("pending");
     review.completedAt = at(2026, 3, 10, 9);
     JobItem far = job("far", "Far", at(2026, 3, 18));
-    in.jobs = {dueToday, overdue, completed, returned, review, far};
+    JobItem received = job("got", "Ladder tags", at(2026, 3, 12));
+    received.origin = QStringLiteral("received");
+    received.counterpartyEmail = QStringLiteral("ben@x.example");
+    in.jobs = {dueToday, overdue, completed, returned, review, far, received};
     const auto list = in.build(now);
 
     EXPECT_EQ(byId(list, "job:today")->title, QStringLiteral("Door"));
@@ -105,6 +108,9 @@ TEST(Notifications, JobChecksAreIndependent) {
     EXPECT_EQ(byId(list, "job:far"), nullptr);
     EXPECT_EQ(byId(list, "job-changes:ret")->subtitle, QStringLiteral("The reviewer returned this Job."));
     EXPECT_EQ(byId(list, "job:ret")->subtitle, QStringLiteral("Due Wed 11 Mar · Ready to begin"));
+    // A job someone sent says who sent it.
+    EXPECT_EQ(byId(list, "job:got")->subtitle,
+              QStringLiteral("From ben@x.example · Due Thu 12 Mar · Ready to begin"));
     EXPECT_EQ(byId(list, "job-review:rev")->title, QStringLiteral("Sent one is ready for review"));
     EXPECT_EQ(byId(list, "job-review:rev")->time, at(2026, 3, 10, 9));
     EXPECT_EQ(byId(list, "job:late")->jobId, QStringLiteral("late"));

@@ -1,5 +1,6 @@
 #include "shell/notifications/notification_centre.h"
 
+#include "jobs/job_inspector.h"
 #include "jobs/job_view.h"
 #include "shell/kit/day_start.h"
 #include "shell/kit/same_value.h"
@@ -89,7 +90,11 @@ void jobNotifications(const JobItem& job, const Window& w, bool detailed,
         if (detailed) {
             const bool overdue = isJobOverdue(job, w.now);
             n.title = overdue ? job.title + QStringLiteral(" is overdue") : job.title;
-            n.subtitle = (overdue                 ? QStringLiteral("Was due")
+            // A job someone sent says who it is from.
+            n.subtitle = (job.origin == QLatin1String("received")
+                              ? QStringLiteral("From ") + jobSenderName(job) + QStringLiteral(" · ")
+                              : QString()) +
+                         (overdue                 ? QStringLiteral("Was due")
                           : sameDay(due, w.today) ? QStringLiteral("Due today")
                                                   : QStringLiteral("Due")) +
                          QLatin1Char(' ') + dateLabel(due) + QStringLiteral(" · ") +
