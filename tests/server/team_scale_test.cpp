@@ -388,12 +388,26 @@ TEST_F(TeamScale, ReadersOfTheLargestPagesDoNotHoldUpOtherRequests) {
 }
 
 TEST_F(TeamScale, AnUploadIsJudgedBeforeItsFirstByteIsStored) {
-    const std::string content(2 * 1024 * 1024, 'x');
     const std::size_t before = storedFiles(dataDir());
-    // Someone in no team, with the team's leaked member token.
-    const Reply refused = upload(outsider, "plan.pdf", content);
-    EXPECT_EQ(refused.status, 403);
-    EXPECT_FALSE(refused.error().empty());
+    // Someone in no team, with the team's leaked member token, declares 20 MB and sends the
+    // first 256 KB of the file: the refusal comes without waiting for the rest, and nothing of
+    // it was written.
+    const std::string body = form({{"workspaceId", kTeamId},
+                                   {"token", outsider.teamToken},
+                                   {"uploadedByEmail", outsider.email},
+                                   {"actorEmail", outsider.email},
+                                   {"actorToken", outsider.personalToken}},
+                                  "plan.pdf", std::string(20 * 1000 * 1000, 'x'));
+    const int fd = rawsock::connectFrom(service_->port());
+    ASSERT_TRUE(rawsock::sendAll(fd, "POST /api/team-files HTTP/1.1\r\nHost: x\r\nX-Brelt-Email: " +
+                                         outsider.email + "\r\nX-Brelt-Token: " + outsider.personalToken +
+                                         "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
+                                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                         body.substr(0, 256 * 1024)));
+    const std::string refused = rawsock::readReply(fd, 10000);
+    ::close(fd);
+    EXPECT_EQ(rawsock::statusOf(refused), 403);
+    EXPECT_NE(refused.find("\"error\""), std::string::npos);
     EXPECT_EQ(storedFiles(dataDir()), before);
     const Reply stored = upload(member, "\xE2\x80\xAEgpj.exe", "abc");
     ASSERT_EQ(stored.status, 200) << stored.raw;
