@@ -21,16 +21,24 @@ WorkspaceDialog {
         for (let i = 0; i < rowRepeater.count; ++i) {
             const row = rowRepeater.itemAt(i)
             if (!row || row.answerKey !== key) continue
-            const top = row.mapToItem(formColumn, 0, 0).y
-            const target = Math.max(0, Math.min(top - 0.15 * scroll.height, formColumn.height - scroll.height))
-            if (WorkspaceMotion.disabled(Theme.disableAnimations, dialog.state !== null && dialog.state.settings.reduceMotion)) {
-                scroll.contentY = target
-            } else {
-                glide.to = target
-                glide.restart()
-            }
+            glideTo(row.mapToItem(formColumn, 0, 0).y - 0.15 * scroll.height)
             return
         }
+    }
+    function glideTo(top) {
+        const target = Math.max(0, Math.min(top, formColumn.height - scroll.height))
+        if (WorkspaceMotion.disabled(Theme.disableAnimations, dialog.state !== null && dialog.state.settings.reduceMotion)) {
+            scroll.contentY = target
+        } else {
+            glide.to = target
+            glide.restart()
+        }
+    }
+    // The check's result stands at the top of the form: bring it into view wherever the form
+    // was scrolled to, once it has been laid out.
+    function checkForm() {
+        dialog.form.showValidation = true
+        Qt.callLater(() => dialog.glideTo(issueBox.y))
     }
     function askToLeave() {
         const ask = JobDialogs.leaveUnsavedEditor(dialog.contentItem)
@@ -285,7 +293,7 @@ WorkspaceDialog {
             visible: dialog.form !== null && !dialog.form.readOnly
             variant: "text"
             text: "Check form"
-            onClicked: dialog.form.showValidation = true
+            onClicked: dialog.checkForm()
         },
         WorkspaceButton {
             objectName: "jobFormExport"

@@ -107,6 +107,13 @@ TEST_F(JobsView, DashboardCreatesAJobThatIsFilledCheckedAndCompleted) {
     scroll->setProperty("contentY", 0.0);
     typeInto("jobFieldText-" + key("sec-a", "f-missing"), "Self-closing arm");
     EXPECT_EQ(text("jobFormIssueSummary"), "Form ready to complete");
+    // Checked again from the bottom of the form, the result is brought into view.
+    scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
+    BRELT_WAIT_UNTIL(need("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() < 0);
+    click("jobFormCheck");
+    BRELT_WAIT_UNTIL(!scroll->property("moving").toBool() &&
+                     need("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() >= 0 &&
+                     need("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() < scroll->height());
     click("jobFormDone");
     ASSERT_TRUE(gone("jobFormDialog"));
     {
