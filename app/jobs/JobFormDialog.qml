@@ -38,8 +38,9 @@ WorkspaceDialog {
     // was scrolled to, once it has been laid out.
     function checkForm() {
         dialog.form.showValidation = true
-        Qt.callLater(() => dialog.glideTo(issueBox.y))
+        checkGlide.restart()
     }
+    Timer { id: checkGlide; interval: 0; onTriggered: dialog.glideTo(issueBox.y) }
     function askToLeave() {
         const ask = JobDialogs.leaveUnsavedEditor(dialog.contentItem)
         // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
