@@ -226,27 +226,12 @@ Popup {
                 flat: true
                 onClicked: dialog.cancel()
             }
-            Button {
-                id: chooseButton
+            // The kit's filled button: its label reads on its colour in both themes.
+            WorkspaceButton {
                 objectName: "wordExportChoose"
                 text: "Choose save location"
-                highlighted: true
+                iconName: "document"
                 onClicked: dialog.choose()
-                contentItem: Row {
-                    spacing: 8
-                    WorkspaceIcon {
-                        name: "document"
-                        color: chooseButton.palette.highlightedText
-                        width: 16
-                        height: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Label {
-                        text: chooseButton.text
-                        color: chooseButton.palette.highlightedText
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
             }
         }
     }
