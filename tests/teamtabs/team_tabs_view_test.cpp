@@ -470,6 +470,14 @@ TEST_F(TeamTabsView, Screenshots) {
             page->setDetailsOpen(true);
             need("team-job-approve");
             screenshot("team-tab-jobs" + suffix);
+            if (width > 1000) {
+                click("team-job-approve");
+                need("reviewJobAnswer-0");
+                window->waitPopupsSettled();
+                screenshot("team-job-review-dialog" + suffix);
+                clickIn(popup("reviewJob"), "reviewJobCancel");
+                gone("reviewJob");
+            }
 
             // The upload waits in the chooser, so its progress row stays up.
             page->selectTeamTab(2);
