@@ -356,15 +356,14 @@ QVariantMap ContactsScreenState::buildProfile(const ContactChannel& contact) con
         roleLine = connected ? QStringLiteral("Brelt contact") : QStringLiteral("Invitation pending");
 
     const QVariantList details = {
-        QVariantMap{{"icon", "inbox"},
+        QVariantMap{{"icon", "mail"},
                     {"label", "Email"},
                     {"value", contactProfileValue(contact, QStringLiteral("email"), contact.peerEmail)}},
-        QVariantMap{{"icon", "info"}, {"label", "Phone"}, {"value", contactProfileValue(contact, "phone")}},
-        QVariantMap{{"icon", "dashboard"},
-                    {"label", "Location"},
-                    {"value", contactProfileValue(contact, "location")}},
+        QVariantMap{{"icon", "phone"}, {"label", "Phone"}, {"value", contactProfileValue(contact, "phone")}},
         QVariantMap{
-            {"icon", "calendar"}, {"label", "Local time"}, {"value", contactLocalTime(contact.peerProfile)}},
+            {"icon", "place"}, {"label", "Location"}, {"value", contactProfileValue(contact, "location")}},
+        QVariantMap{
+            {"icon", "clock"}, {"label", "Local time"}, {"value", contactLocalTime(contact.peerProfile)}},
     };
 
     QVariantList teams;

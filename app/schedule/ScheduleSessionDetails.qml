@@ -79,7 +79,7 @@ SmoothScroll {
                 onClicked: WorkspaceIntents.openJob(modelData.id)
             }
         }
-        DetailLine { icon: "search"; text: pane.details.location || "" }
+        DetailLine { icon: "place"; text: pane.details.location || "" }
         DetailLine { icon: "groups"; text: pane.details.calendar || "" }
         Label { visible: (pane.details.participants || "") !== ""; text: pane.details.participants || ""; font: Theme.labelMedium; color: Theme.onSurface }
         Flow {

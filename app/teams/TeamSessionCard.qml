@@ -122,7 +122,7 @@ Rectangle {
             }
             Rectangle { width: parent.width; height: 1; color: card.theme.outlineVariant }
             Detail { icon: "calendar"; label: "When"; Muted { text: card.details.when !== undefined ? card.details.when : "" } }
-            Detail { icon: "folder"; label: "Location"; Muted { text: card.details.location !== undefined ? card.details.location : "" } }
+            Detail { icon: "place"; label: "Location"; Muted { text: card.details.location !== undefined ? card.details.location : "" } }
             Detail { icon: "groups"; label: "Team"; Muted { text: card.details.team !== undefined ? card.details.team : "" } }
             Detail { icon: "visibility"; label: "Visibility"; Muted { text: "Shared with this team" } }
             Detail {

@@ -266,7 +266,8 @@ protected:
 TEST_F(PeopleScreenState, RowsFooterEmptyTextsAndRequestCount) {
     open();
     EXPECT_EQ(page->footerText(), "No people");
-    EXPECT_EQ(page->emptyText(), "No contacts yet. Add someone with their full name and email, or their personal code.");
+    EXPECT_EQ(page->emptyText(),
+              "No contacts yet. Add someone with their full name and email, or their personal code.");
     EXPECT_EQ(page->requestsText(), "");
     EXPECT_TRUE(page->profile().isEmpty());
 
@@ -357,6 +358,11 @@ TEST_F(PeopleScreenState, ProfileOfAPendingContactAndItsTabsData) {
     EXPECT_EQ(profile.value("statusText").toString(), "Invitation pending");
     EXPECT_FALSE(profile.value("connected").toBool());
     EXPECT_EQ(profile.value("details").toList().value(0).toMap().value("value").toString(), "pat@x.example");
+    // Each detail carries the icon of what it is, one the icon set draws.
+    QStringList icons;
+    for (const QVariant& row : profile.value("details").toList())
+        icons << row.toMap().value("icon").toString();
+    EXPECT_EQ(icons, (QStringList{"mail", "phone", "place", "clock"}));
     const QVariantList recent = profile.value("recentJobs").toList();
     ASSERT_EQ(recent.size(), 2);
     EXPECT_EQ(recent[0].toMap().value("title").toString(), "Roof check");

@@ -140,9 +140,11 @@ TEST(WorkspaceMotion, DurationsFollowEitherFlag) {
 }  // namespace
 
 // Icons named for different meanings draw different glyphs: a completed task, a checklist
-// and a verified mark are not one tick; the download icon exists.
+// and a verified mark are not one tick; the download icon exists; mail, phone, place and
+// clock are their own, not the inbox, info, dashboard or calendar glyphs.
 TEST(WorkspaceIcon, MeaningsThatDifferLookDifferent) {
-    const QStringList names = {"task", "checklist", "verified", "warning", "download"};
+    const QStringList names = {"task",  "checklist", "verified", "warning", "download",  "mail",    "phone",
+                               "place", "clock",     "inbox",    "info",    "dashboard", "calendar"};
     QSet<QString> glyphs;
     for (const QString& name : names) {
         EXPECT_TRUE(WorkspaceIcon::knows(name)) << name.toStdString();

@@ -308,6 +308,43 @@ const std::map<QString, Drawing>& drawings() {
              c.line(6, 6, 18, 18);
              c.line(18, 6, 6, 18);
          }},
+        {"mail",
+         [](const Canvas& c) {
+             c.rrect(3.5, 5.5, 17, 13, 2);
+             c.cut(4.5, 7, 12, 12.5);
+             c.cut(12, 12.5, 19.5, 7);
+         }},
+        {"phone",
+         [](const Canvas& c) {
+             c.rrect(7, 2.5, 10, 19, 2.5);
+             c.cut(10.5, 5.5, 13.5, 5.5);
+             c.cut(12, 18.2, 12, 18.3);
+         }},
+        {"place",
+         [](const Canvas& c) {
+             QPainterPath pin;
+             pin.moveTo(12, 21.5);
+             pin.cubicTo(7, 16, 5, 12.5, 5, 9.5);
+             pin.cubicTo(5, 5.5, 8.2, 2.8, 12, 2.8);
+             pin.cubicTo(15.8, 2.8, 19, 5.5, 19, 9.5);
+             pin.cubicTo(19, 12.5, 17, 16, 12, 21.5);
+             pin.closeSubpath();
+             c.shape(pin);
+             if (c.fill) {
+                 c.p.save();
+                 c.p.setCompositionMode(QPainter::CompositionMode_Clear);
+                 c.p.drawEllipse(QPointF(12, 9.5), 2.2, 2.2);
+                 c.p.restore();
+             } else {
+                 c.p.drawEllipse(QPointF(12, 9.5), 2.5, 2.5);
+             }
+         }},
+        {"clock",
+         [](const Canvas& c) {
+             c.circle(12, 12, 8.5);
+             c.cut(12, 7, 12, 12);
+             c.cut(12, 12, 15.5, 14);
+         }},
         {"info",
          [](const Canvas& c) {
              c.circle(12, 12, 8.5);
