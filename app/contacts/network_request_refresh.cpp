@@ -78,6 +78,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     QPointer<QObject> self(core_.context());
     const Run run = noteRun();
     const RequestLists before = requestLists(state());
+    const std::optional<QString> noticeBefore = state().inboxState().networkRequestsNotice();
     state().inboxState().setNetworkRequestsNotice(std::nullopt);
     PersonalIdentity& identity = state().identity();
     identity.ensurePersonalCode();
@@ -95,8 +96,11 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     QList<IncomingContactRequest> incoming;
     for (const boost::json::object& request : pendingNetworkRequests(reply))
         incoming.append(IncomingContactRequest::fromJson(request));
+    // The 4-second refresh that found the same requests announces nothing.
+    const bool requestsChanged = incoming != state().inboxState().incomingContactRequests();
     state().inboxState().setIncomingContactRequests(std::move(incoming));
-    core_.notifyChanged(Change::Inbox);
+    if (requestsChanged || state().inboxState().networkRequestsNotice() != noticeBefore)
+        core_.notifyChanged(Change::Inbox);
 
     auto registering = registerLocalOwnedTeams();
     co_await registering;
@@ -206,11 +210,14 @@ QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
         }
         if (!self || !current(run)) co_return;
     }
+    const bool requestsChanged = collected != state().inboxState().incomingTeamRequests();
+    const std::optional<QString> noticeBefore = state().inboxState().networkRequestsNotice();
     state().inboxState().setIncomingTeamRequests(std::move(collected));
     if (failures > 0)
         state().inboxState().setNetworkRequestsNotice(
             QStringLiteral("Some team requests could not refresh; showing their last saved state."));
-    core_.notifyChanged(Change::Inbox);
+    if (requestsChanged || state().inboxState().networkRequestsNotice() != noticeBefore)
+        core_.notifyChanged(Change::Inbox);
 }
 
 QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
@@ -284,8 +291,9 @@ QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
         else if (found->kind == PollOutcome::replace)
             outbox.append(NetworkRequest::fromJson(found->entry));
     }
+    const bool outboxChanged = outbox != state().inboxState().networkRequestOutbox();
     state().inboxState().setNetworkRequestOutbox(std::move(outbox));
-    core_.notifyChanged(Change::Inbox);
+    if (outboxChanged) core_.notifyChanged(Change::Inbox);
 }
 
 QCoro::Task<void> ContactsState::refreshNetworkRequests() {

@@ -120,13 +120,31 @@ QCoro::Task<void> SharedJobs::syncSharedJobs() {
     QSet<QString> fetchedIds;
     for (const JobItem& job : fetched)
         if (job.sharedId) fetchedIds.insert(*job.sharedId);
-    QList<JobItem> jobs;
-    for (const JobItem& local : state().jobs())
-        if (!local.sharedId || !fetchedIds.contains(*local.sharedId)) jobs.append(local);
-    jobs.append(fetched);
+    // The merged list holds every other job in its order, then the fetched ones. It equals
+    // the held list when the fetched jobs already stand, equal and in order, at its end and
+    // nowhere else: that is checked without copying the list, which may be very long.
+    const QList<JobItem>& held = state().jobs();
+    const qsizetype tail = held.size() - fetched.size();
+    bool unchanged = tail >= 0;
+    qsizetype matched = 0;
+    for (qsizetype i = 0; unchanged && i < held.size(); ++i) {
+        const JobItem& local = held[i];
+        if (!local.sharedId || !fetchedIds.contains(*local.sharedId)) {
+            unchanged = i < tail;
+            continue;
+        }
+        unchanged = i >= tail && local == fetched[i - tail];
+        ++matched;
+    }
+    unchanged = unchanged && matched == fetched.size();
     // Nothing new: nothing is written or announced (the inbox runs this every 4 seconds), but
     // work whose push did not arrive still goes again.
-    if (jobs != state().jobs()) {
+    if (!unchanged) {
+        QList<JobItem> jobs;
+        jobs.reserve(held.size());
+        for (const JobItem& local : held)
+            if (!local.sharedId || !fetchedIds.contains(*local.sharedId)) jobs.append(local);
+        jobs.append(fetched);
         state().jobsState().setJobs(std::move(jobs));
         auto written = core_.persist();
         co_await written;

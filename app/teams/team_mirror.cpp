@@ -331,7 +331,7 @@ QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
             if (!self) co_return;
             teams_.clearTeamSyncError(team.id);
             if (!round.refreshed) {
-                staged.insert(team.id, *last);
+                staged.insert(team.id, {round.digest, team});
                 continue;
             }
             recorded.append({team.id, round.refreshed->sessions});

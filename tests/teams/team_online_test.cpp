@@ -536,3 +536,28 @@ TEST_F(TeamPages, AMemberSeesEveryMessageOfALongTeamOnceAndInOrder) {
     await(marek().teamsState().syncTeamWorkspaces());
     EXPECT_EQ(marek().teams().constData(), teams);
 }
+
+// The whole idle round of the 4-second refresh (inbox, team mirror, contacts) on a workspace
+// where nothing is new announces no change and leaves the preference file as it is.
+TEST_F(TeamOnline, AnIdleRefreshAnnouncesNothingAndWritesNothing) {
+    createTeam();
+    const ShellServices shell = shellServicesFor(olivia());
+    ASSERT_TRUE(shell.refreshAllowed && shell.refreshAllowed());
+    const auto round = [&] {
+        await(shell.refreshInbox());
+        await(shell.syncTeamWorkspaces());
+        await(shell.syncContacts());
+        EXPECT_TRUE(StateSeed::waitForSaves(olivia()));
+    };
+    round();
+    round();
+    const QByteArray file = preferenceFileOf(olivia());
+    QSignalSpy announced(&olivia(), &PellivaneState::areasChanged);
+    round();
+    round();
+    QStringList areas;
+    for (const QList<QVariant>& args : announced)
+        areas << QString::number(args.first().value<Change::Areas>());
+    EXPECT_TRUE(areas.isEmpty()) << areas.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(preferenceFileOf(olivia()), file);
+}
