@@ -135,23 +135,45 @@ Item {
                         border.width: selected ? 1.8 : 1
                         border.color: selected ? colour : Qt.rgba(colour.r, colour.g, colour.b, 0.45)
                         clip: true
+                        // In a narrow column the times would be cut to "11:0…" and squeeze the
+                        // title to "Wee…": the block's place on the hour lines gives the time
+                        // there (the details pane spells it out), and the title takes every
+                        // line the block has room for.
+                        readonly property bool narrow: timesMetrics.advanceWidth > width - 14
+                        readonly property real inset: narrow ? 5 : 7
+                        TextMetrics { id: timesMetrics; font: Theme.labelSmall; text: block.times }
                         Column {
-                            x: 7; y: 7
-                            width: block.width - 14
+                            id: blockText
+                            x: block.inset; y: block.inset
+                            width: block.width - 2 * block.inset
                             spacing: 2
-                            WorkspaceLabel { width: parent.width; text: block.times; color: block.colour; font: Theme.labelSmall; elide: Text.ElideRight }
                             WorkspaceLabel {
+                                objectName: "scheduleBlockTimes-" + block.recordId
+                                visible: !block.narrow
+                                width: parent.width
+                                text: block.times
+                                color: block.colour
+                                font: Theme.labelSmall
+                                elide: Text.ElideRight
+                            }
+                            WorkspaceLabel {
+                                id: blockTitle
+                                objectName: "scheduleBlockTitle-" + block.recordId
                                 width: parent.width
                                 text: block.title
+                                font.pixelSize: block.narrow ? Theme.labelSmall.pixelSize : Theme.bodyMedium.pixelSize
                                 font.weight: Font.Bold
                                 color: Theme.onSurface
-                                wrapMode: Text.Wrap
-                                maximumLineCount: block.height > 65 ? 2 : 1
+                                wrapMode: block.narrow ? Text.WrapAtWordBoundaryOrAnywhere : Text.Wrap
+                                maximumLineCount: block.narrow
+                                    ? Math.max(1, Math.floor((block.height - 2 * block.inset) / titleMetrics.height))
+                                    : block.height > 65 ? 2 : 1
                                 elide: Text.ElideRight
+                                FontMetrics { id: titleMetrics; font: blockTitle.font }
                             }
                         }
                         WorkspaceLabel {
-                            visible: block.height > 72
+                            visible: block.height > 72 && blockText.y + blockText.height + height + 9 <= block.height
                             x: 7
                             width: block.width - 14
                             anchors.bottom: parent.bottom

@@ -89,6 +89,8 @@ TEST(ScheduleScreenshots, PageEditorAndMonthCalendarLightAndDark) {
             save(view, "schedule-" + tone + "-month");
             QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
             view.waitPopupsClosed();
+            view.resize(1054, 860);  // the page in a 1280-wide window, beside the navigation
+            save(view, "schedule-" + tone + "-1280-window");
             view.resize(820, 860);
             save(view, "schedule-" + tone + "-narrow");
             screen->setParentItem(nullptr);

@@ -136,6 +136,30 @@ TEST_F(ScheduleView, OverlappingSessionsLieSideBySideAndEachCanBeChosen) {
     BRELT_WAIT_EQ(text("scheduleDetailsTitle"), "Audit");
 }
 
+// The page as it stands in a 1280-wide window: an hour-long session's times are whole or
+// left to the hour lines (never "11:0…"), and its title is not squeezed onto one line ("Wee…").
+TEST_F(ScheduleView, AnHourLongSessionReadsInTheColumnsOfA1280WideWindow) {
+    StateSeed::load(state,
+                    {{"sessions", seedRecords(QList<ScheduleBlock>{
+                                      entry("walk", "Weekly walkround", day(2026, 3, 11), 540, 60),
+                                      entry("review", "Contractor review", day(2026, 3, 10), 630, 60)})}});
+    open(1054, 860);
+    window->click(need("scheduleBlock-review"));  // the details pane takes its room
+    window->waitForFrame();
+    for (const char* id : {"walk", "review"}) {
+        SCOPED_TRACE(id);
+        QQuickItem* title = need(QStringLiteral("scheduleBlockTitle-") + id);
+        QQuickItem* times = need(QStringLiteral("scheduleBlockTimes-") + id);
+        BRELT_WAIT_UNTIL(title->width() > 0);
+        if (times->isVisible()) {
+            EXPECT_FALSE(times->property("truncated").toBool());
+        }
+        if (title->property("truncated").toBool()) {
+            EXPECT_GE(title->property("lineCount").toInt(), 2) << title->width();
+        }
+    }
+}
+
 TEST_F(ScheduleView, PreviousWeekAcrossTheSpringChangeKeepsCalendarWeeks) {
     ZoneScope zone("Europe/London");
     now = RecordTime::fromLocal(2026, 3, 30, 12, 0);
