@@ -363,13 +363,18 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
                 s.incomingTeamRequests.size() + s.contacts.size() + 16);
     QSet<QString> answered;
 
-    // Jobs by their shared key, for relinking history records.
+    // Jobs by their shared key, for relinking history records: only the keys the history
+    // names, so a large workspace is not indexed whole on every change of its jobs.
+    QSet<QString> namedKeys;
+    for (const InboxRequestHistoryEntry& record : s.inboxRequestHistory)
+        if (const json::value* source = record.stored.if_contains("sourceId"); source && source->is_string())
+            namedKeys.insert(json_read::toQString(source->get_string()));
     QHash<QString, qsizetype> jobBySharedKey;
-    jobBySharedKey.reserve(s.jobs.size());
-    for (qsizetype i = 0; i < s.jobs.size(); ++i) {
-        const QString key = sharedKeyOf(s.jobs[i]);
-        if (!jobBySharedKey.contains(key)) jobBySharedKey.insert(key, i);
-    }
+    if (!namedKeys.isEmpty())
+        for (qsizetype i = 0; i < s.jobs.size(); ++i) {
+            const QString key = sharedKeyOf(s.jobs[i]);
+            if (namedKeys.contains(key) && !jobBySharedKey.contains(key)) jobBySharedKey.insert(key, i);
+        }
 
     // 1. Decided entries.
     for (const InboxRequestHistoryEntry& record : s.inboxRequestHistory) {
