@@ -613,7 +613,7 @@ Item {
         topPadding: 12
         bottomPadding: 4
         WorkspaceIcon { name: parent.icon; width: 16; height: 16; color: Theme.primary }
-        WorkspaceText { text: parent.text; font.pixelSize: 14; font.weight: Font.DemiBold; wrapMode: Text.NoWrap }
+        WorkspaceText { text: parent.text; font.family: Theme.bodyMedium.family; font.pixelSize: Theme.bodyMedium.pixelSize; font.weight: Font.DemiBold; wrapMode: Text.NoWrap }
     }
     component DirectoryEmpty: WorkspaceText {
         width: parent ? parent.width : 0
@@ -647,6 +647,9 @@ Item {
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 color: dirRow.current ? Theme.primary : Theme.onSurface
+                // Spelt out: a weight alone would drop the theme's scaled size.
+                font.family: Theme.bodyMedium.family
+                font.pixelSize: Theme.bodyMedium.pixelSize
                 font.weight: dirRow.current ? Font.DemiBold : Font.Normal
             }
             WorkspaceText { text: dirRow.trailing; wrapMode: Text.NoWrap; font: Theme.bodySmall; color: Theme.onSurfaceVariant }

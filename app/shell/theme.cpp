@@ -155,6 +155,20 @@ bool platformPrefersDark() {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
+double platformTextScaleFactor() {
+#ifdef Q_OS_WIN
+    // "Make text bigger" in the accessibility settings, in percent (100 to 225); the toolkit
+    // does not apply it to text of a fixed pixel size, which is all the theme's text.
+    QSettings accessibility(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Accessibility"),
+                            QSettings::NativeFormat);
+    const QVariant percent = accessibility.value(QStringLiteral("TextScaleFactor"));
+    if (percent.isValid() && percent.toInt() > 100) return percent.toInt() / 100.0;
+#endif
+    // Elsewhere a larger text setting reaches the app as a larger device scale, which enlarges
+    // every size alike.
+    return 1.0;
+}
+
 ThemeData::ThemeData(QObject* parent) : QObject(parent) { recompute(); }
 
 #define BRELT_SETTER(Name, field)                  \
@@ -327,6 +341,7 @@ QFont ThemeData::brand() const { return font(true, 24, 400, -0.45); }
 
 Theme::Theme(QObject* parent) : ThemeData(parent) {
     setPlatformDark(platformPrefersDark());
+    setPlatformTextScale(platformTextScaleFactor());
     if (qGuiApp) qGuiApp->installEventFilter(this);
 }
 

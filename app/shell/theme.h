@@ -46,6 +46,9 @@ ThemeColors computeThemeColors(const ThemeInputs& inputs);
 
 // Reads whether the platform asks for a dark appearance.
 bool platformPrefersDark();
+// The platform's own text enlargement (1.0 when it has none or applies it through the
+// device scale).
+double platformTextScaleFactor();
 
 #define BRELT_THEME_COLOR(name)                                    \
     Q_PROPERTY(QColor name READ name NOTIFY changed)               \

@@ -236,7 +236,7 @@ Item {
                                     spacing: 2
                                     RowLayout {
                                         Layout.fillWidth: true
-                                        WorkspaceText { Layout.fillWidth: true; text: rowItem.name; font.weight: 600; maximumLineCount: 2; elide: Text.ElideRight }
+                                        WorkspaceText { Layout.fillWidth: true; text: rowItem.name; font.family: page.theme.bodyMedium.family; font.pixelSize: page.theme.bodyMedium.pixelSize; font.weight: 600; maximumLineCount: 2; elide: Text.ElideRight }
                                         WorkspaceText { text: rowItem.time; color: page.theme.onSurfaceVariant; font: page.theme.labelSmall }
                                     }
                                     WorkspaceText {

@@ -69,7 +69,7 @@ Item {
                 TeamTitle {
                     objectName: "team-document-inspector-name"
                     Layout.fillWidth: true
-                    size: 21 * inspector.textScale
+                    size: 21
                     text: inspector.info.name !== undefined ? inspector.info.name : ""
                 }
                 Muted { text: inspector.info.kindLine !== undefined ? inspector.info.kindLine : "" }

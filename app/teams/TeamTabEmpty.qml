@@ -33,7 +33,7 @@ Flickable {
             wrapMode: Text.Wrap
             color: root.theme.onSurface
             font.family: root.theme.titleMedium.family
-            font.pixelSize: 17
+            font.pixelSize: root.theme.panelTitle.pixelSize
             font.weight: 600
         }
         Item { width: 1; height: 6 }
@@ -46,7 +46,7 @@ Flickable {
             lineHeight: 1.4
             color: root.theme.onSurfaceVariant
             font.family: root.theme.bodyMedium.family
-            font.pixelSize: 14
+            font.pixelSize: root.theme.bodyMedium.pixelSize
         }
         Item { width: 1; height: root.action ? 12 : 0 }
         Item { id: actionSlot; width: parent.width; height: root.action ? root.action.height : 0 }

@@ -185,7 +185,7 @@ Item {
                     text: landing.screenState ? landing.screenState.landingCountLabel : ""
                     color: landing.theme.onSurfaceVariant
                     font.family: landing.theme.bodySmall.family
-                    font.pixelSize: 11
+                    font.pixelSize: landing.theme.caption.pixelSize
                 }
             }
         }

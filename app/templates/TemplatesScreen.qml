@@ -242,7 +242,7 @@ Item {
                                             text: row.favourite ? "★" : "☆"
                                             horizontalAlignment: Text.AlignHCenter
                                             verticalAlignment: Text.AlignVCenter
-                                            font.pixelSize: 18
+                                            font.pixelSize: screen.theme.cardTitle.pixelSize
                                             color: row.favourite ? screen.theme.tertiary : screen.theme.onSurfaceVariant
                                         }
                                         background: Rectangle {

@@ -10,7 +10,8 @@ Item {
 
     property PellivaneState state
     property bool leaving: false
-    readonly property real textScale: state ? Math.max(1, state.settings.textScale) : 1
+    // The theme's one text scale: the larger of the platform's and the app's setting.
+    readonly property real textScale: Theme.textScale > 0 ? Theme.textScale : 1
     readonly property real effectiveWidth: width / textScale
     readonly property int fade: state && state.settings.reduceMotion ? 0 : 180
 
@@ -352,13 +353,16 @@ Item {
                             contentItem: RowLayout {
                                 spacing: 12
                                 Column {
-                                    Layout.preferredWidth: 80 * home.textScale
+                                    objectName: "dashboardSessionTimes-" + sessionRow.recordId
+                                    // Never narrower than its times, so they stay clear of the dot.
+                                    Layout.preferredWidth: Math.max(80 * home.textScale, implicitWidth)
                                     WorkspaceLabel { text: sessionRow.start; font.weight: Font.DemiBold }
                                     WorkspaceLabel { text: sessionRow.end; color: Theme.onSurfaceVariant }
                                 }
                                 Column {
                                     spacing: 2
                                     Rectangle {
+                                        objectName: "dashboardSessionDot-" + sessionRow.recordId
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         width: sessionRow.running ? 10 : 8
                                         height: width
