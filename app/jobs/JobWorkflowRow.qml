@@ -15,6 +15,6 @@ Row {
         width: row.width - 31
         spacing: 2
         Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: row.title; color: row.theme.onSurface; font.family: row.theme.bodyMedium.family; font.pixelSize: row.theme.bodyMedium.pixelSize; font.bold: true }
-        Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: row.detail; color: row.theme.onSurfaceVariant; font.family: row.theme.bodySmall.family; font.pixelSize: 12; lineHeight: 1.4 }
+        Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: row.detail; color: row.theme.onSurfaceVariant; font.family: row.theme.bodySmall.family; font.pixelSize: row.theme.detail.pixelSize; lineHeight: 1.4 }
     }
 }

@@ -20,7 +20,7 @@ Rectangle {
         text: JobLooks.statusLabel(pill.status)
         color: pill.tone
         font.family: pill.theme.labelSmall.family
-        font.pixelSize: 12
+        font.pixelSize: pill.theme.detail.pixelSize
         font.bold: true
     }
 }
