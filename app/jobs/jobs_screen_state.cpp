@@ -13,8 +13,10 @@
 #include <QPointer>
 
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -292,7 +294,12 @@ void JobsScreenState::relist() {
 
 void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRevision) {
     if (rebuilt) tableRevision_ = jobsRevision;
-    table_ = std::move(listing.table);
+    // The replaced table holds an entry per job: it is let go on a worker thread, so the
+    // handover costs the UI thread no more than the rows' comparison.
+    std::shared_ptr<const EntryTable> replaced = std::exchange(table_, std::move(listing.table));
+    if (replaced.use_count() == 1 && replaced->entries.size() >= listInBackgroundFrom())
+        QThreadPool::globalInstance()->start(
+            [replaced = std::move(replaced)]() mutable { replaced.reset(); });
     listed_ = std::move(listing.listed);
     if (listing.relayOut) rows_.setRows({});
     rows_.setRows(std::move(listing.rows));
