@@ -31,7 +31,13 @@ ToolButton {
         border.width: control.visualFocus ? 2 : 0
         border.color: control.theme.primary
     }
-    ToolTip.visible: hovered && tooltip !== ""
+    // A press dismisses the tooltip until the pointer leaves: the hover stays true under a
+    // menu or dialog the button opens, and would keep the tip over it. It also fades on its own.
+    property bool tipDismissed: false
+    onPressed: tipDismissed = true
+    onHoveredChanged: if (!hovered) tipDismissed = false
+    ToolTip.visible: hovered && !tipDismissed && tooltip !== ""
     ToolTip.text: tooltip
     ToolTip.delay: 500
+    ToolTip.timeout: 6000
 }
