@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <limits>
 
@@ -261,6 +262,31 @@ void IdleRefreshOnJobsPage(benchmark::State& bench) {
     bench.counters["jobs_listed"] = double(page.rows()->count());
 }
 BENCHMARK(IdleRefreshOnJobsPage)->Arg(10)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// One job saved as the editor saves it, with the Jobs page shown: the UI thread's part (the
+// page lists on a worker at this size). Compare 100,000 with 10 (goal: at most 2x).
+void SaveOneJobOnJobsPage(benchmark::State& bench) {
+    MainWindow window(static_cast<int>(bench.range(0)));
+    window.app.shellState()->navigateTo(WorkspacePage::Jobs);
+    JobsScreenState page;
+    page.setState(window.state);
+    page.rebuild();
+    if (!QTest::qWaitFor([&] { return !page.listing(); }, 60000))
+        bench.SkipWithError("the listing never ended");
+    StateSeed::waitForSaves(*window.state);
+    long long round = 0;
+    for (auto _ : bench) {
+        JobItem job = window.state->jobs()[window.state->jobs().size() / 2];
+        job.title = QStringLiteral("Renamed %1").arg(round++);
+        window.state->jobsState().operations().saveJob(std::move(job));
+        bench.PauseTiming();
+        if (!QTest::qWaitFor([&] { return !page.listing(); }, 60000))
+            bench.SkipWithError("the listing never ended");
+        StateSeed::waitForSaves(*window.state);
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK(SaveOneJobOnJobsPage)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
