@@ -223,7 +223,7 @@ Item {
                     onClicked: {
                         const items = people.memberMenu(row.email)
                         const menu = rowMenu.createObject(menuButton, { email: row.email, entries: items })
-                        menu.popup()
+                        menu.open()
                     }
                 }
             }
@@ -251,6 +251,13 @@ Item {
         Menu {
             id: menu
             objectName: "team-member-menu"
+            // By its button rather than wherever the pointer is, right-aligned with it, and above
+            // it when the window has no room below (the last rows); the margins keep it inside
+            // the window's width.
+            margins: 8
+            x: parent ? parent.width - width : 0
+            y: parent && parent.mapToItem(null, 0, parent.height).y + height + margins > parent.Window.height
+               ? -height : (parent ? parent.height : 0)
             property string email: ""
             property var entries: []
             onClosed: destroy()

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cmath>
 #include <deque>
 #include <QImage>
 #include <QJsonDocument>
@@ -257,6 +258,60 @@ TEST_F(TeamPeopleLocal, ScreenshotsLightAndDarkWideAndNarrow) {
         // The inspector the user opened stays open: on a narrow window it is the overlay.
         ASSERT_TRUE(s.need(QStringLiteral("team-attached-scrim")));
         s.screenshot("team-people-overlay-" + tone);
+        s.window.reset();
+    }
+}
+
+// A row's menu opens by its button and stays inside the window: the pending member is the last
+// row of a short window, and its button is the last column of a table wider than the window.
+TEST_F(TeamPeopleLocal, MemberMenuNearTheEdgesStaysInsideTheWindow) {
+    struct Case {
+        QSize size;
+        bool dark;
+    };
+    for (const Case& c : {Case{QSize(900, 520), false}, Case{QSize(760, 440), true}}) {
+        Screen& s = open(state, c.size.width(), c.size.height());
+        theme()->setThemeName("system");
+        theme()->setPlatformDark(c.dark);
+        // The shell gives its window the theme's palette, which the menu draws with.
+        auto* palette = qobject_cast<QQuickItem*>(qml.create(QStringLiteral("WindowPalette")));
+        ASSERT_NE(palette, nullptr);
+        palette->setParent(s.root);
+        palette->setParentItem(s.root);
+        s.page->openTeam(QStringLiteral("harbour"), 3);
+        ASSERT_TRUE(s.need(QStringLiteral("team-people-table")));
+        const int pending = s.row(QStringLiteral("pat@x.test"));
+        ASSERT_EQ(pending, 3);
+        for (const int row : {1, pending}) {
+            const QString where =
+                QStringLiteral("%1x%2 row %3").arg(c.size.width()).arg(c.size.height()).arg(row);
+            QQuickItem* button = s.need(QStringLiteral("team-member-menu-%1").arg(row));
+            s.window->click(button);
+            QQuickItem* menu = s.need(QStringLiteral("team-member-menu-view"));
+            ViewWindow::waitForItsPopup(menu);
+            s.window->waitForFrame();
+            QQuickItem* box = menu;
+            while (box->parentItem() && box->parentItem()->parentItem() &&
+                   !box->parentItem()->inherits("QQuickOverlay"))
+                box = box->parentItem();
+            const QRectF inScene = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+            const QRectF buttonInScene =
+                button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            const QRectF windowRect(0, 0, s.window->window()->width(), s.window->window()->height());
+            EXPECT_GT(inScene.height(), 60) << where.toStdString();
+            EXPECT_TRUE(windowRect.contains(inScene))
+                << where.toStdString() << ": the menu stands at " << inScene.x() << "," << inScene.y() << " "
+                << inScene.width() << "x" << inScene.height();
+            // By its button, not wherever the pointer last was, and not over it.
+            EXPECT_LT(std::abs(inScene.right() - buttonInScene.right()), 24) << where.toStdString();
+            EXPECT_TRUE(inScene.bottom() <= buttonInScene.top() + 1 ||
+                        inScene.top() >= buttonInScene.bottom() - 1)
+                << where.toStdString() << ": the menu covers its own button";
+            if (row == pending)
+                s.screenshot(QStringLiteral("team-member-menu-edge-") + (c.dark ? "dark" : "light"));
+            s.window->key(Qt::Key_Escape);
+            s.window->waitPopupsClosed();
+        }
         s.window.reset();
     }
 }
