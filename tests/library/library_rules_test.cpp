@@ -29,11 +29,11 @@ TEST(WorkspaceScreenLabels, RelativeDatesCountWholeUnits) {
         std::chrono::microseconds ago;
         const char* label;
     } cases[] = {
-        {59s, "Just now"},      {-1h, "Just now"},
+        {59s, "Just now"},     {-1h, "Just now"},
         {60s, "1 minute ago"}, {59min + 59s, "59 minutes ago"},
         {60min, "1 hour ago"}, {23h + 59min, "23 hours ago"},
-        {24h, "1 day ago"},     {47h + 59min, "1 day ago"},
-        {48h, "2 days ago"},    {400 * 24h, "400 days ago"},
+        {24h, "1 day ago"},    {47h + 59min, "1 day ago"},
+        {48h, "2 days ago"},   {400 * 24h, "400 days ago"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ws::relativeDate(now - c.ago, now), QString::fromUtf8(c.label)) << c.ago.count();
