@@ -6,6 +6,7 @@
 #include "jobs/job_operations.h"
 #include "records/json_read.h"
 #include "records/record_ids.h"
+#include "shell/kit/count_label.h"
 #include "state/app_state.h"
 #include "state/workspace_record_recovery_state.h"
 #include "teams/team_access_state.h"
@@ -562,12 +563,9 @@ QCoro::Task<QString> createTemplate(Scope scope, object a) {
     const JobTemplate* saved = templateById(state, made.id);
     if (!saved) throw StateError(QStringLiteral("The new template is missing."));
     const qsizetype count = saved->sections.size();
-    co_return QStringLiteral("Created the %1 template with %2 %3 and %4 fields in %5.")
-        .arg(quoted(saved->name))
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("section") : QStringLiteral("sections"))
-        .arg(saved->fieldCount())
-        .arg(saved->category);
+    co_return QStringLiteral("Created the %1 template with %2 and %3 in %4.")
+        .arg(quoted(saved->name), countLabel(count, QStringLiteral("section")),
+             countLabel(saved->fieldCount(), QStringLiteral("field")), saved->category);
 }
 
 QCoro::Task<QString> updateTemplate(Scope scope, object a) {

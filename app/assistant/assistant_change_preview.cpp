@@ -2,6 +2,7 @@
 
 #include "assistant/assistant_action_arguments.h"
 #include "records/json_read.h"
+#include "shell/kit/count_label.h"
 #include "state/app_state.h"
 
 #include <boost/json/array.hpp>
@@ -123,10 +124,8 @@ std::optional<QString> recipientOf(const PellivaneState& state, const PellivaneA
         const TeamSpace* team = teamById(state, arg("team_id"));
         if (!team) return QStringLiteral("an unknown team");
         const qsizetype count = team->members.size();
-        return QStringLiteral("everyone in “%1” (%2 %3)")
-            .arg(team->name)
-            .arg(count)
-            .arg(count == 1 ? QStringLiteral("member") : QStringLiteral("members"));
+        return QStringLiteral("everyone in “%1” (%2)")
+            .arg(team->name, countLabel(count, QStringLiteral("member")));
     }
     if (action.name == u"invite_team_member") return personText(arg("name"), arg("email"));
     return std::nullopt;

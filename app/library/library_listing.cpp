@@ -2,6 +2,7 @@
 
 #include "library/document_preview_data.h"
 #include "library/reference_workspace_screens.h"
+#include "shell/kit/count_label.h"
 
 #include <QHash>
 
@@ -304,7 +305,7 @@ QString deleteQuestion(const QList<LibraryItem>& items, const QSet<QString>& ids
 }
 
 QString importNotice(int added, int failed) {
-    QString text = QStringLiteral("%1 %2 added.").arg(added).arg(added == 1 ? u"file" : u"files");
+    QString text = countLabel(added, QStringLiteral("file")) + QStringLiteral(" added.");
     if (failed > 0) text += QStringLiteral(" %1 could not be added. Drop files, not folders.").arg(failed);
     return text;
 }
@@ -316,15 +317,10 @@ QString heading(const std::optional<QString>& folderName, bool searching) {
 
 QString countLine(int shown, int folders, bool searching) {
     if (searching)
-        return QStringLiteral("%1 %2 found across your Library")
-            .arg(shown)
-            .arg(shown == 1 ? u"item" : u"items");
+        return countLabel(shown, QStringLiteral("item")) + QStringLiteral(" found across your Library");
     const int documents = shown - folders;
-    return QStringLiteral("%1 %2  \u2022  %3 %4")
-        .arg(folders)
-        .arg(folders == 1 ? u"folder" : u"folders")
-        .arg(documents)
-        .arg(documents == 1 ? u"document" : u"documents");
+    return countLabel(folders, QStringLiteral("folder")) + QStringLiteral("  \u2022  ") +
+           countLabel(documents, QStringLiteral("document"));
 }
 
 EmptyText emptyText(const QString& typedQuery, Tab tab, bool topLevel, bool canEdit) {

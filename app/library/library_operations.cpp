@@ -3,6 +3,7 @@
 
 #include "library/library_file_rules.h"
 #include "library/library_state.h"
+#include "shell/kit/count_label.h"
 
 #include "records/errors.h"
 #include "records/record_ids.h"
@@ -269,7 +270,7 @@ QCoro::Task<void> LibraryState::moveLibraryItems(QSet<QString> ids, std::optiona
         if (!moving.isEmpty()) {
             auto capturing = core_.state().storage().captureLibraryItems(
                 moving, QStringLiteral("library-version"),
-                QStringLiteral("Before moving %1 Library items").arg(moving.size()));
+                QStringLiteral("Before moving ") + countLabel(moving.size(), QStringLiteral("Library item")));
             co_await capturing;
         }
         const QString owner = core_.state().profile().name;
@@ -296,7 +297,7 @@ QCoro::Task<void> LibraryState::moveLibraryItems(QSet<QString> ids, std::optiona
             QHash<QString, std::optional<QString>> parents;
             for (const LibraryItem& it : moving) parents.insert(it.id, it.parentId);
             const qsizetype count = moving.size();
-            core_.undo().offer(QStringLiteral("Moved %1 %2").arg(count).arg(count == 1 ? u"item" : u"items"),
+            core_.undo().offer(QStringLiteral("Moved ") + countLabel(count, QStringLiteral("item")),
                                [this, parents]() -> QCoro::Task<void> {
                                    QList<LibraryItem> restored;
                                    for (const LibraryItem& it : libraryItems_) {

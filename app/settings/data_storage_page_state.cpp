@@ -3,6 +3,7 @@
 #include "documents/save_file_dialog.h"
 #include "library/reference_workspace_screens.h"
 #include "settings/settings_rules.h"
+#include "shell/kit/count_label.h"
 #include "state/app_state.h"
 
 #include <QGuiApplication>
@@ -290,18 +291,18 @@ QString DataStorageSettingsPageState::clearQuestion() const {
     if (sets.empty()) return {};
     QString text;
     if (!sets.libraryIds.isEmpty())
-        text += QString::number(sets.libraryIds.size()) +
-                QStringLiteral(
-                    " Library records and their Brelt-managed file copies will move to Recovery for 30 "
-                    "days.\n\n");
+        text += countLabel(sets.libraryIds.size(), QStringLiteral("Library record")) +
+                (sets.libraryIds.size() == 1 ? QStringLiteral(" and its Brelt-managed file copy")
+                                             : QStringLiteral(" and their Brelt-managed file copies")) +
+                QStringLiteral(" will move to Recovery for 30 days.\n\n");
     if (!sets.downloadIds.isEmpty())
-        text += QString::number(sets.downloadIds.size()) +
+        text += countLabel(sets.downloadIds.size(), QStringLiteral("download record")) +
                 QStringLiteral(
-                    " download records will be removed from this list. The exported files stay in their "
+                    " will be removed from this list. The exported files stay in their "
                     "original folders.\n\n");
     if (!sets.unindexedPaths.isEmpty())
-        text += QString::number(sets.unindexedPaths.size()) +
-                QStringLiteral(" unindexed Brelt Library files will also move to Recovery.\n\n");
+        text += countLabel(sets.unindexedPaths.size(), QStringLiteral("unindexed Brelt Library file")) +
+                QStringLiteral(" will also move to Recovery.\n\n");
     text += QStringLiteral(
         "This does not erase messages, server files or recipient copies. Recoverable file copies still use "
         "disk "

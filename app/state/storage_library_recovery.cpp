@@ -3,6 +3,7 @@
 #include "records/errors.h"
 #include "records/json_read.h"
 #include "records/record_ids.h"
+#include "shell/kit/count_label.h"
 #include "state/storage_files.h"
 
 #include <QFile>
@@ -48,9 +49,7 @@ QString libraryDeletionLabel(const QList<LibraryItem>& items) {
 }
 
 QString libraryUndoLabel(qsizetype count) {
-    return QStringLiteral("Moved %1 %2 to Recovery")
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+    return QStringLiteral("Moved %1 to Recovery").arg(countLabel(count, QStringLiteral("item")));
 }
 
 namespace {
@@ -160,15 +159,16 @@ QCoro::Task<LibraryRestoreResult> restoreLibraryEntry(std::shared_ptr<StorageRec
     }
     if (placeholders == 0) {
         result.sentence =
-            QStringLiteral("%1 %2 restored to Library.")
-                .arg(result.items.size())
-                .arg(result.items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+            countLabel(result.items.size(), QStringLiteral("item")) + QStringLiteral(" restored to Library.");
     } else {
-        result.sentence = QStringLiteral(
-                              "%1 files restored. %2 records had no original file bytes and were restored as "
-                              "unavailable placeholders.")
-                              .arg(copied)
-                              .arg(placeholders);
+        result.sentence =
+            countLabel(copied, QStringLiteral("file")) + QStringLiteral(" restored. ") +
+            countLabel(placeholders, QStringLiteral("record")) +
+            (placeholders == 1
+                 ? QStringLiteral(" had no original file bytes and was restored as an unavailable "
+                                  "placeholder.")
+                 : QStringLiteral(" had no original file bytes and were restored as unavailable "
+                                  "placeholders."));
     }
     co_return result;
 }
@@ -199,11 +199,7 @@ QList<StorageDownload> downloadRecordsToRestore(const boost::json::object& paylo
     return restored;
 }
 
-QString downloadRecordsLabel(qsizetype count) {
-    return QStringLiteral("%1 download %2")
-        .arg(count)
-        .arg(count == 1 ? QStringLiteral("record") : QStringLiteral("records"));
-}
+QString downloadRecordsLabel(qsizetype count) { return countLabel(count, QStringLiteral("download record")); }
 
 QList<LibraryItem> unindexedLibraryItems(const QStringList& paths, const QList<LibraryItem>& current,
                                          const QString& libraryRoot) {

@@ -3,6 +3,7 @@
 
 #include "state/storage_state.h"
 
+#include "shell/kit/count_label.h"
 #include "state/app_state.h"
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
@@ -462,8 +463,9 @@ QCoro::Task<void> VimraStorageState::clearUnindexedLibraryFiles(QStringList path
         const QList<LibraryItem> items =
             unindexedLibraryItems(paths, core_.state().libraryItems(), core_.state().libraryRoot());
         if (items.isEmpty()) co_return;
-        auto capturing = captureLibraryItems(items, QStringLiteral("library-deleted"),
-                                             QStringLiteral("%1 unindexed Library files").arg(items.size()));
+        auto capturing =
+            captureLibraryItems(items, QStringLiteral("library-deleted"),
+                                countLabel(items.size(), QStringLiteral("unindexed Library file")));
         co_await capturing;
         for (const LibraryItem& item : items) removeFile(*item.path);
     });

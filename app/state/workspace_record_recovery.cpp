@@ -4,6 +4,7 @@
 #include "records/json_read.h"
 #include "records/record_ids.h"
 #include "records/record_time.h"
+#include "shell/kit/count_label.h"
 
 #include <boost/json.hpp>
 
@@ -102,10 +103,11 @@ QString templateRestoreSentence(bool idTaken, int unavailableAttachments) {
     QString sentence = idTaken ? QStringLiteral("A separate template copy was") : QStringLiteral("Template");
     sentence += QStringLiteral(" restored to Templates.");
     if (unavailableAttachments > 0)
-        sentence +=
-            QStringLiteral(
-                " %1 linked Library items are unavailable; restore those separately from Library recovery.")
-                .arg(unavailableAttachments);
+        sentence += QStringLiteral(" ") +
+                    countLabel(unavailableAttachments, QStringLiteral("linked Library item")) +
+                    (unavailableAttachments == 1 ? QStringLiteral(" is unavailable; restore it")
+                                                 : QStringLiteral(" are unavailable; restore those")) +
+                    QStringLiteral(" separately from Library recovery.");
     return sentence;
 }
 

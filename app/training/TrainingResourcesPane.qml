@@ -96,7 +96,7 @@ Flickable {
             Layout.fillWidth: true
             WorkspaceText {
                 objectName: "training-resources-count"
-                text: pane.training ? pane.training.reviewedCount + " of " + pane.training.stepCount + " steps reviewed" : ""
+                text: pane.training ? pane.training.reviewedCount + " of " + Labels.countLabel(pane.training.stepCount, "step") + " reviewed" : ""
                 wrapMode: Text.NoWrap
             }
             WorkspaceIcon {

@@ -29,7 +29,7 @@ TEST_F(TemplateActions, CreateUpdateDuplicateCategoriseAndDelete) {
     const QString id = made->id;
     EXPECT_EQ(run("create_template",
                   R"({"name":"One","sections":[{"title":"Only","fields":[{"label":"x","type":"text"}]}]})"),
-              "Created the “One” template with 1 section and 1 fields in General.");
+              "Created the “One” template with 1 section and 1 field in General.");
 
     // Without the sections key the form stays; with it (even null) it must hold a section.
     const std::string before = StateSeed::snapshotText(state);

@@ -247,7 +247,7 @@ TEST_F(LibraryOperations, MoveChecksItsTargetAndUndoPutsItemsBack) {
     EXPECT_EQ(library().item("doc")->lastActivity, "Moved by Ada Byrne");
     EXPECT_EQ(state->undoController()->pendingLabel(), "Moved 1 item");
     EXPECT_EQ(await(state->storage().recoveryRepository()->listAndPrune()).first().label,
-              "Before moving 1 Library items");
+              "Before moving 1 Library item");
     EXPECT_TRUE(await(state->undoController()->undo(state->undoController()->pending())));
     EXPECT_EQ(library().item("doc")->parentId, std::nullopt);
 

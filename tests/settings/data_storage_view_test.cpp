@@ -160,8 +160,8 @@ TEST_F(DataStorageView, ClearingAFileThatIsLibraryItemAndDownloadAsksWithBothPar
     EXPECT_EQ(storage->selectedCount(), 1);  // a reference cannot be selected
     EXPECT_EQ(
         storage->clearQuestion(),
-        "1 Library records and their Brelt-managed file copies will move to Recovery for 30 days.\n\n"
-        "1 download records will be removed from this list. The exported files stay in their original "
+        "1 Library record and its Brelt-managed file copy will move to Recovery for 30 days.\n\n"
+        "1 download record will be removed from this list. The exported files stay in their original "
         "folders.\n\nThis does not erase messages, server files or recipient copies. Recoverable file copies "
         "still use disk space until permanently deleted.");
     EXPECT_TRUE(

@@ -111,6 +111,9 @@ TEST(WorkspaceRecordRecovery, TemplatesAndTheJobsThatUseThem) {
     EXPECT_TRUE(copy.record.id.startsWith("template-recovered-"));
     EXPECT_EQ(copy.record.name, "Current form (recovered)");
     EXPECT_EQ(templateRestoreSentence(false, 0), "Template restored to Templates.");
+    EXPECT_EQ(templateRestoreSentence(false, 1),
+              "Template restored to Templates. 1 linked Library item is unavailable; restore it separately "
+              "from Library recovery.");
     EXPECT_EQ(templateRestoreSentence(true, 2),
               "A separate template copy was restored to Templates. 2 linked Library items are unavailable; "
               "restore those "
@@ -172,8 +175,8 @@ TEST_F(LibraryRecovery, RestoringTwiceGivesSeparateCopiesAndKeepsTheTree) {
     EXPECT_EQ(first.items[2].size, 0);
     EXPECT_EQ(first.items[2].lastActivity, "Recovered record only; original file was unavailable");
     EXPECT_EQ(first.sentence,
-              "1 files restored. 1 records had no original file bytes and were restored as unavailable "
-              "placeholders.");
+              "1 file restored. 1 record had no original file bytes and was restored as an unavailable "
+              "placeholder.");
 
     const auto second = await(restoreLibraryEntry(vault, entry, first.items, library));
     EXPECT_TRUE(second.items[0].id.startsWith("recovered-"));

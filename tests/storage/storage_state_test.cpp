@@ -227,7 +227,7 @@ TEST_F(StorageState, InventoryCleanUpAndExport) {
     EXPECT_TRUE(QFileInfo::exists(kept));
     inventory = await(state->storage().readStorageInventory());
     ASSERT_EQ(inventory.recoveryEntries.size(), 1);
-    EXPECT_EQ(inventory.recoveryEntries[0].label, "1 unindexed Library files");
+    EXPECT_EQ(inventory.recoveryEntries[0].label, "1 unindexed Library file");
 
     QStringList downloadIds;
     for (const auto& record : state->storageDownloads()) downloadIds << record.id;
