@@ -14,8 +14,28 @@ Button {
         if (!enabled) return Qt.rgba(theme.onSurface.r, theme.onSurface.g, theme.onSurface.b, 0.38)
         if (variant === "filled") return theme.onPrimary
         if (variant === "danger") return theme.onError
-        if (variant === "text") return theme.primary
+        if (variant === "text") return textTone
         return theme.onSurface
+    }
+
+    // A text button's label: the accent, deepened (lightened in dark) only as far as it takes to
+    // read at 4.5:1 on the deepest panel a button sits on under its hover tint, since some
+    // accents are too pale as text on the light neutrals.
+    readonly property color textTone: {
+        const t = theme
+        if (variant !== "text") return t.primary
+        const o = t.hoverOverlay, base = t.raised
+        const under = Qt.rgba(o.r * o.a + base.r * (1 - o.a), o.g * o.a + base.g * (1 - o.a), o.b * o.a + base.b * (1 - o.a), 1)
+        const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+        const ratio = (a, b) => {
+            const la = luminance(a), lb = luminance(b)
+            return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+        }
+        let tone = t.primary
+        for (let i = 0; i < 16 && ratio(tone, under) < 4.5; ++i)
+            tone = t.dark ? Qt.lighter(tone, 1.05) : Qt.darker(tone, 1.05)
+        return tone
     }
 
     hoverEnabled: true
@@ -57,13 +77,14 @@ Button {
         radius: 6
         color: {
             const t = control.theme
-            if (control.variant === "filled") {
+            if (control.variant === "filled" || control.variant === "danger") {
                 if (!control.enabled) return Qt.rgba(t.onSurface.r, t.onSurface.g, t.onSurface.b, 0.12)
-                return control.down ? Qt.darker(t.primary, 1.12) : control.hovered ? Qt.lighter(t.primary, 1.06) : t.primary
-            }
-            if (control.variant === "danger") {
-                if (!control.enabled) return Qt.rgba(t.onSurface.r, t.onSurface.g, t.onSurface.b, 0.12)
-                return control.down ? Qt.darker(t.error, 1.12) : control.hovered ? Qt.lighter(t.error, 1.06) : t.error
+                const fill = control.variant === "filled" ? t.primary : t.error
+                // Hover and press move the fill away from its label (darker under a light label,
+                // lighter under a dark one), so the label never loses contrast to the state.
+                const step = control.down ? 1.12 : control.hovered ? 1.06 : 1
+                if (step === 1) return fill
+                return t.dark ? Qt.lighter(fill, step) : Qt.darker(fill, step)
             }
             if (control.down) return t.pressedOverlay
             return control.hovered ? t.hoverOverlay : "transparent"
