@@ -119,6 +119,12 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("Brelt"));
 
     QLibrary appLibrary(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app")));
+    // The web engine's libraries put the system's zip library in the program's global scope
+    // before the application library is loaded. The zip layer the application library uses
+    // carries its own, changed copies of those functions under the same names; without a deep
+    // bind its calls land in the system's copies and every .docx it writes is empty and every
+    // one it reads is unreadable.
+    appLibrary.setLoadHints(QLibrary::DeepBindHint);
     auto createRoot = reinterpret_cast<BreltCreateRootFn>(appLibrary.resolve("brelt_create_root"));
     if (!createRoot) {
         std::fprintf(stderr, "Brelt could not load its application library: %s\n",
