@@ -1,5 +1,7 @@
 #include "service/service_list_follower.h"
 
+#include "service/service_http.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>

@@ -8,8 +8,6 @@
 // first page again. Without this a list longer than one page would lose its older items and
 // every refresh would move the whole list.
 
-#include "service/service_http.h"
-
 #include <boost/json.hpp>
 
 #include <QByteArray>
@@ -19,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+
+struct ServiceReply;
 
 // One page as the service sent it: the decoded body and the paging headers.
 struct ServiceListPage {
