@@ -298,8 +298,7 @@ void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRe
     // handover costs the UI thread no more than the rows' comparison.
     std::shared_ptr<const EntryTable> replaced = std::exchange(table_, std::move(listing.table));
     if (replaced.use_count() == 1 && replaced->entries.size() >= listInBackgroundFrom())
-        QThreadPool::globalInstance()->start(
-            [replaced = std::move(replaced)]() mutable { replaced.reset(); });
+        workPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     listed_ = std::move(listing.listed);
     if (listing.relayOut) rows_.setRows({});
     rows_.setRows(std::move(listing.rows));

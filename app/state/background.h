@@ -7,18 +7,31 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QThreadPool>
 
 #include <exception>
 #include <memory>
 #include <type_traits>
 
+// The pool of the program's own background work. Qt's raster painter spreads large fills
+// over the global pool and waits for them on the UI thread, so a frame drawn while a long
+// encode or listing held every thread of that pool would wait for it; this work therefore
+// never runs on the global pool.
+inline QThreadPool* workPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(QThread::idealThreadCount());
+        return p;
+    }();
+    return pool;
+}
+
 // Runs `work` (a callable without arguments) on a worker thread of `pool` and completes
 // with its result, or its exception, on the thread that awaits. `work` must not touch
 // UI-thread data.
 template <typename Work>
-auto runInBackground(Work work, QThreadPool* pool = QThreadPool::globalInstance())
-    -> QCoro::Task<std::invoke_result_t<Work>> {
+auto runInBackground(Work work, QThreadPool* pool = workPool()) -> QCoro::Task<std::invoke_result_t<Work>> {
     using R = std::invoke_result_t<Work>;
     auto result = std::make_shared<PendingResult<R>>();
     QObject* home = QCoreApplication::instance();

@@ -1,5 +1,6 @@
 #include "state/snapshot_keys.h"
 
+#include "state/background.h"
 #include "records/stored_json.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -124,7 +125,7 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
     if (work.size() == 1)
         encodeSlice(work.front());
     else if (!work.empty())
-        QtConcurrent::blockingMap(work, encodeSlice);
+        QtConcurrent::blockingMap(workPool(), work, encodeSlice);
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -1,5 +1,7 @@
 #include "state/snapshot_read.h"
 
+#include "state/background.h"
+
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -125,7 +127,7 @@ void forSlicesInParallel(qsizetype count, qsizetype slice,
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slices));
     std::vector<qsizetype> indexes(static_cast<std::size_t>(slices));
     for (qsizetype i = 0; i < slices; ++i) indexes[std::size_t(i)] = i;
-    QtConcurrent::blockingMap(indexes, [&](qsizetype part) {
+    QtConcurrent::blockingMap(workPool(), indexes, [&](qsizetype part) {
         try {
             read(part, std::min(count, (part + 1) * slice));
         } catch (...) {

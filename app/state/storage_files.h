@@ -3,6 +3,8 @@
 // File-system facts about a path as the path itself shows them: a link is reported as a
 // link and never followed, so nothing outside managed storage can be reached through one.
 
+#include "state/background.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -77,7 +79,7 @@ auto offThread(F work) -> QCoro::Task<std::invoke_result_t<F>> {
         std::optional<Value> value;
         std::exception_ptr error;
     };
-    auto future = QtConcurrent::run([work = std::move(work)]() mutable {
+    auto future = QtConcurrent::run(workPool(), [work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<R>) {

@@ -3,6 +3,7 @@
 
 #include "shell/page_labels.h"
 #include "shell/workspace_intents.h"
+#include "state/background.h"
 
 #include <QHash>
 #include <QPointer>
@@ -295,7 +296,8 @@ void inSlices(qsizetype count, qsizetype slice, const std::function<void(qsizety
     }
     QList<qsizetype> starts;
     for (qsizetype begin = 0; begin < count; begin += slice) starts << begin;
-    QtConcurrent::blockingMap(starts, [&](qsizetype begin) { scan(begin, std::min(count, begin + slice)); });
+    QtConcurrent::blockingMap(workPool(), starts,
+                              [&](qsizetype begin) { scan(begin, std::min(count, begin + slice)); });
 }
 
 // The order of `count` rows: by group, then by lower-cased title in code-unit order; titles

@@ -73,7 +73,7 @@ template <class... Held>
 void releaseElsewhere(Held&&... held) {
     auto drop = [... kept = std::forward<Held>(held)] { (void(kept), ...); };
     // Moved in, so that the copy left here holds nothing by the time the worker is done.
-    QThreadPool::globalInstance()->start(std::function<void()>(std::move(drop)));
+    workPool()->start(std::function<void()>(std::move(drop)));
 }
 
 }  // namespace
