@@ -6,6 +6,7 @@
 #include "shell/workspace_intents.h"
 
 #include <QColor>
+#include <QTimer>
 
 using namespace pagelabels;
 
@@ -31,6 +32,7 @@ bool assign(T& field, const T& value) {
 HomeScreenModel::HomeScreenModel(QObject* parent)
     : StateFollower(Change::Jobs | Change::Sessions | Change::Library | Change::Account, parent),
       jobs_({"title", "site", "due", "status", "statusRole", "assignee", "initials"}),
+      shownJobs_({"title", "site", "due", "status", "statusRole", "assignee", "initials"}),
       sessions_({"title", "type", "place", "start", "end", "colour", "running"}),
       documents_({"name", "kind", "colour", "lastEdited", "owner"}) {}
 
@@ -141,6 +143,19 @@ void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& n
     jobs_.setRows(std::move(rows));
     jobsKey_ = QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
     jobRows_ = std::move(kept);
+    showJobs();
+}
+
+void HomeScreenModel::showJobs() {
+    const QList<RowModel::Row>& all = jobs_.rows();
+    shownJobs_.setRows(all.first(std::min(all.size(), jobRowsShown_)));
+    if (jobRowsShown_ >= all.size() || showingMore_) return;
+    showingMore_ = true;
+    QTimer::singleShot(0, this, [this] {
+        showingMore_ = false;
+        jobRowsShown_ += kJobRowsPerSlice;
+        showJobs();
+    });
 }
 
 // ---- Reports ----------------------------------------------------------------------------

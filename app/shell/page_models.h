@@ -67,6 +67,10 @@ class HomeScreenModel : public StateFollower {
     Q_PROPERTY(QString greeting READ greeting NOTIFY greetingChanged)
     Q_PROPERTY(QString longDate READ longDate NOTIFY greetingChanged)
     Q_PROPERTY(RowModel* jobs READ jobs CONSTANT)
+    // The Today rows the card builds so far: `jobs` from the top, a slice more on each turn
+    // of the event loop, so a day with hundreds of jobs due never holds the window while
+    // their rows are made.
+    Q_PROPERTY(RowModel* shownJobs READ shownJobs CONSTANT)
     Q_PROPERTY(RowModel* sessions READ sessions CONSTANT)
     Q_PROPERTY(RowModel* documents READ documents CONSTANT)
     // The first part of each card's identity (what the card's width adds follows in the view).
@@ -79,6 +83,8 @@ public:
     QString greeting() const { return greeting_; }
     QString longDate() const { return longDate_; }
     RowModel* jobs() { return &jobs_; }
+    RowModel* shownJobs() { return &shownJobs_; }
+    static constexpr int kJobRowsPerSlice = 12;
     RowModel* sessions() { return &sessions_; }
     RowModel* documents() { return &documents_; }
     QString jobsKey() const { return jobsKey_; }
@@ -106,9 +112,12 @@ private:
         bool madeFrom(const JobItem& job) const;
     };
     void selectJobs(const QList<JobItem>& jobs, const RecordTime& now);
+    void showJobs();
 
     QString greeting_, longDate_, jobsKey_, sessionsKey_, documentsKey_;
-    RowModel jobs_, sessions_, documents_;
+    RowModel jobs_, shownJobs_, sessions_, documents_;
+    qsizetype jobRowsShown_ = kJobRowsPerSlice;
+    bool showingMore_ = false;
     QHash<QString, JobRow> jobRows_;
     RecordTime jobRowsDay_;  // the day the kept rows were made on
 };

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "page_logic_fixtures.h"
 #include "pages_seed.h"
@@ -173,8 +174,9 @@ struct Models {
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
     QList<QAbstractItemModel*> lists() {
-        return {home.jobs(),     home.sessions(),      home.documents(),       insights.metrics(),
-                insights.bars(), insights.attention(), centre.notifications(), shell.badges()};
+        return {home.jobs(),          home.shownJobs(),       home.sessions(),
+                home.documents(),     insights.metrics(),     insights.bars(),
+                insights.attention(), centre.notifications(), shell.badges()};
     }
 
     Models() {
@@ -244,6 +246,34 @@ TEST(PageModels, OneEditedJobAmongTenThousandIsOneChangedRow) {
     ASSERT_EQ(centre.changed.size(), 1);
     EXPECT_EQ(centre.changed[0].second, QList<int>{rows::NotificationTitle});
     EXPECT_EQ(centre.total(), 1);
+}
+
+TEST(PageModels, TheTodayCardBuildsItsRowsASliceAtATimeInTheCardsOrder) {
+    Models m;
+    const int slice = HomeScreenModel::kJobRowsPerSlice;
+    const int due = slice * 3 + 5;
+    QList<JobItem> jobs;
+    for (int i = 0; i < due; ++i)
+        jobs << job(QStringLiteral("job-%1").arg(i),
+                    QStringLiteral("Inspection %1").arg(due - i, 3, 10, QChar('0')), todayAt(9));
+    pages_test::setWorkspace(m.state, jobs, {});
+    ASSERT_EQ(m.home.jobs()->count(), due);
+    EXPECT_EQ(m.home.shownJobs()->count(), slice) << "only the first slice at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.home.shownJobs()->count() == due; }, 5000));
+    for (int i = 0; i < due; ++i)
+        ASSERT_EQ(m.home.shownJobs()->rows()[i].id, m.home.jobs()->rows()[i].id) << i;
+    EXPECT_EQ(m.home.shownJobs()->rows()[0].id, QStringLiteral("job-%1").arg(due - 1)) << "title order";
+
+    // Built rows stay built: an edit of one job changes its row in place.
+    QSignalSpy inserted(m.home.shownJobs(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(m.home.shownJobs(), &QAbstractItemModel::rowsRemoved);
+    QList<JobItem> edited = m.state.jobs();
+    edited[0].title = QStringLiteral("Inspection 000, east stair");
+    pages_test::editJobs(m.state, edited);
+    EXPECT_EQ(m.home.shownJobs()->count(), due);
+    EXPECT_EQ(inserted.size() + removed.size(), 0);
+    EXPECT_EQ(m.home.shownJobs()->value(m.home.shownJobs()->indexOf(QStringLiteral("job-0")), rows::JobTitle),
+              QStringLiteral("Inspection 000, east stair"));
 }
 
 TEST(PageModels, EachNotificationRowOpensItsOwnNotificationWhenRecordsShareAnId) {

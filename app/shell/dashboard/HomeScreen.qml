@@ -215,7 +215,7 @@ Item {
                         }
                     }
                     Repeater {
-                        model: dashboard.jobs
+                        model: dashboard.shownJobs
                         // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
                         // qmllint disable unqualified
                         ItemDelegate {
