@@ -22,6 +22,9 @@ inline QThreadPool* workPool() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(QThread::idealThreadCount());
+        // Like Qt's own pool, its work ends before the application object goes: a task still
+        // running at exit would otherwise post to a destroyed application or touch freed data.
+        qAddPostRoutine([] { workPool()->waitForDone(); });
         return p;
     }();
     return pool;
