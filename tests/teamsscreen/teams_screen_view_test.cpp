@@ -233,9 +233,10 @@ TEST_F(TeamsScreenView, HeaderSettingsAndConfirmations) {
     click("team-menu-leave");
     click("team-confirm-accept");
     settle();
-    EXPECT_EQ(page->openTeamId(), "");
+    // The confirmation's answer reaches the page once its closing has run.
+    BRELT_WAIT_EQ(state.teams().size(), qsizetype(1));
+    BRELT_WAIT_EQ(page->openTeamId(), QString());
     EXPECT_EQ(page->errorNotice(), "");
-    EXPECT_EQ(state.teams().size(), 1);
     EXPECT_TRUE(need("teams-landing"));
 
     // The owner renames a local team; a blank name is refused inside the dialog.
