@@ -98,6 +98,20 @@ void ServiceConnection::abortAll() {
 QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString method, QString path,
                                                                       std::optional<boost::json::value> body,
                                                                       ServiceIdentity identity) {
+    auto sending =
+        sendCollaborationReply(std::move(method), std::move(path), std::move(body), std::move(identity));
+    const ServiceReply reply = co_await sending;
+    co_return replyObject(reply, kCouldNotConnect);
+}
+
+QCoro::Task<ServiceReply> ServiceConnection::sendCollaborationRaw(QString method, QString path,
+                                                                  ServiceIdentity identity) {
+    return sendCollaborationReply(std::move(method), std::move(path), std::nullopt, std::move(identity));
+}
+
+QCoro::Task<ServiceReply> ServiceConnection::sendCollaborationReply(QString method, QString path,
+                                                                    std::optional<boost::json::value> body,
+                                                                    ServiceIdentity identity) {
     ServiceCall call(collaborationNetwork_);
     registerCall(&call);
     // The connection may end while the request waits (its owner is destroyed).
@@ -124,30 +138,7 @@ QCoro::Task<boost::json::object> ServiceConnection::sendCollaboration(QString me
     } catch (const ServiceTransportError& error) {
         rethrowMapped(error, kOffline, kTooSlow, invalidServerResponseSentence());
     }
-    co_return replyObject(reply, kCouldNotConnect);
-}
-
-QCoro::Task<ServiceReply> ServiceConnection::sendCollaborationRaw(QString method, QString path,
-                                                                  ServiceIdentity identity) {
-    ServiceCall call(collaborationNetwork_);
-    registerCall(&call);
-    const QPointer<ServiceConnection> self(this);
-    const auto unregister = qScopeGuard([&] {
-        if (self) unregisterCall(&call);
-    });
-    ServiceRequest request;
-    request.method = method.toUtf8();
-    request.url = urlFor(path);
-    request.timeouts = timeouts_.collaboration;
-    request.headers = {{"Accept", "application/json"}};
-    request.headers += identityHeaders(identity);
-    try {
-        auto sent = call.run(std::move(request));
-        ServiceReply reply = co_await sent;
-        co_return reply;
-    } catch (const ServiceTransportError& error) {
-        rethrowMapped(error, kOffline, kTooSlow, invalidServerResponseSentence());
-    }
+    co_return reply;
 }
 
 QCoro::Task<boost::json::object> ServiceConnection::sendUpload(QList<QPair<QString, QString>> fields,

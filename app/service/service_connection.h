@@ -83,6 +83,10 @@ signals:
     void openClientsChanged();
 
 private:
+    // One collaboration exchange: its status and body as they arrived.
+    QCoro::Task<ServiceReply> sendCollaborationReply(QString method, QString path,
+                                                     std::optional<boost::json::value> body,
+                                                     ServiceIdentity identity);
     QUrl urlFor(const QString& path) const;
     void registerCall(ServiceCall* call);
     void unregisterCall(ServiceCall* call);
