@@ -274,19 +274,6 @@ private:
         qint64 generation = 0;
     };
     QCoro::Task<void> writeWorkspace(PersistTicket ticket);
-    // What the last write that went through stored, so a write of the very same workspace
-    // (the refresh that found nothing new, a save that changed nothing) is not written again.
-    struct WrittenSnapshot {
-        std::string profileText;
-        std::shared_ptr<const SnapshotPieces> pieces;
-        QString filePath;
-        qint64 generation = 0;
-        // The file as this write left it (size and time of change), so a file changed or
-        // removed by anyone else since is written again.
-        qint64 fileSize = -1;
-        qint64 fileChanged = 0;
-        bool sameAs(const WrittenSnapshot& other) const;
-    };
     // The whole snapshot as an object, in the table's order.
     boost::json::object workspaceSnapshot() const { return snapshotKeys_.object(); }
     void prepareFreshWorkspace();
@@ -325,7 +312,7 @@ private:
     // Unreadable stored texts of which no copy could be kept yet. While one is left, no
     // write of the workspace may replace it, so every such write is held back.
     QList<UnreadableText> unkeptTexts_;
-    std::shared_ptr<const WrittenSnapshot> lastWritten_;
+    std::shared_ptr<const WrittenWorkspace> lastWritten_;
     // True while start-up reads the stored workspace on a worker thread.
     bool loading_ = false;
 

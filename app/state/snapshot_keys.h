@@ -250,6 +250,20 @@ struct SnapshotPieces {
     void forEach(const std::function<void(std::string_view)>& piece) const;
 };
 
+// What the last write that went through stored, so a write of the very same workspace
+// (the refresh that found nothing new, a save that changed nothing) is not written again.
+struct WrittenWorkspace {
+    std::string profileText;
+    std::shared_ptr<const SnapshotPieces> pieces;
+    QString filePath;
+    qint64 generation = 0;
+    // The file as this write left it (size and time of change), so a file changed or
+    // removed by anyone else since is written again.
+    qint64 fileSize = -1;
+    qint64 fileChanged = 0;
+    bool sameAs(const WrittenWorkspace& other) const;
+};
+
 class SnapshotDecoders {
 public:
     using Apply = std::function<void()>;

@@ -65,7 +65,7 @@ bool samePieces(const SnapshotPieces& a, const SnapshotPieces& b) {
 
 }  // namespace
 
-bool PellivaneState::WrittenSnapshot::sameAs(const WrittenSnapshot& other) const {
+bool WrittenWorkspace::sameAs(const WrittenWorkspace& other) const {
     if (filePath != other.filePath || generation != other.generation || profileText != other.profileText)
         return false;
     const QFileInfo file(filePath);
@@ -96,7 +96,7 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     }
     struct EncodedWrite {
         std::shared_ptr<const PreferenceStream> stream;  // none when the workspace is as last written
-        std::shared_ptr<const WrittenSnapshot> written;
+        std::shared_ptr<const WrittenWorkspace> written;
     };
     std::string profileText = json::serialize(profile().toJson());
     auto capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
@@ -108,7 +108,7 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     const QPointer<PellivaneState> self(this);
     const bool fileCopyOwed = store.unreadableBackupFailed();
     // A file copy still owed is kept only by a write, so that write is never skipped.
-    std::shared_ptr<const WrittenSnapshot> last = fileCopyOwed ? nullptr : lastWritten_;
+    std::shared_ptr<const WrittenWorkspace> last = fileCopyOwed ? nullptr : lastWritten_;
     auto encoded = runInBackground(
         [capture = std::move(capture), protection, filePath, profileText = std::move(profileText),
          generation = ticket.generation, last = std::move(last)]() mutable -> EncodedWrite {
@@ -123,8 +123,8 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
             // Lets go of the lists at once, so an edit made while the text is sealed and
             // written changes its list in place instead of copying it.
             capture.reset();
-            auto written = std::make_shared<WrittenSnapshot>(
-                WrittenSnapshot{std::move(profileText), pieces, filePath, generation});
+            auto written = std::make_shared<WrittenWorkspace>(
+                WrittenWorkspace{std::move(profileText), pieces, filePath, generation});
             if (last && last->sameAs(*written)) return {nullptr, last};
             return {std::make_shared<ProtectedSnapshot>(pieces, protection, filePath), std::move(written)};
         },
@@ -144,7 +144,7 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
         throw;
     }
     if (self) {
-        auto written = std::make_shared<WrittenSnapshot>(*write.written);
+        auto written = std::make_shared<WrittenWorkspace>(*write.written);
         const QFileInfo file(filePath);
         written->fileSize = file.exists() ? file.size() : -1;
         written->fileChanged = file.lastModified().toMSecsSinceEpoch();
