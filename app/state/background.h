@@ -72,6 +72,9 @@ inline QThreadPool* workspaceThread() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(1);
+        // A write still running at exit finishes before the application object goes (see
+        // workPool): left running, it spread its encode over a pool the exit was tearing down.
+        qAddPostRoutine([] { workspaceThread()->waitForDone(); });
         return p;
     }();
     return pool;

@@ -158,6 +158,26 @@ void ViewWindow::waitForFrame() const {
     if (!drawFrame(window_.get())) throw ViewTestFailure(QStringLiteral("The test window drew no frame"));
 }
 
+namespace {
+
+// A pop-up's own item carries no name: it is named by the pop-up, else by its type and the
+// first named item it holds.
+QString popupName(QQuickItem* popupItem) {
+    const QObject* popup = popupItem->parent();
+    if (popup && !popup->objectName().isEmpty()) return popup->objectName();
+    QString name =
+        QString::fromLatin1(popup ? popup->metaObject()->className() : popupItem->metaObject()->className());
+    for (const QQuickItem* inside : popupItem->findChildren<QQuickItem*>())
+        if (!inside->objectName().isEmpty()) return name + QStringLiteral(" holding ") + inside->objectName();
+    for (const QQuickItem* inside : popupItem->findChildren<QQuickItem*>()) {
+        const QString text = inside->property("text").toString();
+        if (!text.isEmpty()) return name + QStringLiteral(" reading \"") + text + u'"';
+    }
+    return name;
+}
+
+}  // namespace
+
 void ViewWindow::waitPopupsClosed() const {
     QString open;
     const bool closed = waitFor(
@@ -166,8 +186,11 @@ void ViewWindow::waitPopupsClosed() const {
             for (QQuickItem* layer : window_->contentItem()->childItems()) {
                 if (!layer->inherits("QQuickOverlay")) continue;
                 for (QQuickItem* popup : layer->childItems())
-                    if (popup->isVisible()) {
-                        open = popup->objectName();
+                    // A tooltip shown because the pointer rests where the last click left it
+                    // takes no input and goes by itself.
+                    if (popup->isVisible() &&
+                        !(popup->parent() && popup->parent()->inherits("QQuickToolTip"))) {
+                        open = popupName(popup);
                         return false;
                     }
             }

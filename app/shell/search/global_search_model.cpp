@@ -49,6 +49,7 @@ QThreadPool* globalSearchThread() {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(1);
+        qAddPostRoutine([] { globalSearchThread()->waitForDone(); });
         return p;
     }();
     return pool;
