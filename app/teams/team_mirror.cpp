@@ -294,7 +294,13 @@ bool sharesRecord(const TeamSpace& a, const TeamSpace& b) {
 }  // namespace
 
 QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
-    if (teams_.teamSyncRunning() || teams_.teamWritesInFlight() > 0) co_return;
+    if (teams_.teamWritesInFlight() > 0) co_return;
+    auto round = rounds_.request({});
+    co_await round;
+}
+
+QCoro::Task<void> TeamMirror::runRound() {
+    if (teams_.teamWritesInFlight() > 0) co_return;
     const QList<TeamSpace> held = teams_.teams();
     // Without a team there is nothing to ask the service for and nothing to merge.
     if (held.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "records/schedule_records.h"
 #include "records/team_records.h"
 #include "service/service_http.h"
+#include "state/serial_queue.h"
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>
@@ -49,8 +50,10 @@ public:
 
     TeamMirror(StateCore& core, TeamsState& teams) : core_(core), teams_(teams) {}
 
-    // Refreshes every connected team, one after another; completes at once while a run or a
-    // team write is under way. The result is committed only when no team change, team write,
+    // Refreshes every connected team, one after another; completes at once while a team
+    // write is under way (the write refreshes when it ends). Asked while a run is under way,
+    // it completes after a run that started after the request, so a caller that has just
+    // written sees its write. The result is committed only when no team change, team write,
     // reset or account switch happened meanwhile.
     QCoro::Task<void> syncTeamWorkspaces();
 
@@ -80,6 +83,10 @@ private:
         bool sameAsHeld = false;  // the rebuilt team equals the held one
     };
     QCoro::Task<TeamRound> refreshTeam(TeamSpace team, QByteArray lastDigest);
+    QCoro::Task<void> runRound();
+    struct NoTicket {};
+    CoalescingRunner<NoTicket> rounds_{[this](const NoTicket&) { return runRound(); },
+                                       [](NoTicket&, const NoTicket&) {}};
 
     // A team's six lists as last read (members, messages, jobs, files, schedule, channels),
     // each kept current from what changed since.

@@ -309,6 +309,9 @@ TEST_F(HostDesktopServices, ARenderPastItsLimitIsKilledAndAnsweredWithTheSentenc
         EXPECT_EQ(e.message(), tooSlow);
     }
     EXPECT_EQ(brelt::test::await(::DesktopServices::pdfThumbnail(cyclic)), std::nullopt);
+    // Under the usual limit: on a loaded machine a fresh render process can take longer than
+    // the short one to start.
+    services->setRenderLimitForTesting(0ms);
     const DesktopMethodResult page = call("pdfPreviewPage", preview(letter, 0, 1800));
     EXPECT_EQ(page.kind, DesktopMethodResult::Kind::Success) << page.errorMessage.toStdString();
     const DesktopMethodResult first = call("pdfThumbnail", letter);

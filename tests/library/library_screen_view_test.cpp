@@ -414,6 +414,9 @@ TEST_F(LibraryScreenView, APdfThatNeverFinishesShowsItsSentenceAndHoldsNothing) 
     QTest::keyClick(&window, Qt::Key_Escape);
     BRELT_WAIT_UNTIL(!window.contentItem()->findChild<LibraryFileViewerState*>());
 
+    // The good file under the usual limit: on a loaded machine a fresh render process can
+    // take longer than the short one to start.
+    host->setRenderLimitForTesting(std::chrono::milliseconds(0));
     QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(plan.id)));
     BRELT_WAIT_UNTIL_FOR(
         (viewer = window.contentItem()->findChild<LibraryFileViewerState*>()) && !viewer->loading(), 20000);
