@@ -4,6 +4,7 @@
 #include "assistant/assistant_state.h"
 #include "platform/open_file_dialog.h"
 #include "shell/workspace_intents.h"
+#include "state/background.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -373,8 +374,8 @@ QCoro::Task<void> AssistantScreenState::attachFiles(bool images, QPointer<QQuick
     emit changed();
     // Files are read and encoded off the window's thread: up to 8 MB must not stall a frame.
     const QList<PellivaneAiAttachment> working = pending_;
-    auto prepared =
-        QtConcurrent::run([working, picked] { return prepareAttachments(working, picked, readWholeFile); });
+    auto prepared = QtConcurrent::run(
+        workPool(), [working, picked] { return prepareAttachments(working, picked, readWholeFile); });
     const PreparedAttachments result = co_await prepared;
     if (!self) co_return;
     pending_ = result.attachments;

@@ -9,6 +9,7 @@
 #include "jobs/job_operations.h"
 #include "schedule/schedule_state.h"
 #include "state/app_state.h"
+#include "state/background.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -483,7 +484,7 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
             for (const JobItem& j : team.jobs) names << j.title;
         }
         if (names.size() > 256) {
-            auto preparing = QtConcurrent::run([names] { LocalEntityMatcher::prepare(names); });
+            auto preparing = QtConcurrent::run(workPool(), [names] { LocalEntityMatcher::prepare(names); });
             co_await preparing;
         }
     }

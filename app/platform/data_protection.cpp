@@ -1,6 +1,7 @@
 #include "platform/data_protection.h"
 
 #include "records/errors.h"
+#include "state/background.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,8 +148,9 @@ void appendBase64(QByteArray& out, const unsigned char* bytes, qsizetype size) {
     }
     std::vector<qsizetype> slices;
     for (qsizetype at = 0; at < size; at += kSlice) slices.push_back(at);
-    QtConcurrent::blockingMap(
-        slices, [&](qsizetype at) { encodeBase64(o + at / 3 * 4, bytes + at, std::min(kSlice, size - at)); });
+    QtConcurrent::blockingMap(workPool(), slices, [&](qsizetype at) {
+        encodeBase64(o + at / 3 * 4, bytes + at, std::min(kSlice, size - at));
+    });
 }
 
 const std::array<signed char, 256>& base64Values() {
@@ -197,7 +199,7 @@ std::optional<QByteArray> decodeBase64(QByteArrayView text) {
         std::vector<qsizetype> slices;
         for (qsizetype g = 0; g < whole; g += kSliceGroups) slices.push_back(g);
         std::atomic<bool> good{true};
-        QtConcurrent::blockingMap(slices, [&](qsizetype g) {
+        QtConcurrent::blockingMap(workPool(), slices, [&](qsizetype g) {
             if (!decodeGroups(o + g * 3, in + g * 4, std::min(kSliceGroups, whole - g))) good = false;
         });
         ok = good;

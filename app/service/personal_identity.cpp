@@ -9,6 +9,7 @@
 
 #include "records/errors.h"
 #include "service/identity_kdf.h"
+#include "state/background.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -45,7 +46,7 @@ void PersonalIdentity::ensurePersonalCode() {
 QCoro::Task<QString> PersonalIdentity::derivePersonalIdentityToken(QString email, QString password) {
     const std::string emailText = email.toStdString();
     const std::string passwordText = password.toStdString();
-    auto derivation = QtConcurrent::run([emailText, passwordText] {
+    auto derivation = QtConcurrent::run(workPool(), [emailText, passwordText] {
         return QString::fromStdString(identity_kdf::derivePersonalToken(emailText, passwordText));
     });
     try {
