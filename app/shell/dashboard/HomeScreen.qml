@@ -188,6 +188,14 @@ Item {
                     readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
                     IdentityFade { id: jobsFade; duration: home.fade; target: todayCard.contentColumn }
+                    // One menu serves every row: a menu of its own would be built with each
+                    // row, and a day can have hundreds of them.
+                    Menu {
+                        id: jobMenu
+                        property string jobId
+                        MenuItem { text: "Open job"; onTriggered: WorkspaceIntents.openJob(jobMenu.jobId) }
+                        MenuItem { text: "Edit job"; onTriggered: WorkspaceIntents.editJob(jobMenu.jobId) }
+                    }
                     WorkspaceLabel {
                         visible: dashboard.jobs.count === 0
                         padding: 18
@@ -295,14 +303,14 @@ Item {
                                     }
                                 }
                                 ToolButton {
+                                    id: jobOptions
                                     text: "\u22EF"
                                     ToolTip.visible: hovered
                                     ToolTip.text: "Job options"
-                                    onClicked: jobMenu.open()
-                                    Menu {
-                                        id: jobMenu
-                                        MenuItem { text: "Open job"; onTriggered: WorkspaceIntents.openJob(jobRow.recordId) }
-                                        MenuItem { text: "Edit job"; onTriggered: WorkspaceIntents.editJob(jobRow.recordId) }
+                                    onClicked: {
+                                        jobMenu.jobId = jobRow.recordId
+                                        jobMenu.parent = jobOptions
+                                        jobMenu.open()
                                     }
                                 }
                             }
