@@ -112,6 +112,8 @@ Item {
     }
 
     Flickable {
+        id: pageFlick
+        objectName: "dashboard-scroll"
         anchors.fill: parent
         contentHeight: page.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
@@ -169,6 +171,7 @@ Item {
             }
 
             GridLayout {
+                id: cardsGrid
                 Layout.fillWidth: true
                 columns: home.effectiveWidth >= 1120 ? 2 : 1
                 columnSpacing: 18
@@ -222,11 +225,25 @@ Item {
                             Item { Layout.preferredWidth: 40 }
                         }
                     }
-                    Repeater {
+                    // Every job due today is listed, and a day can have hundreds: only the rows
+                    // within the page's visible part (and a screen more) are built, so the
+                    // page never holds an item tree that grows with the workspace.
+                    ListView {
+                        id: todayRows
+                        readonly property real placedAt: y + todayCard.contentColumn.y + todayCard.y + cardsGrid.y + page.y
+                        readonly property real reach: pageFlick.height
+                        width: parent.width
+                        height: contentHeight
+                        interactive: false
+                        cacheBuffer: 0
+                        // A current row would be kept built wherever the page is scrolled.
+                        currentIndex: -1
+                        displayMarginBeginning: -Math.max(0, pageFlick.contentY - placedAt - reach)
+                        displayMarginEnd: -Math.max(0, placedAt + height - (pageFlick.contentY + pageFlick.height) - reach)
                         model: dashboard.shownJobs
                         // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
                         // qmllint disable unqualified
-                        ItemDelegate {
+                        delegate: ItemDelegate {
                             id: jobRow
                             required property string recordId
                             required property string title
@@ -237,7 +254,7 @@ Item {
                             required property string assignee
                             required property string initials
                             objectName: "dashboard-job-" + recordId
-                            width: parent.width
+                            width: todayRows.width
                             onClicked: WorkspaceIntents.openJob(recordId)
                             contentItem: RowLayout {
                                 spacing: 10
