@@ -127,7 +127,7 @@ void JobOperations::saveJob(JobItem job) {
     }
     state().assistantState().setAssistantJobId(saved.id);
     keepSave(core_.persist());
-    core_.notifyChanged(areas);
+    core_.notifyJobsChanged(areas, {saved.id});
     pushInBackground(saved);
 }
 

@@ -138,6 +138,16 @@ JobsScreenState::Entry JobsScreenState::makeEntry(const JobItem& job, const Reco
 void JobsScreenState::setListInBackgroundFrom(qsizetype jobs) { listInBackgroundFrom() = jobs; }
 
 void JobsScreenState::recompute(Change::Areas areas) {
+    // A save names the jobs it changed: their rows are mended where they stand, and the rest
+    // of the list is neither compared nor listed again.
+    if (areas.testFlag(Change::Jobs) && !areas.testFlag(Change::Account) && changedJobIds() &&
+        mendRows(*changedJobIds())) {
+        buildTabs();
+        buildInspector();
+        emit changed();
+        emit listed();
+        return;
+    }
     if (areas.testAnyFlags(Change::Jobs | Change::Account)) ++jobsRevision_;
     if (tableRevision_ != jobsRevision_ || table_->day != dayNumber(jobsNow())) {
         relist();
@@ -148,7 +158,7 @@ void JobsScreenState::recompute(Change::Areas areas) {
     emit changed();
 }
 
-std::shared_ptr<const JobsScreenState::EntryTable> JobsScreenState::rebuildEntries(
+std::shared_ptr<JobsScreenState::EntryTable> JobsScreenState::rebuildEntries(
     const QList<JobItem>& jobs, std::shared_ptr<const EntryTable> previous, const RecordTime& now,
     const QString& email) {
     auto table = std::make_shared<EntryTable>();
@@ -203,24 +213,25 @@ const JobItem* JobsScreenState::jobById(const QString& id) const {
     const PellivaneState* s = state();
     const auto at = table_->at.constFind(id);
     if (!s || at == table_->at.cend()) return nullptr;
-    const qsizetype source = table_->entries[*at].source;
+    const qsizetype source = std::as_const(table_->entries)[*at].source;
     if (source >= s->jobs().size() || s->jobs()[source].id != id) return nullptr;
     return &s->jobs()[source];
 }
 
-JobsScreenState::Listing JobsScreenState::listEntries(std::shared_ptr<const EntryTable> table,
+bool JobsScreenState::listedBy(const Entry& e, const ListRequest& request) {
+    if (!(e.tabs & request.tabBit)) return false;
+    if (request.overdueOnly ? !e.overdue : (request.wanted >= 0 && e.statusCode != request.wanted))
+        return false;
+    return request.needle.isEmpty() || e.search.contains(request.needle);
+}
+
+JobsScreenState::Listing JobsScreenState::listEntries(std::shared_ptr<EntryTable> table,
                                                       const ListRequest& request,
                                                       const QList<RowModel::Row>& shown) {
     Listing listing;
-    const QList<Entry>& entries = table->entries;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        if (!(e.tabs & request.tabBit)) continue;
-        if (request.overdueOnly ? !e.overdue : (request.wanted >= 0 && e.statusCode != request.wanted))
-            continue;
-        if (!request.needle.isEmpty() && !e.search.contains(request.needle)) continue;
-        listing.listed.append(i);
-    }
+    const QList<Entry>& entries = std::as_const(table->entries);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (listedBy(entries[i], request)) listing.listed.append(i);
     std::stable_sort(listing.listed.begin(), listing.listed.end(), [&](qsizetype a, qsizetype b) {
         return jobSortsBefore(request.order, entries[a].key, entries[b].key);
     });
@@ -246,8 +257,7 @@ JobsScreenState::Listing JobsScreenState::listEntries(std::shared_ptr<const Entr
     return listing;
 }
 
-void JobsScreenState::relist() {
-    const PellivaneState* s = state();
+JobsScreenState::ListRequest JobsScreenState::listRequest() const {
     ListRequest request;
     request.needle = jobSearchNeedle(searchText_);
     qsizetype tab = 0;
@@ -259,14 +269,71 @@ void JobsScreenState::relist() {
     if (statusFilter_ == QLatin1String("active")) request.wanted = 2;
     if (statusFilter_ == QLatin1String("archived")) request.wanted = 3;
     request.overdueOnly = statusFilter_ == QLatin1String("overdue");
+    return request;
+}
 
+bool JobsScreenState::mendRows(const QStringList& ids) {
+    const PellivaneState* s = state();
+    // Only a table that no listing reads or will replace, and that shares its entries with
+    // no other table, can change in place.
+    if (!s || listingRuns_ > 0 || tableRevision_ != jobsRevision_ || table_.use_count() != 1 ||
+        !table_->entries.isDetached())
+        return false;
+    const RecordTime now = jobsNow();
+    EntryTable& table = *table_;
+    const QList<JobItem>& jobs = s->jobs();
+    if (table.day != dayNumber(now) || table.email != s->profile().email ||
+        jobs.size() != table.entries.size())
+        return false;
+    const ListRequest request = listRequest();
+    // The listing's order: its sort, then the stored order among equals (a stable sort).
+    const auto before = [&](qsizetype a, const Entry& ea, qsizetype b, const Entry& eb) {
+        if (jobSortsBefore(request.order, ea.key, eb.key)) return true;
+        if (jobSortsBefore(request.order, eb.key, ea.key)) return false;
+        return a < b;
+    };
+    for (const QString& id : ids) {
+        const auto at = table.at.constFind(id);
+        if (at == table.at.cend()) return false;  // a new job moves every stored position
+        const qsizetype i = *at;
+        Entry& held = table.entries[i];
+        if (held.source >= jobs.size() || jobs[held.source].id != id) return false;
+        const JobItem& job = jobs[held.source];
+        if (held.madeFrom(job)) continue;
+        Entry fresh = makeEntry(job, now, table.email);
+        fresh.source = held.source;
+        const bool listed = listedBy(held, request);
+        if (listed != listedBy(fresh, request)) return false;
+        qsizetype row = -1;
+        if (listed) {
+            row = listed_.indexOf(i);
+            if (row < 0 || row >= rows_.count() || rows_.rows()[row].id != id) return false;
+            if (row > 0 && !before(listed_[row - 1], table.entries[listed_[row - 1]], i, fresh)) return false;
+            if (row + 1 < listed_.size() &&
+                !before(i, fresh, listed_[row + 1], table.entries[listed_[row + 1]]))
+                return false;
+        }
+        for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t) {
+            const quint8 bit = quint8(1u << t);
+            if ((held.tabs & bit) != (fresh.tabs & bit))
+                table.counts[jobWorkspaceTabs()[t].key] += (fresh.tabs & bit) ? 1 : -1;
+        }
+        held = std::move(fresh);
+        if (row >= 0) rows_.setRowValues(static_cast<int>(row), held.values);
+    }
+    return true;
+}
+
+void JobsScreenState::relist() {
+    const PellivaneState* s = state();
+    const ListRequest request = listRequest();
     const RecordTime now = jobsNow();
     const bool rebuild = tableRevision_ != jobsRevision_ || table_->day != dayNumber(now);
     QList<JobItem> jobs = s ? s->jobs() : QList<JobItem>();
     const QString email = s ? s->profile().email : QString();
     const quint64 generation = ++listGeneration_;
     const quint64 revision = jobsRevision_;
-    std::shared_ptr<const EntryTable> table = table_;
+    std::shared_ptr<EntryTable> table = table_;
     QList<RowModel::Row> shown = rows_.rows();
     auto work = [jobs = std::move(jobs), table = std::move(table), shown = std::move(shown), request, now,
                  email, rebuild]() mutable {
@@ -296,21 +363,20 @@ void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRe
     if (rebuilt) tableRevision_ = jobsRevision;
     // The replaced table holds an entry per job: it is let go on a worker thread, so the
     // handover costs the UI thread no more than the rows' comparison.
-    std::shared_ptr<const EntryTable> replaced = std::exchange(table_, std::move(listing.table));
+    std::shared_ptr<EntryTable> replaced = std::exchange(table_, std::move(listing.table));
     if (replaced.use_count() == 1 && replaced->entries.size() >= listInBackgroundFrom())
         workPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     listed_ = std::move(listing.listed);
-    if (listing.relayOut) rows_.setRows({});
-    rows_.setRows(std::move(listing.rows));
+    if (listing.relayOut)
+        rows_.replaceRows(std::move(listing.rows));
+    else
+        rows_.setRows(std::move(listing.rows));
     finishRelist();
     emit listed();
 }
 
 void JobsScreenState::finishRelist() {
-    qsizetype tab = 0;
-    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
-        if (jobWorkspaceTabs()[t].key == workspaceTab_) tab = t;
-    const QList<Entry>& entries = table_->entries;
+    const QList<Entry>& entries = std::as_const(table_->entries);
     shownJobId_.clear();
     if (!listed_.isEmpty()) {
         shownJobId_ = entries[listed_.first()].id;
@@ -322,6 +388,15 @@ void JobsScreenState::finishRelist() {
                 }
     }
 
+    buildTabs();
+    buildInspector();
+    emit changed();
+}
+
+void JobsScreenState::buildTabs() {
+    qsizetype tab = 0;
+    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
+        if (jobWorkspaceTabs()[t].key == workspaceTab_) tab = t;
     tabs_.clear();
     for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t) {
         const JobViewChoice& choice = jobWorkspaceTabs()[t];
@@ -330,13 +405,11 @@ void JobsScreenState::finishRelist() {
                              {"count", table_->counts.value(choice.key)},
                              {"selected", t == tab}};
     }
-    buildInspector();
-    emit changed();
 }
 
 QStringList JobsScreenState::listedIds() const {
     QStringList ids;
-    for (const qsizetype i : listed_) ids << table_->entries[i].id;
+    for (const qsizetype i : listed_) ids << std::as_const(table_->entries)[i].id;
     return ids;
 }
 
@@ -368,7 +441,7 @@ void JobsScreenState::setSearchText(const QString& text) {
 }
 
 void JobsScreenState::selectTab(const QString& key) {
-    if (key != workspaceTab_) rows_.setRows({});
+    if (key != workspaceTab_) rows_.replaceRows({});
     workspaceTab_ = key;
     searchText_.clear();
     selectedJobId_.reset();
@@ -378,7 +451,7 @@ void JobsScreenState::selectTab(const QString& key) {
 
 void JobsScreenState::chooseStatus(const QString& key) {
     // Another filter keeps few of the shown rows in place; the list is laid out afresh.
-    if (key != statusFilter_) rows_.setRows({});
+    if (key != statusFilter_) rows_.replaceRows({});
     statusFilter_ = key;
     relist();
 }
@@ -387,7 +460,7 @@ void JobsScreenState::chooseSort(const QString& key) {
     if (jobSortOrder(key) != jobSortOrder(sortKey_)) {
         // A new order moves nearly every row; the list is laid out afresh rather than moved
         // row by row. The selection is the page's and stays.
-        rows_.setRows({});
+        rows_.replaceRows({});
     }
     sortKey_ = key;
     relist();

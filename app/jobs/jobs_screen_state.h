@@ -116,7 +116,8 @@ public:
 
 signals:
     void changed();
-    // A listing's result has been handed to the page.
+    // The page's list follows the jobs and the filters again: a listing's result has been
+    // handed over, or saved jobs were mended in their rows.
     void listed();
 
 protected:
@@ -143,8 +144,9 @@ private:
         bool madeFrom(const JobItem& job) const;
     };
     static Entry makeEntry(const JobItem& job, const RecordTime& now, const QString& email);
-    // Every job's entry, with where each id stands and the tab counts: shared, never changed
-    // once built, so a worker thread can read one while the page shows another.
+    // Every job's entry, with where each id stands and the tab counts: shared, so a worker
+    // thread can read one while the page shows another, and changed in place only while the
+    // page alone holds it.
     struct EntryTable {
         QList<Entry> entries;  // in stored order
         QHash<QString, qsizetype> at;
@@ -161,23 +163,29 @@ private:
         bool overdueOnly = false;
     };
     struct Listing {
-        std::shared_ptr<const EntryTable> table;
+        std::shared_ptr<EntryTable> table;
         QList<qsizetype> listed;  // rows of table->entries, in list order
         QList<RowModel::Row> rows;
         bool relayOut = false;  // most rows come or go: the list is laid out afresh
     };
     // The entries made again from `jobs` where a job changed (any thread).
-    static std::shared_ptr<const EntryTable> rebuildEntries(const QList<JobItem>& jobs,
-                                                            std::shared_ptr<const EntryTable> previous,
-                                                            const RecordTime& now, const QString& email);
+    static std::shared_ptr<EntryTable> rebuildEntries(const QList<JobItem>& jobs,
+                                                      std::shared_ptr<const EntryTable> previous,
+                                                      const RecordTime& now, const QString& email);
+    static bool listedBy(const Entry& entry, const ListRequest& request);
     // Filter, sort and rows (any thread).
-    static Listing listEntries(std::shared_ptr<const EntryTable> table, const ListRequest& request,
+    static Listing listEntries(std::shared_ptr<EntryTable> table, const ListRequest& request,
                                const QList<RowModel::Row>& shown);
+    ListRequest listRequest() const;
+    // Makes the entries of the jobs `ids` again and gives their rows the new values, when
+    // every one of them keeps its place in the list; false when the list must be made again.
+    bool mendRows(const QStringList& ids);
     // The shown job as the state holds it now.
     const JobItem* jobById(const QString& id) const;
     void relist();
     void applyListing(Listing listing, bool rebuilt, quint64 jobsRevision);
     void finishRelist();
+    void buildTabs();
     void buildInspector();
     QString workspaceTab_ = QStringLiteral("personal");
     QString sortKey_ = QStringLiteral("newest");
@@ -190,7 +198,7 @@ private:
     std::optional<QString> refreshError_;
 
     JobsRefreshServices services_;
-    std::shared_ptr<const EntryTable> table_ = std::make_shared<EntryTable>();
+    std::shared_ptr<EntryTable> table_ = std::make_shared<EntryTable>();
     // Raised by every change of the jobs; the table is current while it was built at the
     // latest one.
     quint64 jobsRevision_ = 1;

@@ -44,7 +44,8 @@ void HomeScreenModel::recompute(Change::Areas changed) {
     bool identity = false;
     if (changed.testFlag(Change::Jobs)) {
         const QString key = jobsKey_;
-        selectJobs(s ? s->jobs() : QList<JobItem>{}, now);
+        const QStringList* ids = changedJobIds();
+        if (!s || !ids || !mendJobs(*ids, s->jobs(), now)) selectJobs(s ? s->jobs() : QList<JobItem>{}, now);
         identity = key != jobsKey_;
     }
     if (changed.testAnyFlags(Change::Sessions | Change::Account)) {
@@ -91,6 +92,24 @@ bool HomeScreenModel::JobRow::madeFrom(const JobItem& job) const {
            sameValue(teamName, job.teamName);
 }
 
+HomeScreenModel::JobRow HomeScreenModel::makeJobRow(const JobItem& job, const RecordTime& now) const {
+    const auto pill = dashboardStatusPill(job, now);
+    const QString assignee = dashboardAssigneeText(job);
+    return {job.title,
+            job.status,
+            job.origin,
+            job.dueDate,
+            job.assigneeNames,
+            job.claimedBy,
+            job.counterpartyName,
+            job.teamName,
+            job.title.toLower(),
+            dashboardJobKeyPart(job),
+            {job.title, dashboardSiteText(job),
+             job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set"), pill.text,
+             pill.colourRole, assignee, dashboardInitials(assignee)}};
+}
+
 // The Today card: the selection of dashboardTodayJobs, with each row made again only when
 // its job changed (or the day did).
 void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& now) {
@@ -110,22 +129,7 @@ void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& n
             picks.push_back({&job, *found});
             continue;
         }
-        const auto pill = dashboardStatusPill(job, now);
-        const QString assignee = dashboardAssigneeText(job);
-        picks.push_back({&job,
-                         {job.title,
-                          job.status,
-                          job.origin,
-                          job.dueDate,
-                          job.assigneeNames,
-                          job.claimedBy,
-                          job.counterpartyName,
-                          job.teamName,
-                          job.title.toLower(),
-                          dashboardJobKeyPart(job),
-                          {job.title, dashboardSiteText(job),
-                           job.dueDate ? dashboardDueLabel(*job.dueDate, now) : QStringLiteral("Not set"),
-                           pill.text, pill.colourRole, assignee, dashboardInitials(assignee)}}});
+        picks.push_back({&job, makeJobRow(job, now)});
     }
     std::stable_sort(picks.begin(), picks.end(), [](const Pick& a, const Pick& b) {
         return dashboardJobBefore(*a.job, a.row.lowerTitle, *b.job, b.row.lowerTitle);
@@ -143,6 +147,61 @@ void HomeScreenModel::selectJobs(const QList<JobItem>& jobs, const RecordTime& n
     jobs_.setRows(std::move(rows));
     jobsKey_ = QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
     jobRows_ = std::move(kept);
+    showJobs();
+}
+
+bool HomeScreenModel::mendJobs(const QStringList& ids, const QList<JobItem>& jobs, const RecordTime& now) {
+    const DayWindow today(now);
+    if (!jobRowsDay_.isAtSameMomentAs(today.day().local())) return false;
+    QStringList order;
+    order.reserve(jobs_.count());
+    for (const RowModel::Row& row : jobs_.rows()) order << row.id;
+    for (const QString& id : ids) {
+        const JobItem* job = nullptr;
+        for (const JobItem& j : jobs)
+            if (j.id == id) {
+                job = &j;
+                break;
+            }
+        const bool listed = jobRows_.contains(id);
+        if (!job || !dashboardListsJob(*job, today)) {
+            if (!listed) continue;
+            order.removeOne(id);
+            jobRows_.remove(id);
+            continue;
+        }
+        if (listed && jobRows_.constFind(id)->madeFrom(*job)) continue;
+        JobRow row = makeJobRow(*job, now);
+        if (listed) order.removeOne(id);
+        // Among equal deadlines and titles the stored order decides, which the card does not
+        // keep: such a job is placed by the whole selection.
+        qsizetype at = 0;
+        for (const QString& other : std::as_const(order)) {
+            const JobRow& o = *jobRows_.constFind(other);
+            const bool rowFirst = dashboardJobBefore(row.dueDate, row.lowerTitle, o.dueDate, o.lowerTitle);
+            if (!rowFirst && !dashboardJobBefore(o.dueDate, o.lowerTitle, row.dueDate, row.lowerTitle))
+                return false;
+            if (rowFirst) break;
+            ++at;
+        }
+        order.insert(at, id);
+        jobRows_.insert(id, std::move(row));
+    }
+    showJobRows(order);
+    return true;
+}
+
+void HomeScreenModel::showJobRows(const QStringList& order) {
+    QList<RowModel::Row> rows;
+    rows.reserve(order.size());
+    QStringList parts;
+    for (const QString& id : order) {
+        const JobRow& row = *jobRows_.constFind(id);
+        rows << RowModel::Row{id, row.values};
+        parts << row.keyPart;
+    }
+    jobs_.setRows(std::move(rows));
+    jobsKey_ = QStringLiteral("dashboard-jobs-") + parts.join(QLatin1Char('|'));
     showJobs();
 }
 

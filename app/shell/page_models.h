@@ -111,7 +111,12 @@ private:
         QVariantList values;
         bool madeFrom(const JobItem& job) const;
     };
+    JobRow makeJobRow(const JobItem& job, const RecordTime& now) const;
     void selectJobs(const QList<JobItem>& jobs, const RecordTime& now);
+    // Follows a change of the jobs `ids` alone: each leaves, joins or moves within the card;
+    // false when the whole selection must be made again.
+    bool mendJobs(const QStringList& ids, const QList<JobItem>& jobs, const RecordTime& now);
+    void showJobRows(const QStringList& order);
     void showJobs();
 
     QString greeting_, longDate_, jobsKey_, sessionsKey_, documentsKey_;

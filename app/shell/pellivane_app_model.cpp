@@ -85,7 +85,7 @@ ShellServices shellServicesFor(PellivaneState& state) {
                                           s->settingsState().scheduleReminders(),
                                           s->settingsState().jobNotifications(),
                                           s->settingsState().teamNotifications()};
-        return bell->counter.count(sources, RecordTime::now(), changed);
+        return bell->counter.count(sources, RecordTime::now(), changed, s->changedJobIds());
     };
     services.undoController = [s]() -> UndoController* { return s ? s->undoController() : nullptr; };
     return services;

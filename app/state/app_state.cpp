@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <stdexcept>
+#include <utility>
 
 PellivaneState::PellivaneState()
     : undoController_(new UndoController(this)),
@@ -55,7 +56,18 @@ PellivaneState::~PellivaneState() = default;
 
 void PellivaneState::notifyChanged(Change::Areas areas) {
     if (disposed_ || areas == Change::None) return;
+    // A change announced from within another one names no jobs, whatever the outer one named.
+    std::optional<QStringList> outer = std::exchange(changedJobIds_, std::nullopt);
     emit areasChanged(areas);
+    changedJobIds_ = std::move(outer);
+    emit changed();
+}
+
+void PellivaneState::notifyJobsChanged(Change::Areas areas, QStringList jobIds) {
+    if (disposed_ || areas == Change::None) return;
+    std::optional<QStringList> outer = std::exchange(changedJobIds_, std::move(jobIds));
+    emit areasChanged(areas);
+    changedJobIds_ = std::move(outer);
     emit changed();
 }
 

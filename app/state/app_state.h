@@ -127,6 +127,10 @@ public:
 
     // Announces a change of `areas` (areasChanged, then changed); silent once disposed.
     void notifyChanged(Change::Areas areas) override;
+    void notifyJobsChanged(Change::Areas areas, QStringList jobIds) override;
+    // While `areasChanged` is being emitted: the only jobs the change touched, or null when
+    // it did not name them and any job may have changed.
+    const QStringList* changedJobIds() const { return changedJobIds_ ? &*changedJobIds_ : nullptr; }
 
     // ---- The groups ------------------------------------------------------------------------
 
@@ -308,6 +312,7 @@ private:
     qint64 workspaceGeneration_ = 0;
     CoalescingRunner<PersistTicket> persistQueue_;
     bool disposed_ = false;
+    std::optional<QStringList> changedJobIds_;
     bool initialised_ = false;
     // Unreadable stored texts of which no copy could be kept yet. While one is left, no
     // write of the workspace may replace it, so every such write is held back.

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -57,6 +58,9 @@ public:
 
     // Announces a change of `areas`; silent once the state is disposed.
     virtual void notifyChanged(Change::Areas areas) = 0;
+    // The same for a change whose jobs part touched only the jobs `jobIds`, so a listener
+    // that keeps something per job can mend those alone.
+    virtual void notifyJobsChanged(Change::Areas areas, QStringList jobIds) = 0;
     virtual bool disposed() const = 0;
     // The QObject that lives as long as the state: parent of timers, and what a task guards
     // with a QPointer across its waits.

@@ -84,6 +84,25 @@ TEST_F(JobOperationsTest, SavingPutsANewJobFirstKeepsAnExistingOnesPlaceAndWrite
     EXPECT_EQ(snapshot.at("jobs").as_array()[0].as_object().at("id"), "c");
 }
 
+// Listeners that keep a row per job mend the saved one alone: the save names it while its
+// change is announced, and a change that names nothing reads as any job.
+TEST_F(JobOperationsTest, ASaveNamesTheJobItChangedWhileItIsAnnounced) {
+    seed({makeJob("a", "A"), makeJob("b", "B")});
+    std::vector<std::optional<QStringList>> heard;
+    QObject::connect(&state, &PellivaneState::areasChanged, &state, [&] {
+        const QStringList* ids = state.changedJobIds();
+        heard.push_back(ids ? std::optional<QStringList>(*ids) : std::nullopt);
+    });
+    JobItem edited = stored("b");
+    edited.description = "more";
+    state.jobsState().operations().saveJob(edited);
+    state.notifyChanged(Change::Jobs);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], std::optional<QStringList>(QStringList{"b"}));
+    EXPECT_EQ(heard[1], std::nullopt);
+    EXPECT_EQ(state.changedJobIds(), nullptr) << "only while the change is announced";
+}
+
 TEST_F(JobOperationsTest, RenamingAPersonalJobOffersAnUndoThatRestoresTheOldTitle) {
     seed({makeJob("a", "Old")});
     JobItem renamed = stored("a");

@@ -84,4 +84,55 @@ TEST(JobsListing, OnlyTheNewestListingIsTakenAndAnEditMeanwhileIsListed) {
     EXPECT_EQ(page.listedIds().size(), expected(state.jobs(), QStringLiteral("boiler")).size());
 }
 
+// A saved job's row changes where it stands: no listing, one changed row, every other row
+// as it was. A save that takes the job out of the search lists the page again.
+TEST(JobsListing, ASavedJobChangesItsOwnRowInPlace) {
+    JobsScreenState::setListInBackgroundFrom(0);
+    const auto restore = qScopeGuard([] { JobsScreenState::setListInBackgroundFrom(5000); });
+    PellivaneState state;
+    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
+    StateSeed::load(state, {{"jobs", seedRecords(workspace(3000))}});
+    JobsScreenState page;
+    page.setState(&state);
+    ASSERT_TRUE(listingEnded(page));
+    const QStringList listed = page.listedIds();
+    const QList<RowModel::Row> rowsBefore = page.rows()->rows();
+
+    QList<std::pair<int, QList<int>>> changed;
+    int structural = 0;
+    RowModel* rows = page.rows();
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, rows,
+                     [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                         for (int r = from.row(); r <= to.row(); ++r) changed.push_back({r, roles});
+                     });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(rows, signal, rows, [&] { ++structural; });
+    QObject::connect(rows, &QAbstractItemModel::rowsMoved, rows, [&] { ++structural; });
+    QObject::connect(rows, &QAbstractItemModel::modelReset, rows, [&] { ++structural; });
+
+    JobItem renamed = state.jobs()[10];
+    renamed.title = QStringLiteral("Ladder survey 10, north wing");
+    state.jobsState().operations().saveJob(renamed);
+    EXPECT_FALSE(page.listing()) << "no listing for one saved row";
+    EXPECT_EQ(page.listedIds(), listed);
+    const int row = page.rows()->indexOf(renamed.id);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0], (std::pair<int, QList<int>>{row, {rows::JobRowTitle}}));
+    EXPECT_EQ(structural, 0);
+    EXPECT_EQ(page.rows()->value(row, rows::JobRowTitle).toString(), renamed.title);
+    for (int i = 0; i < rowsBefore.size(); ++i)
+        if (i != row) ASSERT_EQ(page.rows()->rows()[i].values, rowsBefore[i].values) << i;
+    EXPECT_EQ(page.tabCount(QStringLiteral("personal")), 3000);
+
+    page.setSearchText(QStringLiteral("boiler"));
+    ASSERT_TRUE(listingEnded(page));
+    JobItem moved = state.jobs()[0];  // a boiler check
+    moved.title = QStringLiteral("Ladder survey 0");
+    state.jobsState().operations().saveJob(moved);
+    EXPECT_TRUE(page.listing()) << "a job that leaves the search is listed again";
+    ASSERT_TRUE(listingEnded(page));
+    EXPECT_FALSE(page.listedIds().contains(moved.id));
+    EXPECT_EQ(page.listedIds(), expected(state.jobs(), QStringLiteral("boiler")));
+}
+
 }  // namespace

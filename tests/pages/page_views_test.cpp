@@ -7,8 +7,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 #include "page_logic_fixtures.h"
 #include "shell/kit/page_dialogs.h"
+#include "shell/page_models.h"
 #include "shell/search/global_search_model.h"
 #include "shell/workspace_intents.h"
 #include "state/app_state.h"
@@ -253,6 +256,51 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(pages(), QVariantList{WorkspacePage::Assistant});
     EXPECT_EQ(find("dashboard-assistant-input")->property("text").toString(), QString());
+    home->setParentItem(nullptr);
+}
+
+// A day with hundreds of jobs due lists them all, but builds only the rows near the part of
+// the page on screen; scrolling down builds the rows it reaches, down to the last.
+TEST_F(PageWindow, TheTodayCardBuildsOnlyTheRowsNearTheScreen) {
+    const RecordTime now = RecordTime::now();
+    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    QList<JobItem> jobs;
+    for (int i = 0; i < 300; ++i)
+        jobs << job(QStringLiteral("j%1").arg(i), QStringLiteral("Inspection %1").arg(i, 3, 10, QChar('0')),
+                    today);
+    pages_test::setWorkspace(state, jobs, {});
+    pages_test::setReduceMotion(state, true);
+    auto* home =
+        qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    ASSERT_NE(home, nullptr);
+    home->setParentItem(page);
+    home->setSize(QSizeF(1200, 800));
+    BRELT_WAIT_UNTIL(find("dashboard-job-j0"));
+    const std::function<int(QQuickItem*)> built = [&](QQuickItem* item) {
+        int n = item->isVisible() && item->objectName().startsWith(QLatin1String("dashboard-job-")) ? 1 : 0;
+        for (QQuickItem* child : item->childItems()) n += built(child);
+        return n;
+    };
+    auto* flick = find("dashboard-scroll");
+    ASSERT_NE(flick, nullptr);
+    // Every row is listed by the card once its slices are in; few of them are built.
+    auto* dashboard = home->findChild<HomeScreenModel*>();
+    ASSERT_NE(dashboard, nullptr);
+    BRELT_WAIT_EQ(dashboard->shownJobs()->count(), 300);
+    BRELT_WAIT_UNTIL(flick->property("contentHeight").toDouble() > 4 * flick->height());
+    const int first = built(home);
+    EXPECT_GT(first, 5);
+    EXPECT_LT(first, 100);
+    EXPECT_EQ(find("dashboard-job-j299"), nullptr);
+
+    const auto toTheEnd = [&] {
+        flick->setProperty("contentY",
+                           std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+        return find("dashboard-job-j299") != nullptr;
+    };
+    BRELT_WAIT_UNTIL(toTheEnd());
+    BRELT_WAIT_UNTIL(find("dashboard-job-j0") == nullptr);  // rows far above are let go
+    EXPECT_LT(built(home), 100);
     home->setParentItem(nullptr);
 }
 

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 #include "page_logic_fixtures.h"
 #include "pages_seed.h"
 #include "shell/kit/day_start.h"
@@ -326,6 +329,76 @@ TEST(PageModels, AChangeThatTouchesNothingTheyReadUpdatesNoModel) {
         for (size_t i = 0; i < told.size(); ++i) EXPECT_EQ(told[i]->total(), 0) << i << " " << areas.toInt();
         EXPECT_EQ(greeting.size() + identity.size() + unread.size() + facts.size(), 0) << areas.toInt();
     }
+}
+
+// The Today card and the bell as a fresh selection of the same workspace has them.
+void expectAsSelectedAfresh(Models& m, const QString& step) {
+    HomeScreenModel fresh;
+    fresh.setState(&m.state);
+    ASSERT_EQ(m.home.jobs()->count(), fresh.jobs()->count()) << qPrintable(step);
+    for (int i = 0; i < fresh.jobs()->count(); ++i) {
+        EXPECT_EQ(m.home.jobs()->rows()[i].id, fresh.jobs()->rows()[i].id)
+            << qPrintable(step) << " row " << i;
+        EXPECT_EQ(m.home.jobs()->rows()[i].values, fresh.jobs()->rows()[i].values) << qPrintable(step);
+    }
+    EXPECT_EQ(m.home.jobsKey(), fresh.jobsKey()) << qPrintable(step);
+    PellivaneShellState shell{shellServicesFor(m.state)};
+    shell.reloadFacts();
+    EXPECT_EQ(m.shell.unreadNotifications(), shell.unreadNotifications()) << qPrintable(step);
+}
+
+// A save names the job it changed, and the card and the bell follow that job alone: whether
+// it leaves the card, joins it, moves within it, ties with another row or only changes what
+// the bell counts, they end where a fresh selection ends, and never by a reset.
+TEST(PageModels, ASavedJobMovesTheTodayCardAndTheBellAsAFreshSelectionWould) {
+    Models m;
+    QList<JobItem> jobs;
+    for (int i = 0; i < 24; ++i)
+        jobs << job(QStringLiteral("job-%1").arg(i),
+                    QStringLiteral("Inspection %1").arg(i, 2, 10, QChar('0')),
+                    i % 2 ? todayAt(9) + std::chrono::hours(24 * 60) : todayAt(9));
+    pages_test::setWorkspace(m.state, jobs, {});
+    ASSERT_EQ(m.home.jobs()->count(), 12);
+    Told told(m.home.jobs());
+
+    struct Edit {
+        const char* step;
+        int job;
+        std::function<void(JobItem&)> change;
+    };
+    const std::vector<Edit> edits{
+        {"retitled to the end", 4, [](JobItem& j) { j.title = QStringLiteral("Inspection 99"); }},
+        {"due later: leaves", 6, [](JobItem& j) { j.dueDate = todayAt(9) + std::chrono::hours(24 * 60); }},
+        {"due today: joins first", 7, [](JobItem& j) { j.dueDate = todayAt(8); }},
+        {"archived: leaves", 8, [](JobItem& j) { j.status = QStringLiteral("archived"); }},
+        {"changes requested: the bell only", 10,
+         [](JobItem& j) { j.approvalStatus = QStringLiteral("changes_requested"); }},
+        {"the same title as another", 12, [](JobItem& j) { j.title = QStringLiteral("inspection 14"); }},
+        {"a row's own values", 14, [](JobItem& j) { j.assigneeNames = {QStringLiteral("Sam Ode")}; }},
+    };
+    for (const Edit& edit : edits) {
+        JobItem edited = m.state.jobs()[edit.job];
+        edit.change(edited);
+        m.state.jobsState().putJob(edited);
+        m.state.notifyJobsChanged(Change::Jobs, {edited.id});
+        expectAsSelectedAfresh(m, QString::fromLatin1(edit.step));
+    }
+    EXPECT_EQ(told.resets, 0);
+    EXPECT_EQ(m.home.jobs()->rows().last().id, QStringLiteral("job-4"));
+    EXPECT_EQ(m.home.jobs()->rows().first().id, QStringLiteral("job-7"));
+
+    // Hidden, the card keeps the named changes and a change that named none, and catches up
+    // with both when shown.
+    m.home.setActive(false);
+    JobItem due = m.state.jobs()[9];
+    due.dueDate = todayAt(10);
+    m.state.jobsState().putJob(due);
+    m.state.notifyJobsChanged(Change::Jobs, {due.id});
+    QList<JobItem> edited = m.state.jobs();
+    edited[0].dueDate.reset();
+    pages_test::editJobs(m.state, edited);
+    m.home.setActive(true);
+    expectAsSelectedAfresh(m, QStringLiteral("shown again"));
 }
 
 // The root view's wiring: the bell follows the areas the notifications read, and only those.

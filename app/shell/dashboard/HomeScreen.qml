@@ -112,6 +112,8 @@ Item {
     }
 
     Flickable {
+        id: pageFlick
+        objectName: "dashboard-scroll"
         anchors.fill: parent
         contentHeight: page.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
@@ -169,6 +171,7 @@ Item {
             }
 
             GridLayout {
+                id: cardsGrid
                 Layout.fillWidth: true
                 columns: home.effectiveWidth >= 1120 ? 2 : 1
                 columnSpacing: 18
@@ -188,6 +191,14 @@ Item {
                     readonly property string identity: dashboard.jobsKey + "-" + (effective >= 800) + "-" + (effective >= 660)
                     onIdentityChanged: jobsFade.restart()
                     IdentityFade { id: jobsFade; duration: home.fade; target: todayCard.contentColumn }
+                    // One menu serves every row: a menu of its own would be built with each
+                    // row, and a day can have hundreds of them.
+                    Menu {
+                        id: jobMenu
+                        property string jobId
+                        MenuItem { text: "Open job"; onTriggered: WorkspaceIntents.openJob(jobMenu.jobId) }
+                        MenuItem { text: "Edit job"; onTriggered: WorkspaceIntents.editJob(jobMenu.jobId) }
+                    }
                     WorkspaceLabel {
                         visible: dashboard.jobs.count === 0
                         padding: 18
@@ -214,11 +225,25 @@ Item {
                             Item { Layout.preferredWidth: 40 }
                         }
                     }
-                    Repeater {
+                    // Every job due today is listed, and a day can have hundreds: only the rows
+                    // within the page's visible part (and a screen more) are built, so the
+                    // page never holds an item tree that grows with the workspace.
+                    ListView {
+                        id: todayRows
+                        readonly property real placedAt: y + todayCard.contentColumn.y + todayCard.y + cardsGrid.y + page.y
+                        readonly property real reach: pageFlick.height
+                        width: parent.width
+                        height: contentHeight
+                        interactive: false
+                        cacheBuffer: 0
+                        // A current row would be kept built wherever the page is scrolled.
+                        currentIndex: -1
+                        displayMarginBeginning: -Math.max(0, pageFlick.contentY - placedAt - reach)
+                        displayMarginEnd: -Math.max(0, placedAt + height - (pageFlick.contentY + pageFlick.height) - reach)
                         model: dashboard.shownJobs
                         // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
                         // qmllint disable unqualified
-                        ItemDelegate {
+                        delegate: ItemDelegate {
                             id: jobRow
                             required property string recordId
                             required property string title
@@ -229,7 +254,7 @@ Item {
                             required property string assignee
                             required property string initials
                             objectName: "dashboard-job-" + recordId
-                            width: parent.width
+                            width: todayRows.width
                             onClicked: WorkspaceIntents.openJob(recordId)
                             contentItem: RowLayout {
                                 spacing: 10
@@ -295,14 +320,14 @@ Item {
                                     }
                                 }
                                 ToolButton {
+                                    id: jobOptions
                                     text: "\u22EF"
                                     ToolTip.visible: hovered
                                     ToolTip.text: "Job options"
-                                    onClicked: jobMenu.open()
-                                    Menu {
-                                        id: jobMenu
-                                        MenuItem { text: "Open job"; onTriggered: WorkspaceIntents.openJob(jobRow.recordId) }
-                                        MenuItem { text: "Edit job"; onTriggered: WorkspaceIntents.editJob(jobRow.recordId) }
+                                    onClicked: {
+                                        jobMenu.jobId = jobRow.recordId
+                                        jobMenu.parent = jobOptions
+                                        jobMenu.open()
                                     }
                                 }
                             }

@@ -131,10 +131,14 @@ bool dashboardSessionRunning(const ScheduleBlock& session, const RecordTime& now
 
 bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
                         const QString& lowerTitleB) {
-    if (a.dueDate && !b.dueDate) return true;
-    if (!a.dueDate && b.dueDate) return false;
-    if (a.dueDate && b.dueDate && !a.dueDate->isAtSameMomentAs(*b.dueDate))
-        return a.dueDate->isBefore(*b.dueDate);
+    return dashboardJobBefore(a.dueDate, lowerTitleA, b.dueDate, lowerTitleB);
+}
+
+bool dashboardJobBefore(const std::optional<RecordTime>& dueA, const QString& lowerTitleA,
+                        const std::optional<RecordTime>& dueB, const QString& lowerTitleB) {
+    if (dueA && !dueB) return true;
+    if (!dueA && dueB) return false;
+    if (dueA && dueB && !dueA->isAtSameMomentAs(*dueB)) return dueA->isBefore(*dueB);
     return lowerTitleA.compare(lowerTitleB) < 0;
 }
 

@@ -49,6 +49,8 @@ inline bool dashboardListsJob(const JobItem& job, const DayWindow& today) {
 // The Today card's order (compareJobDeadline), with each job's lower-cased title made once.
 bool dashboardJobBefore(const JobItem& a, const QString& lowerTitleA, const JobItem& b,
                         const QString& lowerTitleB);
+bool dashboardJobBefore(const std::optional<RecordTime>& dueA, const QString& lowerTitleA,
+                        const std::optional<RecordTime>& dueB, const QString& lowerTitleB);
 // One job's part of the Today card's identity: its id, status and due date.
 QString dashboardJobKeyPart(const JobItem& job);
 

@@ -1,8 +1,11 @@
 #include "shell/kit/row_model.h"
 
+#include "state/background.h"
+
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +97,27 @@ bool RowModel::setRows(QList<Row> next) {
     }
     if (rows_.size() != before) emit countChanged();
     return told;
+}
+
+void RowModel::replaceRows(QList<Row> rows) {
+    const qsizetype before = rows_.size();
+    beginResetModel();
+    QList<Row> old = std::exchange(rows_, std::move(rows));
+    endResetModel();
+    if (rows_.size() != before) emit countChanged();
+    if (old.size() >= 4096) workPool()->start([old = std::move(old)]() mutable { old = {}; });
+}
+
+bool RowModel::setRowValues(int row, QVariantList values) {
+    if (row < 0 || row >= rows_.size()) return false;
+    Row& held = rows_[row];
+    QList<int> changed;
+    for (qsizetype r = 0; r < std::max(held.values.size(), values.size()); ++r)
+        if (held.values.value(r) != values.value(r)) changed << FirstRole + static_cast<int>(r);
+    held.values = std::move(values);
+    if (changed.isEmpty()) return false;
+    emit dataChanged(index(row), index(row), changed);
+    return true;
 }
 
 bool RowModel::removeMissing(const QHash<QString, int>& next) {

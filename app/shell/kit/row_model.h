@@ -54,6 +54,13 @@ public:
     // Replaces the rows, telling the views only the differences; returns whether it told
     // them anything. Of rows that share an id only the first is kept.
     bool setRows(QList<Row> rows);
+    // Lays the views out afresh with `rows`, whose ids are all different: for a list whose
+    // rows nearly all come or go, one reset costs the views less than a row-by-row account,
+    // and nothing is compared. A long list it held is let go on a worker thread.
+    void replaceRows(QList<Row> rows);
+    // Gives one row new values in its place, telling the views of the roles that changed;
+    // returns whether it told them anything.
+    bool setRowValues(int row, QVariantList values);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

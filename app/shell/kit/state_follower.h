@@ -6,7 +6,10 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 // The base of every screen state and view model: follows one state and recomputes when a change touched its areas
 // (and once, fully, whenever the state is set). While its view is hidden (`active` false)
@@ -33,10 +36,18 @@ protected:
     StateFollower(Change::Areas areas, QObject* parent);
     // `changed` holds at least one of the model's areas; Change::All after a new state.
     virtual void recompute(Change::Areas changed) = 0;
+    // While `recompute` runs: the only jobs its change of Change::Jobs touched, or null when
+    // any job may have changed (a change that named none, a new state, or a change that named
+    // none among those noted while hidden).
+    const QStringList* changedJobIds() const { return jobIds_ ? &*jobIds_ : nullptr; }
 
 private:
+    void recomputeFor(Change::Areas changed, std::optional<QStringList> jobIds);
+
     Change::Areas areas_;
-    Change::Areas pending_;  // changed while hidden
+    Change::Areas pending_;                                     // changed while hidden
+    std::optional<QStringList> pendingJobIds_ = QStringList();  // named by the jobs changes noted
+    std::optional<QStringList> jobIds_;
     bool active_ = true;
     QPointer<PellivaneState> state_;
     QMetaObject::Connection connection_;

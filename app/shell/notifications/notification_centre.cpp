@@ -210,8 +210,30 @@ int UnreadNotificationCounter::jobUnread(const JobItem& job, int kinds, const QS
     return unreadOf(list, readIds);
 }
 
+bool UnreadNotificationCounter::mendShares(const NotificationSources& src, const QStringList& ids) {
+    if (jobs_.size() != src.jobs.size()) return false;
+    int unread = jobsUnread_;
+    for (const QString& id : ids) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < jobs_.size(); ++i)
+            if (jobs_[i].id == id) {
+                at = i;
+                break;
+            }
+        if (at < 0 || src.jobs[at].id != id) return false;
+        const JobItem& job = src.jobs[at];
+        const int kinds = kindsOf(job);
+        if (kinds == jobs_[at].kinds) continue;
+        const JobShare share{job.id, kinds, jobUnread(job, kinds, src.readIds)};
+        unread += share.unread - jobs_[at].unread;
+        jobs_[at] = share;
+    }
+    jobsUnread_ = unread;
+    return true;
+}
+
 int UnreadNotificationCounter::count(const NotificationSources& src, const RecordTime& now,
-                                     Change::Areas changed) {
+                                     Change::Areas changed, const QStringList* changedJobs) {
     const Window w(now);
     // A new day moves every window; a new read mark or setting may change any share.
     if (!counted_ || !w.today.isAtSameMomentAs(today_) ||
@@ -242,6 +264,9 @@ int UnreadNotificationCounter::count(const NotificationSources& src, const Recor
         return sessionsUnread_ + teamsUnread_;
     }
     const bool all = changed == Change::All;
+    // A change that names its jobs costs a share per named job.
+    if (!all && changedJobs && mendShares(src, *changedJobs))
+        return sessionsUnread_ + jobsUnread_ + teamsUnread_;
     int unread = 0;
     // The usual change leaves every job in its place: the shares are checked there.
     qsizetype i = 0;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class WorkspaceIntents;
@@ -71,8 +72,10 @@ constexpr int kNotificationPauseMs = 160;
 // other areas costs nothing. The count is always the one of the full list.
 class UnreadNotificationCounter {
 public:
-    // `changed`: the areas changed since the last call (anything for the first call).
-    int count(const NotificationSources& sources, const RecordTime& now, Change::Areas changed);
+    // `changed`: the areas changed since the last call (anything for the first call);
+    // `changedJobs`: the only jobs those changes touched, when they named them.
+    int count(const NotificationSources& sources, const RecordTime& now, Change::Areas changed,
+              const QStringList* changedJobs = nullptr);
 
 private:
     // A job's share depends only on its id, on which of its three notifications exist and on
@@ -84,6 +87,9 @@ private:
     };
     int kindsOf(const JobItem& job) const;
     int jobUnread(const JobItem& job, int kinds, const QSet<QString>& readIds) const;
+    // Counts the shares of the jobs `ids` again where they stand; false when one of them is
+    // not where its share is kept (a job added or removed).
+    bool mendShares(const NotificationSources& sources, const QStringList& ids);
 
     bool counted_ = false;
     RecordTime today_;
