@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "core/http_core.h"
+#include "core/http_server.h"
 
 namespace service::list_pages {
 
@@ -98,6 +99,8 @@ private:
 }  // namespace
 
 void onListThread(const std::function<void()>& work) {
+    // The listener already runs large reads on its own lower-priority threads.
+    if (HttpServer::onBackgroundThread()) return work();
     static ListThreads threads;
     threads.run(work);
 }

@@ -30,7 +30,8 @@ inline constexpr const char* kFullHeader = "X-Brelt-Full";
 // Runs `work` on one of the few threads that read and build list replies, at a lower
 // scheduling priority, and waits for it; what it throws comes back here. A crowd of large reads
 // then takes the processors only when nothing else wants them, and a short request never waits
-// behind them for one.
+// behind them for one. On one of the listener's lower-priority threads (where large reads run
+// from the start) it runs at once.
 void onListThread(const std::function<void()>& work);
 
 // A route handler that runs on the list threads.

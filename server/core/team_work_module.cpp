@@ -48,24 +48,24 @@ void TeamWorkModule::registerRoutes(ApiRouter& router) {
             (this->*method)(req, res, ctx.requireCaller());
         };
     };
-    router.add("GET", "/api/team-messages", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listMessages)));
+    router.addLarge("GET", "/api/team-messages", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listMessages)));
     router.add("POST", "/api/team-messages", Access::Collaboration, route(&TeamWorkModule::postMessage));
-    router.add("GET", "/api/team-channels", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listChannels)));
-    router.add("GET", "/api/team-jobs", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listJobs)));
+    router.addLarge("GET", "/api/team-channels", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listChannels)));
+    router.addLarge("GET", "/api/team-jobs", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listJobs)));
     router.add("POST", "/api/team-jobs", Access::Collaboration, route(&TeamWorkModule::saveJob));
     router.add("DELETE", "/api/team-jobs/([^/]+)", Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
                    deleteJob(req, res, ctx.requireCaller(), ctx.match[1].str());
                });
-    router.add("GET", "/api/team-schedule", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listSessions)));
+    router.addLarge("GET", "/api/team-schedule", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listSessions)));
     router.add("POST", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::saveSession));
     router.add("DELETE", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::deleteSession));
-    router.add("GET", "/api/team-files", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listFiles)));
+    router.addLarge("GET", "/api/team-files", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listFiles)));
 }
 
 void TeamWorkModule::requireJobWriteRate(const Caller& caller, const std::string& workspaceId) {

@@ -387,6 +387,43 @@ TEST_F(TeamScale, ReadersOfTheLargestPagesDoNotHoldUpOtherRequests) {
     EXPECT_NE(finished.back(), "me");
 }
 
+TEST_F(TeamScale, LargePagesKeepTheirFramingOnAConnectionThatGoesOnBeingUsed) {
+    // 10 MB pages: more than a connection takes at once, so each is sent in more than one go.
+    seedMessages(1000, 20000);
+    std::string identity;
+    for (const auto& [name, value] : as(member)) identity += name + ": " + value + "\r\n";
+    const std::string page = "/api/team-messages" + pair(member) + "&limit=500";
+    const int fd = rawsock::connectFrom(service_->port());
+    // Pipelined, so each reply must end exactly where its length says for the next to be read.
+    rawsock::sendAll(fd, "GET " + page + " HTTP/1.1\r\nHost: x\r\n" + identity + "\r\n" +
+                             "GET /api/auth/me HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer none\r\n\r\n" +
+                             "GET " + page + "&cursor=c501 HTTP/1.1\r\nHost: x\r\n" + identity + "\r\n" +
+                             "HEAD " + page + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + identity +
+                             "\r\n");
+    std::string buffer;
+    const std::string first = rawsock::readReply(fd, 30000, buffer);
+    ASSERT_EQ(rawsock::statusOf(first), 200) << first.substr(0, 300);
+    const auto newest = boost::json::parse(rawsock::bodyOf(first)).at("messages").as_array();
+    ASSERT_EQ(newest.size(), 500u);
+    EXPECT_EQ(newest.back().at("id").as_string(), "seeded-999");
+    EXPECT_EQ(rawsock::statusOf(rawsock::readReply(fd, 30000, buffer)), 401);
+    const std::string second = rawsock::readReply(fd, 30000, buffer);
+    ASSERT_EQ(rawsock::statusOf(second), 200) << second.substr(0, 300);
+    const auto older = boost::json::parse(rawsock::bodyOf(second)).at("messages").as_array();
+    ASSERT_EQ(older.size(), 500u);
+    EXPECT_EQ(older.back().at("id").as_string(), "seeded-499");
+    // A HEAD names the length of the page it does not send, and the connection then closes.
+    bool closed = false;
+    const std::string head = buffer + rawsock::readUntilClose(fd, 30000, &closed);
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(rawsock::statusOf(head), 200) << head.substr(0, 300);
+    EXPECT_EQ(rawsock::bodyOf(head), "");
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(rawsock::bodyOf(first).size()) + "\r\n"),
+              std::string::npos)
+        << head;
+}
+
 TEST_F(TeamScale, AnUploadIsJudgedBeforeItsFirstByteIsStored) {
     const std::size_t before = storedFiles(dataDir());
     // Someone in no team, with the team's leaked member token, declares 20 MB and sends the
