@@ -64,6 +64,10 @@ struct ListQuery {
     std::vector<std::string> scopes;  // where its removals are logged
 };
 
+// Whether a removal logged with its readers (the people of a private conversation, as their
+// stored JSON list) is named to the caller; without one, every removal is.
+using RemovalFilter = std::function<bool(const std::string& readers)>;
+
 struct Page {
     std::vector<SqlRow> rows;  // newest row key first
     std::optional<std::int64_t> nextCursor;
@@ -75,7 +79,8 @@ struct Page {
 };
 
 // Reads the page inside the caller's read transaction.
-Page read(SqlConnection& db, const ListQuery& query, const PageRequest& request);
+Page read(SqlConnection& db, const ListQuery& query, const PageRequest& request,
+          const RemovalFilter& mayName = {});
 
 // The headers of the page.
 void writeHeaders(httplib::Response& res, const Page& page);

@@ -83,6 +83,13 @@ void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         hidden = team_conversations::hiddenChannelIds(db, access, caller.email);
+        // Only the removals of messages the caller could read are named, as only those reached it.
+        list_pages::RemovalFilter mayName;
+        if (!access.owner) {
+            mayName = [&caller](const std::string& readers) {
+                return team_conversations::listsPerson(readers, caller.email);
+            };
+        }
         page =
             list_pages::read(db,
                              {"SELECT id, author_name, author_email, body, channel_id, reply_to, created_at, "
@@ -92,7 +99,7 @@ void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response
                               7,
                               0,
                               {"messages:" + access.workspace.id}},
-                             request);
+                             request, mayName);
     });
     // The reply is built on a reader of its own after the read has ended; a thread reads
     // oldest first within its page.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -270,6 +273,61 @@ TEST_F(TeamScale, ARefreshNamesRemovedItemsAndFallsBackToAFullPageWhenItCannotSa
     }
     // A page larger than the maximum reads the maximum.
     EXPECT_EQ(get(member, base + "&limit=100000").status, 200);
+}
+
+TEST_F(TeamScale, ARefreshNamesOnlyTheRemovedMessagesTheReaderCouldRead) {
+    const auto channel = [&](const std::string& id, boost::json::array people, bool isPrivate) {
+        return call(member, "POST", "/api/team-channels",
+                    {{"workspaceId", kTeamId},
+                     {"token", member.teamToken},
+                     {"channel",
+                      {{"id", id},
+                       {"name", id},
+                       {"memberEmails", std::move(people)},
+                       {"isPrivate", isPrivate}}}})
+            .status;
+    };
+    ASSERT_EQ(channel("site-a", {member.email}, true), 200);
+    ASSERT_EQ(channel("yard", {}, false), 200);
+    std::map<std::string, std::string> ids;
+    for (const char* where : {"site-a", "yard"}) {
+        const Reply posted = call(member, "POST", "/api/team-messages",
+                                  {{"workspaceId", kTeamId},
+                                   {"token", member.teamToken},
+                                   {"authorEmail", member.email},
+                                   {"body", std::string("Note in ") + where},
+                                   {"channelId", where}});
+        ASSERT_EQ(posted.status, 200) << posted.raw;
+        ids[where] = std::string(posted.body.at("message").at("id").as_string());
+    }
+    std::map<std::string, std::string> tokens;
+    for (const TeamCaller* reader : {&owner, &member, &admin})
+        tokens[reader->email] =
+            get(*reader, "/api/team-messages" + pair(*reader)).header("X-Brelt-Change-Token");
+    for (const char* where : {"site-a", "yard"})
+        ASSERT_EQ(call(owner, "DELETE", "/api/team-channels" + pair(owner) + "&" + query("id", where)).status,
+                  200);
+
+    // The people of the private conversation (and the owner) learn both went; anyone else only
+    // of the one they could read.
+    const std::string both = ids["site-a"] + "," + ids["yard"];
+    const std::pair<const TeamCaller*, std::string> expected[] = {
+        {&owner, both}, {&member, both}, {&admin, ids["yard"]}};
+    for (const auto& [reader, removed] : expected) {
+        const Listing changes =
+            get(*reader, "/api/team-messages" + pair(*reader) + "&since=" + tokens[reader->email]);
+        ASSERT_EQ(changes.status, 200) << reader->email;
+        EXPECT_TRUE(changes.header("X-Brelt-Full").empty()) << reader->email;
+        std::vector<std::string> named;
+        std::stringstream list(changes.header("X-Brelt-Removed"));
+        for (std::string id; std::getline(list, id, ',');) named.push_back(id);
+        std::sort(named.begin(), named.end());
+        std::vector<std::string> wanted;
+        std::stringstream want(removed);
+        for (std::string id; std::getline(want, id, ',');) wanted.push_back(id);
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(named, wanted) << reader->email;
+    }
 }
 
 TEST_F(TeamScale, EveryListAndTheFeedsArePagedWithTheirShapeKept) {
