@@ -1196,9 +1196,9 @@ LoadRun runPolledLoad(int port, int connections, Clock::time_point end,
 // member refresh's reads of both teams (workspace, members, messages, jobs, files, schedule,
 // conversations, each as an older client asks it: no paging parameters); reports both p99s and
 // their ratio (goal: at most 2). The 32 connections are driven from BRELT_LOAD_CLIENT_THREADS
-// (2) threads, so the load generator does not itself crowd the processors /me needs. Then a 50 MB team file upload sent at 350 KB/s (goal: it
-// completes, however long it takes), and the peak resident memory of the whole run (goal: under
-// 256 MB).
+// (2) threads, so the load generator does not itself crowd the processors /me needs. Then a
+// 50 MB team file upload sent at 350 KB/s (goal: it completes, however long it takes), and the
+// peak resident memory of the whole run (goal: under 256 MB).
 long ownPeakRssMb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
