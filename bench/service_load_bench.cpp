@@ -1090,15 +1090,115 @@ void TeamFileTransfer(benchmark::State& state) {
 
 BENCHMARK(TeamFileTransfer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The connections of runLoad driven from `threads` threads that wait on all their connections at
+// once, instead of a blocking thread for each: the load then costs the processors little beyond
+// what the service itself spends, so what a run measures is the service, not 32 runnable client
+// threads beside it. Connection i sends request(i, n) as its n-th request the moment its previous
+// reply has arrived whole, as runLoad's connections do; a reply counts when its status is 200.
+LoadRun runPolledLoad(int port, int connections, Clock::time_point end,
+                      const std::function<std::string(int i, long n)>& request, int subnet, int threads) {
+    struct Connection {
+        int fd = -1;
+        int index = 0;
+        long sent = 0;
+        std::string out;
+        std::size_t written = 0;
+        std::string in;
+        Clock::time_point started;
+    };
+    std::mutex merge;
+    LoadRun run;
+    run.latencies.resize(1);
+    std::atomic<long> failures{0};
+    const auto drive = [&](int first, int step) {
+        std::vector<Connection> mine;
+        for (int i = first; i < connections; i += step) {
+            Connection c;
+            c.index = i;
+            c.fd = connectFrom(port, "127.0." + std::to_string(subnet) + "." + std::to_string(1 + i / 16));
+            if (c.fd < 0) {
+                ++failures;
+                continue;
+            }
+            mine.push_back(std::move(c));
+        }
+        const auto next = [&](Connection& c) {
+            c.out = request(c.index, c.sent++);
+            c.written = 0;
+            c.started = Clock::now();
+        };
+        for (auto& c : mine) next(c);
+        std::vector<double> local;
+        std::vector<pollfd> polls(mine.size());
+        char buffer[1 << 16];
+        while (Clock::now() < end && !mine.empty()) {
+            for (std::size_t k = 0; k < mine.size(); ++k)
+                polls[k] = {mine[k].fd,
+                            static_cast<short>(mine[k].written < mine[k].out.size() ? POLLOUT : POLLIN), 0};
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (::poll(polls.data(), polls.size(), static_cast<int>(std::max<long long>(1, left))) < 0) break;
+            for (std::size_t k = 0; k < mine.size(); ++k) {
+                auto& c = mine[k];
+                if (polls[k].revents == 0) continue;
+                if (c.written < c.out.size()) {
+                    const auto n = ::send(c.fd, c.out.data() + c.written, c.out.size() - c.written,
+                                          MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0) c.written += static_cast<std::size_t>(n);
+                    continue;
+                }
+                const auto got = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got <= 0) {
+                    // The service closed the connection: it counts as a failure and is not reopened.
+                    ++failures;
+                    ::close(c.fd);
+                    c.fd = -1;
+                    continue;
+                }
+                c.in.append(buffer, static_cast<std::size_t>(got));
+                const auto headEnd = c.in.find("\r\n\r\n");
+                if (headEnd == std::string::npos) continue;
+                // Every reply of these reads carries its length.
+                std::string head = c.in.substr(0, headEnd);
+                std::transform(head.begin(), head.end(), head.begin(),
+                               [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+                const auto at = head.find("\r\ncontent-length:");
+                const std::size_t length =
+                    at == std::string::npos ? 0 : std::strtoull(head.c_str() + at + 17, nullptr, 10);
+                if (c.in.size() < headEnd + 4 + length) continue;
+                const double ms = msSince(c.started);
+                if (head.rfind("http/1.1 200", 0) == 0) {
+                    local.push_back(ms);
+                } else {
+                    ++failures;
+                }
+                c.in.erase(0, headEnd + 4 + length);
+                next(c);
+            }
+            std::erase_if(mine, [](const Connection& c) { return c.fd < 0; });
+            polls.resize(mine.size());
+        }
+        for (auto& c : mine) ::close(c.fd);
+        std::lock_guard lock(merge);
+        run.latencies[0].insert(run.latencies[0].end(), local.begin(), local.end());
+    };
+    std::vector<std::thread> drivers;
+    for (int t = 0; t < threads; ++t) drivers.emplace_back(drive, t, threads);
+    for (auto& driver : drivers) driver.join();
+    run.failures = failures.load();
+    return run;
+}
+
 }  // namespace
 
 // TeamScaleLoad: teams of 5,000 and 50,000 messages with 20 jobs each. GET /api/auth/me alone on
 // one connection for BRELT_LOAD_SECONDS, then again beside 32 connections cycling through a
 // member refresh's reads of both teams (workspace, members, messages, jobs, files, schedule,
 // conversations, each as an older client asks it: no paging parameters); reports both p99s and
-// their ratio (goal: at most 2). Then a 50 MB team file upload sent at 350 KB/s (goal: it
-// completes, however long it takes), and the peak resident memory of the whole run (goal: under
-// 256 MB).
+// their ratio (goal: at most 2). The 32 connections are driven from BRELT_LOAD_CLIENT_THREADS
+// (2) threads, so the load generator does not itself crowd the processors /me needs. Then a
+// 50 MB team file upload sent at 350 KB/s (goal: it completes, however long it takes), and the
+// peak resident memory of the whole run (goal: under 256 MB).
 long ownPeakRssMb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -1224,16 +1324,19 @@ void TeamScaleLoad(benchmark::State& state) {
                   "/api/team-files", "/api/team-schedule", "/api/team-channels"})
                 reads.push_back(path + pair);
         }
-        const RequestMix mix{1,
-                             [&](httplib::Client& client, int, int i, long n) {
-                                 const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
-                                 return client.Get(reads[at % reads.size()], headers);
-                             },
-                             [](int) { return std::string("team read failed"); }};
         const auto end = secondsFromNow(bench.seconds);
         std::vector<double> beside;
         std::thread reference([&] { beside = meAlone(end); });
-        LoadRun run = runLoad(bench.port, bench.connections, end, mix, 41);
+        // The same reads a thread per connection would send, from two threads.
+        const std::string identity = "X-Brelt-Email: " + email + "\r\nX-Brelt-Token: " + account.token;
+        LoadRun run = runPolledLoad(
+            bench.port, bench.connections, end,
+            [&](int i, long n) {
+                const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
+                return "GET " + reads[at % reads.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + identity +
+                       "\r\n\r\n";
+            },
+            41, envNumber("BRELT_LOAD_CLIENT_THREADS", 2));
         reference.join();
 
         const double aloneP99 = percentile(alone, 0.99);

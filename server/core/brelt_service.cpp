@@ -70,6 +70,7 @@ BreltService::BreltService(ServiceConfig config) {
     options.diskGate = settings.diskGate;
     options.minUploadRate = settings.uploadMinRate;
     options.uploadRateWindow = settings.uploadRateWindow;
+    options.background = [this](const httplib::Request& req) { return router_->isLarge(req); };
     server_ = std::make_unique<HttpServer>(
         std::move(options), [this](httplib::Request& req, httplib::Response& res) { handle(req, res); },
         [this](const httplib::Request& req, httplib::Response& res) { return precheck(req, res); },

@@ -189,6 +189,16 @@ void ApiRouter::add(const std::string& method, const std::string& pattern, Acces
     routes_.push_back(Route{method, std::regex(pattern), access, std::move(handler)});
 }
 
+void ApiRouter::addLarge(const std::string& method, const std::string& path, Access access, Handler handler) {
+    add(method, path, access, std::move(handler));
+    largeRoutes_.insert(method + " " + path);
+}
+
+bool ApiRouter::isLarge(const httplib::Request& req) const {
+    if (largeRoutes_.empty()) return false;
+    return largeRoutes_.contains((req.method == "HEAD" ? std::string("GET") : req.method) + " " + req.path);
+}
+
 bool ApiRouter::isPublicPath(const std::string& path) const {
     return std::any_of(publicPrefixes_.begin(), publicPrefixes_.end(),
                        [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });

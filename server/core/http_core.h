@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace service {
@@ -140,6 +141,11 @@ public:
 
     // `pattern` is a regular expression over the whole path.
     void add(const std::string& method, const std::string& pattern, Access access, Handler handler);
+    // A route whose replies are large (whole pages of a list), at a literal path: the listener
+    // runs its requests on its lower-priority threads from the start.
+    void addLarge(const std::string& method, const std::string& path, Access access, Handler handler);
+    // Whether the request is for a route added with addLarge, from its method and path alone.
+    bool isLarge(const httplib::Request& req) const;
 
     // Paths under these prefixes carry no collaboration identity.
     void addPublicPrefix(std::string prefix) { publicPrefixes_.push_back(std::move(prefix)); }
@@ -171,6 +177,7 @@ private:
     Logger log_;
     std::vector<Route> routes_;
     std::vector<std::string> publicPrefixes_;
+    std::unordered_set<std::string> largeRoutes_;  // "METHOD /path"
 };
 
 }  // namespace service

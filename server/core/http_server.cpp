@@ -5,11 +5,16 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <semaphore>
@@ -64,6 +69,9 @@ constexpr std::size_t kWorkers = 64;
 constexpr std::size_t kIoThreads = 2;
 // Upload writes, flushes and moves into place.
 constexpr std::size_t kDiskWorkers = 4;
+// Nice 10: about a tenth of a processor's share beside a thread at the usual priority. A thread
+// may always lower its own priority.
+constexpr int kBackgroundNice = 10;
 // The read buffer holds a header, a piece of body and whatever was pipelined after them.
 constexpr std::size_t kBufferLimit = http_exchange::kHeaderLimit + 128 * 1024;
 constexpr std::size_t kBufferKeep = 16 * 1024;
@@ -77,6 +85,14 @@ std::size_t connectionCap() {
     // Some descriptors stay for the database, the mail folder and the listener.
     const auto usable = files.rlim_cur > 128 ? files.rlim_cur - 64 : files.rlim_cur / 2;
     return std::max<std::size_t>(16, std::min<std::size_t>(kMaxConnections, usable));
+}
+
+thread_local bool backgroundThread = false;
+
+// A quarter of the processors: large reads together never take more than that, however many
+// arrive, and the rest queue.
+std::size_t backgroundThreads() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 16);
 }
 
 class SessionBase {
@@ -112,11 +128,25 @@ public:
             }
         }
         guard_.emplace(ioc_.get_executor());
+        // Each background thread takes one of these and holds it until all have started, so
+        // every one of them lowers its own priority.
+        const auto count = static_cast<std::ptrdiff_t>(backgroundThreads());
+        // Shared, as the last of them may still be leaving its wait when this returns.
+        auto started = std::make_shared<std::latch>(count);
+        for (std::ptrdiff_t i = 0; i < count; ++i) {
+            asio::post(background_, [started] {
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice);
+                backgroundThread = true;
+                started->arrive_and_wait();
+            });
+        }
+        started->wait();
     }
 
     ~Core() {
         stop();
         workers_.join();
+        background_.join();
         disk_.join();
         destroying_ = true;
     }
@@ -144,6 +174,11 @@ public:
     }
     bool stopping() const { return stopping_; }
     asio::thread_pool& workers() { return workers_; }
+    asio::thread_pool& background() { return background_; }
+    // Where the handler of the request runs.
+    asio::thread_pool& handlerPool(const httplib::Request& req) {
+        return options_.background && options_.background(req) ? background_ : workers_;
+    }
     asio::thread_pool& disk() { return disk_; }
     const Options& options() const { return options_; }
     void diskGate() const {
@@ -180,6 +215,7 @@ private:
     asio::steady_timer grace_{ioc_};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
     asio::thread_pool workers_{kWorkers};
+    asio::thread_pool background_{backgroundThreads()};
     asio::thread_pool disk_{kDiskWorkers};
 };
 
@@ -492,7 +528,18 @@ private:
         closeAfter_ = closeAfter_ || !parser_->keep_alive() || core_.stopping();
         parser_.reset();
         busy_ = true;
-        asio::post(core_.workers(), [self = self()] {
+        auto& pool = core_.handlerPool(request_);
+        // A large reply is sent by the thread that built it, so the network threads never spend
+        // their time copying it and short requests do not queue behind it. That thread writes
+        // through a descriptor of its own, which stays valid whatever happens to the connection
+        // meanwhile; nothing else reads or writes the connection while its request is handled.
+        int direct = -1;
+        if constexpr (!kTls) {
+            if (&pool == &core_.background())
+                direct = ::fcntl(tcp().socket().native_handle(), F_DUPFD_CLOEXEC, 0);
+        }
+        const bool keepAlive = !closeAfter_;
+        asio::post(pool, [self = self(), direct, keepAlive] {
             auto res = std::make_shared<httplib::Response>();
             const bool large = self->request_.body.size() > kLargeBody;
             if (large) self->core_.largeSlots().acquire();
@@ -508,11 +555,76 @@ private:
             // Nothing the request sent is kept past its handler.
             self->request_ = httplib::Request{};
             if (large) ::malloc_trim(0);
+            if (direct >= 0) {
+                if (!hold && !res->content_provider_) return self->sendDirectly(direct, res, keepAlive);
+                ::close(direct);
+            }
             asio::post(self->stream_.get_executor(), [self, res, hold] {
                 self->response_ = std::move(*res);
                 self->holdUntil_ = hold;
                 self->reply();
             });
+        });
+    }
+
+    // On the thread that built the reply: sends what the connection takes at once, then leaves
+    // the rest, if any, to the network thread.
+    void sendDirectly(int fd, const std::shared_ptr<httplib::Response>& res, bool keepAlive) {
+        const bool closing =
+            !keepAlive || trimmed(res->get_header_value("Connection")) == "close" || core_.stopping();
+        auto head =
+            std::make_shared<std::string>(http_exchange::replyHead(*res, res->body.size(), false, !closing));
+        const std::string_view body = head_ ? std::string_view() : std::string_view(res->body);
+        const std::size_t total = head->size() + body.size();
+        std::size_t sent = 0;
+        bool failed = false;
+        while (sent < total) {
+            iovec pieces[2];
+            int count = 0;
+            if (sent < head->size()) {
+                pieces[count++] = {head->data() + sent, head->size() - sent};
+                pieces[count++] = {const_cast<char*>(body.data()), body.size()};
+            } else {
+                const std::size_t at = sent - head->size();
+                pieces[count++] = {const_cast<char*>(body.data()) + at, body.size() - at};
+            }
+            msghdr message{};
+            message.msg_iov = pieces;
+            message.msg_iovlen = static_cast<std::size_t>(count);
+            const auto n = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // A full send buffer leaves the rest to the network thread; anything else ends
+                // the connection.
+                failed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+        }
+        ::close(fd);
+        asio::post(stream_.get_executor(), [self = self(), res, head, sent, closing, failed] {
+            if (self->closed_) return;
+            if (failed) return self->close();
+            self->closeAfter_ = self->closeAfter_ || closing;
+            self->response_ = std::move(*res);
+            self->out_ = std::move(*head);
+            self->providerDone_ = true;
+            const std::string& body = self->response_.body;
+            const std::size_t bodySize = self->head_ ? 0 : body.size();
+            if (sent >= self->out_.size() + bodySize) return self->finishExchange();
+            std::vector<asio::const_buffer> rest;
+            if (sent < self->out_.size()) {
+                rest.push_back(asio::buffer(self->out_.data() + sent, self->out_.size() - sent));
+                if (bodySize > 0) rest.push_back(asio::buffer(body.data(), bodySize));
+            } else {
+                const std::size_t at = sent - self->out_.size();
+                rest.push_back(asio::buffer(body.data() + at, bodySize - at));
+            }
+            self->tcp().expires_after(kWriteDeadline);
+            asio::async_write(self->stream_, rest,
+                              [self](beast::error_code ec, std::size_t) { self->onWritten(ec); });
         });
     }
 
@@ -718,6 +830,7 @@ void HttpServer::Core::run() {
     for (auto& thread : threads) thread.join();
     // Requests still on a worker finish before serving ends.
     workers_.join();
+    background_.join();
 }
 
 void HttpServer::Core::stop() {
@@ -845,5 +958,7 @@ int HttpServer::bind() { return core_->bind(); }
 void HttpServer::run() { core_->run(); }
 
 void HttpServer::stop() { core_->stop(); }
+
+bool HttpServer::onBackgroundThread() { return backgroundThread; }
 
 }  // namespace service

@@ -6,6 +6,8 @@
 // address and in total, bodies share one memory budget, pipelined requests are answered in
 // order, handlers run on a worker pool that a slow or idle connection never holds, and a
 // streamed body goes to disk on a pool of its own, so a slow disk holds up only the uploads.
+// Requests with large replies run on a few threads of lower scheduling priority, so they take
+// the processors only when short requests leave them free and never hold a worker.
 
 #include <httplib.h>
 
@@ -52,6 +54,9 @@ public:
         std::chrono::seconds uploadRateWindow{30};
         // Runs before each piece of disk work (tests hold it to stand for a frozen disk).
         std::function<void()> diskGate;
+        // Requests whose handlers run on the few lower-priority threads instead of the workers
+        // (large list reads), judged from the header.
+        std::function<bool(const httplib::Request&)> background;
     };
     // Answers a request whose body has been read whole; runs on a worker thread.
     using Handler = std::function<void(httplib::Request&, httplib::Response&)>;
@@ -74,6 +79,9 @@ public:
     void run();
     // Safe from any thread and more than once.
     void stop();
+
+    // Whether the calling thread is one of a listener's lower-priority threads.
+    static bool onBackgroundThread();
 
     class Core;  // the implementation, named here so its connections can reach it
 

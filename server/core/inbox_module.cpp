@@ -22,11 +22,10 @@ void requireOwnIdentity(const std::string& email, const std::string& token, cons
 }  // namespace
 
 void InboxModule::registerRoutes(ApiRouter& router) {
-    router.add("GET", "/api/inbox", ApiRouter::Access::Collaboration,
-               list_pages::onListThreads(
-                   [this](const httplib::Request& req, httplib::Response& res, const RouteContext& route) {
-                       list(req, res, route.requireCaller());
-                   }));
+    router.addLarge("GET", "/api/inbox", ApiRouter::Access::Collaboration,
+                    list_pages::onListThreads(
+                        [this](const httplib::Request& req, httplib::Response& res,
+                               const RouteContext& route) { list(req, res, route.requireCaller()); }));
     router.add("PATCH", "/api/inbox", ApiRouter::Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& route) {
                    markRead(req, res, route.requireCaller());

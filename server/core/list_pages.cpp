@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "core/http_core.h"
+#include "core/http_server.h"
 
 namespace service::list_pages {
 
@@ -98,6 +99,8 @@ private:
 }  // namespace
 
 void onListThread(const std::function<void()>& work) {
+    // The listener already runs large reads on its own lower-priority threads.
+    if (HttpServer::onBackgroundThread()) return work();
     static ListThreads threads;
     threads.run(work);
 }
@@ -140,7 +143,7 @@ std::vector<SqlRow> queryRows(SqlConnection& db, const std::string& sql, std::ve
 
 // Whether the change read can be answered as a difference; fills the page when it can.
 bool readChanges(SqlConnection& db, const ListQuery& query, const PageRequest& request, std::int64_t floor,
-                 Page& page) {
+                 const RemovalFilter& mayName, Page& page) {
     const std::int64_t since = *request.since;
     // A token from before the kept removals, or from a store this one is not (ahead of it).
     if (since < floor || since > page.changeToken) return false;
@@ -151,9 +154,15 @@ bool readChanges(SqlConnection& db, const ListQuery& query, const PageRequest& r
     for (const auto& row : rows) present.insert(row.text(query.idColumn));
     std::unordered_set<std::string> removed;
     for (const auto& scope : query.scopes) {
-        for (const auto& row :
-             db.query("SELECT item_id FROM list_removals WHERE scope = ? AND seq > ? ORDER BY seq LIMIT ?",
-                      {scope, since, static_cast<std::int64_t>(kMaxRemoved + 1)})) {
+        // Judged by what is logged, not by what is named: past the bound, the removals not read
+        // could hold any item.
+        const auto logged = db.query(
+            "SELECT item_id, item_readers FROM list_removals WHERE scope = ? AND seq > ? ORDER BY seq "
+            "LIMIT ?",
+            {scope, since, static_cast<std::int64_t>(kMaxRemoved + 1)});
+        if (logged.size() > kMaxRemoved) return false;
+        for (const auto& row : logged) {
+            if (mayName && !row.isNull(1) && !mayName(row.text(1))) continue;
             std::string id = row.text(0);
             if (present.contains(id) || removed.contains(id)) continue;
             removed.insert(id);
@@ -170,13 +179,14 @@ bool readChanges(SqlConnection& db, const ListQuery& query, const PageRequest& r
 
 }  // namespace
 
-Page read(SqlConnection& db, const ListQuery& query, const PageRequest& request) {
+Page read(SqlConnection& db, const ListQuery& query, const PageRequest& request,
+          const RemovalFilter& mayName) {
     Page page;
     page.since = request.since;
     const auto clock = db.queryOne("SELECT value, removal_floor FROM change_clock WHERE id = 1");
     page.changeToken = clock ? clock->integer(0) : 0;
     if (request.since) {
-        if (readChanges(db, query, request, clock ? clock->integer(1) : 0, page)) return page;
+        if (readChanges(db, query, request, clock ? clock->integer(1) : 0, mayName, page)) return page;
         page.full = true;
         page.removed.clear();
     }

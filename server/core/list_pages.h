@@ -30,7 +30,8 @@ inline constexpr const char* kFullHeader = "X-Brelt-Full";
 // Runs `work` on one of the few threads that read and build list replies, at a lower
 // scheduling priority, and waits for it; what it throws comes back here. A crowd of large reads
 // then takes the processors only when nothing else wants them, and a short request never waits
-// behind them for one.
+// behind them for one. On one of the listener's lower-priority threads (where large reads run
+// from the start) it runs at once.
 void onListThread(const std::function<void()>& work);
 
 // A route handler that runs on the list threads.
@@ -63,6 +64,10 @@ struct ListQuery {
     std::vector<std::string> scopes;  // where its removals are logged
 };
 
+// Whether a removal logged with its readers (the people of a private conversation, as their
+// stored JSON list) is named to the caller; without one, every removal is.
+using RemovalFilter = std::function<bool(const std::string& readers)>;
+
 struct Page {
     std::vector<SqlRow> rows;  // newest row key first
     std::optional<std::int64_t> nextCursor;
@@ -74,7 +79,8 @@ struct Page {
 };
 
 // Reads the page inside the caller's read transaction.
-Page read(SqlConnection& db, const ListQuery& query, const PageRequest& request);
+Page read(SqlConnection& db, const ListQuery& query, const PageRequest& request,
+          const RemovalFilter& mayName = {});
 
 // The headers of the page.
 void writeHeaders(httplib::Response& res, const Page& page);

@@ -134,8 +134,8 @@ void SharedJobModule::registerRoutes(ApiRouter& router) {
         };
     };
     router.add("POST", "/api/shared-jobs", Access::Collaboration, route(&SharedJobModule::send));
-    router.add("GET", "/api/shared-jobs", Access::Collaboration,
-               list_pages::onListThreads(route(&SharedJobModule::list)));
+    router.addLarge("GET", "/api/shared-jobs", Access::Collaboration,
+                    list_pages::onListThreads(route(&SharedJobModule::list)));
     router.add("PATCH", "/api/shared-jobs", Access::Collaboration, route(&SharedJobModule::update));
     // A multipart upload is streamed before it gets here; one that arrives whole was not one.
     router.add("POST", "/api/shared-job-files", Access::Collaboration,

@@ -369,6 +369,20 @@ const char* const kMigrations[] = {
     CREATE INDEX team_files_uploader ON team_files(uploaded_by_email);
     CREATE INDEX shared_job_files_uploader ON shared_job_files(uploader_email);
     )sql",
+    // A removed message of a private conversation keeps that conversation's people with its
+    // removal, so only those who could read it are told of it (after the conversation is gone).
+    R"sql(
+    ALTER TABLE list_removals ADD COLUMN item_readers TEXT;
+    DROP TRIGGER team_messages_removed;
+    CREATE TRIGGER team_messages_removed AFTER DELETE ON team_messages
+    WHEN NOT EXISTS(SELECT 1 FROM workspaces WHERE id = OLD.workspace_id AND deleted_at IS NOT NULL) BEGIN
+        UPDATE change_clock SET value = value + 1;
+        INSERT INTO list_removals(seq, scope, item_id, item_readers)
+            VALUES((SELECT value FROM change_clock), 'messages:' || OLD.workspace_id, OLD.id,
+                   (SELECT member_emails_json FROM team_channels
+                    WHERE workspace_id = OLD.workspace_id AND id = OLD.channel_id AND is_private = 1));
+    END;
+    )sql",
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/team_conversations.h"
 
+#include <algorithm>
+
 #include "core/team_text.h"
 
 namespace service::team_conversations {
@@ -112,6 +114,11 @@ bool visibleTo(const Channel& channel, const team::TeamAccess& access, const std
     return false;
 }
 
+bool listsPerson(const std::string& memberEmailsJson, const std::string& email) {
+    const auto emails = parseEmails(memberEmailsJson);
+    return std::find(emails.begin(), emails.end(), email) != emails.end();
+}
+
 std::unordered_set<std::string> hiddenChannelIds(SqlConnection& db, const team::TeamAccess& access,
                                                  const std::string& callerEmail) {
     std::unordered_set<std::string> hidden;
@@ -119,9 +126,7 @@ std::unordered_set<std::string> hiddenChannelIds(SqlConnection& db, const team::
     for (const auto& row : db.query("SELECT id, member_emails_json FROM team_channels "
                                     "WHERE workspace_id = ? AND is_private = 1",
                                     {access.workspace.id})) {
-        bool listed = false;
-        for (const auto& email : parseEmails(row.text(1))) listed = listed || email == callerEmail;
-        if (!listed) hidden.insert(row.text(0));
+        if (!listsPerson(row.text(1), callerEmail)) hidden.insert(row.text(0));
     }
     return hidden;
 }

@@ -45,6 +45,9 @@ Channel channelFromRow(const SqlRow& row);
 // Team-wide, or private and the caller is the owner or one of its participants.
 bool visibleTo(const Channel& channel, const team::TeamAccess& access, const std::string& callerEmail);
 
+// Whether the stored people of a private conversation (their JSON list) include the person.
+bool listsPerson(const std::string& memberEmailsJson, const std::string& email);
+
 // The private conversations of the team that the caller may not see.
 std::unordered_set<std::string> hiddenChannelIds(SqlConnection& db, const team::TeamAccess& access,
                                                  const std::string& callerEmail);

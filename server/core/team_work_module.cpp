@@ -48,24 +48,24 @@ void TeamWorkModule::registerRoutes(ApiRouter& router) {
             (this->*method)(req, res, ctx.requireCaller());
         };
     };
-    router.add("GET", "/api/team-messages", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listMessages)));
+    router.addLarge("GET", "/api/team-messages", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listMessages)));
     router.add("POST", "/api/team-messages", Access::Collaboration, route(&TeamWorkModule::postMessage));
-    router.add("GET", "/api/team-channels", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listChannels)));
-    router.add("GET", "/api/team-jobs", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listJobs)));
+    router.addLarge("GET", "/api/team-channels", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listChannels)));
+    router.addLarge("GET", "/api/team-jobs", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listJobs)));
     router.add("POST", "/api/team-jobs", Access::Collaboration, route(&TeamWorkModule::saveJob));
     router.add("DELETE", "/api/team-jobs/([^/]+)", Access::Collaboration,
                [this](const httplib::Request& req, httplib::Response& res, const RouteContext& ctx) {
                    deleteJob(req, res, ctx.requireCaller(), ctx.match[1].str());
                });
-    router.add("GET", "/api/team-schedule", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listSessions)));
+    router.addLarge("GET", "/api/team-schedule", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listSessions)));
     router.add("POST", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::saveSession));
     router.add("DELETE", "/api/team-schedule", Access::Collaboration, route(&TeamWorkModule::deleteSession));
-    router.add("GET", "/api/team-files", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkModule::listFiles)));
+    router.addLarge("GET", "/api/team-files", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkModule::listFiles)));
 }
 
 void TeamWorkModule::requireJobWriteRate(const Caller& caller, const std::string& workspaceId) {
@@ -83,6 +83,13 @@ void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response
         const TeamAccess access =
             team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"));
         hidden = team_conversations::hiddenChannelIds(db, access, caller.email);
+        // Only the removals of messages the caller could read are named, as only those reached it.
+        list_pages::RemovalFilter mayName;
+        if (!access.owner) {
+            mayName = [&caller](const std::string& readers) {
+                return team_conversations::listsPerson(readers, caller.email);
+            };
+        }
         page =
             list_pages::read(db,
                              {"SELECT id, author_name, author_email, body, channel_id, reply_to, created_at, "
@@ -92,7 +99,7 @@ void TeamWorkModule::listMessages(const httplib::Request& req, httplib::Response
                               7,
                               0,
                               {"messages:" + access.workspace.id}},
-                             request);
+                             request, mayName);
     });
     // The reply is built on a reader of its own after the read has ended; a thread reads
     // oldest first within its page.

@@ -108,8 +108,8 @@ void TeamWorkspaceModule::registerRoutes(ApiRouter& router) {
     router.add("POST", "/api/team-members", Access::Collaboration, route(&TeamWorkspaceModule::addMember));
     router.add("PATCH", "/api/team-members", Access::Collaboration,
                route(&TeamWorkspaceModule::updateMember));
-    router.add("GET", "/api/team-members", Access::Collaboration,
-               list_pages::onListThreads(route(&TeamWorkspaceModule::listMembers)));
+    router.addLarge("GET", "/api/team-members", Access::Collaboration,
+                    list_pages::onListThreads(route(&TeamWorkspaceModule::listMembers)));
     router.add("DELETE", "/api/team-members", Access::Collaboration,
                route(&TeamWorkspaceModule::removeMember));
     router.add("POST", "/api/team-avatar", Access::Collaboration, route(&TeamWorkspaceModule::setAvatar));

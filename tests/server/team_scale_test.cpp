@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -272,6 +275,61 @@ TEST_F(TeamScale, ARefreshNamesRemovedItemsAndFallsBackToAFullPageWhenItCannotSa
     EXPECT_EQ(get(member, base + "&limit=100000").status, 200);
 }
 
+TEST_F(TeamScale, ARefreshNamesOnlyTheRemovedMessagesTheReaderCouldRead) {
+    const auto channel = [&](const std::string& id, boost::json::array people, bool isPrivate) {
+        return call(member, "POST", "/api/team-channels",
+                    {{"workspaceId", kTeamId},
+                     {"token", member.teamToken},
+                     {"channel",
+                      {{"id", id},
+                       {"name", id},
+                       {"memberEmails", std::move(people)},
+                       {"isPrivate", isPrivate}}}})
+            .status;
+    };
+    ASSERT_EQ(channel("site-a", {member.email}, true), 200);
+    ASSERT_EQ(channel("yard", {}, false), 200);
+    std::map<std::string, std::string> ids;
+    for (const char* where : {"site-a", "yard"}) {
+        const Reply posted = call(member, "POST", "/api/team-messages",
+                                  {{"workspaceId", kTeamId},
+                                   {"token", member.teamToken},
+                                   {"authorEmail", member.email},
+                                   {"body", std::string("Note in ") + where},
+                                   {"channelId", where}});
+        ASSERT_EQ(posted.status, 200) << posted.raw;
+        ids[where] = std::string(posted.body.at("message").at("id").as_string());
+    }
+    std::map<std::string, std::string> tokens;
+    for (const TeamCaller* reader : {&owner, &member, &admin})
+        tokens[reader->email] =
+            get(*reader, "/api/team-messages" + pair(*reader)).header("X-Brelt-Change-Token");
+    for (const char* where : {"site-a", "yard"})
+        ASSERT_EQ(call(owner, "DELETE", "/api/team-channels" + pair(owner) + "&" + query("id", where)).status,
+                  200);
+
+    // The people of the private conversation (and the owner) learn both went; anyone else only
+    // of the one they could read.
+    const std::string both = ids["site-a"] + "," + ids["yard"];
+    const std::pair<const TeamCaller*, std::string> expected[] = {
+        {&owner, both}, {&member, both}, {&admin, ids["yard"]}};
+    for (const auto& [reader, removed] : expected) {
+        const Listing changes =
+            get(*reader, "/api/team-messages" + pair(*reader) + "&since=" + tokens[reader->email]);
+        ASSERT_EQ(changes.status, 200) << reader->email;
+        EXPECT_TRUE(changes.header("X-Brelt-Full").empty()) << reader->email;
+        std::vector<std::string> named;
+        std::stringstream list(changes.header("X-Brelt-Removed"));
+        for (std::string id; std::getline(list, id, ',');) named.push_back(id);
+        std::sort(named.begin(), named.end());
+        std::vector<std::string> wanted;
+        std::stringstream want(removed);
+        for (std::string id; std::getline(want, id, ',');) wanted.push_back(id);
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(named, wanted) << reader->email;
+    }
+}
+
 TEST_F(TeamScale, EveryListAndTheFeedsArePagedWithTheirShapeKept) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(saveJob(owner, "job-" + std::to_string(i)).status, 200);
     struct Case {
@@ -385,6 +443,43 @@ TEST_F(TeamScale, ReadersOfTheLargestPagesDoNotHoldUpOtherRequests) {
     ASSERT_EQ(finished.size(), 9u);
     // /me was answered before the last of the big readers.
     EXPECT_NE(finished.back(), "me");
+}
+
+TEST_F(TeamScale, LargePagesKeepTheirFramingOnAConnectionThatGoesOnBeingUsed) {
+    // 10 MB pages: more than a connection takes at once, so each is sent in more than one go.
+    seedMessages(1000, 20000);
+    std::string identity;
+    for (const auto& [name, value] : as(member)) identity += name + ": " + value + "\r\n";
+    const std::string page = "/api/team-messages" + pair(member) + "&limit=500";
+    const int fd = rawsock::connectFrom(service_->port());
+    // Pipelined, so each reply must end exactly where its length says for the next to be read.
+    rawsock::sendAll(fd, "GET " + page + " HTTP/1.1\r\nHost: x\r\n" + identity + "\r\n" +
+                             "GET /api/auth/me HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer none\r\n\r\n" +
+                             "GET " + page + "&cursor=c501 HTTP/1.1\r\nHost: x\r\n" + identity + "\r\n" +
+                             "HEAD " + page + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + identity +
+                             "\r\n");
+    std::string buffer;
+    const std::string first = rawsock::readReply(fd, 30000, buffer);
+    ASSERT_EQ(rawsock::statusOf(first), 200) << first.substr(0, 300);
+    const auto newest = boost::json::parse(rawsock::bodyOf(first)).at("messages").as_array();
+    ASSERT_EQ(newest.size(), 500u);
+    EXPECT_EQ(newest.back().at("id").as_string(), "seeded-999");
+    EXPECT_EQ(rawsock::statusOf(rawsock::readReply(fd, 30000, buffer)), 401);
+    const std::string second = rawsock::readReply(fd, 30000, buffer);
+    ASSERT_EQ(rawsock::statusOf(second), 200) << second.substr(0, 300);
+    const auto older = boost::json::parse(rawsock::bodyOf(second)).at("messages").as_array();
+    ASSERT_EQ(older.size(), 500u);
+    EXPECT_EQ(older.back().at("id").as_string(), "seeded-499");
+    // A HEAD names the length of the page it does not send, and the connection then closes.
+    bool closed = false;
+    const std::string head = buffer + rawsock::readUntilClose(fd, 30000, &closed);
+    ::close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(rawsock::statusOf(head), 200) << head.substr(0, 300);
+    EXPECT_EQ(rawsock::bodyOf(head), "");
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(rawsock::bodyOf(first).size()) + "\r\n"),
+              std::string::npos)
+        << head;
 }
 
 TEST_F(TeamScale, AnUploadIsJudgedBeforeItsFirstByteIsStored) {
