@@ -170,6 +170,27 @@ TEST(ShellView, ShortcutsRevealTheirRailItemAndPanelsUseTheDialogMotion) {
     }
 }
 
+int itemsNamed(QQuickItem* item, const QString& name) {
+    int count = item->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) count += itemsNamed(child, name);
+    return count;
+}
+
+// The first page is built a turn after the frame around it. A page chosen before that turn
+// comes is built beside it, and neither is built twice.
+TEST(ShellView, TheFirstPageFollowsTheFrameOnceEvenAfterAnEarlyNavigation) {
+    ShellFixture f;
+    ASSERT_NE(f.shell, nullptr);
+    f.state.navigateTo(WorkspacePage::Jobs);
+    ViewWindow view(f.shell, 1280, 720);
+    view.need(QStringLiteral("workspace-page-2"));
+    BRELT_WAIT_UNTIL(view.find(QStringLiteral("workspace-page-0")));
+    brelt::test::processEvents();
+    EXPECT_EQ(itemsNamed(f.shell, QStringLiteral("workspace-page-0")), 1);
+    EXPECT_EQ(itemsNamed(f.shell, QStringLiteral("workspace-page-2")), 1);
+    EXPECT_EQ(f.state.navigation()->selectedPage(), WorkspacePage::Jobs);
+}
+
 TEST(ShellView, RailClicksHistoryKeysSearchAndHelp) {
     ShellFixture f;
     ASSERT_NE(f.shell, nullptr);
