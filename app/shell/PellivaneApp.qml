@@ -71,7 +71,8 @@ Rectangle {
         }
         Component.onCompleted: load()
     }
-    // A timer, not a call queued after the current events: the frame and the timers due
-    // meanwhile run before the window is built.
-    Timer { id: shellLoad; interval: 0; onTriggered: home.load() }
+    // A timer of a millisecond, not a call queued after the current events (nor a timer of
+    // none, which may fire within the same step): the frame and the timers due meanwhile run
+    // before the window is built.
+    Timer { id: shellLoad; interval: 1; onTriggered: home.load() }
 }

@@ -330,7 +330,7 @@ TEST(ShellView, PagesFollowTheTextScale) {
     auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     ViewWindow view(f.shell, 1280, 720);
-    QQuickItem* page = view.find("workspace-page-0");
+    QQuickItem* page = view.needPresent("workspace-page-0");
     ASSERT_NE(page, nullptr);
     const double base = QGuiApplication::font().pointSizeF();
     ASSERT_GT(base, 0);
@@ -346,7 +346,7 @@ TEST(ShellView, PagesDrawStockControlsInTheThemesColours) {
     auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     ViewWindow view(f.shell, 1280, 720);
-    QQuickItem* page = view.find("workspace-page-0");
+    QQuickItem* page = view.needPresent("workspace-page-0");
     ASSERT_NE(page, nullptr);
     for (const char* name : {"dark", "light"}) {
         SCOPED_TRACE(name);
