@@ -5,14 +5,16 @@
 // while idle, and the memory, each next to the same script on a 10-job workspace (the floor).
 //
 // Runs: the jobs script at 10 jobs (floor), 10,000 and 100,000; then a team of 5,000 messages
-// and 5,000 jobs. Usage: e2e_bench [SIZES...] [--idle SECONDS] [--no-team]
-// (default 10 10000 100000, 20 s idle).
+// and 5,000 jobs. Usage: e2e_bench [SIZES...] [--idle SECONDS] [--team-memory SECONDS]
+// [--no-team] (default 10 10000 100000, 20 s idle, the team's memory watched over 300 s of
+// idle refreshes).
 //
 // Goals: idle on the Jobs page at 100k writes 0 bytes and stalls at most 2x the floor; at
 // 100k opening the Jobs page at most 3x the floor, a Jobs-page search keystroke and a global
 // search keystroke never over 50 ms, saving one job at most 2x the floor; peak memory at most
 // 4x the memory at start; the team's idle refresh at most 1.5x the dashboard's idle cost, a
-// new message under 16 ms, memory flat; the start without a stall over 100 ms.
+// new message under 16 ms, memory flat (at the end of the watched window as at its start); the
+// start without a stall over 100 ms.
 
 #include "bench_jobs.h"
 #include "support/coro.h"
@@ -44,7 +46,8 @@ using Figures = QMap<QString, double>;
 
 // Runs the program over `dataFolder` with the driver; `onLine` hears every line it prints.
 Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const QString& script,
-                   int idleSeconds, const std::function<void(const QString&)>& onLine = {}) {
+                   int idleSeconds, const std::function<void(const QString&)>& onLine = {},
+                   int memorySeconds = 0) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -54,6 +57,7 @@ Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const Q
     env.insert(QStringLiteral("BRELT_BENCH_DRIVER"), QStringLiteral(BRELT_BIN_DIR "/libbrelt_e2e_driver.so"));
     env.insert(QStringLiteral("BRELT_BENCH_SCRIPT"), script);
     env.insert(QStringLiteral("BRELT_BENCH_IDLE_SECONDS"), QString::number(idleSeconds));
+    env.insert(QStringLiteral("BRELT_BENCH_MEMORY_SECONDS"), QString::number(memorySeconds));
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -69,7 +73,11 @@ Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const Q
             const QStringList parts = line.split(QLatin1Char(' '));
             if (parts.size() == 3 && parts[0] == QLatin1String("E2E"))
                 figures.insert(parts[1], parts[2].toDouble());
-            if (line.startsWith(QLatin1String("E2E-FAILED"))) std::printf("  %s\n", qPrintable(line));
+            if (line.startsWith(QLatin1String("E2E-FAILED")) ||
+                line.startsWith(QLatin1String("E2E-MEMORY"))) {
+                std::printf("  %s\n", qPrintable(line));
+                std::fflush(stdout);
+            }
             if (onLine) onLine(line);
         }
     });
@@ -116,7 +124,7 @@ Figures jobsRun(int jobs, int idleSeconds) {
     return runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("jobs"), idleSeconds);
 }
 
-Figures teamRun(int messages, int jobs, int idleSeconds) {
+Figures teamRun(int messages, int jobs, int idleSeconds, int memorySeconds) {
     TwoAccounts people(unlimited());
     if (!people.start()) {
         std::printf("  could not start: %s\n", qPrintable(people.error()));
@@ -152,15 +160,16 @@ Figures teamRun(int messages, int jobs, int idleSeconds) {
              {{"actorEmail", TwoAccounts::kFirst.email.toStdString()}, {"job", job.toJson()}});
     }
     StateSeed::waitForSaves(me);
-    return runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("team"), idleSeconds,
-                      [&](const QString& line) {
-                          if (line != QLatin1String("E2E-POST-MESSAGE")) return;
-                          // Another member's message, as the refresh would find it.
-                          post("/api/team-messages",
-                               {{"authorName", "Olivia Hart"},
-                                {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
-                                {"body", "One more door done."}});
-                      });
+    return runProgram(
+        me.applicationData(), people.service().baseUrl(), QStringLiteral("team"), idleSeconds,
+        [&](const QString& line) {
+            if (line != QLatin1String("E2E-POST-MESSAGE")) return;
+            // Another member's message, as the refresh would find it.
+            post("/api/team-messages", {{"authorName", "Olivia Hart"},
+                                        {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
+                                        {"body", "One more door done."}});
+        },
+        memorySeconds);
 }
 
 void print(const QString& key, const QList<int>& sizes, const QList<Figures>& runs) {
@@ -184,10 +193,13 @@ int main(int argc, char** argv) {
     QList<int> sizes;
     int idleSeconds = 20;
     bool team = true;
+    int memorySeconds = 300;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
         if (arg == "--idle" && i + 1 < argc)
             idleSeconds = std::atoi(argv[++i]);
+        else if (arg == "--team-memory" && i + 1 < argc)
+            memorySeconds = std::atoi(argv[++i]);
         else if (arg == "--no-team")
             team = false;
         else
@@ -219,12 +231,16 @@ int main(int argc, char** argv) {
     if (team) {
         std::printf("\nrunning the team script (5,000 messages, 5,000 jobs)...\n");
         std::fflush(stdout);
-        const Figures t = teamRun(5000, 5000, idleSeconds);
+        const Figures t = teamRun(5000, 5000, idleSeconds, memorySeconds);
         for (auto it = t.cbegin(); it != t.cend(); ++it)
             std::printf("%-28s %12.1f\n", qPrintable(it.key()), it.value());
         if (t.value("idle_dashboard_cpu_ms_per_s") > 0)
             std::printf("team idle cost / dashboard idle cost: %.2fx\n",
                         t.value("idle_team_cpu_ms_per_s") / t.value("idle_dashboard_cpu_ms_per_s"));
+        if (t.value("rss_window_start_kib") > 0)
+            std::printf("team memory after %d s idle / at its start: %.2fx (highest %.2fx)\n", memorySeconds,
+                        t.value("rss_window_end_kib") / t.value("rss_window_start_kib"),
+                        t.value("rss_window_highest_kib") / t.value("rss_window_start_kib"));
     }
     return 0;
 }

@@ -24,8 +24,13 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -37,6 +42,14 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
             if (last_ >= 0) longest_ = std::max(longest_, now - last_);
+            // With BRELT_BENCH_STALLS set, every stall over 20 ms is printed with the time it
+            // ended (CLOCK_MONOTONIC, as a profiler records it), to find it in a profile.
+            if (last_ >= 0 && now - last_ > 20'000'000 && printStalls_) {
+                timespec t;
+                clock_gettime(CLOCK_MONOTONIC, &t);
+                std::fprintf(stderr, "E2E-STALL %.1f ms ending at %.1f ms\n", double(now - last_) / 1e6,
+                             double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6);
+            }
             last_ = now;
         });
         clock_.start();
@@ -56,6 +69,7 @@ public:
 private:
     QTimer timer_;
     QElapsedTimer clock_;
+    const bool printStalls_ = qEnvironmentVariableIsSet("BRELT_BENCH_STALLS");
     qint64 last_ = -1;
     qint64 longest_ = 0;
 };
@@ -150,6 +164,19 @@ double memoryKib(const char* field) {
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble();
     return 0;
+}
+
+// What the allocator holds and how much of it is in use: a resident size that climbs while
+// the part in use stays level is memory freed but kept, not memory still held.
+QString heapInUse() {
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return QStringLiteral("heap %1 KiB in use of %2 KiB")
+        .arg((info.uordblks + info.hblkhd) / 1024)
+        .arg((info.arena + info.hblkhd) / 1024);
+#else
+    return QStringLiteral("heap not known");
+#endif
 }
 
 // Types `text` one key at a time, a person's pace apart; the longest stall over all keys.
@@ -276,6 +303,24 @@ void teamScript() {
     report("new_message_bytes", double(written));
     report("idle_team_again_cpu_ms_per_s", idleCost(idleSeconds, &stall, &written));
     report("rss_growth_kib", memoryKib("VmRSS:") - rssBefore);
+    // The long window: the team left idle for minutes of refreshes, its memory sampled as it
+    // goes, so a slow climb shows apart from the first rounds settling.
+    const int memorySeconds = qEnvironmentVariableIntValue("BRELT_BENCH_MEMORY_SECONDS");
+    if (memorySeconds <= 0) return;
+    const double windowStart = memoryKib("VmRSS:");
+    report("rss_window_start_kib", windowStart);
+    double highest = windowStart;
+    for (int elapsed = 0; elapsed < memorySeconds;) {
+        const int step = std::min(30, memorySeconds - elapsed);
+        pause(step * 1000);
+        elapsed += step;
+        const double now = memoryKib("VmRSS:");
+        highest = std::max(highest, now);
+        std::printf("E2E-MEMORY %d s: %.0f KiB resident, %s\n", elapsed, now, qPrintable(heapInUse()));
+        std::fflush(stdout);
+    }
+    report("rss_window_end_kib", memoryKib("VmRSS:"));
+    report("rss_window_highest_kib", highest);
 }
 
 }  // namespace
@@ -296,7 +341,13 @@ extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r)
             firstFrame->deleteLater();
             heart->restart();
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                if (!waitFor([] { return screen() == QLatin1String("shell"); }, 60000))
+                // Up to the first page on screen: the main window builds its page after its frame.
+                if (!waitFor(
+                        [] {
+                            return screen() == QLatin1String("shell") &&
+                                   find(QStringLiteral("workspace-page-"), true) != nullptr;
+                        },
+                        60000))
                     return fail("the main window did not show; the screen is " + screen());
                 report("startup_stall_ms", heart->longest());
                 pause(3000);

@@ -37,14 +37,42 @@ Rectangle {
             default: return "LoadingScreen"
             }
         }
+        // What is loaded now, and with which state object, so a load asked for twice builds
+        // the screen once.
+        property string loadedScreen: ""
+        property var loadedWith: null
         function load() {
+            const given = screen === "PellivaneShell" ? root.app.shellState
+                        : screen === "AuthScreen" ? root.app.authState : null
+            if (screen === loadedScreen && given === loadedWith) return
+            loadedScreen = screen
+            loadedWith = given
             const url = "qrc:/qt/qml/Brelt/" + screen + ".qml"
             if (screen === "PellivaneShell") setSource(url, { shellState: root.app.shellState })
             else if (screen === "AuthScreen") setSource(url, { authState: root.app.authState })
             else if (screen === "LocalDataResetScreen" || screen === "StartupFailureScreen") setSource(url, { app: root.app })
             else setSource(url, {})
         }
-        onScreenChanged: load()
+        // The main window is built on the next turn of the event loop: the change that chose
+        // it (the end of start-up, a sign-in) has already held the UI thread for a while, and
+        // building the window straight after would add the two up. The screen it replaces
+        // goes at once, since its state may be going with it.
+        onScreenChanged: {
+            if (screen !== "PellivaneShell") {
+                load()
+                return
+            }
+            if (loadedScreen !== "LoadingScreen") {
+                loadedScreen = "LoadingScreen"
+                loadedWith = null
+                setSource("qrc:/qt/qml/Brelt/LoadingScreen.qml", {})
+            }
+            shellLoad.restart()
+        }
         Component.onCompleted: load()
     }
+    // A timer of a millisecond, not a call queued after the current events (nor a timer of
+    // none, which may fire within the same step): the frame and the timers due meanwhile run
+    // before the window is built.
+    Timer { id: shellLoad; interval: 1; onTriggered: home.load() }
 }

@@ -130,9 +130,12 @@ FocusScope {
         }
     }
     Component.onCompleted: {
-        syncVisitedPages()
         navigationFocus.forceActiveFocus()
     }
+    // The first page is built once the frame around it has been, so the frame and the page
+    // (the dashboard reads the whole workspace) are two shorter steps instead of one long
+    // one; a timer of a millisecond lets the frame and the timers due meanwhile run in between.
+    Timer { interval: 1; running: true; onTriggered: shell.syncVisitedPages() }
     function syncVisitedPages() {
         const visited = navigation.visitedPages
         for (let i = visitedModel.count; i < visited.length; ++i) visitedModel.append({ pageIndex: visited[i] })

@@ -19,15 +19,39 @@
 #include <QHash>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
 const QString kTeamGone = QStringLiteral("This team is no longer available.");
 const QString kJobGone = QStringLiteral("This Job is no longer available.");
 const QString kNotManager = QStringLiteral("Only an owner or admin can change the team schedule.");
+
+// A round that changed a team lets go of the team's previous lists, replies and encoded
+// workspace, much of it on worker threads, once the views have relisted. The allocator keeps
+// what was freed for later use, so without this the program would stay at its largest size
+// after every change (a team of thousands of messages and jobs held four times what it used).
+// Handed back a moment later, on a worker, and at most one at a time.
+void releaseFreedMemorySoon() {
+#ifdef __GLIBC__
+    static std::atomic<bool> pending{false};
+    if (pending.exchange(true)) return;
+    QTimer::singleShot(1000, QCoreApplication::instance(), [] {
+        workPool()->start([] {
+            pending = false;
+            ::malloc_trim(0);
+        });
+    });
+#endif
+}
 
 // A read whose failure is kept until all reads of the team have ended.
 struct Settled {
@@ -380,7 +404,9 @@ QCoro::Task<void> TeamMirror::runRound() {
     if (teams_.teamSyncErrors() != errorsBefore) areas |= Change::Teams;
     auto written = core_.persist();
     co_await written;
-    if (self) core_.notifyChanged(areas);
+    if (!self) co_return;
+    core_.notifyChanged(areas);
+    releaseFreedMemorySoon();
 }
 
 QCoro::Task<void> TeamMirror::saveTeamSessions(TeamSpace given, QList<ScheduleBlock> entries) {

@@ -214,4 +214,38 @@ TEST(GlobalSearchModelOrder, FlushSaysWhetherTheRowsAreThoseOfTheQueryAsTyped) {
     EXPECT_EQ(s.model->caption(), QStringLiteral("QUICK ACTIONS"));
 }
 
+// New rows are written over the ones shown, the count changing only by what is inserted or
+// removed at the end: a copy of the list kept from the model's signals alone always equals
+// the model, and the view is never told to throw every row away.
+TEST(GlobalSearchModelOrder, NewRowsReplaceTheShownOnesInPlace) {
+    Search s;
+    QStringList mirror;
+    const auto titleAt = [&](int row) {
+        return s.model->data(s.model->index(row), GlobalSearchModel::TitleRole).toString();
+    };
+    for (int row = 0; row < s.model->count(); ++row) mirror << titleAt(row);
+    int resets = 0;
+    QObject::connect(s.model.get(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(
+        s.model.get(), &QAbstractItemModel::rowsAboutToBeRemoved,
+        [&](const QModelIndex&, int first, int last) { mirror.remove(first, last - first + 1); });
+    QObject::connect(s.model.get(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int row = first; row <= last; ++row) mirror.insert(row, titleAt(row));
+                     });
+    QObject::connect(s.model.get(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row) mirror[row] = titleAt(row);
+                     });
+    // Longer, shorter, none, the same count with other rows, and back to the quick actions.
+    for (const char* query : {"o", "fire", "zzz", "hose", "fire", "", "e"}) {
+        s.type(query);
+        ASSERT_TRUE(s.settle()) << query;
+        QStringList titles;
+        for (int row = 0; row < s.model->count(); ++row) titles << titleAt(row);
+        EXPECT_EQ(mirror, titles) << query;
+    }
+    EXPECT_EQ(resets, 0);
+}
+
 }  // namespace

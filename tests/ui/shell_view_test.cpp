@@ -170,6 +170,27 @@ TEST(ShellView, ShortcutsRevealTheirRailItemAndPanelsUseTheDialogMotion) {
     }
 }
 
+int itemsNamed(QQuickItem* item, const QString& name) {
+    int count = item->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) count += itemsNamed(child, name);
+    return count;
+}
+
+// The first page is built a turn after the frame around it. A page chosen before that turn
+// comes is built beside it, and neither is built twice.
+TEST(ShellView, TheFirstPageFollowsTheFrameOnceEvenAfterAnEarlyNavigation) {
+    ShellFixture f;
+    ASSERT_NE(f.shell, nullptr);
+    f.state.navigateTo(WorkspacePage::Jobs);
+    ViewWindow view(f.shell, 1280, 720);
+    view.need(QStringLiteral("workspace-page-2"));
+    BRELT_WAIT_UNTIL(view.find(QStringLiteral("workspace-page-0")));
+    brelt::test::processEvents();
+    EXPECT_EQ(itemsNamed(f.shell, QStringLiteral("workspace-page-0")), 1);
+    EXPECT_EQ(itemsNamed(f.shell, QStringLiteral("workspace-page-2")), 1);
+    EXPECT_EQ(f.state.navigation()->selectedPage(), WorkspacePage::Jobs);
+}
+
 TEST(ShellView, RailClicksHistoryKeysSearchAndHelp) {
     ShellFixture f;
     ASSERT_NE(f.shell, nullptr);
@@ -309,7 +330,7 @@ TEST(ShellView, PagesFollowTheTextScale) {
     auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     ViewWindow view(f.shell, 1280, 720);
-    QQuickItem* page = view.find("workspace-page-0");
+    QQuickItem* page = view.needPresent("workspace-page-0");
     ASSERT_NE(page, nullptr);
     const double base = QGuiApplication::font().pointSizeF();
     ASSERT_GT(base, 0);
@@ -325,7 +346,7 @@ TEST(ShellView, PagesDrawStockControlsInTheThemesColours) {
     auto* theme = f.qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     ViewWindow view(f.shell, 1280, 720);
-    QQuickItem* page = view.find("workspace-page-0");
+    QQuickItem* page = view.needPresent("workspace-page-0");
     ASSERT_NE(page, nullptr);
     for (const char* name : {"dark", "light"}) {
         SCOPED_TRACE(name);

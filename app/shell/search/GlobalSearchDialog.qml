@@ -37,6 +37,9 @@ Popup {
         id: results
         state: dialog.state
         query: field.text
+        // New rows are written over the old ones; they are read from the top, as a fresh
+        // list would be.
+        onResultsChanged: list.positionViewAtBeginning()
         onSettled: {
             const act = dialog.afterSearch
             dialog.afterSearch = null

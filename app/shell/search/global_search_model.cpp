@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -201,12 +202,21 @@ void GlobalSearchModel::show(Found found) {
     shownRound_ = found.round;
     shownGeneration_ = found.generation;
     shownQuery_ = found.query;
-    beginResetModel();
+    // The rows shown are rewritten in place and only the difference in count is inserted or
+    // removed: a reset would build every visible row of the view afresh on each keystroke,
+    // and the script objects that costs wake the collector over the whole scene.
+    const qsizetype before = items_.size();
+    const qsizetype after = found.items.size();
+    if (after < before) beginRemoveRows({}, int(after), int(before - 1));
+    if (after > before) beginInsertRows({}, int(before), int(after - 1));
     std::swap(items_, found.items);
     std::swap(shownLists_, found.lists);
     described_ = QList<bool>(items_.size(), false);
     groupCounts_ = std::move(found.groupCounts);
-    endResetModel();
+    if (after < before) endRemoveRows();
+    if (after > before) endInsertRows();
+    if (const qsizetype kept = std::min(before, after); kept > 0)
+        emit dataChanged(index(0), index(int(kept - 1)));
     releaseElsewhere(std::move(found.items), std::move(found.lists));
     emit resultsChanged();
     if (isSettled()) emit settled();
