@@ -12,7 +12,7 @@
 // Goals: idle on the Jobs page at 100k writes 0 bytes and stalls at most 2x the floor; at
 // 100k opening the Jobs page at most 3x the floor, a Jobs-page search keystroke and a global
 // search keystroke never over 50 ms, saving one job at most 2x the floor; peak memory at most
-// 4x the memory at start; the team's idle refresh at most 1.5x the dashboard's idle cost, a
+// 4x the snapshot's size (the memory at start is printed beside it); the team's idle refresh at most 1.5x the dashboard's idle cost, a
 // new message under 16 ms, memory flat (at the end of the watched window as at its start); the
 // start without a stall over 100 ms.
 
@@ -32,6 +32,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -121,7 +122,11 @@ Figures jobsRun(int jobs, int idleSeconds) {
     StateSeed::load(me, {{"jobs", seedRecords(list)}});
     await(StateSeed::persist(me));
     StateSeed::waitForSaves(me);
-    return runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("jobs"), idleSeconds);
+    const double snapshotKib = double(StateSeed::snapshotText(me).size()) / 1024.0;
+    Figures figures =
+        runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("jobs"), idleSeconds);
+    figures.insert(QStringLiteral("snapshot_kib"), snapshotKib);
+    return figures;
 }
 
 Figures teamRun(int messages, int jobs, int idleSeconds, int memorySeconds) {
@@ -221,12 +226,13 @@ int main(int argc, char** argv) {
          {"startup_stall_ms", "open_jobs_stall_ms", "jobs_listed", "jobs_found", "jobs_search_key_stall_ms",
           "jobs_search_clear_stall_ms", "save_job_stall_ms", "global_search_key_stall_ms",
           "idle_jobs_stall_ms", "idle_jobs_bytes", "idle_teams_stall_ms", "idle_teams_bytes", "rss_start_kib",
-          "rss_peak_kib", "run_s"})
+          "rss_peak_kib", "snapshot_kib", "run_s"})
         print(QString::fromLatin1(key), sizes, runs);
     for (qsizetype i = 0; i < runs.size(); ++i)
         if (runs[i].value("rss_start_kib") > 0)
-            std::printf("peak memory / memory at start at %d jobs: %.2fx\n", sizes[i],
-                        runs[i].value("rss_peak_kib") / runs[i].value("rss_start_kib"));
+            std::printf("peak memory / memory at start at %d jobs: %.2fx; / the snapshot: %.2fx\n", sizes[i],
+                        runs[i].value("rss_peak_kib") / runs[i].value("rss_start_kib"),
+                        runs[i].value("rss_peak_kib") / std::max(1.0, runs[i].value("snapshot_kib")));
 
     if (team) {
         std::printf("\nrunning the team script (5,000 messages, 5,000 jobs)...\n");

@@ -325,7 +325,7 @@ QCoro::Task<void> TeamMirror::syncTeamWorkspaces() {
 
 QCoro::Task<void> TeamMirror::runRound() {
     if (teams_.teamWritesInFlight() > 0) co_return;
-    const QList<TeamSpace> held = teams_.teams();
+    QList<TeamSpace> held = teams_.teams();
     // Without a team there is nothing to ask the service for and nothing to merge.
     if (held.isEmpty()) {
         mirrored_.clear();
@@ -382,7 +382,7 @@ QCoro::Task<void> TeamMirror::runRound() {
         core_.state().profile().email != email || teams_.teamWritesInFlight() != 0)
         co_return;
 
-    mirrored_ = std::move(staged);
+    QHash<QString, Mirrored> mirroredBefore = std::exchange(mirrored_, std::move(staged));
     QList<ScheduleBlock> sessions = core_.state().sessions();
     QList<JobItem> jobs = core_.state().jobs();
     Change::Areas areas = mergeMirror(rebuilt, recorded, email, sessions, jobs);
@@ -400,8 +400,17 @@ QCoro::Task<void> TeamMirror::runRound() {
             if (const auto found = replaced.constFind(team.id); found != replaced.cend()) team = *found;
         teams_.setTeams(std::move(next));
     }
+    QList<JobItem> jobsBefore = core_.state().jobs();
     if (areas & Change::Jobs) core_.state().jobsState().setJobs(std::move(jobs));
     if (teams_.teamSyncErrors() != errorsBefore) areas |= Change::Teams;
+    // What this round replaced (a large team's jobs and messages) is let go on a worker:
+    // freeing it here held the window for longer than a frame.
+    workPool()->start([held = std::move(held), mirroredBefore = std::move(mirroredBefore),
+                       jobsBefore = std::move(jobsBefore)]() mutable {
+        held = {};
+        mirroredBefore = {};
+        jobsBefore = {};
+    });
     auto written = core_.persist();
     co_await written;
     if (!self) co_return;
