@@ -365,7 +365,7 @@ void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRe
     // handover costs the UI thread no more than the rows' comparison.
     std::shared_ptr<EntryTable> replaced = std::exchange(table_, std::move(listing.table));
     if (replaced.use_count() == 1 && replaced->entries.size() >= listInBackgroundFrom())
-        workPool()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+        releaseInBackground(std::move(replaced));
     listed_ = std::move(listing.listed);
     if (listing.relayOut)
         rows_.replaceRows(std::move(listing.rows));

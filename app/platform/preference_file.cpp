@@ -164,7 +164,7 @@ public:
             // Giving back the pages of a large value (the workspace snapshot) takes the kernel
             // long enough to be felt on the UI thread.
             if (const auto* bytes = std::get_if<QByteArray>(&previous); bytes && bytes->size() >= kFreeAside)
-                workPool()->start([dropped = std::move(previous)]() mutable { dropped = false; });
+                releaseInBackground(std::move(previous));
         } else {
             all.push_back({k, std::move(*value)});
         }

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -28,6 +29,15 @@ inline QThreadPool* workPool() {
         return p;
     }();
     return pool;
+}
+
+// Lets go of `held` (lists, texts, tables) on a worker of the program's pool: the last copy of
+// a large workspace's list takes longer than a frame to free. Pass them moved in, so that
+// nothing is left here by the time the worker is done.
+template <class... Held>
+void releaseInBackground(Held&&... held) {
+    auto drop = [... kept = std::forward<Held>(held)] { (void(kept), ...); };
+    workPool()->start(std::function<void()>(std::move(drop)));
 }
 
 // Runs `work` (a callable without arguments) on a worker thread of `pool` and completes

@@ -405,12 +405,7 @@ QCoro::Task<void> TeamMirror::runRound() {
     if (teams_.teamSyncErrors() != errorsBefore) areas |= Change::Teams;
     // What this round replaced (a large team's jobs and messages) is let go on a worker:
     // freeing it here held the window for longer than a frame.
-    workPool()->start([held = std::move(held), mirroredBefore = std::move(mirroredBefore),
-                       jobsBefore = std::move(jobsBefore)]() mutable {
-        held = {};
-        mirroredBefore = {};
-        jobsBefore = {};
-    });
+    releaseInBackground(std::move(held), std::move(mirroredBefore), std::move(jobsBefore));
     auto written = core_.persist();
     co_await written;
     if (!self) co_return;

@@ -105,7 +105,7 @@ void RowModel::replaceRows(QList<Row> rows) {
     QList<Row> old = std::exchange(rows_, std::move(rows));
     endResetModel();
     if (rows_.size() != before) emit countChanged();
-    if (old.size() >= 4096) workPool()->start([old = std::move(old)]() mutable { old = {}; });
+    if (old.size() >= 4096) releaseInBackground(std::move(old));
 }
 
 bool RowModel::setRowValues(int row, QVariantList values) {

@@ -69,22 +69,13 @@ QHash<QString, int> groupCountsOf(const QList<GlobalSearchItem>& items) {
     return counts;
 }
 
-// Lets go of rows and lists on a worker thread: the last copy of a large workspace's list
-// takes a while to free.
-template <class... Held>
-void releaseElsewhere(Held&&... held) {
-    auto drop = [... kept = std::forward<Held>(held)] { (void(kept), ...); };
-    // Moved in, so that the copy left here holds nothing by the time the worker is done.
-    workPool()->start(std::function<void()>(std::move(drop)));
-}
-
 }  // namespace
 
 GlobalSearchModel::GlobalSearchModel(QObject* parent)
     : QAbstractListModel(parent), searcher_(std::make_shared<Searcher>()) {}
 
 GlobalSearchModel::~GlobalSearchModel() {
-    releaseElsewhere(std::move(items_), std::move(lists_), std::move(shownLists_));
+    releaseInBackground(std::move(items_), std::move(lists_), std::move(shownLists_));
 }
 
 void GlobalSearchModel::setState(PellivaneState* state) {
@@ -122,7 +113,7 @@ void GlobalSearchModel::takeWorkspace() {
             searcher->memoLists = lists;
         });
     }
-    releaseElsewhere(std::move(old));
+    releaseInBackground(std::move(old));
 }
 
 void GlobalSearchModel::setQuery(const QString& query) {
@@ -188,7 +179,7 @@ void GlobalSearchModel::rerun() {
                        if (self)
                            self->show(std::move(*found));
                        else
-                           releaseElsewhere(std::move(found->items), std::move(found->lists));
+                           releaseInBackground(std::move(found->items), std::move(found->lists));
                    });
 }
 
@@ -196,7 +187,7 @@ void GlobalSearchModel::rerun() {
 // shown, never replace what is shown.
 void GlobalSearchModel::show(Found found) {
     if (found.generation != generation_ || found.round <= shownRound_) {
-        releaseElsewhere(std::move(found.items), std::move(found.lists));
+        releaseInBackground(std::move(found.items), std::move(found.lists));
         return;
     }
     shownRound_ = found.round;
@@ -217,7 +208,7 @@ void GlobalSearchModel::show(Found found) {
     if (after > before) endInsertRows();
     if (const qsizetype kept = std::min(before, after); kept > 0)
         emit dataChanged(index(0), index(int(kept - 1)));
-    releaseElsewhere(std::move(found.items), std::move(found.lists));
+    releaseInBackground(std::move(found.items), std::move(found.lists));
     emit resultsChanged();
     if (isSettled()) emit settled();
 }
