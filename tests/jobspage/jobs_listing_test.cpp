@@ -120,8 +120,11 @@ TEST(JobsListing, ASavedJobChangesItsOwnRowInPlace) {
     EXPECT_EQ(changed[0], (std::pair<int, QList<int>>{row, {rows::JobRowTitle}}));
     EXPECT_EQ(structural, 0);
     EXPECT_EQ(page.rows()->value(row, rows::JobRowTitle).toString(), renamed.title);
-    for (int i = 0; i < rowsBefore.size(); ++i)
-        if (i != row) ASSERT_EQ(page.rows()->rows()[i].values, rowsBefore[i].values) << i;
+    for (int i = 0; i < rowsBefore.size(); ++i) {
+        if (i != row) {
+            ASSERT_EQ(page.rows()->rows()[i].values, rowsBefore[i].values) << i;
+        }
+    }
     EXPECT_EQ(page.tabCount(QStringLiteral("personal")), 3000);
 
     page.setSearchText(QStringLiteral("boiler"));

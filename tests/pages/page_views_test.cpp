@@ -73,6 +73,21 @@ protected:
     void type(const QString& text) {
         for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
     }
+    // Local midnight of today, the start of the day the pages count in.
+    static RecordTime startOfToday() {
+        const RecordTime now = RecordTime::now();
+        return RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    }
+    // The dashboard over the fixture's state, in the page at the window's size; null when the
+    // view cannot be made.
+    QQuickItem* showHome() {
+        auto* home =
+            qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+        if (!home) return nullptr;
+        home->setParentItem(page);
+        home->setSize(QSizeF(1200, 800));
+        return home;
+    }
 
     brelt::test::QmlHarness qml;
     QQuickWindow window;
@@ -140,8 +155,7 @@ TEST_F(PageWindow, SearchWithoutMatchesShowsTheEmptyState) {
 }
 
 TEST_F(PageWindow, BellPanelMarksEverythingRead) {
-    const RecordTime now = RecordTime::now();
-    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    const RecordTime today = startOfToday();
     pages_test::setWorkspace(state, {job("j1", "Hose reel", today)},
                              {session("s1", "Drill", today, 600), session("s2", "Audit", today, 700)});
     QMetaObject::invokeMethod(page, "openNotifications", Q_ARG(QVariant, QVariant::fromValue(&state)));
@@ -161,8 +175,7 @@ TEST_F(PageWindow, BellPanelMarksEverythingRead) {
 }
 
 TEST_F(PageWindow, OpeningAJobNotificationMarksItAndSwitchesToJobs) {
-    const RecordTime now = RecordTime::now();
-    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    const RecordTime today = startOfToday();
     pages_test::setWorkspace(state, {job("j1", "Hose reel", today)}, {});
     pages_test::setReduceMotion(state, true);
     QSignalSpy details(intents, &WorkspaceIntents::openJob);
@@ -192,8 +205,7 @@ public:
 };
 
 TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
-    const RecordTime now = RecordTime::now();
-    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    const RecordTime today = startOfToday();
     pages_test::setWorkspace(
         state,
         {job("1", "Fire door", today - std::chrono::hours(24)), job("2", "Hose", std::nullopt, "archived")},
@@ -227,16 +239,12 @@ TEST_F(PageWindow, ReportsPageShowsTheFiguresAndExportsTheReport) {
 }
 
 TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
-    const RecordTime now = RecordTime::now();
-    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    const RecordTime today = startOfToday();
     pages_test::setWorkspace(state, {job("j1", "Fire door", today + std::chrono::hours(23))},
                              {session("s1", "Drill", today, 0, 1440)});  // all day, its last minute too
     pages_test::setReduceMotion(state, true);
-    auto* home =
-        qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    auto* home = showHome();
     ASSERT_NE(home, nullptr);
-    home->setParentItem(page);
-    home->setSize(QSizeF(1200, 800));
     BRELT_WAIT_UNTIL(find("dashboard-greeting") && find("dashboard-job-j1") && find("dashboard-session-s1"));
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().startsWith("Good "));
     EXPECT_TRUE(find("dashboard-greeting")->property("text").toString().endsWith(", Local"));
@@ -262,19 +270,15 @@ TEST_F(PageWindow, DashboardShowsTheDayAndHandsAQuestionToTheAssistant) {
 // A day with hundreds of jobs due lists them all, but builds only the rows near the part of
 // the page on screen; scrolling down builds the rows it reaches, down to the last.
 TEST_F(PageWindow, TheTodayCardBuildsOnlyTheRowsNearTheScreen) {
-    const RecordTime now = RecordTime::now();
-    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    const RecordTime today = startOfToday();
     QList<JobItem> jobs;
     for (int i = 0; i < 300; ++i)
         jobs << job(QStringLiteral("j%1").arg(i), QStringLiteral("Inspection %1").arg(i, 3, 10, QChar('0')),
                     today);
     pages_test::setWorkspace(state, jobs, {});
     pages_test::setReduceMotion(state, true);
-    auto* home =
-        qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    auto* home = showHome();
     ASSERT_NE(home, nullptr);
-    home->setParentItem(page);
-    home->setSize(QSizeF(1200, 800));
     BRELT_WAIT_UNTIL(find("dashboard-job-j0"));
     const std::function<int(QQuickItem*)> built = [&](QQuickItem* item) {
         int n = item->isVisible() && item->objectName().startsWith(QLatin1String("dashboard-job-")) ? 1 : 0;
@@ -305,15 +309,11 @@ TEST_F(PageWindow, TheTodayCardBuildsOnlyTheRowsNearTheScreen) {
 }
 
 TEST_F(PageWindow, DashboardRowsAreUpdatedInPlace) {
-    const RecordTime now = RecordTime::now();
-    const RecordTime today = RecordTime::fromLocal(now.fields().year, now.fields().month, now.fields().day);
+    const RecordTime today = startOfToday();
     pages_test::setWorkspace(state, {job("j1", "Fire door", today), job("j2", "Hose reel", today)}, {});
     pages_test::setReduceMotion(state, true);
-    auto* home =
-        qobject_cast<QQuickItem*>(qml.create("HomeScreen", {{"state", QVariant::fromValue(&state)}}));
+    auto* home = showHome();
     ASSERT_NE(home, nullptr);
-    home->setParentItem(page);
-    home->setSize(QSizeF(1200, 800));
     BRELT_WAIT_UNTIL(find("dashboard-job-j2"));
     QQuickItem* row = find("dashboard-job-j2");
     ASSERT_NE(row, nullptr);
