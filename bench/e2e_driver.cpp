@@ -179,6 +179,15 @@ QString heapInUse() {
 #endif
 }
 
+// With BRELT_BENCH_MEMORY set, where the memory stands after each step of a script, so a
+// peak can be put down to the step that made it.
+void memoryStep(const char* step) {
+    static const bool wanted = qEnvironmentVariableIsSet("BRELT_BENCH_MEMORY");
+    if (!wanted) return;
+    std::fprintf(stderr, "memory after %s: resident %.0f KiB, highest %.0f KiB, %s\n", step,
+                 memoryKib("VmRSS:"), memoryKib("VmHWM:"), qPrintable(heapInUse()));
+}
+
 // Types `text` one key at a time, a person's pace apart; the longest stall over all keys.
 double typeSlowly(const QString& text) {
     double longest = 0;
@@ -215,12 +224,14 @@ void jobsScript() {
     pause(500);
     report("open_jobs_stall_ms", heart->longest());
     report("jobs_listed", list->property("count").toDouble());
+    memoryStep("opening Jobs");
 
     click(need(QStringLiteral("jobsSearch")));
     pause(300);
     report("jobs_search_key_stall_ms", typeSlowly(QStringLiteral("boiler")));
     pause(1000);
     report("jobs_found", list->property("count").toDouble());
+    memoryStep("the Jobs search");
     // Back to the whole list: the search emptied, key by key.
     double clearing = 0;
     for (int i = 0; i < 6; ++i) {
@@ -232,6 +243,7 @@ void jobsScript() {
     report("jobs_search_clear_stall_ms", clearing);
     waitFor([&] { return list->property("count").toInt() > 0; }, 120000);
     pause(1000);
+    memoryStep("clearing the search");
 
     QQuickItem* row = need(QStringLiteral("jobsRow-"), true);
     click(row);
@@ -248,6 +260,7 @@ void jobsScript() {
     waitFor([] { return find(QStringLiteral("jobEditorName")) == nullptr; }, 30000);
     pause(1500);
     report("save_job_stall_ms", heart->longest());
+    memoryStep("saving a job");
 
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
     need(QStringLiteral("globalSearchField"));
@@ -257,10 +270,12 @@ void jobsScript() {
     QTest::keyClick(window, Qt::Key_Escape);
     waitFor([] { return find(QStringLiteral("globalSearchField")) == nullptr; }, 10000);
     pause(2000);
+    memoryStep("the global search");
 
     qint64 written = 0;
     report("idle_jobs_stall_ms", idle(idleSeconds, &written));
     report("idle_jobs_bytes", double(written));
+    memoryStep("idling on Jobs");
     openPage(6, "workspace-page-6");
     pause(2000);
     report("idle_teams_stall_ms", idle(idleSeconds, &written));
@@ -352,6 +367,7 @@ extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r)
                 report("startup_stall_ms", heart->longest());
                 pause(3000);
                 report("rss_start_kib", memoryKib("VmRSS:"));
+                memoryStep("start-up");
                 if (qEnvironmentVariable("BRELT_BENCH_SCRIPT") == QLatin1String("team"))
                     teamScript();
                 else

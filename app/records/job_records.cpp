@@ -4,13 +4,40 @@
 
 using namespace json_read;
 
+namespace {
+
+// The few words that nearly every job and audit entry holds (a status, an origin, a priority,
+// a review state, what an entry records). Read as the program's own constants, a workspace of
+// 100,000 jobs does not keep 100,000 copies of "ready".
+QString commonWord(QString text) {
+    static const QString words[] = {
+        QStringLiteral("ready"),        QStringLiteral("active"),
+        QStringLiteral("archived"),     QStringLiteral("self"),
+        QStringLiteral("personal"),     QStringLiteral("sent"),
+        QStringLiteral("received"),     QStringLiteral("team"),
+        QStringLiteral("normal"),       QStringLiteral("low"),
+        QStringLiteral("high"),         QStringLiteral("urgent"),
+        QStringLiteral("not_required"), QStringLiteral("pending"),
+        QStringLiteral("approved"),     QStringLiteral("changes_requested"),
+        QStringLiteral("created"),      QStringLiteral("updated"),
+        QStringLiteral("started"),      QStringLiteral("submitted"),
+        QStringLiteral("completed"),
+    };
+    if (text.size() > 17) return text;
+    for (const QString& word : words)
+        if (word == text) return word;
+    return text;
+}
+
+}  // namespace
+
 // ---- JobAuditEntry ---------------------------------------------------------------------------
 
 JobAuditEntry JobAuditEntry::fromJson(const value& json) {
     const object& o = requireMap(json, "audit entry");
     JobAuditEntry entry;
     entry.id = textForm(o, "id", QString());
-    entry.action = textForm(o, "action", QStringLiteral("updated"));
+    entry.action = commonWord(textForm(o, "action", QStringLiteral("updated")));
     entry.actorName = textForm(o, "actorName", QStringLiteral("Brelt user"));
     entry.actorEmail = textForm(o, "actorEmail", QString());
     entry.details = textForm(o, "details", QString());
@@ -38,11 +65,11 @@ JobItem JobItem::fromJson(const value& json) {
     job.id = strictText(o, "id");
     job.title = strictText(o, "title");
     job.description = textOr(o, "description", QString());
-    job.status = textOr(o, "status", QStringLiteral("ready"));
+    job.status = commonWord(textOr(o, "status", QStringLiteral("ready")));
     job.dueDate = dateA(o, "dueDate");
-    job.origin = textOr(o, "origin", QStringLiteral("self"));
+    job.origin = commonWord(textOr(o, "origin", QStringLiteral("self")));
     job.price = number(o, "price");
-    job.priority = textOr(o, "priority", QStringLiteral("normal"));
+    job.priority = commonWord(textOr(o, "priority", QStringLiteral("normal")));
     job.counterpartyName = optionalText(o, "counterpartyName");
     job.counterpartyEmail = optionalText(o, "counterpartyEmail");
     job.sharedId = optionalText(o, "sharedId");
@@ -68,7 +95,7 @@ JobItem JobItem::fromJson(const value& json) {
     job.teamName = optionalText(o, "teamName");
     job.createdAt = dateA(o, "createdAt");
     job.updatedAt = dateA(o, "updatedAt");
-    job.approvalStatus = textForm(o, "approvalStatus", QStringLiteral("not_required"));
+    job.approvalStatus = commonWord(textForm(o, "approvalStatus", QStringLiteral("not_required")));
     job.completedAt = dateB(o, "completedAt");
     job.completedByName = optionalText(o, "completedByName");
     job.completedByEmail = optionalText(o, "completedByEmail");

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <limits>
+#include <new>
 #include <mutex>
 #include <stdexcept>
 
@@ -112,9 +114,20 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
         const qsizetype end = std::min(list.count, begin + list.slice);
         try {
             if (list.reuse) list.reuse(begin, end, list.texts.data() + begin);
+            // The slice's new texts go into one pack of their own.
+            std::string plain;
+            std::vector<std::pair<qsizetype, std::size_t>> fresh;  // record, where its text starts
             for (qsizetype i = begin; i < end; ++i) {
-                RecordText& text = list.texts[std::size_t(i)];
-                if (!text) text = std::make_shared<const std::string>(list.record(i));
+                if (list.texts[std::size_t(i)]) continue;
+                fresh.emplace_back(i, plain.size());
+                plain += list.record(i);
+            }
+            if (fresh.empty()) return;
+            auto pack = std::make_shared<const PackedRecordTexts>(plain);
+            for (std::size_t f = 0; f < fresh.size(); ++f) {
+                const std::size_t at = fresh[f].second;
+                const std::size_t next = f + 1 < fresh.size() ? fresh[f + 1].second : plain.size();
+                list.texts[std::size_t(fresh[f].first)] = RecordText(pack, at, next - at);
             }
         } catch (...) {
             // A record that cannot be stored fails the whole write with its own sentence.
@@ -129,9 +142,75 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// How much a write of the texts in order would unpack: a pack is unpacked again each time
+// the texts come back to it.
+std::size_t unpackedToWrite(const std::vector<RecordText>& texts) {
+    std::size_t total = 0;
+    const PackedRecordTexts* last = nullptr;
+    for (const RecordText& text : texts) {
+        if (text.pack() == last) continue;
+        last = text.pack();
+        total += last->plainSize();
+    }
+    return total;
+}
+
+// Records whose kept texts are scattered over many packs (a list reordered, or edited here
+// and there across many writes) would have their packs unpacked over and over by each
+// write; such a list is encoded afresh instead, into packs in its own order.
+void encodeScatteredAfresh(std::vector<ListEncoding*>& lists) {
+    std::vector<ListEncoding*> scattered;
+    for (ListEncoding* list : lists) {
+        if (!list->reuse) continue;
+        std::size_t size = 0;
+        for (const RecordText& text : list->texts) size += text.size();
+        if (unpackedToWrite(list->texts) <= 2 * size + (1u << 20)) continue;
+        list->reuse = nullptr;
+        std::fill(list->texts.begin(), list->texts.end(), RecordText());
+        scattered.push_back(list);
+    }
+    if (!scattered.empty()) encodeInParallel(scattered);
+}
+
 }  // namespace
 
 std::span<const SnapshotKeyRow> snapshotKeyTable() { return kTable; }
+
+PackedRecordTexts::PackedRecordTexts(const std::string& plain) : plainSize_(plain.size()) {
+    // The fastest level: a slice packs to a fifth or less of its size at it, and a write
+    // packs every slice it encodes.
+    QByteArray packed;
+    if (plain.size() >= 64 && plain.size() < std::size_t(std::numeric_limits<int>::max()))
+        packed = qCompress(reinterpret_cast<const uchar*>(plain.data()), qsizetype(plain.size()), 1);
+    deflated_ = !packed.isEmpty() && std::size_t(packed.size()) < plain.size();
+    packed_ = deflated_ ? std::move(packed) : QByteArray(plain.data(), qsizetype(plain.size()));
+    packed_.squeeze();
+}
+
+std::string PackedRecordTexts::unpack() const {
+    if (!deflated_) return std::string(packed_.constData(), std::size_t(packed_.size()));
+    const QByteArray plain = qUncompress(packed_);
+    // Our own memory, packed by this class: only an allocation that failed makes it short.
+    if (std::size_t(plain.size()) != plainSize_) throw std::bad_alloc();
+    return std::string(plain.constData(), std::size_t(plain.size()));
+}
+
+std::string_view RecordTextReader::text(const RecordText& record) {
+    if (!record.pack_) return {};
+    if (record.pack_.get() != unpacked_) {
+        plain_ = record.pack_->unpack();
+        unpacked_ = record.pack_.get();
+    }
+    return std::string_view(plain_).substr(record.at_, record.size_);
+}
+
+bool sameRecordText(const RecordText& a, const RecordText& b) {
+    if (a.sameAs(b)) return true;
+    if (a.size() != b.size()) return false;
+    RecordTextReader x;
+    RecordTextReader y;
+    return x.text(a) == y.text(b);
+}
 
 void SnapshotKeys::add(std::string_view key, Write write, Read read) {
     const bool inTable =
@@ -211,6 +290,7 @@ SnapshotPieces SnapshotKeys::encodePieces(const SnapshotCapture& capture) {
         lists.push_back(&encodings[i]);
     }
     encodeInParallel(lists);
+    encodeScatteredAfresh(lists);
 
     SnapshotPieces pieces;
     pieces.heads.resize(values.size());
@@ -227,7 +307,7 @@ SnapshotPieces SnapshotKeys::encodePieces(const SnapshotCapture& capture) {
             pieces.isList[i] = true;
             const std::vector<RecordText>& texts = encodings[i].texts;
             size += 1 + (texts.empty() ? 0 : texts.size() - 1);
-            for (const RecordText& record : texts) size += record->size();
+            for (const RecordText& record : texts) size += record.size();
         } else {
             head += stored_json::encode(values[i].value_, 1);
         }
@@ -245,6 +325,7 @@ SnapshotPieces SnapshotKeys::encodePieces(const SnapshotCapture& capture) {
 }
 
 void SnapshotPieces::forEach(const std::function<void(std::string_view)>& piece) const {
+    RecordTextReader reader;
     piece("{");
     for (std::size_t i = 0; i < heads.size(); ++i) {
         piece(heads[i]);
@@ -252,7 +333,7 @@ void SnapshotPieces::forEach(const std::function<void(std::string_view)>& piece)
         const std::vector<RecordText>& texts = records[i];
         for (std::size_t r = 0; r < texts.size(); ++r) {
             if (r) piece(",");
-            piece(*texts[r]);
+            piece(reader.text(texts[r]));
         }
         piece("]");
     }

@@ -10,6 +10,7 @@
 #include "records/stored_json.h"
 #include "state/snapshot_read.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QList>
@@ -41,9 +42,60 @@ struct SnapshotKeyRow {
 // The snapshot's keys in the order they are written.
 std::span<const SnapshotKeyRow> snapshotKeyTable();
 
+// The encoded texts of the records of one slice, deflated together. The texts are kept from
+// one write to the next so that only changed records are encoded again; records of a list
+// share most of their text (their keys, their empty fields), so kept packed they take a small
+// part of the workspace's size instead of a second copy of it.
+class PackedRecordTexts {
+public:
+    explicit PackedRecordTexts(const std::string& plain);
+    std::size_t plainSize() const { return plainSize_; }
+    std::size_t packedSize() const { return std::size_t(packed_.size()); }
+    // The texts as they were given; any thread.
+    std::string unpack() const;
+
+private:
+    QByteArray packed_;
+    std::size_t plainSize_ = 0;
+    bool deflated_ = false;
+};
+
+// The encoded text of one record: a part of a pack. Two texts that are the same part of the
+// same pack are the same text without a look at either.
+class RecordText {
+public:
+    RecordText() = default;
+    RecordText(std::shared_ptr<const PackedRecordTexts> pack, std::size_t at, std::size_t size)
+        : pack_(std::move(pack)), at_(at), size_(size) {}
+    explicit operator bool() const { return bool(pack_); }
+    std::size_t size() const { return size_; }
+    bool sameAs(const RecordText& other) const {
+        return pack_ == other.pack_ && at_ == other.at_ && size_ == other.size_;
+    }
+    const PackedRecordTexts* pack() const { return pack_.get(); }
+
+private:
+    friend class RecordTextReader;
+    std::shared_ptr<const PackedRecordTexts> pack_;
+    std::size_t at_ = 0;
+    std::size_t size_ = 0;
+};
+
+// Reads record texts in turn, unpacking each pack once while consecutive texts come from it.
+class RecordTextReader {
+public:
+    std::string_view text(const RecordText& record);
+
+private:
+    const PackedRecordTexts* unpacked_ = nullptr;
+    std::string plain_;
+};
+
+// Whether two record texts hold the same characters.
+bool sameRecordText(const RecordText& a, const RecordText& b);
+
 // The encoded texts of one record list as last written, with the records they came from, so
 // the next write re-encodes only the records that changed.
-using RecordText = std::shared_ptr<const std::string>;
 class RecordTextCache {
 public:
     virtual ~RecordTextCache() = default;

@@ -47,8 +47,8 @@ private:
     QString filePath_;
 };
 
-// The texts of two encodes: reused record texts are the very same strings, so most of the
-// comparison is of pointers.
+// The texts of two encodes: reused record texts are the very same parts of the same packs, so
+// most of the comparison is of pointers.
 bool samePieces(const SnapshotPieces& a, const SnapshotPieces& b) {
     if (a.size != b.size || a.heads != b.heads || a.isList != b.isList ||
         a.records.size() != b.records.size())
@@ -58,7 +58,7 @@ bool samePieces(const SnapshotPieces& a, const SnapshotPieces& b) {
         const std::vector<RecordText>& y = b.records[i];
         if (x.size() != y.size()) return false;
         for (std::size_t r = 0; r < x.size(); ++r)
-            if (x[r] != y[r] && *x[r] != *y[r]) return false;
+            if (!sameRecordText(x[r], y[r])) return false;
     }
     return true;
 }

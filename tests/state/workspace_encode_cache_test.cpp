@@ -252,3 +252,63 @@ TEST(WorkspaceEncodeCache, AWriteOfAnUnchangedWorkspaceLeavesTheFileAlone) {
     await(A::persist(state));
     EXPECT_EQ(fileNow(), afterEdit);
 }
+
+// Kept between writes, the texts of a slice of records are packed together: records share
+// their keys and most of their shape, so the pack is a small part of their text, and each
+// text reads back as it was encoded, whichever pack the text before it came from.
+TEST(WorkspaceEncodeCache, KeptRecordTextsArePackedAndReadBackExactly) {
+    std::string plain;
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    for (int i = 0; i < 128; ++i) {
+        JobItem j = richJob(i);
+        j.description =
+            QStringLiteral("Visit %1: closers, seals and signage on floor %2.").arg(i * 7919).arg(i % 9);
+        const std::string text = json::serialize(j.toJson());
+        parts.emplace_back(plain.size(), text.size());
+        plain += text;
+    }
+    auto pack = std::make_shared<const PackedRecordTexts>(plain);
+    EXPECT_EQ(pack->plainSize(), plain.size());
+    EXPECT_LT(pack->packedSize(), plain.size() / 4);
+    EXPECT_EQ(pack->unpack(), plain);
+
+    const std::string other = "{\"id\":\"short\"}";
+    auto small = std::make_shared<const PackedRecordTexts>(other);
+    EXPECT_EQ(small->unpack(), other);
+
+    RecordTextReader reader;
+    for (std::size_t i = 0; i < parts.size(); i += 13) {
+        const RecordText text(pack, parts[i].first, parts[i].second);
+        EXPECT_EQ(reader.text(text), std::string_view(plain).substr(parts[i].first, parts[i].second)) << i;
+        EXPECT_EQ(reader.text(RecordText(small, 0, other.size())), other);
+    }
+    // The same characters in two packs are the same text; a text of another record is not.
+    const RecordText first(pack, parts[0].first, parts[0].second);
+    auto copy = std::make_shared<const PackedRecordTexts>(plain.substr(parts[0].first, parts[0].second));
+    EXPECT_TRUE(sameRecordText(first, RecordText(copy, 0, parts[0].second)));
+    EXPECT_FALSE(sameRecordText(first, RecordText(pack, parts[1].first, parts[1].second)));
+}
+
+// A list whose records were shuffled would scatter the kept texts over every pack; the write
+// that follows encodes the list afresh, and what it stores is a full encode.
+TEST(WorkspaceEncodeCache, AShuffledListIsStoredAsAFullEncode) {
+    PellivaneState state;
+    await(state.initialise());
+    QList<JobItem> jobs;
+    for (int i = 0; i < 3000; ++i) jobs << richJob(i);
+    A::load(state, {{"jobs", seedRecords(jobs)}});
+    await(A::persist(state));
+
+    QList<JobItem> shuffled = state.jobs();
+    for (qsizetype i = 0; i < shuffled.size(); ++i) shuffled.swapItemsAt(i, (i * 7919) % shuffled.size());
+    shuffled[17].title = QStringLiteral("Moved and renamed");
+    state.jobsState().setJobs(std::move(shuffled));
+    await(A::persist(state));
+    EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
+
+    JobItem edited = state.jobs()[40];
+    edited.price = 7;
+    state.jobsState().putJob(edited);
+    await(A::persist(state));
+    EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
+}
