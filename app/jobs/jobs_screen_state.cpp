@@ -206,7 +206,7 @@ QList<int> JobsScreenState::changedRoles(const Entry& before, const Entry& after
 QVariant JobsScreenState::rowValue(const QString& id, int role) const {
     const PellivaneState* s = state();
     const auto at = table_->at.constFind(id);
-    if (!s || at == table_->at.cend()) return {};
+    if (!s || at == table_->at.cend()) return QString();
     // The state's list may have changed since the table was made (a listing is on its way):
     // the job is then looked for outwards from where the table saw it.
     const QList<JobItem>& jobs = s->jobs();
@@ -219,7 +219,8 @@ QVariant JobsScreenState::rowValue(const QString& id, int role) const {
         else if (holds(seen - d))
             job = &jobs[seen - d];
     }
-    if (!job) return {};
+    // Gone meanwhile: its row goes when the listing is taken, and reads blank until then.
+    if (!job) return QString();
     switch (role) {
         case rows::JobRowTitle:
             return job->title;
