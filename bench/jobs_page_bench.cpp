@@ -10,10 +10,17 @@
 //               model's diff (no reset, no move), the rest of the list stays
 //
 // Goal: each at most 3x the plain pass. Usage: jobs_page_bench [JOBS] (default 10000).
+//
+// It also prints what the page's first listing holds on the heap per job (glibc only): its
+// entries, their index and the rows, which stay for as long as the page is shown.
 
 #include <QCoreApplication>
 
 #include <QCoro/QCoroTask>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +33,16 @@
 #include "support/state_seed.h"
 
 namespace {
+
+// Bytes the allocator has handed out and not had back.
+double heapInUse() {
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
 
 double timed(const std::function<void()>& work, int runs = 40) {
     double best = 1e300;
@@ -84,7 +101,12 @@ int main(int argc, char** argv) {
     // which the page runs on a worker thread for a workspace of this size.
     JobsScreenState::setListInBackgroundFrom(std::numeric_limits<qsizetype>::max());
     JobsScreenState page;
+    const double heapBefore = heapInUse();
+    const auto firstStart = std::chrono::steady_clock::now();
     page.setState(&state);
+    const double first =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - firstStart).count();
+    const double held = heapInUse() - heapBefore;
     // The fullest list: every job's tab.
     page.selectTab(QStringLiteral("personal"));
     volatile qsizetype sink = 0;
@@ -143,6 +165,8 @@ int main(int argc, char** argv) {
     std::printf("%d jobs, %lld listed under My Jobs, %lld found by \"boiler\"\n", count,
                 static_cast<long long>(page.rows()->count()), static_cast<long long>(found));
     std::printf("plain pass          %9.1f us   (over texts lower-cased once)\n", floor);
+    std::printf("first listing       %9.1f us   ratio %.2f   (%.1f MiB held, %.0f bytes per job)\n", first,
+                first / floor, held / (1024.0 * 1024.0), held / count);
     std::printf("keystroke           %9.1f us   ratio %.2f\n", keystroke, keystroke / floor);
     std::printf("status chip         %9.1f us   ratio %.2f\n", chip, chip / floor);
     std::printf("sort                %9.1f us   ratio %.2f\n", sort, sort / floor);

@@ -14,6 +14,38 @@ qint64 defaultCreatedMicros() {
     return micros;
 }
 
+// The bytes of `text` with each UTF-16 unit on its own: one byte below 0x80, two below 0x800,
+// three for every other unit, surrogates included.
+qsizetype unitBytes(QStringView text) {
+    qsizetype n = text.size();
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) n += c.unicode() < 0x800 ? 1 : 2;
+    return n;
+}
+
+char* putUnits(char* out, QStringView text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+QByteArray unitBytesOf(QStringView text) {
+    QByteArray bytes(unitBytes(text), Qt::Uninitialized);
+    putUnits(bytes.data(), text);
+    return bytes;
+}
+
 }  // namespace
 
 bool isJobOverdue(const JobItem& job, const RecordTime& now) {
@@ -84,7 +116,7 @@ const QList<JobViewChoice>& jobSorts() {
 
 JobSortKey jobSortKey(const JobItem& job) {
     JobSortKey key;
-    key.lowerTitle = job.title.toLower();
+    key.lowerTitle = unitBytesOf(job.title.toLower());
     if (job.dueDate) key.dueMicros = job.dueDate->microsecondsSinceEpoch();
     key.createdMicros = job.createdAt ? job.createdAt->microsecondsSinceEpoch() : defaultCreatedMicros();
     key.price = job.price.value_or(0);
@@ -140,8 +172,28 @@ QString jobSearchText(const JobItem& job) {
 
 QString jobSearchNeedle(const QString& searchText) { return searchText.trimmed().toLower(); }
 
-QString jobStatusTone(const JobItem& job) {
-    switch (jobStatusOf(job)) {
+QByteArray jobSearchBytes(const JobItem& job, qsizetype* titleBytes) {
+    // Lower-casing reads one character at a time, so the parts lowered apart are the whole
+    // lowered; the bytes are sized exactly, as a list of many keeps them.
+    const QString title = job.title.toLower();
+    const QString description = job.description.toLower();
+    const qsizetype head = unitBytes(title);
+    QByteArray bytes(head + 1 + unitBytes(description), Qt::Uninitialized);
+    char* out = putUnits(bytes.data(), title);
+    *out++ = ' ';
+    putUnits(out, description);
+    if (titleBytes) *titleBytes = head;
+    return bytes;
+}
+
+QByteArray jobSearchNeedleBytes(const QString& searchText) {
+    return unitBytesOf(jobSearchNeedle(searchText));
+}
+
+QString jobStatusTone(const JobItem& job) { return jobStatusTone(jobStatusOf(job)); }
+
+QString jobStatusTone(JobStatus status) {
+    switch (status) {
         case JobStatus::active:
             return QStringLiteral("primary");
         case JobStatus::archived:
@@ -153,14 +205,31 @@ QString jobStatusTone(const JobItem& job) {
 }
 
 std::optional<JobApprovalBadge> jobApprovalBadge(const JobItem& job) {
+    return jobApprovalBadge(jobApprovalBadgeKind(job));
+}
+
+JobBadgeKind jobApprovalBadgeKind(const JobItem& job) {
     if (job.approvalStatus == QLatin1String("pending"))
-        return JobApprovalBadge{job.origin == QLatin1String("sent") ? QStringLiteral("Review needed")
-                                                                    : QStringLiteral("Awaiting review"),
-                                QStringLiteral("primary")};
-    if (job.approvalStatus == QLatin1String("changes_requested"))
-        return JobApprovalBadge{QStringLiteral("Changes requested"), QStringLiteral("error")};
-    if (job.approvalStatus == QLatin1String("approved"))
-        return JobApprovalBadge{QStringLiteral("Approved"), QStringLiteral("green")};
+        return job.origin == QLatin1String("sent") ? JobBadgeKind::reviewNeeded
+                                                   : JobBadgeKind::awaitingReview;
+    if (job.approvalStatus == QLatin1String("changes_requested")) return JobBadgeKind::changesRequested;
+    if (job.approvalStatus == QLatin1String("approved")) return JobBadgeKind::approved;
+    return JobBadgeKind::none;
+}
+
+std::optional<JobApprovalBadge> jobApprovalBadge(JobBadgeKind kind) {
+    switch (kind) {
+        case JobBadgeKind::reviewNeeded:
+            return JobApprovalBadge{QStringLiteral("Review needed"), QStringLiteral("primary")};
+        case JobBadgeKind::awaitingReview:
+            return JobApprovalBadge{QStringLiteral("Awaiting review"), QStringLiteral("primary")};
+        case JobBadgeKind::changesRequested:
+            return JobApprovalBadge{QStringLiteral("Changes requested"), QStringLiteral("error")};
+        case JobBadgeKind::approved:
+            return JobApprovalBadge{QStringLiteral("Approved"), QStringLiteral("green")};
+        case JobBadgeKind::none:
+            break;
+    }
     return std::nullopt;
 }
 

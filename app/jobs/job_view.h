@@ -6,6 +6,7 @@
 
 #include "records/models.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -43,7 +44,7 @@ const QList<JobViewChoice>& jobSorts();
 
 // What the sorts compare, made once per job so a sort compares numbers and prepared texts.
 struct JobSortKey {
-    QString lowerTitle;
+    QByteArray lowerTitle;  // as jobSearchBytes encodes it: its byte order is the title's order
     std::optional<qint64> dueMicros;
     qint64 createdMicros = 0;  // 1 January 2000, 00:00 local time, when the job has none
     double price = 0;          // 0 when the job has none
@@ -61,10 +62,17 @@ QList<JobItem> sortJobs(QList<JobItem> jobs, const QString& sortKey);
 QString jobSearchText(const JobItem& job);
 // The search as the page applies it: blank matches every job.
 QString jobSearchNeedle(const QString& searchText);
+// The search text and the search in bytes, for a list that holds a search text per job: each
+// UTF-16 unit encoded on its own as UTF-8 encodes it (CESU-8), so a text of Latin letters takes
+// half the bytes, a byte match is exactly a match of the texts, and the bytes order as the
+// texts' units do. `titleBytes`, when given, is the length of the title's part.
+QByteArray jobSearchBytes(const JobItem& job, qsizetype* titleBytes = nullptr);
+QByteArray jobSearchNeedleBytes(const QString& searchText);
 
 // A row's status dot and the status pill: "primary" (in progress), "green" (completed) or
 // "muted" (ready).
 QString jobStatusTone(const JobItem& job);
+QString jobStatusTone(JobStatus status);
 // The green of completed and signed-off work.
 inline constexpr unsigned kJobCompletionGreen = 0xFF4C9368;
 
@@ -74,6 +82,11 @@ struct JobApprovalBadge {
     QString tone;
 };
 std::optional<JobApprovalBadge> jobApprovalBadge(const JobItem& job);
+// Which badge a job's row shows, each with its own text: a list can keep this instead of the
+// badge, and make the badge when it is shown.
+enum class JobBadgeKind : quint8 { none, reviewNeeded, awaitingReview, changesRequested, approved };
+JobBadgeKind jobApprovalBadgeKind(const JobItem& job);
+std::optional<JobApprovalBadge> jobApprovalBadge(JobBadgeKind kind);
 
 // The team, sender or assignees a row names first; empty when the job names none.
 QString jobCounterpart(const JobItem& job);

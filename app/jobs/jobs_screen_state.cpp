@@ -16,6 +16,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace {
@@ -38,6 +39,56 @@ qint64 dayNumber(const RecordTime& t) {
 }
 
 const QString kSaved = QStringLiteral(" · changes stay saved on this device");
+
+// A running digest of fields, each with its length or presence: fields that differ give
+// another digest but by a chance of one in 2^64, so a digest stands in for the fields.
+class Digest {
+public:
+    Digest& add(quint64 v) {
+        h_ = mix(h_ ^ v);
+        return *this;
+    }
+    Digest& add(const QString& text) {
+        add(quint64(text.size()));
+        // Qt hashes a non-zero seed with the processor's AES steps where it has them.
+        h_ = mix(qHashBits(text.data(), size_t(text.size()) * sizeof(QChar), size_t(h_ | 1)));
+        return *this;
+    }
+    Digest& add(const std::optional<QString>& text) {
+        add(quint64(text.has_value()));
+        return text ? add(*text) : *this;
+    }
+    Digest& add(const std::optional<RecordTime>& t) {
+        add(quint64(t.has_value()));
+        return t ? add(quint64(t->microsecondsSinceEpoch())).add(quint64(t->isUtc())) : *this;
+    }
+    Digest& add(const std::optional<double>& v) {
+        add(quint64(v.has_value()));
+        return v ? add(std::bit_cast<quint64>(*v)) : *this;
+    }
+    quint64 value() const { return h_; }
+
+private:
+    static quint64 mix(quint64 x) {
+        x ^= x >> 30;
+        x *= 0xbf58476d1ce4e5b9ULL;
+        x ^= x >> 27;
+        x *= 0x94d049bb133111ebULL;
+        return x ^ (x >> 31);
+    }
+    quint64 h_ = 0x6a09e667f3bcc908ULL;
+};
+
+// Every field of a job that its entry reads.
+quint64 entryDigest(const JobItem& job) {
+    Digest d;
+    d.add(job.id).add(job.title).add(job.description).add(job.status).add(job.dueDate).add(job.origin);
+    d.add(job.price).add(job.createdAt).add(job.teamName).add(job.counterpartyName);
+    d.add(quint64(job.assigneeNames.size()));
+    for (const QString& name : job.assigneeNames) d.add(name);
+    d.add(job.approvalStatus).add(job.claimedByEmail);
+    return d.value();
+}
 
 const TeamSpace* teamOf(const PellivaneState& s, const JobItem& job) {
     if (!job.teamId) return nullptr;
@@ -94,34 +145,25 @@ void JobsScreenState::setClock(std::function<RecordTime()> clock) { clockHook() 
 
 JobsScreenState::JobsScreenState(QObject* parent)
     : StateFollower(Change::Jobs | Change::Teams | Change::Templates | Change::Account, parent),
-      rows_({"title", "detail", "statusTone", "badgeText", "badgeTone"}) {}
-
-bool JobsScreenState::Entry::madeFrom(const JobItem& o) const {
-    return id == o.id && title == o.title && description == o.description && status == o.status &&
-           dueDate == o.dueDate && origin == o.origin && price == o.price && createdAt == o.createdAt &&
-           teamName == o.teamName && counterpartyName == o.counterpartyName &&
-           assigneeNames == o.assigneeNames && approvalStatus == o.approvalStatus &&
-           claimedByEmail == o.claimedByEmail;
+      rows_({"title", "detail", "statusTone", "badgeText", "badgeTone"}) {
+    rows_.setValueSource([this](const QString& id, int role) { return rowValue(id, role); });
 }
+
+bool JobsScreenState::Entry::madeFrom(const JobItem& job) const { return made == entryDigest(job); }
 
 JobsScreenState::Entry JobsScreenState::makeEntry(const JobItem& job, const RecordTime& now,
                                                   const QString& email) {
     Entry e;
     e.id = job.id;
-    e.title = job.title;
-    e.description = job.description;
-    e.status = job.status;
-    e.origin = job.origin;
-    e.approvalStatus = job.approvalStatus;
-    e.dueDate = job.dueDate;
-    e.createdAt = job.createdAt;
-    e.price = job.price;
-    e.teamName = job.teamName;
-    e.counterpartyName = job.counterpartyName;
-    e.claimedByEmail = job.claimedByEmail;
-    e.assigneeNames = job.assigneeNames;
-    e.search = jobSearchText(job);
-    e.key = jobSortKey(job);
+    e.made = entryDigest(job);
+    qsizetype titleBytes = 0;
+    e.search = jobSearchBytes(job, &titleBytes);
+    if (job.dueDate) e.key.dueMicros = job.dueDate->microsecondsSinceEpoch();
+    static const JobSortKey undated = jobSortKey(JobItem{});
+    e.key.createdMicros = job.createdAt ? job.createdAt->microsecondsSinceEpoch() : undated.createdMicros;
+    e.key.price = job.price.value_or(0);
+    // The entry's own bytes, which it never changes: every copy of it shares them.
+    e.key.lowerTitle = QByteArray::fromRawData(e.search.constData(), titleBytes);
     e.overdue = isJobOverdue(job, now);
     for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
         if (jobInWorkspace(job, jobWorkspaceTabs()[t].key, email)) e.tabs |= quint8(1u << t);
@@ -129,10 +171,72 @@ JobsScreenState::Entry JobsScreenState::makeEntry(const JobItem& job, const Reco
                    : job.status == QLatin1String("active")   ? 2
                    : job.status == QLatin1String("archived") ? 3
                                                              : 0;
-    const auto badge = jobApprovalBadge(job);
-    e.values = {job.title, jobRowDetail(job, now), jobStatusTone(job), badge ? badge->text : QString(),
-                badge ? badge->tone : QString()};
+    e.badge = quint8(jobApprovalBadgeKind(job));
+    e.titleMade = Digest().add(job.title).value();
+    // What jobRowDetail reads: the counterpart, the status, the due date and the overdue mark.
+    e.detailMade = Digest()
+                       .add(jobCounterpart(job))
+                       .add(quint64(jobStatusOf(job)))
+                       .add(job.dueDate)
+                       .add(quint64(e.overdue))
+                       .value();
     return e;
+}
+
+QList<int> JobsScreenState::changedRoles(const Entry& before, const Entry& after) {
+    QList<int> roles;
+    if (before.titleMade != after.titleMade) roles << rows::JobRowTitle;
+    if (before.detailMade != after.detailMade) roles << rows::JobRowDetail;
+    // Any status text but these two reads as ready.
+    const auto tone = [](const Entry& e) {
+        return jobStatusTone(e.statusCode == 2   ? JobStatus::active
+                             : e.statusCode == 3 ? JobStatus::archived
+                                                 : JobStatus::ready);
+    };
+    if (tone(before) != tone(after)) roles << rows::JobRowTone;
+    if (before.badge != after.badge) {
+        const auto b = jobApprovalBadge(JobBadgeKind(before.badge));
+        const auto a = jobApprovalBadge(JobBadgeKind(after.badge));
+        roles << rows::JobRowBadge;
+        if ((b ? b->tone : QString()) != (a ? a->tone : QString())) roles << rows::JobRowBadgeTone;
+    }
+    return roles;
+}
+
+QVariant JobsScreenState::rowValue(const QString& id, int role) const {
+    const PellivaneState* s = state();
+    const auto at = table_->at.constFind(id);
+    if (!s || at == table_->at.cend()) return QString();
+    // The state's list may have changed since the table was made (a listing is on its way):
+    // the job is then looked for outwards from where the table saw it.
+    const QList<JobItem>& jobs = s->jobs();
+    const qsizetype seen = std::as_const(table_->entries)[*at].source;
+    const auto holds = [&](qsizetype i) { return i >= 0 && i < jobs.size() && jobs[i].id == id; };
+    const JobItem* job = nullptr;
+    for (qsizetype d = 0; !job && (seen - d >= 0 || seen + d < jobs.size()); ++d) {
+        if (holds(seen + d))
+            job = &jobs[seen + d];
+        else if (holds(seen - d))
+            job = &jobs[seen - d];
+    }
+    // Gone meanwhile: its row goes when the listing is taken, and reads blank until then.
+    if (!job) return QString();
+    switch (role) {
+        case rows::JobRowTitle:
+            return job->title;
+        case rows::JobRowDetail:
+            return jobRowDetail(*job, table_->now);
+        case rows::JobRowTone:
+            return jobStatusTone(*job);
+        case rows::JobRowBadge:
+        case rows::JobRowBadgeTone: {
+            const auto badge = jobApprovalBadge(*job);
+            if (!badge) return QString();
+            return role == rows::JobRowBadge ? badge->text : badge->tone;
+        }
+        default:
+            return {};
+    }
 }
 
 void JobsScreenState::setListInBackgroundFrom(qsizetype jobs) { listInBackgroundFrom() = jobs; }
@@ -166,6 +270,7 @@ std::shared_ptr<JobsScreenState::EntryTable> JobsScreenState::rebuildEntries(
     // The overdue marks follow the day, the tabs the account: either change makes every entry again.
     const bool keep = previous && today == previous->day && email == previous->email;
     table->day = today;
+    table->now = now;
     table->email = email;
     static const EntryTable none;
     const EntryTable& held = keep ? *previous : none;
@@ -227,7 +332,8 @@ bool JobsScreenState::listedBy(const Entry& e, const ListRequest& request) {
 
 JobsScreenState::Listing JobsScreenState::listEntries(std::shared_ptr<EntryTable> table,
                                                       const ListRequest& request,
-                                                      const QList<RowModel::Row>& shown) {
+                                                      const QList<RowModel::Row>& shown,
+                                                      std::shared_ptr<const EntryTable> previous) {
     Listing listing;
     const QList<Entry>& entries = std::as_const(table->entries);
     for (qsizetype i = 0; i < entries.size(); ++i)
@@ -237,7 +343,7 @@ JobsScreenState::Listing JobsScreenState::listEntries(std::shared_ptr<EntryTable
     });
     listing.rows.reserve(listing.listed.size());
     for (const qsizetype i : std::as_const(listing.listed))
-        listing.rows.append(RowModel::Row{entries[i].id, entries[i].values});
+        listing.rows.append(RowModel::Row{entries[i].id, {}});
 
     // Row by row, a change that removes or adds most rows (a search, a new tab) would cost the
     // page far more than laying the list out again.
@@ -253,13 +359,31 @@ JobsScreenState::Listing JobsScreenState::listEntries(std::shared_ptr<EntryTable
         const qsizetype moved = (shown.size() - kept) + (listing.rows.size() - kept);
         listing.relayOut = moved > 256;
     }
+    // The rows that stay are compared with the entries they were made from: the rows hold no
+    // values to compare.
+    if (previous && previous != table && !listing.relayOut && !shown.isEmpty()) {
+        const QList<Entry>& before = previous->entries;
+        for (qsizetype row = 0; row < listing.listed.size(); ++row) {
+            const qsizetype i = listing.listed[row];
+            const Entry& now = entries[i];
+            const Entry* was = nullptr;
+            if (i < before.size() && before[i].id == now.id) {
+                was = &before[i];
+            } else if (const auto at = previous->at.constFind(now.id); at != previous->at.cend()) {
+                was = &before[*at];
+            }
+            if (!was) continue;
+            QList<int> roles = changedRoles(*was, now);
+            if (!roles.isEmpty()) listing.changed.append({static_cast<int>(row), std::move(roles)});
+        }
+    }
     listing.table = std::move(table);
     return listing;
 }
 
 JobsScreenState::ListRequest JobsScreenState::listRequest() const {
     ListRequest request;
-    request.needle = jobSearchNeedle(searchText_);
+    request.needle = jobSearchNeedleBytes(searchText_);
     qsizetype tab = 0;
     for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
         if (jobWorkspaceTabs()[t].key == workspaceTab_) tab = t;
@@ -318,8 +442,9 @@ bool JobsScreenState::mendRows(const QStringList& ids) {
             if ((held.tabs & bit) != (fresh.tabs & bit))
                 table.counts[jobWorkspaceTabs()[t].key] += (fresh.tabs & bit) ? 1 : -1;
         }
+        const QList<int> roles = changedRoles(held, fresh);
         held = std::move(fresh);
-        if (row >= 0) rows_.setRowValues(static_cast<int>(row), held.values);
+        if (row >= 0) rows_.valuesChanged(static_cast<int>(row), roles);
     }
     return true;
 }
@@ -337,10 +462,14 @@ void JobsScreenState::relist() {
     QList<RowModel::Row> shown = rows_.rows();
     auto work = [jobs = std::move(jobs), table = std::move(table), shown = std::move(shown), request, now,
                  email, rebuild]() mutable {
-        if (rebuild) table = rebuildEntries(jobs, std::move(table), now, email);
+        std::shared_ptr<const EntryTable> previous;
+        if (rebuild) {
+            previous = table;
+            table = rebuildEntries(jobs, std::move(table), now, email);
+        }
         // The list is let go here, so an edit made meanwhile changes the state's list in place.
         jobs = {};
-        return listEntries(std::move(table), request, shown);
+        return listEntries(std::move(table), request, shown, std::move(previous));
     };
     if (!s || s->jobs().size() < listInBackgroundFrom()) {
         applyListing(work(), rebuild, revision);
@@ -367,10 +496,12 @@ void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRe
     if (replaced.use_count() == 1 && replaced->entries.size() >= listInBackgroundFrom())
         releaseInBackground(std::move(replaced));
     listed_ = std::move(listing.listed);
-    if (listing.relayOut)
+    if (listing.relayOut) {
         rows_.replaceRows(std::move(listing.rows));
-    else
+    } else {
         rows_.setRows(std::move(listing.rows));
+        for (const auto& [row, roles] : std::as_const(listing.changed)) rows_.valuesChanged(row, roles);
+    }
     finishRelist();
     emit listed();
 }

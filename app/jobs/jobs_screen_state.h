@@ -9,6 +9,7 @@
 #include "shell/kit/row_model.h"
 #include "shell/kit/state_follower.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace rows {
 enum JobListRow { JobRowTitle = RowModel::FirstRole, JobRowDetail, JobRowTone, JobRowBadge, JobRowBadgeTone };
@@ -124,23 +126,21 @@ protected:
     void recompute(Change::Areas changed) override;
 
 private:
-    // A job as the list needs it: the fields its row, search, sort and filters read, and
-    // what is made of them, made again only when one of those fields changed.
+    // A job as the list needs it: what its search, sort and filters read, made again only when
+    // a field it was made from changed. The row's values are made from the job itself when a
+    // view asks for them, so an entry keeps only what tells whether each of them changed.
     struct Entry {
         QString id;
-        QString title, description, status, origin, approvalStatus;
-        std::optional<RecordTime> dueDate, createdAt;
-        std::optional<double> price;
-        std::optional<QString> teamName, counterpartyName, claimedByEmail;
-        QList<QString> assigneeNames;
-
         qsizetype source = 0;  // position in the state's job list
-        QString search;
+        QByteArray search;     // jobSearchBytes
+        // Its lower-cased title is the start of `search`, not a copy.
         JobSortKey key;
+        // Digests: of every job field the entry reads, and of what the title and the detail show.
+        quint64 made = 0, titleMade = 0, detailMade = 0;
         bool overdue = false;
         quint8 tabs = 0;        // one bit per workspace tab, in tab order
         quint8 statusCode = 0;  // 1 "ready", 2 "active", 3 "archived", 0 any other text
-        QVariantList values;
+        quint8 badge = 0;       // which approval badge the row shows, 0 none
         bool madeFrom(const JobItem& job) const;
     };
     static Entry makeEntry(const JobItem& job, const RecordTime& now, const QString& email);
@@ -152,11 +152,12 @@ private:
         QHash<QString, qsizetype> at;
         QHash<QString, int> counts;
         qint64 day = -1;
+        RecordTime now;  // the moment the overdue marks and the rows' details are made for
         QString email;
     };
     // What a listing reads besides the entries.
     struct ListRequest {
-        QString needle;
+        QByteArray needle;  // jobSearchNeedleBytes
         quint8 tabBit = 1;
         JobSortOrder order{};
         int wanted = -1;  // status code, or any status
@@ -164,8 +165,11 @@ private:
     };
     struct Listing {
         std::shared_ptr<EntryTable> table;
-        QList<qsizetype> listed;  // rows of table->entries, in list order
-        QList<RowModel::Row> rows;
+        QList<qsizetype> listed;    // rows of table->entries, in list order
+        QList<RowModel::Row> rows;  // ids alone: the values are made when a view asks
+        // Rows of `rows` whose shown values differ from those of the previous table's entries,
+        // with the roles that differ.
+        QList<std::pair<int, QList<int>>> changed;
         bool relayOut = false;  // most rows come or go: the list is laid out afresh
     };
     // The entries made again from `jobs` where a job changed (any thread).
@@ -173,15 +177,20 @@ private:
                                                       std::shared_ptr<const EntryTable> previous,
                                                       const RecordTime& now, const QString& email);
     static bool listedBy(const Entry& entry, const ListRequest& request);
-    // Filter, sort and rows (any thread).
+    // The roles of a row whose values differ between two entries of one job.
+    static QList<int> changedRoles(const Entry& before, const Entry& after);
+    // Filter, sort and rows (any thread); `previous`, when the entries were made again, is the
+    // table the shown rows were made from.
     static Listing listEntries(std::shared_ptr<EntryTable> table, const ListRequest& request,
-                               const QList<RowModel::Row>& shown);
+                               const QList<RowModel::Row>& shown, std::shared_ptr<const EntryTable> previous);
     ListRequest listRequest() const;
-    // Makes the entries of the jobs `ids` again and gives their rows the new values, when
-    // every one of them keeps its place in the list; false when the list must be made again.
+    // Makes the entries of the jobs `ids` again and tells their rows what changed, when every
+    // one of them keeps its place in the list; false when the list must be made again.
     bool mendRows(const QStringList& ids);
     // The shown job as the state holds it now.
     const JobItem* jobById(const QString& id) const;
+    // A listed row's value, made from its job as the state holds it now.
+    QVariant rowValue(const QString& id, int role) const;
     void relist();
     void applyListing(Listing listing, bool rebuilt, quint64 jobsRevision);
     void finishRelist();

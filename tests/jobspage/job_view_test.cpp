@@ -160,6 +160,48 @@ TEST(JobView, SearchLooksAtTitleAndDescriptionOnly) {
     EXPECT_TRUE(jobSearchNeedle("   ").isEmpty());
 }
 
+// The page searches and sorts bytes in place of texts: a byte match is exactly a match of the
+// lower-cased texts, and the bytes sort as the texts' units do, for any letters.
+TEST(JobView, SearchBytesMatchAndOrderAsTheTexts) {
+    const QString texts[] = {
+        QStringLiteral("Fire door check"),
+        QString::fromUtf8("Prüfung der Tür"),
+        QString::fromUtf8("ΠΥΡΟΣΒΕΣΤΉΡΑΣ έλεγχος"),
+        QString::fromUtf8("İzmir depo"),  // lower-cases to two units
+        QString::fromUtf8("Kesselprüfung 🔥 Ofen"),
+        QString::fromUtf8("Ｆｕｌｌ width"),  // above the surrogates, below them in UTF-8
+        QStringLiteral("lone ") + QChar(0xD83D) + QStringLiteral(" half"),
+        QString(),
+    };
+    const QString needles[] = {
+        QStringLiteral("door"),      QString::fromUtf8("TÜR"),   QString::fromUtf8("ύρ"),
+        QString::fromUtf8("ρασ έλ"), QString::fromUtf8("i̇zmir"), QString::fromUtf8("🔥"),
+        QString(QChar(0xD83D)),      QString::fromUtf8("ｕｌ"),  QStringLiteral("g d"),
+        QStringLiteral("e c"),       QStringLiteral("x"),
+    };
+    for (const QString& title : texts) {
+        JobItem j = job("j", "");
+        j.title = title;
+        j.description = QString::fromUtf8("Süd TÜR and door");
+        qsizetype titleBytes = -1;
+        const QByteArray bytes = jobSearchBytes(j, &titleBytes);
+        EXPECT_EQ(jobSortKey(j).lowerTitle, bytes.first(titleBytes)) << qPrintable(title);
+        for (const QString& needle : needles)
+            EXPECT_EQ(bytes.contains(jobSearchNeedleBytes(needle)),
+                      jobSearchText(j).contains(jobSearchNeedle(needle)))
+                << qPrintable(title) << " / " << qPrintable(needle);
+        for (const QString& other : texts) {
+            const int byText = title.toLower().compare(other.toLower());
+            JobItem o = job("o", "");
+            o.title = other;
+            const int byBytes = jobSortKey(j).lowerTitle.compare(jobSortKey(o).lowerTitle);
+            EXPECT_EQ(byText < 0, byBytes < 0) << qPrintable(title) << " / " << qPrintable(other);
+            EXPECT_EQ(byText == 0, byBytes == 0) << qPrintable(title) << " / " << qPrintable(other);
+        }
+    }
+    EXPECT_TRUE(jobSearchNeedleBytes("  \t ").isEmpty());
+}
+
 TEST(JobView, RowWordsToneBadgeAndDetail) {
     const RecordTime now = at(2026, 3, 10, 9);
     const struct {

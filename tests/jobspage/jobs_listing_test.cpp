@@ -138,4 +138,103 @@ TEST(JobsListing, ASavedJobChangesItsOwnRowInPlace) {
     EXPECT_EQ(page.listedIds(), expected(state.jobs(), QStringLiteral("boiler")));
 }
 
+// The rows hold no values: each is read from its job when asked. While a listing runs after a
+// new job moved every other one down the state's list, each row still reads its own job; a
+// save while a listing runs tells the rows it changed when the listing is taken, and a saved
+// status or badge mended in place tells just the roles that show it.
+TEST(JobsListing, RowsReadTheirOwnJobsAndTellWhatASaveChanged) {
+    JobsScreenState::setListInBackgroundFrom(0);
+    const auto restore = qScopeGuard([] { JobsScreenState::setListInBackgroundFrom(5000); });
+    PellivaneState state;
+    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
+    StateSeed::load(state, {{"jobs", seedRecords(workspace(3000))}});
+    JobsScreenState page;
+    page.setState(&state);
+    ASSERT_TRUE(listingEnded(page));
+    RowModel* rows = page.rows();
+    QHash<QString, QList<int>> told;  // roles told per job id
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, rows,
+                     [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                         for (int r = from.row(); r <= to.row(); ++r) told[rows->rows()[r].id] += roles;
+                     });
+    const auto titleOf = [&](const QString& id) {
+        for (const JobItem& j : state.jobs())
+            if (j.id == id) return j.title;
+        return QString();
+    };
+
+    JobItem added = workspace(1)[0];
+    added.id = QStringLiteral("job-new");
+    added.title = QStringLiteral("Boiler check, new");
+    added.createdAt = RecordTime::fromUtc(2026, 2, 1, 8, 0);
+    state.jobsState().putJob(added);
+    state.notifyChanged(Change::Jobs);
+    ASSERT_TRUE(page.listing());
+    for (int r = 0; r < rows->count(); ++r)
+        ASSERT_EQ(rows->value(r, rows::JobRowTitle).toString(), titleOf(rows->rows()[r].id)) << r;
+    // Saved while the listing runs: it is listed again rather than mended.
+    JobItem started = state.jobs()[20];
+    started.status = QStringLiteral("active");
+    state.jobsState().operations().saveJob(started);
+    ASSERT_TRUE(listingEnded(page));
+    EXPECT_EQ(page.listedIds().first(), added.id);
+    EXPECT_EQ(told.value(started.id), (QList<int>{rows::JobRowDetail, rows::JobRowTone}));
+    EXPECT_EQ(told.size(), 1);
+    int row = rows->indexOf(started.id);
+    EXPECT_EQ(rows->value(row, rows::JobRowTone).toString(), QStringLiteral("primary"));
+    EXPECT_TRUE(rows->value(row, rows::JobRowDetail).toString().contains(QStringLiteral("In progress")));
+
+    told.clear();
+    JobItem reviewed = state.jobs()[30];
+    reviewed.approvalStatus = QStringLiteral("approved");
+    state.jobsState().operations().saveJob(reviewed);
+    EXPECT_FALSE(page.listing());
+    EXPECT_EQ(told.value(reviewed.id), (QList<int>{rows::JobRowBadge, rows::JobRowBadgeTone}));
+    EXPECT_EQ(told.size(), 1);
+    row = rows->indexOf(reviewed.id);
+    EXPECT_EQ(rows->value(row, rows::JobRowBadge).toString(), QStringLiteral("Approved"));
+    EXPECT_EQ(rows->value(row, rows::JobRowBadgeTone).toString(), QStringLiteral("green"));
+    EXPECT_EQ(rows->value(row, rows::JobRowTitle).toString(), reviewed.title);
+}
+
+// The search and the title sort over letters beyond ASCII, with a search across the title and
+// the description, list what the lower-cased texts give.
+TEST(JobsListing, SearchAndTitleOrderFollowTheTexts) {
+    const char* titles[] = {"Prüfung Kessel", "prüfung kessel", "PRÜFUNG", "Zaun",
+                            "Ärger 🔥 Dach",   "Ｆｕｌｌ width", "ärger",   "Ölung der Tür"};
+    QList<JobItem> jobs;
+    for (int i = 0; i < int(std::size(titles)); ++i) {
+        JobItem j;
+        j.id = QStringLiteral("job-%1").arg(i);
+        j.title = QString::fromUtf8(titles[i]);
+        j.description = i % 2 ? QString::fromUtf8("Tür und Tor") : QStringLiteral("door and gate");
+        j.status = QStringLiteral("ready");
+        j.origin = QStringLiteral("self");
+        j.createdAt = RecordTime::fromUtc(2026, 1, 5, 8, 0) + std::chrono::minutes(i);
+        jobs << j;
+    }
+    PellivaneState state;
+    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
+    StateSeed::load(state, {{"jobs", seedRecords(jobs)}});
+    JobsScreenState page;
+    page.setState(&state);
+    for (const char* needle : {"ü", "PRÜF", "kessel tür", "kessel door", "🔥 d", "ｕｌｌ", "  tür  ", "xyz"}) {
+        page.setSearchText(QString::fromUtf8(needle));
+        QStringList want;
+        for (const JobItem& j : jobs)
+            if (jobSearchText(j).contains(jobSearchNeedle(QString::fromUtf8(needle)))) want << j.id;
+        std::reverse(want.begin(), want.end());
+        EXPECT_EQ(page.listedIds(), want) << needle;
+    }
+    page.clearFilters();
+    page.chooseSort(QStringLiteral("title"));
+    QList<JobItem> byTitle = jobs;
+    std::stable_sort(byTitle.begin(), byTitle.end(), [](const JobItem& a, const JobItem& b) {
+        return a.title.toLower().compare(b.title.toLower()) < 0;
+    });
+    QStringList want;
+    for (const JobItem& j : byTitle) want << j.id;
+    EXPECT_EQ(page.listedIds(), want);
+}
+
 }  // namespace

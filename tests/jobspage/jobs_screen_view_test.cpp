@@ -370,6 +370,21 @@ TEST_F(JobsScreenView, OneJobChangeUpdatesItsRowThroughTheDiff) {
     EXPECT_EQ(reset.count() + inserted.count() + removed.count() + moved.count(), 0);
     EXPECT_EQ(page->selectedJobId(), "j7");
     EXPECT_EQ(text("jobInspectorTitle"), "Job 7, renamed");
+
+    // A row on the screen reads its values again when told.
+    const QString top = rows->rows().first().id;
+    next = state.jobs();
+    for (JobItem& j : next)
+        if (j.id == top) {
+            j.title = "Top job, renamed";
+            j.status = "active";
+        }
+    StateSeed::load(state, {{"jobs", seedRecords(next)}}, Change::Jobs);
+    QQuickItem* shown = need("jobsRow-" + top);
+    EXPECT_EQ(shown->property("title").toString(), "Top job, renamed");
+    EXPECT_EQ(shown->property("statusTone").toString(), "primary");
+    EXPECT_TRUE(text("jobsRowDetail-" + top).contains("In progress"))
+        << qPrintable(text("jobsRowDetail-" + top));
 }
 
 TEST(JobsRefresh, StatusLineNamesOfflineOnlyForNetworkFailures) {

@@ -44,7 +44,20 @@ int RowModel::indexOf(const QString& id) const {
 
 QVariant RowModel::value(int row, int role) const {
     if (row < 0 || row >= rows_.size()) return {};
-    return rows_[row].values.value(role - FirstRole);
+    return valueOf(rows_[row], role);
+}
+
+QVariant RowModel::valueOf(const Row& row, int role) const {
+    if (row.values.isEmpty() && source_) {
+        if (role < FirstRole || role >= FirstRole + roles_.size()) return {};
+        return source_(row.id, role);
+    }
+    return row.values.value(role - FirstRole);
+}
+
+void RowModel::valuesChanged(int row, const QList<int>& roles) {
+    if (row < 0 || row >= rows_.size() || roles.isEmpty()) return;
+    emit dataChanged(index(row), index(row), roles);
 }
 
 int RowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -52,7 +65,7 @@ int RowModel::rowCount(const QModelIndex& parent) const { return parent.isValid(
 QVariant RowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     if (role == IdRole) return rows_[index.row()].id;
-    return rows_[index.row()].values.value(role - FirstRole);
+    return valueOf(rows_[index.row()], role);
 }
 
 QHash<int, QByteArray> RowModel::roleNames() const {

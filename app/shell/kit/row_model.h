@@ -18,6 +18,11 @@
 //
 // Delegates read the roles as typed required properties (`required property string
 // title`); the record id is the role "recordId".
+//
+// A list of many thousands of rows can hand over ids alone and make a row's values when a view
+// asks for them (`setValueSource`): only the rows near the screen are asked. Such rows are
+// compared by id only, and the model tells the views of their changed values
+// (`valuesChanged`).
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -25,6 +30,8 @@
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class RowModel : public QAbstractListModel {
     Q_OBJECT
@@ -61,6 +68,12 @@ public:
     // Gives one row new values in its place, telling the views of the roles that changed;
     // returns whether it told them anything.
     bool setRowValues(int row, QVariantList values);
+    // Where the values of rows given without any are read: a row's id and a declared role.
+    void setValueSource(std::function<QVariant(const QString& id, int role)> source) {
+        source_ = std::move(source);
+    }
+    // Tells the views that the roles `roles` of a row without values read differently now.
+    void valuesChanged(int row, const QList<int>& roles);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -74,6 +87,9 @@ private:
     bool moveIntoOrder(const QHash<QString, int>& next);
     bool insertNew(const QList<Row>& next);
 
+    QVariant valueOf(const Row& row, int role) const;
+
     QList<QByteArray> roles_;
     QList<Row> rows_;
+    std::function<QVariant(const QString& id, int role)> source_;
 };
