@@ -446,6 +446,10 @@ bool JobsScreenState::mendRows(const QStringList& ids) {
         held = std::move(fresh);
         if (row >= 0) rows_.valuesChanged(static_cast<int>(row), roles);
     }
+    // Current again when every change since the table was made is one of the named saves.
+    const quint64 changes = s->jobsState().jobChanges();
+    if (tableJobChanges_ <= changes && changes - tableJobChanges_ <= quint64(ids.size()))
+        tableJobChanges_ = changes;
     return true;
 }
 
@@ -453,7 +457,9 @@ void JobsScreenState::relist() {
     const PellivaneState* s = state();
     const ListRequest request = listRequest();
     const RecordTime now = jobsNow();
-    const bool rebuild = tableRevision_ != jobsRevision_ || table_->day != dayNumber(now);
+    const quint64 changes = s ? s->jobsState().jobChanges() : 0;
+    const bool rebuild =
+        tableRevision_ != jobsRevision_ || tableJobChanges_ != changes || table_->day != dayNumber(now);
     QList<JobItem> jobs = s ? s->jobs() : QList<JobItem>();
     const QString email = s ? s->profile().email : QString();
     const quint64 generation = ++listGeneration_;
@@ -472,7 +478,7 @@ void JobsScreenState::relist() {
         return listEntries(std::move(table), request, shown, std::move(previous));
     };
     if (!s || s->jobs().size() < listInBackgroundFrom()) {
-        applyListing(work(), rebuild, revision);
+        applyListing(work(), rebuild, revision, changes);
         return;
     }
     // Everything that grows with the workspace runs on a worker; the page takes the result in
@@ -480,16 +486,36 @@ void JobsScreenState::relist() {
     ++listingRuns_;
     QPointer<JobsScreenState> self(this);
     auto running = runInBackground(std::move(work));
-    QCoro::connect(std::move(running), this, [self, generation, rebuild, revision](Listing listing) {
+    QCoro::connect(std::move(running), this, [self, generation, rebuild, revision, changes](Listing listing) {
         if (!self) return;
         --self->listingRuns_;
         if (generation != self->listGeneration_) return;
-        self->applyListing(std::move(listing), rebuild, revision);
+        self->applyListing(std::move(listing), rebuild, revision, changes);
     });
 }
 
-void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRevision) {
-    if (rebuilt) tableRevision_ = jobsRevision;
+bool JobsScreenState::listCurrent() const {
+    const PellivaneState* s = state();
+    return s && listingRuns_ == 0 && tableRevision_ == jobsRevision_ &&
+           tableJobChanges_ == s->jobsState().jobChanges() && table_->day == dayNumber(jobsNow()) &&
+           table_->email == s->profile().email;
+}
+
+void JobsScreenState::rebuild() {
+    // Every change of the jobs is announced and followed; what a dialog leaves behind is
+    // usually in the list already, and at 100,000 jobs listing it all again is felt.
+    if (listCurrent()) {
+        finishRelist();
+        return;
+    }
+    recompute(Change::All);
+}
+
+void JobsScreenState::applyListing(Listing listing, bool rebuilt, quint64 jobsRevision, quint64 jobChanges) {
+    if (rebuilt) {
+        tableRevision_ = jobsRevision;
+        tableJobChanges_ = jobChanges;
+    }
     // The replaced table holds an entry per job: it is let go on a worker thread, so the
     // handover costs the UI thread no more than the rows' comparison.
     std::shared_ptr<EntryTable> replaced = std::exchange(table_, std::move(listing.table));
@@ -606,6 +632,12 @@ void JobsScreenState::clearFilters() {
 void JobsScreenState::selectJob(const QString& id) {
     selectedJobId_ = id;
     inspectorTab_ = QStringLiteral("overview");
+    // A selection changes what is shown, not what is listed; a listing on its way shows the
+    // selection again when it lands.
+    if (listCurrent() || listingRuns_ > 0) {
+        finishRelist();
+        return;
+    }
     relist();
 }
 

@@ -105,7 +105,9 @@ public:
     Q_INVOKABLE QString createDocumentFromForm(const QString& id);
     // The working document's text of a job, for the Word export.
     Q_INVOKABLE QString documentText(const QString& id) const;
-    Q_INVOKABLE void rebuild() { recompute(Change::All); }
+    // After a dialog: lists again unless the list already shows the jobs as they stand, in
+    // which case only the shown job and its inspector are made again.
+    Q_INVOKABLE void rebuild();
 
     void setRefreshServices(JobsRefreshServices services) { services_ = std::move(services); }
     // Workspaces of at least this many jobs are listed on a worker thread (the result arrives
@@ -192,7 +194,10 @@ private:
     // A listed row's value, made from its job as the state holds it now.
     QVariant rowValue(const QString& id, int role) const;
     void relist();
-    void applyListing(Listing listing, bool rebuilt, quint64 jobsRevision);
+    void applyListing(Listing listing, bool rebuilt, quint64 jobsRevision, quint64 jobChanges);
+    // Whether the table and the rows stand for the state's jobs as they are now, with no
+    // listing on its way.
+    bool listCurrent() const;
     void finishRelist();
     void buildTabs();
     void buildInspector();
@@ -212,6 +217,8 @@ private:
     // latest one.
     quint64 jobsRevision_ = 1;
     quint64 tableRevision_ = 0;
+    // The state's count of job list changes that the table was made or mended from.
+    quint64 tableJobChanges_ = ~quint64(0);
     // Raised by every listing asked for: only the newest one's result is handed over.
     quint64 listGeneration_ = 0;
     int listingRuns_ = 0;

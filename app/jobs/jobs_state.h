@@ -29,6 +29,8 @@ public:
     const JobOperations& operations() const { return *operations_; }
 
     const QList<JobItem>& jobs() const { return jobs_; }
+    // Raised by every change of the job list (a put, a replacement, a read at start-up).
+    quint64 jobChanges() const { return jobEdits_.changes(); }
     const QList<JobTemplate>& templates() const { return templates_; }
     const QStringList& templateCategories() const { return templateCategories_; }
     const QStringList& templateFavouriteIds() const { return templateFavouriteIds_; }

@@ -116,12 +116,17 @@ public:
         QSet<QString> ids;  // otherwise the ids of the records changed, added or removed
     };
     void changed(const QString& id) {
+        ++changes_;
         if (!all_) ids_.insert(id);
     }
     void replacedAll() {
+        ++changes_;
         all_ = true;
         ids_.clear();
     }
+    // Raised by every change of the list, so a reader can tell whether what it made from the
+    // list is still current without comparing it.
+    quint64 changes() const { return changes_; }
     // At each capture (UI thread): what changed since the previous one.
     Since take() {
         Since since{captures_, captures_ + 1, all_, std::move(ids_)};
@@ -133,6 +138,7 @@ public:
 
 private:
     quint64 captures_ = 0;
+    quint64 changes_ = 0;
     bool all_ = true;
     QSet<QString> ids_;
 };

@@ -138,6 +138,46 @@ TEST(JobsListing, ASavedJobChangesItsOwnRowInPlace) {
     EXPECT_EQ(page.listedIds(), expected(state.jobs(), QStringLiteral("boiler")));
 }
 
+// Picking a row and the page's rebuild after a dialog list nothing again while the list
+// stands for the jobs as they are, a save mended in place included; a change of the jobs that
+// nobody announced is still found by the rebuild.
+TEST(JobsListing, ASelectionOrARebuildListsAgainOnlyWhenTheJobsChanged) {
+    JobsScreenState::setListInBackgroundFrom(0);
+    const auto restore = qScopeGuard([] { JobsScreenState::setListInBackgroundFrom(5000); });
+    PellivaneState state;
+    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
+    StateSeed::load(state, {{"jobs", seedRecords(workspace(3000))}});
+    JobsScreenState page;
+    page.setState(&state);
+    ASSERT_TRUE(listingEnded(page));
+
+    const QString picked = state.jobs()[42].id;
+    page.selectJob(picked);
+    EXPECT_FALSE(page.listing());
+    EXPECT_EQ(page.shownJobId(), picked);
+    page.rebuild();
+    EXPECT_FALSE(page.listing());
+
+    JobItem renamed = state.jobs()[42];
+    renamed.title = QStringLiteral("Ladder survey 42, roof");
+    state.jobsState().operations().saveJob(renamed);
+    EXPECT_FALSE(page.listing());
+    page.rebuild();
+    EXPECT_FALSE(page.listing()) << "the save was mended in place";
+    EXPECT_EQ(page.inspector().value(QStringLiteral("title")).toString(), renamed.title);
+
+    QList<JobItem> unannounced = state.jobs();
+    unannounced.removeAt(7);
+    state.jobsState().setJobs(std::move(unannounced));
+    page.selectJob(state.jobs()[3].id);
+    EXPECT_TRUE(page.listing());
+    ASSERT_TRUE(listingEnded(page));
+    EXPECT_EQ(page.rows()->count(), 2999);
+    EXPECT_EQ(page.shownJobId(), state.jobs()[3].id);
+    page.rebuild();
+    EXPECT_FALSE(page.listing());
+}
+
 // The rows hold no values: each is read from its job when asked. While a listing runs after a
 // new job moved every other one down the state's list, each row still reads its own job; a
 // save while a listing runs tells the rows it changed when the listing is taken, and a saved
