@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QLibrary>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -117,6 +118,12 @@ int main(int argc, char* argv[]) {
     host::initializeWebEngine();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Brelt"));
+    // Qt's raster painting splits each large fill of a frame over Qt's shared pool and waits
+    // for the pieces; every piece woke a pool thread onto the window thread's own processor,
+    // which then waited its turn (over 700 switches in the frames of one closing dialog, and
+    // frames up to three times as long). The program's own work runs on a pool of its own, so
+    // the shared one keeps a single thread: a fill is handed over once and painted in one go.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     QLibrary appLibrary(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app")));
     // The web engine's libraries put the system's zip library in the program's global scope
