@@ -41,6 +41,21 @@ bool listingEnded(const JobsScreenState& page) {
     return QTest::qWaitFor([&] { return !page.listing(); }, 20000);
 }
 
+// A page listing 3,000 jobs on a worker thread, as a large workspace is listed.
+struct ListedWorkspace {
+    ListedWorkspace() { JobsScreenState::setListInBackgroundFrom(0); }
+    ~ListedWorkspace() { JobsScreenState::setListInBackgroundFrom(5000); }
+    // True once the first listing has been taken.
+    bool start() {
+        StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
+        StateSeed::load(state, {{"jobs", seedRecords(workspace(3000))}});
+        page.setState(&state);
+        return listingEnded(page);
+    }
+    PellivaneState state;
+    JobsScreenState page;
+};
+
 // A burst of keystrokes while listings run hands over the newest listing only: none of the
 // older results, whichever finishes last, ever replaces it. An edit that lands while a
 // listing runs is in the listing that follows.
@@ -87,14 +102,10 @@ TEST(JobsListing, OnlyTheNewestListingIsTakenAndAnEditMeanwhileIsListed) {
 // A saved job's row changes where it stands: no listing, one changed row, every other row
 // as it was. A save that takes the job out of the search lists the page again.
 TEST(JobsListing, ASavedJobChangesItsOwnRowInPlace) {
-    JobsScreenState::setListInBackgroundFrom(0);
-    const auto restore = qScopeGuard([] { JobsScreenState::setListInBackgroundFrom(5000); });
-    PellivaneState state;
-    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
-    StateSeed::load(state, {{"jobs", seedRecords(workspace(3000))}});
-    JobsScreenState page;
-    page.setState(&state);
-    ASSERT_TRUE(listingEnded(page));
+    ListedWorkspace workspaceListed;
+    ASSERT_TRUE(workspaceListed.start());
+    PellivaneState& state = workspaceListed.state;
+    JobsScreenState& page = workspaceListed.page;
     const QStringList listed = page.listedIds();
     const QList<RowModel::Row> rowsBefore = page.rows()->rows();
 
@@ -142,14 +153,10 @@ TEST(JobsListing, ASavedJobChangesItsOwnRowInPlace) {
 // stands for the jobs as they are, a save mended in place included; a change of the jobs that
 // nobody announced is still found by the rebuild.
 TEST(JobsListing, ASelectionOrARebuildListsAgainOnlyWhenTheJobsChanged) {
-    JobsScreenState::setListInBackgroundFrom(0);
-    const auto restore = qScopeGuard([] { JobsScreenState::setListInBackgroundFrom(5000); });
-    PellivaneState state;
-    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
-    StateSeed::load(state, {{"jobs", seedRecords(workspace(3000))}});
-    JobsScreenState page;
-    page.setState(&state);
-    ASSERT_TRUE(listingEnded(page));
+    ListedWorkspace workspaceListed;
+    ASSERT_TRUE(workspaceListed.start());
+    PellivaneState& state = workspaceListed.state;
+    JobsScreenState& page = workspaceListed.page;
 
     const QString picked = state.jobs()[42].id;
     page.selectJob(picked);
@@ -183,14 +190,10 @@ TEST(JobsListing, ASelectionOrARebuildListsAgainOnlyWhenTheJobsChanged) {
 // save while a listing runs tells the rows it changed when the listing is taken, and a saved
 // status or badge mended in place tells just the roles that show it.
 TEST(JobsListing, RowsReadTheirOwnJobsAndTellWhatASaveChanged) {
-    JobsScreenState::setListInBackgroundFrom(0);
-    const auto restore = qScopeGuard([] { JobsScreenState::setListInBackgroundFrom(5000); });
-    PellivaneState state;
-    StateSeed::setProfile(state, QStringLiteral("Morgan Reyes"), QStringLiteral("morgan@example.com"));
-    StateSeed::load(state, {{"jobs", seedRecords(workspace(3000))}});
-    JobsScreenState page;
-    page.setState(&state);
-    ASSERT_TRUE(listingEnded(page));
+    ListedWorkspace workspaceListed;
+    ASSERT_TRUE(workspaceListed.start());
+    PellivaneState& state = workspaceListed.state;
+    JobsScreenState& page = workspaceListed.page;
     RowModel* rows = page.rows();
     QHash<QString, QList<int>> told;  // roles told per job id
     QObject::connect(rows, &QAbstractItemModel::dataChanged, rows,
