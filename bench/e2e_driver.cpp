@@ -34,6 +34,14 @@
 
 namespace {
 
+double monotonicMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+const bool printStalls = qEnvironmentVariableIsSet("BRELT_BENCH_STALLS");
+
 class Heartbeat : public QObject {
 public:
     Heartbeat() {
@@ -43,13 +51,11 @@ public:
             const qint64 now = clock_.nsecsElapsed();
             if (last_ >= 0) longest_ = std::max(longest_, now - last_);
             // With BRELT_BENCH_STALLS set, every stall over 20 ms is printed with the time it
-            // ended (CLOCK_MONOTONIC, as a profiler records it), to find it in a profile.
-            if (last_ >= 0 && now - last_ > 20'000'000 && printStalls_) {
-                timespec t;
-                clock_gettime(CLOCK_MONOTONIC, &t);
+            // ended (CLOCK_MONOTONIC, as a profiler records it), to find it in a profile; so are
+            // the start of each measure and each figure's report.
+            if (last_ >= 0 && now - last_ > 20'000'000 && printStalls)
                 std::fprintf(stderr, "E2E-STALL %.1f ms ending at %.1f ms\n", double(now - last_) / 1e6,
-                             double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6);
-            }
+                             monotonicMs());
             last_ = now;
         });
         clock_.start();
@@ -57,6 +63,8 @@ public:
     }
     // Starts a new measure; the longest gap since, in milliseconds, is `longest()`.
     void restart() {
+        // The start of each measure too, so a profile can be cut to one interaction.
+        if (printStalls) std::fprintf(stderr, "E2E-MARK measure starts at %.1f ms\n", monotonicMs());
         longest_ = 0;
         last_ = clock_.nsecsElapsed();
     }
@@ -69,7 +77,6 @@ public:
 private:
     QTimer timer_;
     QElapsedTimer clock_;
-    const bool printStalls_ = qEnvironmentVariableIsSet("BRELT_BENCH_STALLS");
     qint64 last_ = -1;
     qint64 longest_ = 0;
 };
@@ -79,6 +86,7 @@ QQuickItem* root = nullptr;
 Heartbeat* heart = nullptr;
 
 void report(const char* key, double value) {
+    if (printStalls) std::fprintf(stderr, "E2E-MARK %s reported at %.1f ms\n", key, monotonicMs());
     std::printf("E2E %s %.3f\n", key, value);
     std::fflush(stdout);
 }

@@ -107,3 +107,18 @@ QList<InboxEntry> VimraInboxState::unifiedInbox() const {
 int VimraInboxState::inboxUnreadCount() const {
     return int(std::min<qint64>(inboxUnreadCountOf(unifiedInbox()), std::numeric_limits<int>::max()));
 }
+
+std::function<int()> VimraInboxState::inboxUnreadCountWork() const {
+    const PellivaneState& state = core_.state();
+    const ContactsState& contacts = state.contactsState();
+    return [blocked = contacts.blockedContactIds(), contactRequests = incomingContactRequests(),
+            channels = contacts.contacts(), messages = contacts.directMessages(), items = inboxItems(),
+            history = inboxRequestHistory(), jobs = state.jobs(), profile = state.profile(),
+            read = state.readNotificationIds(), seen = inboxSeenIds(), teamRequests = incomingTeamRequests(),
+            teams = state.teams()] {
+        const QList<InboxEntry> entries =
+            buildInboxEntries(blocked, contactRequests, channels, messages, items, history, jobs, profile,
+                              read, seen, teamRequests, teams);
+        return int(std::min<qint64>(inboxUnreadCountOf(entries), std::numeric_limits<int>::max()));
+    };
+}

@@ -20,6 +20,8 @@
 #include <boost/json/object.hpp>
 
 #include <functional>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +53,9 @@ public:
     // The unified inbox, rebuilt from the state on every read, and the rail's count of it.
     QList<InboxEntry> unifiedInbox() const;
     int inboxUnreadCount() const;
+    // The same count as work for a worker thread: it holds its own copies of the lists, taken
+    // here (UI thread), and touches nothing of the state.
+    std::function<int()> inboxUnreadCountWork() const;
     // Replace the lists; the caller writes and announces the change.
     void setIncomingTeamRequests(QList<IncomingTeamRequest> requests) {
         incomingTeamRequests_ = std::move(requests);

@@ -148,7 +148,7 @@ void appendBase64(QByteArray& out, const unsigned char* bytes, qsizetype size) {
     }
     std::vector<qsizetype> slices;
     for (qsizetype at = 0; at < size; at += kSlice) slices.push_back(at);
-    QtConcurrent::blockingMap(workPool(), slices, [&](qsizetype at) {
+    QtConcurrent::blockingMap(writePool(), slices, [&](qsizetype at) {
         encodeBase64(o + at / 3 * 4, bytes + at, std::min(kSlice, size - at));
     });
 }

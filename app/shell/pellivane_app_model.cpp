@@ -10,6 +10,10 @@
 
 namespace {
 
+// From this many jobs the inbox badge is counted on a worker thread; below it the count takes
+// less than a millisecond and follows every change at once.
+constexpr qsizetype kInboxCountInBackgroundFrom = 5000;
+
 // Step 5 of the collaboration refresh: the team mirror, while the state lives.
 QCoro::Task<void> syncTeams(QPointer<PellivaneState> state) {
     if (!state) co_return;
@@ -42,6 +46,10 @@ ShellServices shellServicesFor(PellivaneState& state) {
     };
     services.refreshInbox = [s] { return refreshInbox(s); };
     services.inboxUnreadCount = [s] { return s ? s->inboxState().inboxUnreadCount() : 0; };
+    services.inboxUnreadCountWork = [s]() -> std::function<int()> {
+        if (!s || s->jobs().size() < kInboxCountInBackgroundFrom) return {};
+        return s->inboxState().inboxUnreadCountWork();
+    };
     services.syncTeamWorkspaces = [s] { return syncTeams(s); };
     services.syncContacts = [s] { return syncContacts(s); };
     services.selectTeam = [s](const QString& teamId) {

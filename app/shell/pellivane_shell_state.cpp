@@ -6,6 +6,7 @@
 
 #include "shell/notifications/notification_centre.h"
 #include "state/app_state.h"
+#include "state/background.h"
 #include "state/undo_controller.h"
 
 PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent)
@@ -102,18 +103,49 @@ void PellivaneShellState::reloadFacts(Change::Areas areas) {
             changed;
     // The unified inbox is built from offered jobs, contacts' messages, teams and read marks too.
     if (areas.testAnyFlags(Change::Inbox | Change::Jobs | Change::Contacts | Change::Teams |
-                           Change::Notifications))
-        inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
+                           Change::Notifications)) {
+        // The count reads every job: at 100,000 of them it is more than a frame's work.
+        std::function<int()> work =
+            services_.inboxUnreadCountWork ? services_.inboxUnreadCountWork() : nullptr;
+        if (work) {
+            countInboxInBackground(std::move(work));
+        } else {
+            ++inboxCountRound_;
+            inboxUnreadCount_ = services_.inboxUnreadCount ? services_.inboxUnreadCount() : 0;
+        }
+    }
     if (areas.testFlag(Change::Assistant))
         assistantRepliedWhileAway_ =
             services_.assistantRepliedWhileAway && services_.assistantRepliedWhileAway();
     if (areas.testAnyFlags(kNotificationSourceAreas))
         unreadNotifications_ = services_.unreadNotifications ? services_.unreadNotifications(areas) : 0;
+    publishBadges(changed);
+}
+
+void PellivaneShellState::publishBadges(bool changed) {
     changed = badges_.setRows({{QStringLiteral("notifications"), {unreadNotifications_}},
                                {QStringLiteral("inbox"), {inboxUnreadCount_}},
                                {QStringLiteral("assistant"), {assistantRepliedWhileAway_ ? 1 : 0}}}) ||
               changed;
     if (changed) emit factsChanged();
+}
+
+void PellivaneShellState::countInboxInBackground(std::function<int()> work) {
+    const quint64 round = ++inboxCountRound_;
+    QPointer<PellivaneShellState> self(this);
+    auto counting = runInBackground([work = std::move(work)]() -> int {
+        // A count that cannot be made leaves the badge as it was.
+        try {
+            return work();
+        } catch (...) {
+            return -1;
+        }
+    });
+    QCoro::connect(std::move(counting), this, [self, round](int count) {
+        if (!self || self->disposed_ || round != self->inboxCountRound_ || count < 0) return;
+        self->inboxUnreadCount_ = count;
+        self->publishBadges(false);
+    });
 }
 
 void PellivaneShellState::pageShown() {

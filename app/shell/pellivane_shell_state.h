@@ -40,6 +40,9 @@ struct ShellServices {
     std::function<QString()> accountEmail;  // empty for the local placeholder profile
     std::function<QString()> themeName;
     std::function<int()> inboxUnreadCount;
+    // When set and it gives work (a large workspace), the count runs on a worker thread and
+    // the badge follows when it is done; otherwise `inboxUnreadCount` counts here.
+    std::function<std::function<int()>()> inboxUnreadCountWork;
     std::function<bool()> assistantRepliedWhileAway;
     // Told which areas changed since it was last asked, so it can count only what moved.
     std::function<int(Change::Areas)> unreadNotifications;
@@ -127,6 +130,9 @@ signals:
 private:
     void pageShown();
     void undoControllerChanged();
+    void countInboxInBackground(std::function<int()> work);
+    // Sets the badges' rows; announces the facts when they or `changed` say so.
+    void publishBadges(bool changed);
 
     ShellServices services_;
     ShellNavigation navigation_;
@@ -137,6 +143,7 @@ private:
     QString accountEmail_;
     QString themeName_ = QStringLiteral("system");
     int inboxUnreadCount_ = 0;
+    quint64 inboxCountRound_ = 0;  // only the newest count asked for is taken
     bool assistantRepliedWhileAway_ = false;
     int unreadNotifications_ = 0;
     RowModel badges_{{QByteArrayLiteral("count")}};

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,6 +27,20 @@ inline QThreadPool* workPool() {
         // Like Qt's own pool, its work ends before the application object goes: a task still
         // running at exit would otherwise post to a destroyed application or touch freed data.
         qAddPostRoutine([] { workPool()->waitForDone(); });
+        return p;
+    }();
+    return pool;
+}
+
+// The pool that spreads the encode of a workspace write. A write runs beside whatever the
+// person is doing, and a first write after start encodes every record: spread over every
+// processor it left the UI thread and the painter's helper thread waiting for a processor at
+// each frame of the animation that follows a save. It takes at most half of them.
+inline QThreadPool* writePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        qAddPostRoutine([] { writePool()->waitForDone(); });
         return p;
     }();
     return pool;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <new>
@@ -95,6 +97,8 @@ struct ListEncoding {
     std::vector<RecordText> texts;  // per record
 };
 
+std::atomic<std::uint64_t> recordsEncoded{0};
+
 // Encodes every slice of every list in one parallel pass, so a list of a few heavy records
 // (teams with their messages) runs beside the long lists instead of after them. Each slice
 // first takes the texts of its unchanged records from the last write.
@@ -123,6 +127,7 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
                 plain += list.record(i);
             }
             if (fresh.empty()) return;
+            recordsEncoded += fresh.size();
             auto pack = std::make_shared<const PackedRecordTexts>(plain);
             for (std::size_t f = 0; f < fresh.size(); ++f) {
                 const std::size_t at = fresh[f].second;
@@ -138,7 +143,7 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
     if (work.size() == 1)
         encodeSlice(work.front());
     else if (!work.empty())
-        QtConcurrent::blockingMap(workPool(), work, encodeSlice);
+        QtConcurrent::blockingMap(writePool(), work, encodeSlice);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -175,6 +180,13 @@ void encodeScatteredAfresh(std::vector<ListEncoding*>& lists) {
 }  // namespace
 
 std::span<const SnapshotKeyRow> snapshotKeyTable() { return kTable; }
+
+qsizetype& writeTextsPreparedFrom() {
+    static qsizetype from = 20000;
+    return from;
+}
+
+std::uint64_t SnapshotKeys::recordsEncodedSoFar() { return recordsEncoded.load(); }
 
 PackedRecordTexts::PackedRecordTexts(const std::string& plain) : plainSize_(plain.size()) {
     // The fastest level: a slice packs to a fifth or less of its size at it, and a write

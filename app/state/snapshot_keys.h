@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -41,6 +42,10 @@ struct SnapshotKeyRow {
 
 // The snapshot's keys in the order they are written.
 std::span<const SnapshotKeyRow> snapshotKeyTable();
+
+// From how many jobs the start makes the record texts for the first write ahead of it (tests
+// lower it).
+qsizetype& writeTextsPreparedFrom();
 
 // The encoded texts of the records of one slice, deflated together. The texts are kept from
 // one write to the next so that only changed records are encoded again; records of a list
@@ -406,6 +411,8 @@ public:
     static std::string encode(const SnapshotCapture& capture, std::size_t headroom = 0);
     // The same text in pieces, never joined.
     static SnapshotPieces encodePieces(const SnapshotCapture& capture);
+    // How many record texts the encodes of this process have made afresh (not reused).
+    static std::uint64_t recordsEncodedSoFar();
     // Reads every key in the table's read order; the first failure propagates and leaves the
     // keys read before it as read.
     void read(const boost::json::object& snapshot) const;

@@ -4,9 +4,12 @@
 #include <QTest>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "shell/pellivane_shell_state.h"
+#include "state/background.h"
 #include "support/coro.h"
 
 using brelt::test::await;
@@ -167,3 +170,48 @@ TEST(WorkspacePages, EveryPageHasARowARailPlaceAndItsOwnIcon) {
 }
 
 }  // namespace
+
+// A large workspace's inbox badge is counted on a worker thread. Counts asked for one after
+// another may finish in any order; the badge ends on the newest, never on an older one that
+// finished last.
+TEST(PellivaneShellState, TheInboxBadgeCountedOnAWorkerEndsOnTheNewestCount) {
+    FakeWorkspace workspace;
+    ShellServices services = workspace.services();
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    // Let go however the test ends, or the held worker would outlive it.
+    const auto releaseOnce = std::shared_ptr<void>(nullptr, [&release](void*) {
+        try {
+            release.set_value();
+        } catch (const std::future_error&) {}
+    });
+    bool hold = false;
+    int next = 2;
+    services.inboxUnreadCount = [] { return 99; };  // the count on the UI thread: not used here
+    services.inboxUnreadCountWork = [&hold, &next, held]() -> std::function<int()> {
+        if (hold)
+            return [held] {
+                held.wait();
+                return 1;
+            };
+        return [value = next] { return value; };
+    };
+    PellivaneShellState shell(services);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.inboxUnreadCount() == 2; }, 5000));  // at the start
+
+    hold = true;
+    shell.reloadFacts(Change::Jobs);  // held until released
+    hold = false;
+    next = 3;
+    shell.reloadFacts(Change::Inbox);
+    int announced = 0;
+    QObject::connect(&shell, &PellivaneShellState::factsChanged, [&] { ++announced; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.inboxUnreadCount() == 3; }, 5000));
+    release.set_value();
+    // The older count has finished too, and changed nothing.
+    workPool()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.inboxUnreadCount(), 3);
+    EXPECT_EQ(announced, 1);
+}

@@ -217,6 +217,42 @@ TEST(WorkspaceEncodeCache, TheStartReadsTheStoredWorkspaceOffTheUiThread) {
     EXPECT_EQ(again.jobs()[6].templateSnapshots, state.jobs()[6].templateSnapshots);
 }
 
+// The start makes the record texts beside the loading screen, so the first save after it
+// encodes only what changed instead of every record while the person goes on working; what it
+// stores still equals a full encode, an edit made at once after the start included.
+TEST(WorkspaceEncodeCache, TheFirstWriteAfterTheStartEncodesOnlyWhatChanged) {
+    {
+        PellivaneState first;
+        await(first.initialise());
+        QList<JobItem> jobs;
+        for (int i = 0; i < 600; ++i) jobs << richJob(i);
+        A::load(first, {{"jobs", seedRecords(jobs)}});
+        await(A::persist(first));
+    }
+
+    const qsizetype usual = writeTextsPreparedFrom();
+    writeTextsPreparedFrom() = 500;
+    PellivaneState state;
+    await(state.initialise());
+    writeTextsPreparedFrom() = usual;
+    ASSERT_EQ(state.jobs().size(), 600);
+    // Records encoded by a write of one changed job.
+    const auto encodedByAnEditOf = [&state](int at, const QString& title) {
+        const std::uint64_t before = SnapshotKeys::recordsEncodedSoFar();
+        JobItem edited = state.jobs()[at];
+        edited.title = title;
+        state.jobsState().putJob(edited);
+        await(A::persist(state));
+        return SnapshotKeys::recordsEncodedSoFar() - before;
+    };
+    const std::uint64_t first = encodedByAnEditOf(250, QStringLiteral("Changed at once"));
+    EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
+    EXPECT_EQ(storedSnapshot().at("jobs").as_array()[250].at("title").as_string(), "Changed at once");
+    // No more than a later write of one changed job, and far fewer than the jobs.
+    EXPECT_EQ(first, encodedByAnEditOf(400, QStringLiteral("Changed later")));
+    EXPECT_LT(first, 10u);
+}
+
 // A write of the workspace exactly as last written leaves the file alone: every write seals
 // with a fresh nonce, so a rewrite of the same snapshot would still change the file's bytes.
 // A change of even one record is written again.
