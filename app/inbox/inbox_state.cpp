@@ -104,9 +104,7 @@ QList<InboxEntry> VimraInboxState::unifiedInbox() const {
                              incomingTeamRequests(), state.teams());
 }
 
-int VimraInboxState::inboxUnreadCount() const {
-    return int(std::min<qint64>(inboxUnreadCountOf(unifiedInbox()), std::numeric_limits<int>::max()));
-}
+int VimraInboxState::inboxUnreadCount() const { return inboxUnreadCountWork()(); }
 
 std::function<int()> VimraInboxState::inboxUnreadCountWork() const {
     const PellivaneState& state = core_.state();

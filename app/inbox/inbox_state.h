@@ -20,8 +20,6 @@
 #include <boost/json/object.hpp>
 
 #include <functional>
-
-#include <functional>
 #include <memory>
 #include <optional>
 

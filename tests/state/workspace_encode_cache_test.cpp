@@ -52,6 +52,16 @@ JobItem richJob(int i) {
     return j;
 }
 
+// Leaves a stored workspace of `count` rich jobs, as an earlier run of the program would.
+void storeRichJobs(int count) {
+    PellivaneState first;
+    await(first.initialise());
+    QList<JobItem> jobs;
+    for (int i = 0; i < count; ++i) jobs << richJob(i);
+    A::load(first, {{"jobs", seedRecords(jobs)}});
+    await(A::persist(first));
+}
+
 }  // namespace
 
 // Every write after the first reuses the text of each unchanged record. Whatever an edit
@@ -185,14 +195,7 @@ TEST(WorkspaceEncodeCache, AJobPutAfterAWriteChangesTheListInPlace) {
 // the event loop (the loading screen draws) before any record is in the state, and a write
 // asked for meanwhile does not replace the stored workspace with an empty one.
 TEST(WorkspaceEncodeCache, TheStartReadsTheStoredWorkspaceOffTheUiThread) {
-    {
-        PellivaneState first;
-        await(first.initialise());
-        QList<JobItem> jobs;
-        for (int i = 0; i < 2000; ++i) jobs << richJob(i);
-        A::load(first, {{"jobs", seedRecords(jobs)}});
-        await(A::persist(first));
-    }
+    storeRichJobs(2000);
 
     PellivaneState state;
     bool loaded = false;
@@ -221,14 +224,7 @@ TEST(WorkspaceEncodeCache, TheStartReadsTheStoredWorkspaceOffTheUiThread) {
 // encodes only what changed instead of every record while the person goes on working; what it
 // stores still equals a full encode, an edit made at once after the start included.
 TEST(WorkspaceEncodeCache, TheFirstWriteAfterTheStartEncodesOnlyWhatChanged) {
-    {
-        PellivaneState first;
-        await(first.initialise());
-        QList<JobItem> jobs;
-        for (int i = 0; i < 600; ++i) jobs << richJob(i);
-        A::load(first, {{"jobs", seedRecords(jobs)}});
-        await(A::persist(first));
-    }
+    storeRichJobs(600);
 
     const qsizetype usual = writeTextsPreparedFrom();
     writeTextsPreparedFrom() = 500;
