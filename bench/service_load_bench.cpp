@@ -1131,13 +1131,19 @@ LoadRun runPolledLoad(int port, int connections, Clock::time_point end,
         std::vector<double> local;
         std::vector<pollfd> polls(mine.size());
         char buffer[1 << 16];
-        while (Clock::now() < end && !mine.empty()) {
+        // At the end no new request goes out, and the replies still owed are read, so nothing
+        // sent during the run is still being handled after it.
+        const auto drained = end + std::chrono::seconds(30);
+        const auto owing = [](const Connection& c) { return !c.out.empty(); };
+        while (!mine.empty() && Clock::now() < drained &&
+               (Clock::now() < end || std::any_of(mine.begin(), mine.end(), owing))) {
             for (std::size_t k = 0; k < mine.size(); ++k)
-                polls[k] = {mine[k].fd,
+                polls[k] = {owing(mine[k]) ? mine[k].fd : -1,
                             static_cast<short>(mine[k].written < mine[k].out.size() ? POLLOUT : POLLIN), 0};
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (::poll(polls.data(), polls.size(), static_cast<int>(std::max<long long>(1, left))) < 0) break;
+                std::chrono::duration_cast<std::chrono::milliseconds>(drained - Clock::now()).count();
+            if (::poll(polls.data(), polls.size(), static_cast<int>(std::clamp<long long>(left, 1, 100))) < 0)
+                break;
             for (std::size_t k = 0; k < mine.size(); ++k) {
                 auto& c = mine[k];
                 if (polls[k].revents == 0) continue;
@@ -1173,7 +1179,11 @@ LoadRun runPolledLoad(int port, int connections, Clock::time_point end,
                     ++failures;
                 }
                 c.in.erase(0, headEnd + 4 + length);
-                next(c);
+                if (Clock::now() < end) {
+                    next(c);
+                } else {
+                    c.out.clear();
+                }
             }
             std::erase_if(mine, [](const Connection& c) { return c.fd < 0; });
             polls.resize(mine.size());
@@ -1191,11 +1201,11 @@ LoadRun runPolledLoad(int port, int connections, Clock::time_point end,
 
 }  // namespace
 
-// TeamScaleLoad: teams of 5,000 and 50,000 messages with 20 jobs each. GET /api/auth/me alone on
-// one connection for BRELT_LOAD_SECONDS, then again beside 32 connections cycling through a
-// member refresh's reads of both teams (workspace, members, messages, jobs, files, schedule,
-// conversations, each as an older client asks it: no paging parameters); reports both p99s and
-// their ratio (goal: at most 2). The 32 connections are driven from BRELT_LOAD_CLIENT_THREADS
+// TeamScaleLoad: teams of 5,000 and 50,000 messages with 20 jobs each. GET /api/auth/me on one
+// connection, alone and beside 32 connections cycling through a member refresh's reads of both
+// teams (workspace, members, messages, jobs, files, schedule, conversations, each as an older
+// client asks it: no paging parameters), in turns of two seconds each for BRELT_LOAD_SECONDS
+// apiece; reports both p99s and their ratio (goal: at most 2). The 32 connections are driven from BRELT_LOAD_CLIENT_THREADS
 // (2) threads, so the load generator does not itself crowd the processors /me needs. Then a
 // 50 MB team file upload sent at 350 KB/s (goal: it completes, however long it takes), and the
 // peak resident memory of the whole run (goal: under 256 MB).
@@ -1314,8 +1324,6 @@ void TeamScaleLoad(benchmark::State& state) {
             }
             return latencies;
         };
-        auto alone = meAlone(secondsFromNow(bench.seconds));
-
         std::vector<std::string> reads;
         for (const auto& [teamId, messages] : teams) {
             const std::string pair = "?workspaceId=" + teamId + "&token=" + teamToken;
@@ -1324,20 +1332,37 @@ void TeamScaleLoad(benchmark::State& state) {
                   "/api/team-files", "/api/team-schedule", "/api/team-channels"})
                 reads.push_back(path + pair);
         }
-        const auto end = secondsFromNow(bench.seconds);
-        std::vector<double> beside;
-        std::thread reference([&] { beside = meAlone(end); });
         // The same reads a thread per connection would send, from two threads.
         const std::string identity = "X-Brelt-Email: " + email + "\r\nX-Brelt-Token: " + account.token;
-        LoadRun run = runPolledLoad(
-            bench.port, bench.connections, end,
-            [&](int i, long n) {
-                const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
-                return "GET " + reads[at % reads.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + identity +
-                       "\r\n\r\n";
-            },
-            41, envNumber("BRELT_LOAD_CLIENT_THREADS", 2));
-        reference.join();
+        const auto mixRequest = [&](int i, long n) {
+            const auto at = static_cast<std::size_t>(i) + static_cast<std::size_t>(n);
+            return "GET " + reads[at % reads.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + identity +
+                   "\r\n\r\n";
+        };
+        // Alone and beside the mix take turns in short rounds, so a change in what else the machine
+        // runs (a virtual machine's neighbours, most of all) falls on both sides alike instead of on
+        // whichever half of the run it happened in. Each round of the mix ends with every reply it is
+        // owed, so none of its work runs on into the next round alone.
+        const int rounds = std::max(1, bench.seconds / 2);
+        const auto round = std::chrono::milliseconds(bench.seconds * 1000 / rounds);
+        std::vector<double> alone;
+        std::vector<double> beside;
+        LoadRun run;
+        run.latencies.resize(1);
+        for (int r = 0; r < rounds; ++r) {
+            const auto quiet = meAlone(Clock::now() + round);
+            alone.insert(alone.end(), quiet.begin(), quiet.end());
+            const auto end = Clock::now() + round;
+            std::vector<double> busy;
+            std::thread reference([&] { busy = meAlone(end); });
+            LoadRun part = runPolledLoad(bench.port, bench.connections, end, mixRequest, 41,
+                                         envNumber("BRELT_LOAD_CLIENT_THREADS", 2));
+            reference.join();
+            beside.insert(beside.end(), busy.begin(), busy.end());
+            run.latencies[0].insert(run.latencies[0].end(), part.latencies[0].begin(),
+                                    part.latencies[0].end());
+            run.failures += part.failures;
+        }
 
         const double aloneP99 = percentile(alone, 0.99);
         const double besideP99 = percentile(beside, 0.99);

@@ -89,10 +89,11 @@ std::size_t connectionCap() {
 
 thread_local bool backgroundThread = false;
 
-// A quarter of the processors: large reads together never take more than that, however many
-// arrive, and the rest queue.
+// An eighth of the processors: large reads together never take more than that, however many
+// arrive, and the rest queue. Every thread kept busy beside them makes a short request's wake-ups
+// slower, on a virtual machine most of all, whatever its priority.
 std::size_t backgroundThreads() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 2, 16);
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 8, 2, 16);
 }
 
 class SessionBase {
@@ -529,15 +530,13 @@ private:
         parser_.reset();
         busy_ = true;
         auto& pool = core_.handlerPool(request_);
-        // A large reply is sent by the thread that built it, so the network threads never spend
-        // their time copying it and short requests do not queue behind it. That thread writes
-        // through a descriptor of its own, which stays valid whatever happens to the connection
-        // meanwhile; nothing else reads or writes the connection while its request is handled.
+        // A reply is sent by the thread that built it. It reaches the client without waiting for
+        // a network thread to wake and take it, a large one costs the network threads no copying,
+        // and short requests do not queue behind it. That thread writes through a descriptor of
+        // its own, which stays valid whatever happens to the connection meanwhile; nothing else
+        // reads or writes the connection while its request is handled.
         int direct = -1;
-        if constexpr (!kTls) {
-            if (&pool == &core_.background())
-                direct = ::fcntl(tcp().socket().native_handle(), F_DUPFD_CLOEXEC, 0);
-        }
+        if constexpr (!kTls) direct = ::fcntl(tcp().socket().native_handle(), F_DUPFD_CLOEXEC, 0);
         const bool keepAlive = !closeAfter_;
         asio::post(pool, [self = self(), direct, keepAlive] {
             auto res = std::make_shared<httplib::Response>();

@@ -501,6 +501,13 @@ int SqlConnection::exec(std::string_view sql, std::initializer_list<SqlValue> pa
 std::int64_t SqlConnection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 Store::Store(const std::filesystem::path& file) : file_(file) {
+    // SQLite's memory statistics take one lock of the whole process for every allocation, so
+    // readers on every worker would queue on it; nothing here reads them. Only the first call,
+    // before SQLite starts, can change it; later ones are refused and change nothing.
+    [[maybe_unused]] static const bool statisticsOff = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
     const std::string name = file.string();
     if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
