@@ -1205,10 +1205,10 @@ LoadRun runPolledLoad(int port, int connections, Clock::time_point end,
 // connection, alone and beside 32 connections cycling through a member refresh's reads of both
 // teams (workspace, members, messages, jobs, files, schedule, conversations, each as an older
 // client asks it: no paging parameters), in turns of two seconds each for BRELT_LOAD_SECONDS
-// apiece; reports both p99s and their ratio (goal: at most 2). The 32 connections are driven from BRELT_LOAD_CLIENT_THREADS
-// (2) threads, so the load generator does not itself crowd the processors /me needs. Then a
-// 50 MB team file upload sent at 350 KB/s (goal: it completes, however long it takes), and the
-// peak resident memory of the whole run (goal: under 256 MB).
+// apiece; reports both p99s and their ratio (goal: at most 2). The 32 connections are driven
+// from BRELT_LOAD_CLIENT_THREADS (2) threads, so the load generator does not itself crowd the
+// processors /me needs. Then a 50 MB team file upload sent at 350 KB/s (goal: it completes,
+// however long it takes), and the peak resident memory of the whole run (goal: under 256 MB).
 long ownPeakRssMb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -1345,6 +1345,7 @@ void TeamScaleLoad(benchmark::State& state) {
         // owed, so none of its work runs on into the next round alone.
         const int rounds = std::max(1, bench.seconds / 2);
         const auto round = std::chrono::milliseconds(bench.seconds * 1000 / rounds);
+        const int clientThreads = envNumber("BRELT_LOAD_CLIENT_THREADS", 2);
         std::vector<double> alone;
         std::vector<double> beside;
         LoadRun run;
@@ -1355,8 +1356,7 @@ void TeamScaleLoad(benchmark::State& state) {
             const auto end = Clock::now() + round;
             std::vector<double> busy;
             std::thread reference([&] { busy = meAlone(end); });
-            LoadRun part = runPolledLoad(bench.port, bench.connections, end, mixRequest, 41,
-                                         envNumber("BRELT_LOAD_CLIENT_THREADS", 2));
+            LoadRun part = runPolledLoad(bench.port, bench.connections, end, mixRequest, 41, clientThreads);
             reference.join();
             beside.insert(beside.end(), busy.begin(), busy.end());
             run.latencies[0].insert(run.latencies[0].end(), part.latencies[0].begin(),
