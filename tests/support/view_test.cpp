@@ -239,19 +239,31 @@ QQuickItem* ViewWindow::readyToClick(QQuickItem* given) const {
 }
 
 namespace {
-bool centreInWindow(QQuickItem* item, QQuickWindow* window) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    return centre.x() >= 0 && centre.y() >= 0 && centre.x() < window->width() &&
-           centre.y() < window->height();
+bool centreInside(QQuickItem* item, QQuickItem* viewport) {
+    const QPointF centre = item->mapToItem(viewport, QPointF(item->width() / 2, item->height() / 2));
+    return centre.x() >= 0 && centre.y() >= 0 && centre.x() < viewport->width() &&
+           centre.y() < viewport->height();
 }
 
-// Scrolls every flickable holding the item so that the item stands in its viewport, as a person
-// scrolls to what they want to press.
+// A press lands where a person sees the item: inside the window and inside the viewport of every
+// flickable holding it. A centre inside the window but scrolled past a calendar frame's edge
+// would press whatever lies under that edge.
+bool centreReachable(QQuickItem* item, QQuickWindow* window) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (centre.x() < 0 || centre.y() < 0 || centre.x() >= window->width() || centre.y() >= window->height())
+        return false;
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem())
+        if (at->inherits("QQuickFlickable") && !centreInside(item, at)) return false;
+    return true;
+}
+
+// Scrolls every flickable holding the item whose viewport the item is outside of, so that the
+// item stands in it, as a person scrolls to what they want to press.
 void scrollIntoView(QQuickItem* item) {
     for (QQuickItem* at = item->parentItem(); at; at = at->parentItem()) {
         if (!at->inherits("QQuickFlickable")) continue;
         auto* content = at->property("contentItem").value<QQuickItem*>();
-        if (!content) continue;
+        if (!content || centreInside(item, at)) continue;
         const QPointF topLeft = item->mapToItem(content, QPointF(0, 0));
         const double maxY = std::max(0.0, at->property("contentHeight").toDouble() - at->height());
         const double maxX = std::max(0.0, at->property("contentWidth").toDouble() - at->width());
@@ -272,11 +284,11 @@ QQuickItem* ViewWindow::readyToPress(QQuickItem* given) const {
         [&] {
             if (!item) item = name.isEmpty() ? nullptr : find(name);
             if (!item) return false;
-            if (centreInWindow(item, window_.get())) return true;
+            if (centreReachable(item, window_.get())) return true;
             scrollIntoView(item);
             processEvents();
             drawFrame(window_.get());
-            return item && centreInWindow(item, window_.get());
+            return item && centreReachable(item, window_.get());
         },
         waitLimit());
     if (!reachable)
