@@ -241,6 +241,24 @@ TEST_F(InboxFlood, AStrangersThousandInvitationsLeaveEveryoneElsesItems) {
     EXPECT_EQ(join(invited).status, 200);
 }
 
+TEST_F(InboxFlood, OneTeamKeepsItsOwnBoundInAFeedWhoeverSendsForIt) {
+    buildTeam();
+    // The owner and the administrator take turns inviting the same person again, each invitation
+    // read before the next: only the team's newest items stay, the unread one among them.
+    std::string last;
+    for (int i = 0; i < 2 * service::kActivityPerTeam; ++i) {
+        ASSERT_EQ(invite(i % 2 ? admin : owner, invited.email).status, 200) << i;
+        const auto items = stored(invited.email);
+        ASSERT_FALSE(items.empty());
+        last = std::string(items.back().at("id").as_string());
+        if (i + 1 < 2 * service::kActivityPerTeam) ASSERT_EQ(acknowledge(invited, last).status, 200);
+    }
+    const auto items = stored(invited.email);
+    EXPECT_EQ(items.size(), std::size_t(service::kActivityPerTeam));
+    EXPECT_EQ(std::string(items.back().at("id").as_string()), last);
+    EXPECT_EQ(items.back().at("status").as_string(), "unread");
+}
+
 TEST_F(InboxFlood, InvitationsAndNewTeamsHaveARatePerAccount) {
     service::ServiceConfig config;
     config.invitationsPerHour = 3;
