@@ -5,6 +5,7 @@
 //                 [--assistant-url URL --assistant-model MODEL [--assistant-model-velmo MODEL]
 //                  [--assistant-model-kessa MODEL] [--assistant-key-env NAME] [--assistant-timeout SECONDS]]
 //                 [--messages-per-minute N] [--jobs-per-minute N] [--uploads-per-minute N]
+//                 [--invitations-per-hour N] [--teams-per-hour N]
 //                 [--team-quota-mb N] [--account-quota-mb N] [--connections-per-address N]
 //   brelt-service [--data DIR] grant-beta EMAIL
 //   brelt-service [--data DIR] team-code WORKSPACE_ID
@@ -36,6 +37,7 @@ const char* const kUsage =
     "                      [--assistant-model-kessa MODEL] [--assistant-key-env NAME]\n"
     "                      [--assistant-timeout SECONDS] [--assistant-per-minute N]]\n"
     "                     [--messages-per-minute N] [--jobs-per-minute N] [--uploads-per-minute N]\n"
+    "                     [--invitations-per-hour N] [--teams-per-hour N]\n"
     "                     [--team-quota-mb N] [--account-quota-mb N] [--connections-per-address N]\n"
     "       brelt-service [--data DIR] grant-beta EMAIL\n"
     "       brelt-service [--data DIR] team-code WORKSPACE_ID\n";
@@ -138,6 +140,11 @@ Arguments parseArguments(int argc, char** argv) {
              : arg == "--jobs-per-minute"    ? config.jobWritesPerMinute
              : arg == "--uploads-per-minute" ? config.uploadsPerMinute
                                              : config.connectionsPerAddress) = std::size_t(number);
+        } else if (arg == "--invitations-per-hour" || arg == "--teams-per-hour") {
+            const int number = parsePort(value());
+            if (number < 1) fail("Give " + arg + " as a number from 1 to 65535.");
+            (arg == "--invitations-per-hour" ? arguments.config.invitationsPerHour
+                                             : arguments.config.teamsPerHour) = std::size_t(number);
         } else if (arg == "--team-quota-mb" || arg == "--account-quota-mb") {
             const std::string text = value();
             if (text.empty() || text.size() > 9 ||

@@ -357,14 +357,21 @@ QCoro::Task<QString> AssistantState::assistantAiReply(QString text,
         turn.model.isEmpty() ? QStringLiteral("Online AI \u00b7 model unreported") : turn.model;
     if (!turn.action) co_return turn.reply;
     if (!isAssistantActionName(turn.action->name)) co_return kCannotPerform;
+    // The model's text is never shown beside a change, but the service's word that it left
+    // some of the proposed changes out is.
+    const QString dropped = turn.changesDropped ? turn.reply : QString();
+    const auto withDropped = [&dropped](const QString& answer) {
+        return dropped.isEmpty() ? answer : answer + QStringLiteral("\n\n") + dropped;
+    };
     if (!requiresConfirmation(*turn.action)) {
         auto executing = executeAssistantAiAction(*turn.action);
-        co_return co_await executing;
+        co_return withDropped(co_await executing);
     }
     assistantPendingAction_ = turn.action;
     QStringList lines;
     for (const QString& line : assistantChangePreview(*turn.action).split(u'\n', Qt::SkipEmptyParts))
         lines.append(QStringLiteral("- ") + line);
-    co_return QStringLiteral("Please review these changes before I apply them:\n\n") + lines.join(u'\n') +
-        QStringLiteral("\n\nplease confirm with \u201cyes\u201d or cancel with \u201cno\u201d.");
+    co_return withDropped(
+        QStringLiteral("Please review these changes before I apply them:\n\n") + lines.join(u'\n') +
+        QStringLiteral("\n\nplease confirm with \u201cyes\u201d or cancel with \u201cno\u201d."));
 }

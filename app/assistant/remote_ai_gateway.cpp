@@ -52,6 +52,8 @@ PellivaneAiTurn PellivaneAiTurn::fromJson(const json::value& json) {
     if (const json::value* action = o.if_contains("action"); action && action->is_object())
         turn.action = PellivaneAiAction::fromJson(*action);
     turn.model = textOrEmpty(o, "model");
+    if (const json::value* dropped = o.if_contains("droppedChanges"))
+        turn.changesDropped = (dropped->is_int64() && dropped->get_int64() > 0) || dropped->is_uint64();
     if (const json::value* received = o.if_contains("attachmentsReceived");
         received && !received->is_null()) {
         if (received->is_int64())

@@ -41,6 +41,8 @@ struct PellivaneAiTurn {
     std::optional<PellivaneAiAction> action;
     QString model;
     std::optional<qint64> attachmentsReceived;
+    // The service passed on only one of the changes the model proposed; `reply` then says so.
+    bool changesDropped = false;
 
     // Throws FormatError when `attachmentsReceived` is there but not a number.
     static PellivaneAiTurn fromJson(const boost::json::value& json);

@@ -24,9 +24,14 @@ struct ActivityItem {
     boost::json::object payload;
 };
 
-// What one person keeps: beyond this many items the oldest read ones go first, then the oldest
-// unread ones. A feed reply carries at most a page of the newest.
+// What one person keeps: beyond this many items the one who sent the most gives way first (read
+// items, then the oldest). A feed reply carries at most a page of the newest.
 inline constexpr std::int64_t kActivityItemsKept = 1000;
+// Items one sender, and items about one team, keep in one person's feed; past either bound the
+// oldest read ones of that sender or team go first. Invitations and requests still waiting for
+// an answer stay whoever else sends: only their own sender's items can push them out.
+inline constexpr std::int64_t kActivityPerSender = 100;
+inline constexpr std::int64_t kActivityPerTeam = 20;
 inline constexpr std::int64_t kActivityFeedPage = 500;
 // Longer titles and bodies are cut (in UTF-8 characters) when stored.
 inline constexpr std::size_t kActivityTitleChars = 200;

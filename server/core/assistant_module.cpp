@@ -23,6 +23,9 @@ const char* const kBusyAccount = "Online AI is busy for your account. Please wai
 const char* const kBusyService = "Online AI is busy. Please wait a minute and try again.";
 const char* const kUnusableChange =
     "I could not prepare that change in a form Brelt can apply. Nothing was changed.";
+const char* const kFirstChangeOnly =
+    "I prepared only the first of the changes I proposed; the others were not prepared. Ask for them one at "
+    "a time.";
 
 // Forwards in flight at once; each holds a worker while it waits for the model.
 constexpr int kMaxForwarding = 16;
@@ -239,6 +242,9 @@ void AssistantModule::answer(const httplib::Request& req, httplib::Response& res
         if (error.kind() == UpstreamError::Kind::Timeout) throw ApiError(504, kTooSlow, error.what());
         throw ApiError(502, kNoResponse, error.what());
     }
+    // A model server that is busy is what the person waits out, as when this service is.
+    if (upstream.status == 429)
+        throw ApiError(503, kBusyService, "the model server answered with status 429");
     if (upstream.status < 200 || upstream.status > 299)
         throw ApiError(502, kNoResponse,
                        "the model server answered with status " + std::to_string(upstream.status));
@@ -258,10 +264,11 @@ void AssistantModule::answer(const httplib::Request& req, httplib::Response& res
     if (const json::value* content = message->if_contains("content"); content && content->is_string())
         reply = trimmed(content->get_string());
     std::optional<json::object> action;
-    bool proposed = false;
+    std::int64_t proposed = 0;
     if (const json::value* calls = message->if_contains("tool_calls"); calls && calls->is_array()) {
         for (const json::value& call : calls->get_array()) {
-            proposed = true;
+            ++proposed;
+            if (action) continue;
             const json::object* function = nullptr;
             if (const json::object* c = call.if_object())
                 if (const json::value* f = c->if_contains("function")) function = f->if_object();
@@ -269,11 +276,13 @@ void AssistantModule::answer(const httplib::Request& req, httplib::Response& res
             const json::value* arguments = function ? function->if_contains("arguments") : nullptr;
             if (!name || !name->is_string() || !arguments) continue;
             action = assistant_actions::validatedAction(name->get_string(), *arguments);
-            if (action) break;
         }
     }
-    // A change the app could not apply is dropped; the person hears that instead.
-    if (reply.empty() && !action && proposed) reply = kUnusableChange;
+    // Whenever a proposed change is dropped the person hears that, and never the model's own
+    // words, which may tell of the change as made.
+    const std::int64_t dropped = proposed - (action ? 1 : 0);
+    if (!action && proposed > 0) reply = kUnusableChange;
+    if (action && dropped > 0) reply = kFirstChangeOnly;
     if (reply.empty() && !action) throw ApiError(502, kNoResponse, "the model server's reply was empty");
 
     std::string reported = model;
@@ -284,6 +293,7 @@ void AssistantModule::answer(const httplib::Request& req, httplib::Response& res
                      {"action", action ? json::value(std::move(*action)) : json::value(nullptr)},
                      {"model", reported},
                      {"attachmentsReceived", passed}};
+    if (action && dropped > 0) out["droppedChanges"] = dropped;
     sendJson(res, 200, out);
 }
 

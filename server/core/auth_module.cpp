@@ -5,6 +5,7 @@
 
 #include "core/identity_module.h"
 #include "core/secrets.h"
+#include "core/team_text.h"
 #include "service/identity_kdf.h"
 
 namespace service {
@@ -106,6 +107,7 @@ void AuthModule::signup(const httplib::Request& req, httplib::Response& res) {
 
     if (utf8Length(name) < 2) throw ApiError(400, "Enter your name.");
     if (utf8Length(name) > kMaxNameLength) throw ApiError(400, "Use a name of at most 200 characters.");
+    team_text::requireReadableName(name, "name");
     if (!plausibleEmail(typedEmail)) throw ApiError(400, "Enter a valid email address.");
     if (utf8Length(password) < 8) throw ApiError(400, "Use at least eight characters for your password.");
     if (password.size() > kMaxPasswordBytes)

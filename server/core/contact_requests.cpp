@@ -74,6 +74,7 @@ boost::json::object ContactRequests::create(const boost::json::object& body, con
     std::string senderName = trimmed(textField(body, "senderName"));
     if (team_text::utf16Length(senderName) > team_text::kMaxNameUnits)
         throw ApiError(400, "Use a display name of at most 200 characters.");
+    team_text::requireReadableName(senderName, "display name");
     if (senderName.empty()) senderName = caller.name;
     const std::string message = trimmed(textField(body, "message"));
     if (team_text::utf16Length(message) > kMaxRequestMessageUnits)

@@ -1,6 +1,7 @@
 #include "core/identity_module.h"
 
 #include "core/secrets.h"
+#include "core/team_text.h"
 #include "service/identity_kdf.h"
 
 namespace service {
@@ -93,6 +94,7 @@ void IdentityModule::registerNetworkProfile(const httplib::Request& req, httplib
     }
     if (utf8Length(name) > kMaxDisplayName)
         throw ApiError(400, "Use a display name of at most 200 characters.");
+    team_text::requireReadableName(name, "display name");
     if (name.empty()) name = caller.name;
 
     enum class Outcome { Registered, Taken };

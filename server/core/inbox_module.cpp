@@ -15,8 +15,19 @@ const char* const kNotYours = "These activity items belong to another account.";
 // The e-mail and personal token a feed request names must be the caller's own: the query and
 // the body carry them besides the headers, and a mismatch must never reach another feed.
 void requireOwnIdentity(const std::string& email, const std::string& token, const Caller& caller) {
+    // A request that names no one is unreadable, not someone else's.
+    if (email.empty() || token.empty())
+        throw ApiError(400, "The request does not say whose activity items it is for.");
     if (identity_kdf::normaliseEmail(email) != caller.email || !constantTimeEquals(token, caller.token))
         throw ApiError(403, kNotYours);
+}
+
+// A text field of the body: absent gives empty, any other type is refused with `sentence`.
+std::string textOrRefuse(const boost::json::object& body, std::string_view key, const char* sentence) {
+    const auto* value = body.if_contains(key);
+    if (!value) return {};
+    if (!value->is_string()) throw ApiError(400, sentence);
+    return std::string(value->as_string());
 }
 
 }  // namespace
@@ -42,11 +53,17 @@ void InboxModule::list(const httplib::Request& req, httplib::Response& res, cons
 }
 
 void InboxModule::markRead(const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+    const char* const unreadable = "The activity items to mark could not be read.";
+    if (trimmed(req.body).empty()) throw ApiError(400, unreadable);
     const auto body = readJsonObject(req);
-    requireOwnIdentity(textField(body, "email"), textField(body, "token"), caller);
-    const std::string id = textField(body, "id");
-    if (id.size() > team_text::kMaxIdBytes || !team_text::plainText(id))
-        throw ApiError(400, "That activity item id is not in a form Brelt can read.");
+    requireOwnIdentity(textOrRefuse(body, "email", unreadable), textOrRefuse(body, "token", unreadable),
+                       caller);
+    const char* const badId = "That activity item id is not in a form Brelt can read.";
+    const auto* idValue = body.if_contains("id");
+    if (!idValue || !idValue->is_string()) throw ApiError(400, badId);
+    const std::string id(idValue->as_string());
+    if (id.size() > team_text::kMaxIdBytes || !team_text::plainText(id) || !team_text::validUtf8(id))
+        throw ApiError(400, badId);
     // An unknown or already read id is no failure: overlapping acknowledgements repeat ids,
     // and a refusal would hold every later acknowledgement back.
     if (!id.empty())

@@ -35,7 +35,9 @@ ServiceContext::ServiceContext(ServiceConfig config)
     : config_(std::move(config)),
       messageRate_(config_.messagesPerMinute, std::chrono::minutes(1)),
       jobWriteRate_(config_.jobWritesPerMinute, std::chrono::minutes(1)),
-      uploadRate_(config_.uploadsPerMinute, std::chrono::minutes(1)) {
+      uploadRate_(config_.uploadsPerMinute, std::chrono::minutes(1)),
+      invitationRate_(config_.invitationsPerHour, std::chrono::hours(1)),
+      teamCreationRate_(config_.teamsPerHour, std::chrono::hours(1)) {
     const auto database = prepareDataDir(config_.dataDir);
     store_ = std::make_unique<Store>(database);
     mail_ = std::make_unique<MailOutbox>(config_.dataDir / "mail");

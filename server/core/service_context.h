@@ -45,6 +45,9 @@ struct ServiceConfig {
     std::size_t messagesPerMinute = 60;
     std::size_t jobWritesPerMinute = 300;
     std::size_t uploadsPerMinute = 60;
+    // Per account and hour: team invitations sent and teams created.
+    std::size_t invitationsPerHour = 200;
+    std::size_t teamsPerHour = 20;
     // Bytes of stored files per team, and per account over its teams and shared jobs.
     std::int64_t teamQuotaBytes = 5LL * 1000 * 1000 * 1000;
     std::int64_t accountQuotaBytes = 2LL * 1000 * 1000 * 1000;
@@ -79,6 +82,8 @@ public:
     RateLimiter& messageRate() { return messageRate_; }
     RateLimiter& jobWriteRate() { return jobWriteRate_; }
     RateLimiter& uploadRate() { return uploadRate_; }
+    RateLimiter& invitationRate() { return invitationRate_; }
+    RateLimiter& teamCreationRate() { return teamCreationRate_; }
 
     // Epoch milliseconds by the configured clock.
     std::int64_t now() const;
@@ -98,6 +103,8 @@ private:
     RateLimiter messageRate_;
     RateLimiter jobWriteRate_;
     RateLimiter uploadRate_;
+    RateLimiter invitationRate_;
+    RateLimiter teamCreationRate_;
     std::atomic<bool> stopping_{false};
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;

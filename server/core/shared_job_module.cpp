@@ -318,7 +318,8 @@ void SharedJobModule::update(const httplib::Request& req, httplib::Response& res
                 throw ApiError(409, "This Job is not waiting for a review.");
             const std::string note = trimmed(textField(body, "reviewNote"));
             std::string reviewer = trimmed(textField(body, "reviewerName"));
-            if (reviewer.empty() || team_text::utf16Length(reviewer) > team_text::kMaxNameUnits)
+            if (reviewer.empty() || team_text::utf16Length(reviewer) > team_text::kMaxNameUnits ||
+                !team_text::readableName(reviewer))
                 reviewer = caller.name;
             const bool approve = approval == "approved";
             nextStatus = approve ? "archived" : "active";

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -16,7 +18,20 @@ namespace service {
 namespace {
 
 constexpr std::size_t kMaxFieldBytes = 64 * 1024;
+// Room for the part headers and boundaries of a form beside its fields and file.
+constexpr std::size_t kFormOverheadBytes = 64 * 1024;
 const char* const kNotStored = "The file could not be stored. Please try again.";
+
+// The least the file can be, by the declared length of the whole form: everything else in it
+// (fields, part headers, boundaries) stays within the field and header caps. Zero when no
+// length was declared.
+std::int64_t declaredFileBytes(const httplib::Request& req) {
+    const std::string declared = req.get_header_value("Content-Length");
+    std::int64_t length = 0;
+    const auto [ptr, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
+    if (ec != std::errc() || ptr != declared.data() + declared.size()) return 0;
+    return std::max<std::int64_t>(0, length - std::int64_t(kMaxFieldBytes + kFormOverheadBytes));
+}
 
 class UploadSink final : public HttpServer::BodySink {
 public:
@@ -97,6 +112,10 @@ private:
             } catch (const ApiError& error) {
                 return failWith(error.status(), error.what());
             }
+            // A file the declared length already shows to be past what is left is refused now,
+            // not after its first bytes are on the disk.
+            if (declaredFileBytes(*request_) > allowance_.bytes)
+                return failWith(allowance_.status, allowance_.sentence.c_str());
         }
         fd_ = ::open(partFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd_ < 0) return failWith(500, kNotStored);

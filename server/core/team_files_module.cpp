@@ -151,6 +151,7 @@ void TeamFilesModule::completeUpload(const httplib::Request& req, const Upload& 
     std::string uploadedBy = trimmed(field("uploadedByName"));
     if (team_text::utf16Length(uploadedBy) > team_text::kMaxNameUnits)
         throw ApiError(400, "Use a display name of at most 200 characters.");
+    team_text::requireReadableName(uploadedBy, "display name");
     if (uploadedBy.empty()) uploadedBy = caller.name;
     const std::string parentText = field("parentId");
     team_text::requireReadableId(parentText, "folder");
@@ -192,6 +193,7 @@ void TeamFilesModule::createFolder(const httplib::Request& req, httplib::Respons
     std::string uploadedBy = trimmed(textField(body, "uploadedByName"));
     if (team_text::utf16Length(uploadedBy) > team_text::kMaxNameUnits)
         throw ApiError(400, "Use a display name of at most 200 characters.");
+    team_text::requireReadableName(uploadedBy, "display name");
     if (uploadedBy.empty()) uploadedBy = caller.name;
     const auto parent = parentOf(body);
 

@@ -41,6 +41,13 @@ void requireReadableId(std::string_view id, const char* what) {
         throw ApiError(400, std::string("The ") + what + " id is not in a form Brelt can read.");
 }
 
+bool readableName(std::string_view name) { return plainText(name) && validUtf8(name); }
+
+void requireReadableName(std::string_view name, const char* what) {
+    if (!readableName(name))
+        throw ApiError(400, std::string("Use a ") + what + " without control characters.");
+}
+
 bool imageDataUrl(std::string_view text) {
     static constexpr std::array<std::string_view, 4> kPrefixes{
         "data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,",

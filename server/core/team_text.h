@@ -27,6 +27,12 @@ bool readableId(std::string_view id);
 // is left to the caller, which refuses it or finds nothing by it.
 void requireReadableId(std::string_view id, const char* what);
 
+// A name as a person typed it (a person's, a team's): valid UTF-8 with no control character,
+// the same characters an id may hold; empty passes, for the caller to refuse or fill in.
+bool readableName(std::string_view name);
+// Throws a 400 ("Use a `what` without control characters.") unless `name` is readable.
+void requireReadableName(std::string_view name, const char* what);
+
 // "data:image/png;base64," (or jpeg, webp, gif) and base64 that decodes.
 bool imageDataUrl(std::string_view text);
 

@@ -30,17 +30,28 @@ bool isToken(const std::string& token) {
     return token.size() == 48 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-std::string requireName(const std::string& raw, const char* missing, const char* tooLong) {
+std::string requireName(const std::string& raw, const char* missing, const char* tooLong, const char* what) {
     std::string name = trimmed(raw);
     if (name.empty() && missing) throw ApiError(400, missing);
+    team_text::requireReadableName(name, what);
     if (team_text::utf16Length(name) > team_text::kMaxNameUnits) throw ApiError(400, tooLong);
     return name;
 }
 
+std::string teamName(const boost::json::object& body) {
+    return requireName(textField(body, "name"), "Give the team a name.",
+                       "Use a team name of at most 200 characters.", "team name");
+}
+
 std::string displayName(const std::string& raw, const std::string& fallback) {
-    std::string name = requireName(raw, nullptr, "Use a display name of at most 200 characters.");
+    std::string name =
+        requireName(raw, nullptr, "Use a display name of at most 200 characters.", "display name");
     return name.empty() ? fallback : name;
 }
+
+const char* const kTooManyInvitations =
+    "You have sent too many team invitations. Please wait an hour and try again.";
+const char* const kTooManyTeams = "You have created too many teams. Please wait an hour and try again.";
 
 void sendEmpty(httplib::Response& res) { sendJson(res, 200, boost::json::object{}); }
 
@@ -121,8 +132,7 @@ void TeamWorkspaceModule::registerWorkspace(const httplib::Request& req, httplib
     const std::string id = textField(body, "id");
     const std::string ownerToken = textField(body, "ownerToken");
     const std::string memberToken = textField(body, "memberToken");
-    const std::string name = requireName(textField(body, "name"), "Give the team a name.",
-                                         "Use a team name of at most 200 characters.");
+    const std::string name = teamName(body);
     const std::string description = textField(body, "description");
     const std::string memberEmail = team::email(textField(body, "memberEmail"));
 
@@ -146,6 +156,9 @@ void TeamWorkspaceModule::registerWorkspace(const httplib::Request& req, httplib
                 return;
             throw ApiError(409, "That team id is already in use.");
         }
+        // Only a new team counts, and only once nothing else refused it.
+        if (memberEmail.empty() && !context_.teamCreationRate().allow(caller.email))
+            throw ApiError(429, kTooManyTeams);
         const auto now = nowMs();
         db.exec(
             "INSERT INTO workspaces(id, kind, owner_email, owner_token_hash, member_token_hash, name, "
@@ -159,8 +172,7 @@ void TeamWorkspaceModule::registerWorkspace(const httplib::Request& req, httplib
 void TeamWorkspaceModule::updateWorkspace(const httplib::Request& req, httplib::Response& res,
                                           const Caller& caller) {
     const auto body = readJsonObject(req);
-    const std::string name = requireName(textField(body, "name"), "Give the team a name.",
-                                         "Use a team name of at most 200 characters.");
+    const std::string name = teamName(body);
     const std::string description = textField(body, "description");
     context_.store().write([&](SqlConnection& db) {
         const TeamAccess access =
@@ -373,6 +385,7 @@ void TeamWorkspaceModule::inviteMember(const boost::json::object& body, httplib:
             !codeToken->is_string() ||
             !constantTimeEquals(sha256Hex(std::string(codeToken->as_string())), workspace.memberTokenHash))
             throw ApiError(400, "The invitation code does not belong to this team.");
+        if (!context_.invitationRate().allow(caller.email)) throw ApiError(429, kTooManyInvitations);
 
         const auto now = nowMs();
         if (existing) {

@@ -180,6 +180,57 @@ TEST_F(OnlineAssistant, AnActionTheAppDoesNotKnowIsRefused) {
               QString("I could not prepare that change in a form Brelt can apply. Nothing was changed."));
 }
 
+TEST_F(OnlineAssistant, AChangeThatWasDroppedIsSaidWhateverTheModelWrote) {
+    const QString unusable("I could not prepare that change in a form Brelt can apply. Nothing was changed.");
+    const auto call = [](const std::string& tool, const json::value& arguments) {
+        return json::object{
+            {"id", "call-" + tool},
+            {"type", "function"},
+            {"function", json::object{{"name", tool}, {"arguments", json::serialize(arguments)}}}};
+    };
+    // A model reply whose message says `text` beside the given tool calls.
+    const auto withCalls = [](const std::string& text, json::array calls) {
+        json::value body = json::parse(TestModelServer::completion(text, "kessa-model"));
+        json::object& message = body.at("choices").as_array()[0].at("message").as_object();
+        message["tool_calls"] = std::move(calls);
+        return json::serialize(body);
+    };
+    const struct Case {
+        const char* what;
+        std::string reply;
+    } cases[] = {
+        {"arguments that do not fit",
+         TestModelServer::completion("Done! I have created the job Roof survey.", "kessa-model", "create_job",
+                                     json::object{{"title", 42}})},
+        {"a tool the app does not have", TestModelServer::completion("Your disk is formatted.", "kessa-model",
+                                                                     "format_disk", json::object{})},
+        {"arguments that are not JSON",
+         TestModelServer::completion("Created.", "kessa-model", "create_job", json::value("{title: Roof"))},
+        {"two calls, neither usable",
+         withCalls("Both are done.", json::array{call("create_job", json::object{{"title", 42}}),
+                                                 call("format_disk", json::object{})})},
+    };
+    for (const auto& c : cases) {
+        model.replyWith(c.reply);
+        EXPECT_EQ(ask("create the roof survey job"), unusable) << c.what;
+        EXPECT_FALSE(assistant().assistantPendingAction().has_value()) << c.what;
+    }
+    EXPECT_TRUE(state().jobs().isEmpty());
+
+    // Of two usable changes the first is made, and the answer says the second was not.
+    model.replyWith(withCalls("I created both jobs.",
+                              json::array{call("create_job", json::object{{"title", "Roof survey"}}),
+                                          call("create_job", json::object{{"title", "Boiler check"}})}));
+    const QString answer = ask("create a roof survey job and a boiler check job");
+    EXPECT_TRUE(answer.endsWith(
+        "\n\nI prepared only the first of the changes I proposed; the others were not prepared. Ask for them "
+        "one at a time."))
+        << answer.toStdString();
+    EXPECT_FALSE(answer.contains("I created both jobs."));
+    ASSERT_EQ(state().jobs().size(), 1);
+    EXPECT_EQ(state().jobs().first().title, QString("Roof survey"));
+}
+
 TEST_F(OnlineAssistant, ModelServerFailuresBecomeOneSentence) {
     model.setReply({500, "upstream exploded", {}});
     EXPECT_EQ(ask("status?"), "Brelt AI could not respond." + kStayed);
@@ -191,6 +242,10 @@ TEST_F(OnlineAssistant, ModelServerFailuresBecomeOneSentence) {
 
     model.setReply({200, TestModelServer::completion(""), {}});
     EXPECT_EQ(ask("status?"), "Brelt AI could not respond." + kStayed);
+
+    // A model server that is too busy to answer leaves the person waiting, not told it failed.
+    model.setReply({429, R"({"error":{"message":"Rate limit reached"}})", {}});
+    EXPECT_EQ(ask("status?"), "Online AI is busy. Please wait a minute and try again." + kStayed);
 
     // The service gives up on the model after its own limit (3 s here), before the app does.
     model.setReply({200, TestModelServer::completion("late"), std::chrono::seconds(6)});

@@ -510,6 +510,43 @@ TEST_F(TeamScale, AnUploadIsJudgedBeforeItsFirstByteIsStored) {
     EXPECT_EQ(text(stored.body.at("file").at("name")), "gpj.exe");
 }
 
+TEST_F(TeamScale, AnUploadPastTheTeamsRoomIsRefusedBeforeItsFileIsSent) {
+    // A team of 100 MB already holds 80 MB (another member's files, so the uploader's own
+    // allowance is untouched); a 50 MB upload declares its length and sends its fields and the
+    // start of its file part, then waits: the refusal must come from what was declared.
+    service::ServiceConfig config;
+    config.teamQuotaBytes = 100LL * 1000 * 1000;
+    restart(config);
+    sql("INSERT INTO team_files(workspace_id, id, name, kind, parent_id, size, content_type, "
+        "uploaded_by_name, "
+        "uploaded_by_email, owner_locked, blob_id, created_at, updated_at) VALUES('" +
+        std::string(kTeamId) + "', 'file-held', 'held.bin', 'file', NULL, 80000000, '', 'Ana', '" +
+        owner.email + "', 0, NULL, 1, 1)");
+    const std::size_t before = storedFiles(dataDir());
+    const std::string body = form({{"workspaceId", kTeamId},
+                                   {"token", member.teamToken},
+                                   {"uploadedByName", "Uploader"},
+                                   {"uploadedByEmail", member.email},
+                                   {"actorEmail", member.email},
+                                   {"actorToken", member.personalToken}},
+                                  "survey.mp4", std::string(50LL * 1000 * 1000, 'v'));
+    const std::string filePart = "application/octet-stream\r\n\r\n";
+    const std::size_t fileStart = body.find(filePart) + filePart.size();
+    const int fd = rawsock::connectFrom(service_->port());
+    ASSERT_TRUE(rawsock::sendAll(fd, "POST /api/team-files HTTP/1.1\r\nHost: x\r\nX-Brelt-Email: " +
+                                         member.email + "\r\nX-Brelt-Token: " + member.personalToken +
+                                         "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
+                                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                         body.substr(0, fileStart)));
+    const std::string refused = rawsock::readReply(fd, 10000);
+    ::close(fd);
+    EXPECT_EQ(rawsock::statusOf(refused), 507) << refused.substr(0, 300);
+    EXPECT_NE(rawsock::bodyOf(refused).find("This team's storage is full"), std::string::npos) << refused;
+    EXPECT_EQ(storedFiles(dataDir()), before);
+    // What still fits goes in.
+    EXPECT_EQ(upload(member, "notes.txt", std::string(1000, 'n')).status, 200);
+}
+
 TEST_F(TeamScale, StorageQuotasRefuseWithASentence) {
     struct Case {
         std::int64_t teamQuota;
