@@ -4,6 +4,8 @@
 
 #include "assistant/assistant_state.h"
 
+#include "assistant/assistant_action_executor.h"
+#include "assistant/assistant_change_preview.h"
 #include "assistant/assistant_labels.h"
 #include "records/json_read.h"
 #include "service/http_error.h"
@@ -357,7 +359,10 @@ QCoro::Task<QString> AssistantState::assistantAiReply(QString text,
         turn.model.isEmpty() ? QStringLiteral("Online AI \u00b7 model unreported") : turn.model;
     if (!turn.action) co_return turn.reply;
     if (!isAssistantActionName(turn.action->name)) co_return kCannotPerform;
-    if (!requiresConfirmation(*turn.action)) {
+    // A change naming a record that is not here, or a team the person is not on, is refused
+    // now: a preview of it would name nothing real and a yes could not make it.
+    if (const auto refusal = assistantActionRefusal(core_.state(), *turn.action)) co_return *refusal;
+    if (!requiresConfirmation(*turn.action, assistantActionTarget(core_.state(), *turn.action))) {
         auto executing = executeAssistantAiAction(*turn.action);
         co_return co_await executing;
     }
