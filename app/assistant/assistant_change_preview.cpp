@@ -131,7 +131,11 @@ std::optional<QString> recipientOf(const PellivaneState& state, const PellivaneA
         if (!team) return QStringLiteral("an unknown team");
         return everyoneIn(*team);
     }
-    if (action.name == u"invite_team_member") return personText(arg("name"), arg("email"));
+    if (action.name == u"invite_team_member" || action.name == u"create_contact_invitation")
+        return personText(arg("name"), arg("email"));
+    if (action.name == u"request_contact_by_code")
+        return QStringLiteral("the person whose personal code this is");
+    if (action.name == u"request_team_join") return QStringLiteral("the owner of the team this code names");
     return std::nullopt;
 }
 
@@ -146,6 +150,12 @@ std::optional<QString> audienceOf(const PellivaneState& state, const PellivaneAi
             if (team && !TeamAccessState::isLocalTeam(*team)) return everyoneIn(*team);
             return std::nullopt;
         }
+    }
+    // A team's new name or description reaches everyone on it.
+    if (action.name == u"update_team") {
+        const TeamSpace* team = teamById(state, assistant_args::text(a, "team_id").value_or(QString()));
+        if (team && !TeamAccessState::isLocalTeam(*team)) return everyoneIn(*team);
+        return std::nullopt;
     }
     if (action.name == u"create_job" || action.name == u"delete_job") return std::nullopt;
     const auto jobId = assistant_args::text(a, "job_id");

@@ -81,8 +81,12 @@ TEST_F(ChangePreview, LinesNameTheRecordTheFieldAndBothValues) {
          "Toolbox talk → Duration: 30 minutes → 45 minutes\n"
          "Toolbox talk → Location: Yard → Not set"},
         {"create_contact_invitation", R"({"name":"Dee","email":"dee@example.com"})",
-         "Dee → Create record\nDee → Name: Dee\nDee → Email: dee@example.com"},
-        {"request_contact_by_code", R"({"code":"QDU-ABCDE"})", "New record → Code: QDU-ABCDE"},
+         "Dee → Create record\nDee → Recipient: Dee (dee@example.com)\nDee → Name: Dee\nDee → Email: "
+         "dee@example.com"},
+        {"request_contact_by_code", R"({"code":"QDU-ABCDE"})",
+         "New record → Recipient: the person whose personal code this is\nNew record → Code: QDU-ABCDE"},
+        {"request_team_join", R"({"code":"QDT1-ABC"})",
+         "New record → Recipient: the owner of the team this code names\nNew record → Code: QDT1-ABC"},
         // The recipient of a message or an invitation is always named.
         {"send_direct_message", R"({"member_id":"member-ann","body":"Call me"})",
          "New record → Recipient: Ann Day (ann@example.com)\nNew record → Content: Call me"},
@@ -152,6 +156,9 @@ TEST_F(ChangePreview, AChangeToAJobOthersShareNamesWhoWillSeeIt) {
         {"create_job", R"({"title":"Harness check","team_id":"team-local"})",
          "Site crew → Create record\nSite crew → Shared with: everyone in “Site crew” (3 members)\n"
          "Site crew → Title: Not set → Harness check"},
+        {"update_team", R"({"team_id":"team-local","name":"Site crew north"})",
+         "Site crew → Shared with: everyone in “Site crew” (3 members)\n"
+         "Site crew → Name: Site crew → Site crew north"},
         {"update_job", R"({"job_id":"job-own","title":"Boiler service"})",
          "Boiler check → Title: Boiler check → Boiler service"},
     };
