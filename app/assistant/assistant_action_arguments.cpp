@@ -233,12 +233,17 @@ QList<JobTemplateSection> cloneTemplateSections(const QList<JobTemplateSection>&
     return copies;
 }
 
-QString clauseOf(const QString& sentence) {
-    QString clause = sentence.trimmed();
-    while (clause.endsWith(u'.')) clause.chop(1);
-    if (!clause.isEmpty() && clause.at(0).isUpper() && !(clause.size() > 1 && clause.at(1).isUpper()))
-        clause[0] = clause.at(0).toLower();
-    return clause;
+QString refusalAnswer(const AssistantRejection& rejection) {
+    const QString reason = rejection.message().trimmed();
+    const QString nothing = QStringLiteral("Nothing was changed.");
+    if (!rejection.isSentence())
+        return QStringLiteral("I could not make that change because ") + reason + QStringLiteral(". ") +
+               nothing;
+    if (reason.isEmpty()) return QStringLiteral("I could not make that change. ") + nothing;
+    const QChar last = reason.back();
+    const bool finished = last == u'.' || last == u'!' || last == u'?' || last == u'…';
+    return QStringLiteral("I could not make that change. ") + reason +
+           (finished ? QStringLiteral(" ") : QStringLiteral(". ")) + nothing;
 }
 
 }  // namespace assistant_args

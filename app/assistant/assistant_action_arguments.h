@@ -4,8 +4,8 @@
 // template rules its actions share. Everything here is a pure function of its arguments.
 //
 // Two kinds of failure leave these readers: an AssistantRejection, whose reason the answer
-// repeats ("I could not make that change because <reason>. Nothing was changed."), and any
-// other error (a number sent as text, for instance), which the answer does not explain.
+// repeats (`refusalAnswer`), and any other error (a number sent as text, for instance), which
+// the answer does not explain.
 
 #include "records/errors.h"
 #include "records/record_time.h"
@@ -21,11 +21,22 @@
 #include <optional>
 #include <string_view>
 
-// An argument or a state the assistant's change cannot go ahead with. The reason is a clause
-// that follows "because": lower-case start, no full stop.
+// An argument or a state the assistant's change cannot go ahead with. The reason is either a
+// clause of the assistant's own that follows "because" (lower-case start, no full stop), or
+// the finished sentence of the operation that refused, kept whole: an operation speaks to the
+// person ("Enter a complete personal QDU code."), which no "because" can precede.
 class AssistantRejection : public FormatError {
 public:
     using FormatError::FormatError;
+    static AssistantRejection ofSentence(const QString& sentence) {
+        AssistantRejection rejection(sentence);
+        rejection.sentence_ = true;
+        return rejection;
+    }
+    bool isSentence() const { return sentence_; }
+
+private:
+    bool sentence_ = false;
 };
 
 // A value of the wrong JSON kind where a number is required: not the user's to fix, so the
@@ -83,8 +94,9 @@ QList<JobTemplateSection> templateSections(const boost::json::value* value);
 // The same sections with fresh section and field ids at every depth.
 QList<JobTemplateSection> cloneTemplateSections(const QList<JobTemplateSection>& sections);
 
-// A called operation's finished sentence as a clause of the rejection: the first letter
-// lower-cased (unless the second is upper-case too) and the final full stop dropped.
-QString clauseOf(const QString& sentence);
+// The answer to a rejected change: "I could not make that change because <clause>. Nothing
+// was changed." for a clause, "I could not make that change. <Sentence> Nothing was changed."
+// for an operation's sentence (a full stop added when it has no final mark).
+QString refusalAnswer(const AssistantRejection& rejection);
 
 }  // namespace assistant_args

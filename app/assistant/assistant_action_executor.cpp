@@ -9,6 +9,7 @@
 #include "shell/kit/count_label.h"
 #include "state/app_state.h"
 #include "state/workspace_record_recovery_state.h"
+#include "teams/team_access_policy.h"
 #include "teams/team_access_state.h"
 #include "teams/team_life_cycle.h"
 #include "teams/team_mirror.h"
@@ -241,7 +242,7 @@ QCoro::Task<QString> updateJob(Scope scope, object a) {
     if (status && !completing) changes.status = *status;
     const JobItem updated = record.job.copyWith(changes);
     if (completing && !jobCanBeEdited(state, updated))
-        reject(args::clauseOf(QStringLiteral("This Job can no longer be completed from your account.")));
+        reject(QStringLiteral("this Job can no longer be completed from your account"));
 
     beginChange(state, QStringLiteral("the Job ") + quoted(record.job.title));
     auto saving = saveJobRecord(scope, updated, team ? std::optional(team->id) : std::nullopt);
@@ -745,7 +746,8 @@ QCoro::Task<QString> sendDirectMessage(Scope scope, object a) {
     co_return QStringLiteral("Sent the direct message to ") + member->name + u'.';
 }
 
-// The named operation's own refusals of what was asked become the answer's reason.
+// The named operation's own refusals of what was asked become the answer's reason, each its
+// sentence as the operation wrote it.
 template <typename T>
 QCoro::Task<T> rejectingFormat(QCoro::Task<T> task, const QStringList& refusals = {}) {
     try {
@@ -753,9 +755,9 @@ QCoro::Task<T> rejectingFormat(QCoro::Task<T> task, const QStringList& refusals 
     } catch (const AssistantRejection&) {
         throw;
     } catch (const FormatError& error) {
-        throw AssistantRejection(args::clauseOf(error.message()));
+        throw AssistantRejection::ofSentence(error.message());
     } catch (const BreltError& error) {
-        if (refusals.contains(error.message())) throw AssistantRejection(args::clauseOf(error.message()));
+        if (refusals.contains(error.message())) throw AssistantRejection::ofSentence(error.message());
         throw;
     }
 }
@@ -837,7 +839,73 @@ const QList<QPair<QString, Step>>& steps() {
     return table;
 }
 
+// ---- The records a change names -----------------------------------------------------------
+
+// A team the person is not on (never was, or has left) is one they cannot change: the app
+// cannot tell a team it never held from one that is gone, so the reason says only that.
+const QString kNotOnTeam = QStringLiteral("you are not on that team");
+
+void requireOnTeam(const PellivaneState& state, const TeamSpace* team) {
+    if (!team || !TeamAccessPolicy::isMember(*team, state.profile().email)) reject(kNotOnTeam);
+}
+
+// Every record the arguments name is in the workspace, and every team they name or that holds
+// the job named is one the person is on. The reasons for records are the ones the steps give.
+void requireTargets(const PellivaneState& state, const QString& name, const object& a) {
+    const auto is = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const char* n) { return name == QLatin1String(n); });
+    };
+    if (is({"create_job", "update_job"})) {
+        if (name == u"create_job")
+            for (const QString& id : args::stringList(args::present(a, "template_ids")))
+                if (!templateById(state, id)) reject(QStringLiteral("one of the templates no longer exists"));
+        if (const QString id = args::text(a, "team_id").value_or(QString()); !id.isEmpty())
+            requireOnTeam(state, teamById(state, id));
+    }
+    if (is({"update_job", "delete_job", "append_job_document", "replace_job_document", "clear_job_document",
+            "set_job_template_values"})) {
+        const auto record =
+            requireJob(state, args::required(a, "job_id"), QStringLiteral("that Job no longer exists"));
+        if (record.job.teamId && name != u"delete_job")
+            requireOnTeam(state, record.team ? &*record.team : nullptr);
+    }
+    if (is({"attach_template", "detach_template"})) {
+        const auto record = assistantJobRecord(state, args::required(a, "job_id"));
+        if (!record || !templateById(state, args::required(a, "template_id")))
+            reject(QStringLiteral("the Job or template no longer exists"));
+        if (record->job.teamId) requireOnTeam(state, record->team ? &*record->team : nullptr);
+    }
+    if (is({"update_schedule", "delete_schedule"}) && !sessionById(state, args::required(a, "schedule_id")))
+        reject(QStringLiteral("that schedule block no longer exists"));
+    if (is({"update_template", "duplicate_template", "delete_template"}) &&
+        !templateById(state, args::required(a, "template_id")))
+        reject(QStringLiteral("that template no longer exists"));
+    if (is({"update_team", "delete_team", "invite_team_member", "send_team_message"})) {
+        const TeamSpace* team = teamById(state, args::required(a, "team_id"));
+        // Taking a team off this device is the person's own business, on it or not.
+        if (name == u"delete_team" && team) return;
+        requireOnTeam(state, team);
+    }
+    if (name == u"send_direct_message") {
+        const QString memberId = args::required(a, "member_id");
+        bool found = false;
+        for (const TeamSpace& team : state.teams())
+            for (const TeamMember& m : team.members) found = found || m.id == memberId;
+        if (!found) reject(QStringLiteral("that team member no longer exists"));
+    }
+}
+
 }  // namespace
+
+std::optional<QString> assistantActionRefusal(const PellivaneState& state, const PellivaneAiAction& action) {
+    try {
+        requireTargets(state, action.name, action.arguments);
+    } catch (const AssistantRejection& rejection) {
+        return args::refusalAnswer(rejection);
+    }
+    return std::nullopt;
+}
 
 const QStringList& assistantActionNames() {
     static const QStringList names = [] {

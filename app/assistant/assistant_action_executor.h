@@ -17,7 +17,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class PellivaneState;
+
+// The answer refusing a proposed change before it is previewed or made, when a record it
+// names is not in the workspace or a team it names (or whose job it changes) is not one the
+// person is on; none when every record it names is there. The reasons are the steps' own.
+std::optional<QString> assistantActionRefusal(const PellivaneState& state, const PellivaneAiAction& action);
 
 // The 26 names the online assistant may propose.
 const QStringList& assistantActionNames();

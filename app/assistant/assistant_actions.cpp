@@ -132,8 +132,7 @@ QCoro::Task<QString> AssistantState::executeAssistantAiAction(const PellivaneAiA
         answer = co_await running;
     } catch (const AssistantRejection& rejection) {
         failed = true;
-        answer = QStringLiteral("I could not make that change because ") + rejection.message() +
-                 QStringLiteral(". Nothing was changed.");
+        answer = assistant_args::refusalAnswer(rejection);
     } catch (...) {
         failed = true;
         answer = kGeneralFailure;

@@ -4,6 +4,7 @@
 #include "records/json_read.h"
 #include "shell/kit/count_label.h"
 #include "state/app_state.h"
+#include "teams/team_access_state.h"
 
 #include <boost/json/array.hpp>
 
@@ -112,6 +113,11 @@ QString personText(const QString& name, const QString& email) {
     return name + QStringLiteral(" (") + email + u')';
 }
 
+QString everyoneIn(const TeamSpace& team) {
+    return QStringLiteral("everyone in “%1” (%2)")
+        .arg(team.name, countLabel(team.members.size(), QStringLiteral("member")));
+}
+
 // Who a message or an invitation reaches, so a yes never sends something to an unseen person.
 std::optional<QString> recipientOf(const PellivaneState& state, const PellivaneAiAction& action) {
     const object& a = action.arguments;
@@ -123,12 +129,39 @@ std::optional<QString> recipientOf(const PellivaneState& state, const PellivaneA
     if (action.name == u"send_team_message") {
         const TeamSpace* team = teamById(state, arg("team_id"));
         if (!team) return QStringLiteral("an unknown team");
-        const qsizetype count = team->members.size();
-        return QStringLiteral("everyone in “%1” (%2)")
-            .arg(team->name, countLabel(count, QStringLiteral("member")));
+        return everyoneIn(*team);
     }
-    if (action.name == u"invite_team_member") return personText(arg("name"), arg("email"));
+    if (action.name == u"invite_team_member" || action.name == u"create_contact_invitation")
+        return personText(arg("name"), arg("email"));
+    if (action.name == u"request_contact_by_code")
+        return QStringLiteral("the person whose personal code this is");
+    if (action.name == u"request_team_join") return QStringLiteral("the owner of the team this code names");
     return std::nullopt;
+}
+
+// Who sees the job once it is changed, when that is anyone but the person: the team the job
+// goes to (a new team job, a job moved to a team) or the people who share the job named.
+std::optional<QString> audienceOf(const PellivaneState& state, const PellivaneAiAction& action) {
+    const object& a = action.arguments;
+    if (action.name == u"create_job" || action.name == u"update_job") {
+        if (const QString teamId = assistant_args::text(a, "team_id").value_or(QString());
+            !teamId.isEmpty()) {
+            const TeamSpace* team = teamById(state, teamId);
+            if (team && !TeamAccessState::isLocalTeam(*team)) return everyoneIn(*team);
+            return std::nullopt;
+        }
+    }
+    // A team's new name or description reaches everyone on it.
+    if (action.name == u"update_team") {
+        const TeamSpace* team = teamById(state, assistant_args::text(a, "team_id").value_or(QString()));
+        if (team && !TeamAccessState::isLocalTeam(*team)) return everyoneIn(*team);
+        return std::nullopt;
+    }
+    if (action.name == u"create_job" || action.name == u"delete_job") return std::nullopt;
+    const auto jobId = assistant_args::text(a, "job_id");
+    if (!jobId) return std::nullopt;
+    const auto record = assistantJobRecord(state, *jobId);
+    return record ? assistantJobAudience(*record) : std::nullopt;
 }
 
 QStringList responseLines(const PellivaneState& state, const QString& label, const object& arguments,
@@ -198,6 +231,28 @@ std::optional<AssistantJobRecord> assistantJobRecord(const PellivaneState& state
     return std::nullopt;
 }
 
+std::optional<QString> assistantJobAudience(const AssistantJobRecord& record) {
+    const JobItem& job = record.job;
+    if (record.team && job.teamId && !TeamAccessState::isLocalTeam(*record.team))
+        return everyoneIn(*record.team);
+    const auto given = [](const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); };
+    // A handed-over job's changes go back to the contact who sent it.
+    if (!job.teamId && job.origin == u"received" && given(job.sharedId) && given(job.syncToken)) {
+        const QString who = personText(job.counterpartyName.value_or(QString()).trimmed(),
+                                       job.counterpartyEmail.value_or(QString()).trimmed());
+        return who.isEmpty() ? QStringLiteral("the contact who sent it") : who;
+    }
+    return std::nullopt;
+}
+
+PellivaneAiActionTarget assistantActionTarget(const PellivaneState& state, const PellivaneAiAction& action) {
+    PellivaneAiActionTarget target;
+    if (const auto jobId = assistant_args::text(action.arguments, "job_id"))
+        if (const auto record = assistantJobRecord(state, *jobId))
+            target.sharedJob = assistantJobAudience(*record).has_value();
+    return target;
+}
+
 QString assistantEntityLabel(const PellivaneState& state, const QString& id) {
     if (const auto record = assistantJobRecord(state, id)) return record->job.title;
     for (const ScheduleBlock& entry : state.sessions())
@@ -253,6 +308,8 @@ QStringList assistantChangePreviewLines(const PellivaneState& state, const Pelli
     if (action.name.startsWith(u"create_")) lines.append(label + kArrow + QStringLiteral("Create record"));
     if (const auto recipient = recipientOf(state, action))
         lines.append(label + kArrow + QStringLiteral("Recipient: ") + *recipient);
+    if (const auto audience = audienceOf(state, action))
+        lines.append(label + kArrow + QStringLiteral("Shared with: ") + *audience);
     // The invitation's name, e-mail and role describe the person, not the team they join.
     if (action.name == u"invite_team_member") stored = {};
 

@@ -26,6 +26,11 @@ std::optional<AssistantJobRecord> assistantJobRecord(const PellivaneState& state
 // The title of the job or schedule entry, or the name of the template or team, with that id;
 // else the id itself.
 QString assistantEntityLabel(const PellivaneState& state, const QString& id);
+// What the record the action names is: whether it is a job that others share.
+PellivaneAiActionTarget assistantActionTarget(const PellivaneState& state, const PellivaneAiAction& action);
+// Who else sees a change to the job, when anyone does: "everyone in “<team>” (<n> members)"
+// for a job of a team on the service, the contact for a job they handed over.
+std::optional<QString> assistantJobAudience(const AssistantJobRecord& record);
 // One line per changed value: "<record> → <field>: <old> → <new>", and a line naming who
-// receives a message or an invitation. Never fails.
+// receives a message or an invitation, or who shares the job that changes. Never fails.
 QStringList assistantChangePreviewLines(const PellivaneState& state, const PellivaneAiAction& action);

@@ -4,6 +4,8 @@
 
 #include "assistant/assistant_state.h"
 
+#include "assistant/assistant_action_executor.h"
+#include "assistant/assistant_change_preview.h"
 #include "assistant/assistant_labels.h"
 #include "records/json_read.h"
 #include "service/http_error.h"
@@ -363,7 +365,10 @@ QCoro::Task<QString> AssistantState::assistantAiReply(QString text,
     const auto withDropped = [&dropped](const QString& answer) {
         return dropped.isEmpty() ? answer : answer + QStringLiteral("\n\n") + dropped;
     };
-    if (!requiresConfirmation(*turn.action)) {
+    // A change naming a record that is not here, or a team the person is not on, is refused
+    // now: a preview of it would name nothing real and a yes could not make it.
+    if (const auto refusal = assistantActionRefusal(core_.state(), *turn.action)) co_return *refusal;
+    if (!requiresConfirmation(*turn.action, assistantActionTarget(core_.state(), *turn.action))) {
         auto executing = executeAssistantAiAction(*turn.action);
         co_return withDropped(co_await executing);
     }

@@ -170,9 +170,15 @@ QCoro::Task<void> VimraInboxState::acceptInboxTeamInvitation(InboxEntry entry) {
         codeValue && codeValue->is_string() ? json_read::toQString(codeValue->get_string()) : QString();
     const json::object invitation = decodeInboxTeamInvitation(code);
     const QString teamId = trimmedText(invitation, "id");
-    const QString name = trimmedText(invitation, "name");
-    const QString ownerEmail = trimmedText(invitation, "ownerEmail");
     const QString token = trimmedText(invitation, "token");
+    // The code is written by whoever sent it and only its id and token are checked by the
+    // service; the item around it is the service's own account of the team. Its owner and
+    // name win, so a made-up owner never makes this account believe it owns the team.
+    const bool served = !teamId.isEmpty() && trimmedText(payload, "teamId") == teamId;
+    const QString servedName = served ? trimmedText(payload, "teamName") : QString();
+    const QString servedOwner = served ? trimmedText(payload, "ownerEmail") : QString();
+    const QString name = servedName.isEmpty() ? trimmedText(invitation, "name") : servedName;
+    const QString ownerEmail = servedOwner.isEmpty() ? trimmedText(invitation, "ownerEmail") : servedOwner;
 
     // The invitation must name this account: an item that names no recipient at all is not
     // accepted by whoever happens to hold it.
@@ -210,7 +216,13 @@ QCoro::Task<void> VimraInboxState::acceptInboxTeamInvitation(InboxEntry entry) {
     TeamMember owner;
     owner.id = makeId(u"member-owner");
     const json::value* ownerName = json_read::present(invitation, "ownerName");
-    owner.name = ownerName ? json_read::textFormOf(*ownerName) : QStringLiteral("Team owner");
+    const QString servedOwnerName = servedOwner.isEmpty() ? QString() : trimmedText(payload, "ownerName");
+    if (!servedOwnerName.isEmpty())
+        owner.name = servedOwnerName;
+    else if (servedOwner.isEmpty() && ownerName)
+        owner.name = json_read::textFormOf(*ownerName);
+    else
+        owner.name = QStringLiteral("Team owner");
     owner.email = ownerEmail;
     owner.role = QStringLiteral("Owner");
     owner.status = QStringLiteral("Available");

@@ -231,7 +231,7 @@ object PellivaneAiAction::toJson() const {
     return o;
 }
 
-bool PellivaneAiAction::requiresConfirmation() const {
+bool PellivaneAiAction::requiresConfirmation(const PellivaneAiActionTarget& target) const {
     static const QStringList kAlways = {QStringLiteral("delete_job"),
                                         QStringLiteral("delete_schedule"),
                                         QStringLiteral("delete_template"),
@@ -248,6 +248,11 @@ bool PellivaneAiAction::requiresConfirmation() const {
                                         QStringLiteral("create_team"),
                                         QStringLiteral("update_team")};
     if (kAlways.contains(name)) return true;
+    // Whatever the arguments say, a change to a shared job is posted to everyone who shares it.
+    static const QStringList kJobChanges = {
+        QStringLiteral("update_job"), QStringLiteral("append_job_document"),
+        QStringLiteral("set_job_template_values"), QStringLiteral("attach_template")};
+    if (target.sharedJob && kJobChanges.contains(name)) return true;
     const auto given = [this](std::string_view key) {
         const value* v = arguments.if_contains(key);
         return v && !v->is_null() && !textFormOf(*v).trimmed().isEmpty();

@@ -119,6 +119,14 @@ struct LocalAssistantCorrection {
     boost::json::object toJson() const;
 };
 
+// What the record a proposed change names is, as the workspace holds it (the assistant reads
+// it there): the same words can name a job of the person's own or one that others share.
+struct PellivaneAiActionTarget {
+    // The job named is one whose change is sent to other people: a job of a team on the
+    // service, or a job handed over by a contact and kept in step with them.
+    bool sharedJob = false;
+};
+
 struct PellivaneAiAction {
     QString name{};
     boost::json::object arguments{};
@@ -128,8 +136,11 @@ struct PellivaneAiAction {
     boost::json::object toJson() const;
 
     // Whether the change waits for the person's yes: it removes something, reaches another
-    // person, changes who sees a record, or replaces a form's sections.
-    bool requiresConfirmation() const;
+    // person (a message, an invitation, any change to a job that others share), changes who
+    // sees a record, or replaces a form's sections.
+    bool requiresConfirmation(const PellivaneAiActionTarget& target) const;
 };
 
-inline bool requiresConfirmation(const PellivaneAiAction& action) { return action.requiresConfirmation(); }
+inline bool requiresConfirmation(const PellivaneAiAction& action, const PellivaneAiActionTarget& target) {
+    return action.requiresConfirmation(target);
+}

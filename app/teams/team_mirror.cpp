@@ -225,6 +225,12 @@ TeamMirror::TeamRefresh TeamMirror::readTeamReplies(const TeamSpace& held, const
                                   [](const boost::json::object& s) { return ScheduleBlock::fromJson(s); });
     team.name = json_read::textForm(replies[6], "name", held.name);
     team.description = json_read::textForm(replies[6], "description", held.description);
+    // Who owns the team is the service's word: the owner first stored here came from an
+    // invitation code, which whoever sent it wrote. The held text stays while it names the
+    // same account, so a difference in case alone changes nothing.
+    const QString owner = json_read::textForm(replies[6], "ownerEmail", QString()).trimmed();
+    if (owner.contains(QLatin1Char('@')) && accountKey(owner) != accountKey(held.ownerEmail))
+        team.ownerEmail = owner;
     team.channels = readList(replies[5], "channels",
                              [](const boost::json::object& c) { return TeamChannel::fromJson(c); });
     const boost::json::value* version = replies[0].if_contains("permissionsVersion");

@@ -33,8 +33,9 @@ public:
         TeamSpace team;
         QList<ScheduleBlock> sessions;
     };
-    // The team rebuilt from its replies: the held id, owner e-mail and tokens, everything else
-    // from the service. A reply key of the wrong kind throws.
+    // The team rebuilt from its replies: the held id and tokens, everything else from the
+    // service (the owner e-mail too, when the service names one). A reply key of the wrong
+    // kind throws.
     static TeamRefresh readTeamReplies(const TeamSpace& held, const TeamReplies& replies);
     // The lists a committed run writes, from the rebuilt teams and their schedule entries
     // (by team id, in team order), over the current sessions and personal jobs. Only the

@@ -278,7 +278,12 @@ void TeamWorkspaceModule::readWorkspace(const httplib::Request& req, httplib::Re
         return team::openTeam(db, caller, team::param(req, "workspaceId"), team::param(req, "token"))
             .workspace;
     });
-    sendJson(res, 200, boost::json::object{{"name", workspace.name}, {"description", workspace.description}});
+    // The owner comes with the name: an invitation code is written by whoever sent it, so the
+    // members' apps learn who owns the team from here.
+    sendJson(res, 200,
+             boost::json::object{{"name", workspace.name},
+                                 {"description", workspace.description},
+                                 {"ownerEmail", workspace.ownerEmail}});
 }
 
 void TeamWorkspaceModule::addMember(const httplib::Request& req, httplib::Response& res,

@@ -172,9 +172,36 @@ TEST(AssistantArguments, TemplateSectionsKeepOnlyWhatAFormCanHold) {
     EXPECT_EQ(copies[0].title, "Checks");
 }
 
-TEST(AssistantArguments, ClausesClocksAndClipping) {
-    EXPECT_EQ(args::clauseOf("That person is already in Contacts."), "that person is already in Contacts");
-    EXPECT_EQ(args::clauseOf("QDU codes start with QDU."), "QDU codes start with QDU");
+// The assistant's own reasons follow "because"; an operation's sentence, which may tell the
+// person what to do, stands whole between the answer's two sentences.
+TEST(AssistantArguments, RefusalsReadAsSentences) {
+    using R = AssistantRejection;
+    const struct {
+        R rejection;
+        const char* answer;
+    } cases[] = {
+        {R("the title is missing"),
+         "I could not make that change because the title is missing. Nothing was changed."},
+        {R::ofSentence("Enter a complete personal QDU code."),
+         "I could not make that change. Enter a complete personal QDU code. Nothing was changed."},
+        {R::ofSentence("That person is already in Contacts."),
+         "I could not make that change. That person is already in Contacts. Nothing was changed."},
+        {R::ofSentence("QDU codes start with QDU."),
+         "I could not make that change. QDU codes start with QDU. Nothing was changed."},
+        {R::ofSentence("This person is already on the team. Use Manage access to change their permissions."),
+         "I could not make that change. This person is already on the team. Use Manage access to change "
+         "their "
+         "permissions. Nothing was changed."},
+        {R::ofSentence("  That team code has no workspace  "),
+         "I could not make that change. That team code has no workspace. Nothing was changed."},
+        {R::ofSentence("Is that the right code?"),
+         "I could not make that change. Is that the right code? Nothing was changed."},
+        {R::ofSentence(""), "I could not make that change. Nothing was changed."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(args::refusalAnswer(c.rejection), QString::fromUtf8(c.answer));
+}
+
+TEST(AssistantArguments, ClocksAndClipping) {
     EXPECT_EQ(args::clockText(0), "00:00");
     EXPECT_EQ(args::clockText(545), "09:05");
     EXPECT_EQ(args::clockText(1500), "25:00");

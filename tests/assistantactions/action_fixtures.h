@@ -26,6 +26,12 @@ inline QString rejected(const QString& reason) {
            QStringLiteral(". Nothing was changed.");
 }
 
+// The answer when an operation the change went through refused it with its own sentence.
+inline QString refusedWith(const QString& sentence) {
+    return QStringLiteral("I could not make that change. ") + sentence +
+           QStringLiteral(" Nothing was changed.");
+}
+
 inline PellivaneAiAction action(const QString& name, const char* arguments = "{}") {
     PellivaneAiAction made;
     made.name = name;

@@ -4,6 +4,7 @@
 
 #include "action_fixtures.h"
 
+#include "assistant/assistant_change_preview.h"
 #include "support/two_accounts.h"
 #include "teams/team_codes.h"
 
@@ -68,7 +69,7 @@ TEST_F(PeopleOnline, InvitationAndTeamMessageReachTheOtherPerson) {
     const PellivaneAiAction invite = action(
         "invite_team_member",
         (R"({"team_id":")" + teamId + R"(","name":"Marek Lind","email":"MAREK@example.com"})").c_str());
-    ASSERT_TRUE(requiresConfirmation(invite));
+    ASSERT_TRUE(requiresConfirmation(invite, assistantActionTarget(olivia(), invite)));
     EXPECT_TRUE(olivia().assistantState().assistantChangePreview(invite).contains(
         "Site Safety → Recipient: Marek Lind (MAREK@example.com)"));
     EXPECT_EQ(await(olivia().assistantState().executeAssistantAiAction(invite)),
@@ -108,14 +109,14 @@ TEST_F(PeopleOnline, ContactInvitationsAndRequestsAnswerWithTheServiceOutcome) {
     EXPECT_EQ(run(olivia(), "create_contact_invitation", R"({"name":"Dee Park","email":"Dee@Example.com"})"),
               "Created a contact invitation for Dee Park. It is pending until they accept it.");
     EXPECT_EQ(olivia().contactsState().contacts().size(), 1);
-    // The contacts operation's own sentence, joined as a clause.
+    // The contacts operation's own sentence, kept whole.
     EXPECT_EQ(run(olivia(), "create_contact_invitation", R"({"name":"Dee","email":"dee@example.com"})"),
-              rejected("that person is already in Contacts"));
+              refusedWith("That person is already in Contacts."));
     EXPECT_EQ(run(olivia(), "create_contact_invitation", R"({"name":"Dee","email":"dee.example.com"})"),
-              rejected("enter a name and valid email address"));
+              refusedWith("Enter a name and valid email address."));
 
     EXPECT_EQ(run(olivia(), "request_contact_by_code", R"({"code":"QDU-1"})"),
-              rejected("enter a complete personal QDU code"));
+              refusedWith("Enter a complete personal QDU code."));
     marek().identity().ensurePersonalCode();
     const QString marekCode = marek().personalCode();
     ASSERT_FALSE(marekCode.isEmpty());
@@ -127,13 +128,40 @@ TEST_F(PeopleOnline, ContactInvitationsAndRequestsAnswerWithTheServiceOutcome) {
     EXPECT_FALSE(olivia().inboxState().networkRequestOutbox().isEmpty());
 
     EXPECT_EQ(run(marek(), "request_team_join", R"({"code":"XYZ-123"})"),
-              rejected("that reusable team code is not valid"));
+              refusedWith("That reusable team code is not valid."));
     const QString teamId = olivia().teamsState().createTeam("Site Safety", "");
     ASSERT_TRUE(settled(olivia()));
     const QString teamCode = people.service().teamCode(teamId);
     ASSERT_FALSE(teamCode.isEmpty());
     EXPECT_EQ(run(marek(), "request_team_join", R"({"code":")" + teamCode.toStdString() + R"("})"),
               "Sent a request to join Site Safety. It is pending until the owner accepts it.");
+}
+
+// Each refusal of a code or a person by the operation the change goes through, as the
+// answer shows it: the operation's sentence whole, between the assistant's two.
+TEST_F(PeopleOnline, RefusalsOfTheOperationsReadAsSentences) {
+    olivia().identity().ensurePersonalCode();
+    const std::string ownCode = olivia().personalCode().toStdString();
+    const std::string noWorkspace = encodeReusableTeamCode(QString(), QString()).toStdString();
+    const struct {
+        const char* name;
+        std::string arguments;
+        const char* sentence;
+    } cases[] = {
+        {"create_contact_invitation", R"({"name":"Dee","email":"dee"})",
+         "Enter a name and valid email address."},
+        {"request_contact_by_code", R"({"code":"QDU-12"})", "Enter a complete personal QDU code."},
+        {"request_contact_by_code", R"({"code":")" + ownCode + R"("})", "That is your own personal code."},
+        {"request_team_join", R"({"code":"QDT1-%%%"})", "That team code is damaged or incomplete."},
+        {"request_team_join", R"({"code":")" + noWorkspace + R"("})", "That team code has no workspace."},
+        {"request_team_join", R"({"code":"QD1-abc"})", "That reusable team code is not valid."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.arguments);
+        EXPECT_EQ(run(olivia(), c.name, c.arguments), refusedWith(QString::fromUtf8(c.sentence)));
+    }
+    EXPECT_TRUE(olivia().contactsState().contacts().isEmpty());
+    EXPECT_TRUE(olivia().inboxState().networkRequestOutbox().isEmpty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "action_fixtures.h"
 
+#include "assistant/assistant_change_preview.h"
 #include "state/storage_repository.h"
 #include "state/undo_controller.h"
 
@@ -16,30 +17,40 @@ TEST(AssistantConfirmation, ChangesThatRemoveReachOthersOrWidenSharingWait) {
     struct Case {
         const char* name;
         const char* arguments;
+        bool shared;  // the job named is one others share
         bool waits;
     };
     const Case cases[] = {
-        {"delete_job", "{}", true},
-        {"send_direct_message", "{}", true},
-        {"request_team_join", "{}", true},
-        {"update_template", "{}", false},
-        {"update_template", R"({"sections":null})", true},
-        {"create_job", R"({"title":"x"})", false},
-        {"create_job", R"({"title":"x","team_id":""})", false},
-        {"create_job", R"({"title":"x","team_id":"team-1"})", true},
-        {"update_job", R"({"job_id":"j","title":"y"})", false},
-        {"update_job", R"({"job_id":"j","status":"archived"})", true},
-        {"update_job", R"({"job_id":"j","team_id":"team-1"})", true},
-        {"create_team", R"({"name":"x"})", true},
-        {"update_team", R"({"team_id":"t"})", true},
-        {"set_job_template_values", "{}", false},
-        {"create_schedule", "{}", false},
-        {"apply_local_plan", "{}", false},
-        {"Delete_Job", "{}", false},
+        {"delete_job", "{}", false, true},
+        {"send_direct_message", "{}", false, true},
+        {"request_team_join", "{}", false, true},
+        {"update_template", "{}", false, false},
+        {"update_template", R"({"sections":null})", false, true},
+        {"create_job", R"({"title":"x"})", false, false},
+        {"create_job", R"({"title":"x","team_id":""})", false, false},
+        {"create_job", R"({"title":"x","team_id":"team-1"})", false, true},
+        {"update_job", R"({"job_id":"j","title":"y"})", false, false},
+        {"update_job", R"({"job_id":"j","status":"archived"})", false, true},
+        {"update_job", R"({"job_id":"j","team_id":"team-1"})", false, true},
+        {"create_team", R"({"name":"x"})", false, true},
+        {"update_team", R"({"team_id":"t"})", false, true},
+        {"set_job_template_values", "{}", false, false},
+        {"create_schedule", "{}", false, false},
+        {"apply_local_plan", "{}", false, false},
+        {"Delete_Job", "{}", false, false},
+        // Whatever the arguments, a change to a job that others share reaches them.
+        {"update_job", R"({"job_id":"j","title":"y"})", true, true},
+        {"update_job", R"({"job_id":"j","description":"y"})", true, true},
+        {"append_job_document", R"({"job_id":"j","content":"y"})", true, true},
+        {"set_job_template_values", R"({"job_id":"j","responses":[]})", true, true},
+        {"attach_template", R"({"job_id":"j","template_id":"t"})", true, true},
+        {"create_schedule", "{}", true, false},
+        {"apply_local_plan", "{}", true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.arguments);
-        EXPECT_EQ(requiresConfirmation(action(c.name, c.arguments)), c.waits);
+        SCOPED_TRACE(std::string(c.name) + " " + c.arguments + (c.shared ? " shared" : ""));
+        EXPECT_EQ(requiresConfirmation(action(c.name, c.arguments), PellivaneAiActionTarget{c.shared}),
+                  c.waits);
     }
 }
 
@@ -70,8 +81,12 @@ TEST_F(ChangePreview, LinesNameTheRecordTheFieldAndBothValues) {
          "Toolbox talk → Duration: 30 minutes → 45 minutes\n"
          "Toolbox talk → Location: Yard → Not set"},
         {"create_contact_invitation", R"({"name":"Dee","email":"dee@example.com"})",
-         "Dee → Create record\nDee → Name: Dee\nDee → Email: dee@example.com"},
-        {"request_contact_by_code", R"({"code":"QDU-ABCDE"})", "New record → Code: QDU-ABCDE"},
+         "Dee → Create record\nDee → Recipient: Dee (dee@example.com)\nDee → Name: Dee\nDee → Email: "
+         "dee@example.com"},
+        {"request_contact_by_code", R"({"code":"QDU-ABCDE"})",
+         "New record → Recipient: the person whose personal code this is\nNew record → Code: QDU-ABCDE"},
+        {"request_team_join", R"({"code":"QDT1-ABC"})",
+         "New record → Recipient: the owner of the team this code names\nNew record → Code: QDT1-ABC"},
         // The recipient of a message or an invitation is always named.
         {"send_direct_message", R"({"member_id":"member-ann","body":"Call me"})",
          "New record → Recipient: Ann Day (ann@example.com)\nNew record → Content: Call me"},
@@ -93,6 +108,62 @@ TEST_F(ChangePreview, LinesNameTheRecordTheFieldAndBothValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(state.assistantState().assistantChangePreview(action(c.name, c.arguments)),
+                  QString::fromUtf8(c.lines));
+    }
+}
+
+// Which jobs others share is read from the workspace, and the preview names them.
+TEST_F(ChangePreview, AChangeToAJobOthersShareNamesWhoWillSeeIt) {
+    const auto target = [&](const char* name, const char* arguments) {
+        return assistantActionTarget(state, action(name, arguments)).sharedJob;
+    };
+    // The local team and the jobs of the person's own are kept on this device.
+    for (const char* id : {"job-own", "job-team", "job-received", "job-nope"})
+        EXPECT_FALSE(target("update_job", (std::string(R"({"job_id":")") + id + R"("})").c_str())) << id;
+
+    // Connected to the service, the team's job is shared with the team; a received job kept in
+    // step with its sender is shared with them.
+    TeamSpace connected = team();
+    connected.token = QString(48, u'a');
+    QList<JobItem> jobs = state.jobs();
+    for (JobItem& j : jobs)
+        if (j.id == "job-received") {
+            j.sharedId = "shared-1";
+            j.syncToken = "sync-1";
+            j.counterpartyName = "Rui Costa";
+            j.counterpartyEmail = "rui@example.com";
+        }
+    StateSeed::load(state, {{"teams", seedRecords(QList{connected})}, {"jobs", seedRecords(jobs)}});
+    EXPECT_TRUE(target("update_job", R"({"job_id":"job-team","title":"Crane lift 2"})"));
+    EXPECT_TRUE(target("append_job_document", R"({"job_id":"job-received","content":"x"})"));
+    EXPECT_FALSE(target("update_job", R"({"job_id":"job-own","title":"x"})"));
+
+    struct Case {
+        const char* name;
+        const char* arguments;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"update_job", R"({"job_id":"job-team","title":"Crane lift 2"})",
+         "Crane lift → Shared with: everyone in “Site crew” (3 members)\n"
+         "Crane lift → Title: Crane lift → Crane lift 2"},
+        {"append_job_document", R"({"job_id":"job-received","content":"Photos attached"})",
+         "Received survey → Shared with: Rui Costa (rui@example.com)\n"
+         "Received survey → Content: Not set → Photos attached"},
+        {"update_job", R"({"job_id":"job-own","team_id":"team-local"})",
+         "Boiler check → Shared with: everyone in “Site crew” (3 members)"},
+        {"create_job", R"({"title":"Harness check","team_id":"team-local"})",
+         "Site crew → Create record\nSite crew → Shared with: everyone in “Site crew” (3 members)\n"
+         "Site crew → Title: Not set → Harness check"},
+        {"update_team", R"({"team_id":"team-local","name":"Site crew north"})",
+         "Site crew → Shared with: everyone in “Site crew” (3 members)\n"
+         "Site crew → Name: Site crew → Site crew north"},
+        {"update_job", R"({"job_id":"job-own","title":"Boiler service"})",
+         "Boiler check → Title: Boiler check → Boiler service"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
         EXPECT_EQ(state.assistantState().assistantChangePreview(action(c.name, c.arguments)),
                   QString::fromUtf8(c.lines));
     }

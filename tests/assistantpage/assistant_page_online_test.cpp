@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QQuickItem>
+#include <QTest>
 
 #include "assistant/assistant_screen_state.h"
 #include "assistant/assistant_state.h"
+#include "support/coro.h"
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/test_model_server.h"
@@ -75,6 +78,42 @@ TEST_F(AssistantPageOnline, AnOnlineReplyShowsWhichModelAnsweredAndAFailureSaysO
                       "the offline assistant. Please try again."));
     EXPECT_NE(shownBody(failed).indexOf("Online AI stayed selected"), -1);
     EXPECT_EQ(assistant().assistantPreference(), QString("gpt"));
+}
+
+// A change to a job the team shares is shown for review, naming the team, and is made only
+// after the person's yes.
+TEST_F(AssistantPageOnline, AChangeToATeamJobIsShownForReviewWithWhoWillSeeIt) {
+    const QString teamId = state().teamsState().createTeam(QStringLiteral("Site Safety"), QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return state().teamsState().backgroundTeamWork() == 0 && state().teamWritesInFlight() == 0 &&
+                   !state().teamsState().teamSyncRunning();
+        },
+        15000));
+    JobItem job;
+    job.id = "job-crane";
+    job.title = "Crane lift";
+    job.status = "ready";
+    job.origin = "team";
+    job.teamId = teamId;
+    job.teamName = "Site Safety";
+    brelt::test::await(state().teamsState().saveTeamJobAndWait(teamId, job));
+    model.replyWith(TestModelServer::completion(
+        "", "shared-model", "update_job",
+        boost::json::object{{"job_id", "job-crane"}, {"title", "Crane lift, east"}}));
+
+    const AssistantChatMessage& review = ask("Rename the crane job");
+    const QString shown = shownBody(review);
+    EXPECT_NE(shown.indexOf("Shared with: everyone in “Site Safety” (1 member)"), -1) << shown.toStdString();
+    EXPECT_NE(shown.indexOf("Title: Crane lift → Crane lift, east"), -1) << shown.toStdString();
+    EXPECT_EQ(state().teams().first().jobs.first().title, "Crane lift");
+    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
+    QDir().mkpath(dir);
+    EXPECT_FALSE(window->screenshot(dir + "/assistant-team-job-review.png").isEmpty());
+
+    const AssistantChatMessage& done = ask("yes");
+    EXPECT_EQ(done.body, QString("Updated “Crane lift, east”."));
+    EXPECT_EQ(state().teams().first().jobs.first().title, "Crane lift, east");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/state_seed.h"
 #include "support/two_accounts.h"
 #include "support/view_test.h"
+#include "teams/team_access_state.h"
 #include "teams/team_codes.h"
 #include "teams/team_life_cycle.h"
 
@@ -154,6 +155,72 @@ TEST_F(InboxOnline, TeamInvitationReachesTheInviteeWhoJoinsFromTheInbox) {
     EXPECT_TRUE(refresh(*chen).lastSync.has_value()) << chen->inboxState().inboxErrorText().toStdString();
     EXPECT_TRUE(chen->inboxState().inboxItems().isEmpty());
     EXPECT_TRUE(chen->inboxState().unifiedInbox().isEmpty());
+}
+
+// An invitation whose code was written to name the invitee as the team's owner, under a
+// made-up name (the service checks only the code's team id and token). Both ways in, the
+// Inbox and a pasted code, end with the owner the service knows, and no refresh afterwards
+// asks for join requests on the invitee's behalf.
+TEST_F(InboxOnline, AForgedOwnerInAnInvitationCodeGivesWayToTheServiceOwner) {
+    const QString id = createTeam();
+    const TeamSpace team = olivia().teams().first();
+    ASSERT_TRUE(team.memberToken.has_value());
+    auto chen = people.signIn({QStringLiteral("Chen Wu"), QStringLiteral("chen@example.com")});
+    ASSERT_TRUE(chen) << people.error().toStdString();
+    const auto forgedFor = [&](const QString& email, const QString& name) {
+        TeamSpace forged = team;
+        forged.name = name + QStringLiteral("’s own team");
+        forged.ownerEmail = email;
+        TeamMember owner;
+        owner.name = name;
+        owner.email = email;
+        forged.members = {owner};
+        const QString code = encodeTeamInvitation(forged, forged.memberToken);
+        json::object body{{"workspaceId", json_read::toJsonString(id)},
+                          {"token", json_read::toJsonString(*team.token)},
+                          {"name", json_read::toJsonString(name)},
+                          {"email", json_read::toJsonString(email)},
+                          {"role", "member"},
+                          {"actorEmail", json_read::toJsonString(TwoAccounts::kFirst.email)},
+                          {"actorToken", json_read::toJsonString(olivia().personalCodeToken())},
+                          {"invitationCode", json_read::toJsonString(code)}};
+        await(olivia().serviceClient().collaborationRequest(QStringLiteral("/api/team-members"),
+                                                            QStringLiteral("POST"), json::value(body)));
+        return code;
+    };
+    forgedFor(TwoAccounts::kSecond.email, TwoAccounts::kSecond.name);
+    const QString chenCode = forgedFor(QStringLiteral("chen@example.com"), QStringLiteral("Chen Wu"));
+
+    // Marek accepts in the Inbox; Chen pastes his code in Teams.
+    refresh(marek());
+    const auto invitation = entryOf(marek(), InboxEntryKind::teamInvitation);
+    ASSERT_TRUE(invitation);
+    answer(marek(), *invitation, true);
+    // The item the service wrote names the owner, so not even the first moment is Marek's.
+    ASSERT_EQ(marek().teams().size(), 1);
+    EXPECT_EQ(marek().teams().first().ownerEmail, TwoAccounts::kFirst.email);
+    EXPECT_EQ(marek().teams().first().name, "Site Safety");
+    const TeamMember* owner = memberWith(marek().teams().first(), TwoAccounts::kFirst.email);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->name, TwoAccounts::kFirst.name);
+    ASSERT_FALSE(chen->teamsState().joinTeam(chenCode).has_value());
+    ASSERT_TRUE(settled(*chen));
+
+    for (PellivaneState* state : {&marek(), chen.get()}) {
+        await(state->teamsState().syncTeamWorkspaces());
+        ASSERT_EQ(state->teams().size(), 1);
+        const TeamSpace& joined = state->teams().first();
+        EXPECT_EQ(joined.ownerEmail.toLower(), TwoAccounts::kFirst.email)
+            << state->profile().email.toStdString();
+        EXPECT_EQ(joined.name, "Site Safety");
+        EXPECT_FALSE(state->teamsState().access().canManageTeam(joined));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(refresh(*state).lastSync.has_value())
+                << state->inboxState().inboxErrorText().toStdString();
+            EXPECT_FALSE(state->inboxState().networkRequestsNotice().has_value());
+            EXPECT_TRUE(state->inboxState().inboxErrorText().isEmpty());
+        }
+    }
 }
 
 TEST_F(InboxOnline, ContactRequestAndJobOffersAreAnsweredFromTheInbox) {

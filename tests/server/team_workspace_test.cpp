@@ -102,6 +102,18 @@ TEST_F(TeamWorkspaces, EveryEndpointAnswersEachCallerByTheirPlaceInTheTeam) {
     }
 }
 
+// The members' apps take the owner from this read, not from the invitation code they joined
+// with (whoever sent the code wrote it).
+TEST_F(TeamWorkspaces, ReadingTheWorkspaceNamesItsOwner) {
+    buildTeam();
+    for (const TeamCaller* caller : {&owner, &admin, &member}) {
+        const Reply read = call(*caller, "GET", "/api/team-workspaces" + pair(*caller));
+        ASSERT_EQ(read.status, 200) << caller->email << ": " << read.raw;
+        EXPECT_EQ(read.body.at("ownerEmail").as_string(), owner.email) << caller->email;
+        EXPECT_EQ(read.body.at("name").as_string(), "Site safety") << caller->email;
+    }
+}
+
 TEST_F(TeamWorkspaces, ALeakedMemberTokenAdmitsOnlySomeoneTheTeamInvited) {
     buildTeam();
     // The outsider holds the team's member token (a forwarded invitation) but was never invited.
