@@ -38,6 +38,8 @@ ServiceContext::ServiceContext(ServiceConfig config)
       uploadRate_(config_.uploadsPerMinute, std::chrono::minutes(1)) {
     const auto database = prepareDataDir(config_.dataDir);
     store_ = std::make_unique<Store>(database);
+    store_->setWriteLimits({config_.writeWaiters, config_.writeWait});
+    store_->setWriteGate(config_.writeGate);
     mail_ = std::make_unique<MailOutbox>(config_.dataDir / "mail");
     if (const auto removed = mail_->removeUnfinished(); removed > 0) {
         log("Removed " + std::to_string(removed) + " unfinished mail file(s) left by an earlier stop.");
