@@ -220,8 +220,11 @@ TEST_F(FairShare, QuestionsWaitingOnASlowModelAndACrowdOfLargeBodiesHoldUpNoOneE
                                                      : request("/api/assistant", anonymousQuestion)));
                 ++sent;
             }
+            const auto answeredBy = Clock::now() + 30s;
             for (const int fd : fds) {
-                const std::string reply = rawsock::readReply(fd, 30000);
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(answeredBy - Clock::now());
+                const std::string reply = rawsock::readReply(fd, int(std::max<long long>(1, left.count())));
                 ::close(fd);
                 std::lock_guard lock(mutex);
                 crowdReplies.push_back(reply);
@@ -230,32 +233,44 @@ TEST_F(FairShare, QuestionsWaitingOnASlowModelAndACrowdOfLargeBodiesHoldUpNoOneE
     }
     ASSERT_TRUE(brelt::test::waitFor([&] { return sent == 72; }, brelt::test::scaledLimit(20s)));
 
-    // A request without a body and a third account's large save are answered as if alone.
+    // Requests without a body, asked one after another until the crowd has its answers, and a
+    // third account's large save are answered as if alone.
+    std::atomic<bool> crowdDone{false};
+    std::vector<std::pair<int, double>> meReplies;
+    std::thread meLoop([&] {
+        httplib::Client client("127.0.0.1", service_->port());
+        client.set_read_timeout(60, 0);
+        do {
+            const auto started = Clock::now();
+            const auto me = client.Get("/api/auth/me", bearer(bystander.session));
+            meReplies.emplace_back(me ? me->status : 0, rawsock::msSince(started));
+        } while (!crowdDone);
+    });
     httplib::Client other("127.0.0.1", service_->port());
     other.set_read_timeout(60, 0);
-    auto started = Clock::now();
-    const auto me = other.Get("/api/auth/me", bearer(bystander.session));
-    const double meMs = rawsock::msSince(started);
-    ASSERT_TRUE(me);
-    EXPECT_EQ(me->status, 200);
-    started = Clock::now();
+    const auto started = Clock::now();
     const auto save = other.Post("/api/team-jobs", as(owner), largeJobSave(owner, "job-survey", 1'200'000),
                                  "application/json");
     const double saveMs = rawsock::msSince(started);
-    ASSERT_TRUE(save);
-    EXPECT_EQ(save->status, 200) << save->body.substr(0, 200);
-    // The fault held both for the whole of the model's wait.
-    EXPECT_LT(meMs, double(brelt::test::scaledLimit(5s).count()));
+    EXPECT_TRUE(save && save->status == 200) << (save ? save->body.substr(0, 200) : "no reply");
+    // The fault held it for the whole of the model's wait.
     EXPECT_LT(saveMs, double(brelt::test::scaledLimit(10s).count()));
 
     // Every body of the crowd is answered with a refusal and its sentence, while the model still
     // has both questions.
     for (auto& sender : crowd) sender.join();
+    crowdDone = true;
+    meLoop.join();
     ASSERT_EQ(crowdReplies.size(), 72u);
     for (const std::string& reply : crowdReplies) {
         const int status = rawsock::statusOf(reply);
         EXPECT_TRUE(status == 401 || status == 503) << reply.substr(0, 300);
         EXPECT_TRUE(sentenceOf(reply).ends_with('.')) << reply.substr(0, 300);
+    }
+    // The fault held /me once every worker waited for a large-body slot.
+    for (const auto& [status, ms] : meReplies) {
+        EXPECT_EQ(status, 200);
+        EXPECT_LT(ms, double(brelt::test::scaledLimit(5s).count()));
     }
     for (auto& asked : questions) EXPECT_EQ(asked.wait_for(0s), std::future_status::timeout);
 
