@@ -1418,8 +1418,12 @@ BENCHMARK(TeamScaleLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
 // their turn and a crowd of 1.1 MB bodies from six addresses (two connections each, one sending
 // questions that name no account, one collaboration saves without identity), in turns of two
 // seconds each for BRELT_LOAD_SECONDS apiece. Reports each one's p99 alone and beside and their
-// ratios (goal: at most 2), and how many crowd bodies were answered.
+// ratios (goal: at most 2), and how many crowd bodies were answered. Each crowd connection sends
+// its next body once the last is answered, at most BRELT_FAIR_CROWD_RATE (10) a second: a crowd,
+// not a flood of gigabytes a second through the loopback, which would measure this machine's
+// copying rather than whom the service holds up.
 void FairShareLoad(benchmark::State& state) {
+    const auto kCrowdPace = std::chrono::microseconds(1'000'000 / envNumber("BRELT_FAIR_CROWD_RATE", 10));
     LoadBench bench;
     bench.dataDir =
         std::filesystem::temp_directory_path() / ("brelt-service-fair-" + std::to_string(::getpid()));
@@ -1541,7 +1545,9 @@ void FairShareLoad(benchmark::State& state) {
                 for (int kind = 0; kind < 2; ++kind) {
                     others.emplace_back([&, a, kind] {
                         const std::string source = "127.0.51." + std::to_string(a + 1);
-                        while (Clock::now() < end) {
+                        for (auto next = Clock::now(); next < end;
+                             next = std::max(next + kCrowdPace, Clock::now())) {
+                            std::this_thread::sleep_until(next);
                             const int fd = connectFrom(bench.port, source);
                             if (fd < 0) break;
                             sendAll(fd, crowdRequests[kind]);

@@ -212,11 +212,11 @@ public:
     // Large bodies take turns, kLargeSlots at a time. Asks for a turn for a body from `address`:
     // `go` is called (at once, or when a turn passes on) once it is this body's; none when the
     // address already has its share waiting or handled. A turn once given is given back with
-    // finishLarge.
+    // finishLarge, which tells whether no large body is left, handled or waiting.
     std::optional<std::uint64_t> queueLarge(const std::string& address, std::function<void()> go);
     // Takes a body out of the line before its turn came; false when its turn has been given.
     bool withdrawLarge(std::uint64_t turn);
-    void finishLarge(const std::string& address);
+    bool finishLarge(const std::string& address);
     asio::ssl::context* ssl() { return ssl_.get(); }
 
 private:
@@ -601,7 +601,8 @@ private:
         largeTurn_.reset();
         if (closed_) {
             request_ = httplib::Request{};
-            return core_.finishLarge(address_);
+            core_.finishLarge(address_);
+            return;
         }
         handle(true);
     }
@@ -630,12 +631,14 @@ private:
                                 " failed: " + error.what());
                 http_exchange::serverRefusal(*res, 500);
             }
-            if (large) self->core_.finishLarge(self->address_);
+            const bool lastLarge = large && self->core_.finishLarge(self->address_);
             const auto hold = takeReplyHold();
             auto later = takeLaterReply();
             // Nothing the request sent is kept past its handler.
             self->request_ = httplib::Request{};
-            if (large) ::malloc_trim(0);
+            // The heap is given back once large bodies stop coming; trimming after each of a
+            // stream of them would hold every thread's allocations up for nothing.
+            if (lastLarge) ::malloc_trim(0);
             if (later) {
                 if (direct >= 0) ::close(direct);
                 return self->answerLater(later);
@@ -856,11 +859,15 @@ private:
     }
 
     void drain() {
-        tcp().async_read_some(asio::buffer(scratch_), [self = self()](beast::error_code ec, std::size_t n) {
-            self->drained_ += n;
-            if (ec || self->drained_ > kDrainLimit + self->drainRest_) return self->close();
-            self->drain();
-        });
+        // Read into the connection's own buffer, never kept: a refused body of megabytes goes in
+        // large pieces.
+        tcp().async_read_some(buffer_.prepare(kChunkSize),
+                              [self = self()](beast::error_code ec, std::size_t n) {
+                                  self->drained_ += n;
+                                  if (ec || self->drained_ > kDrainLimit + self->drainRest_)
+                                      return self->close();
+                                  self->drain();
+                              });
     }
 
     void close() {
@@ -908,7 +915,6 @@ private:
     std::uint64_t offset_ = 0;
     int idlePieces_ = 0;
     std::size_t drained_ = 0;
-    std::array<char, 4096> scratch_{};
 };
 
 }  // namespace
@@ -1067,21 +1073,23 @@ bool HttpServer::Core::withdrawLarge(std::uint64_t turn) {
     return true;
 }
 
-void HttpServer::Core::finishLarge(const std::string& address) {
+bool HttpServer::Core::finishLarge(const std::string& address) {
     std::function<void()> next;
+    bool last = false;
     {
         std::lock_guard lock(mutex_);
         if (auto mine = largePerAddress_.find(address); mine != largePerAddress_.end() && --mine->second == 0)
             largePerAddress_.erase(mine);
         // The turn passes straight to the next in line.
         if (largeLine_.empty()) {
-            --largeRunning_;
+            last = --largeRunning_ == 0;
         } else {
             next = std::move(largeLine_.front().go);
             largeLine_.pop_front();
         }
     }
     if (next) next();
+    return last;
 }
 
 bool HttpServer::Core::charge(const std::string& address, std::int64_t bytes) {
