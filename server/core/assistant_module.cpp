@@ -106,7 +106,8 @@ AssistantModule::AssistantModule(ServiceContext& context, ApiRouter::Authenticat
     : context_(context),
       authenticate_(std::move(authenticate)),
       perAccount_(context.config().assistantPerMinute, std::chrono::minutes(1)),
-      forwards_(kMaxForwarding) {}
+      // Without a model server no question is forwarded.
+      forwards_(context.config().assistantUrl.empty() ? 1 : kMaxForwarding) {}
 
 AssistantModule::~AssistantModule() { finishForwards(); }
 
