@@ -35,6 +35,9 @@
 //
 // TeamScaleLoad: see below; /me beside a team mix on 5,000- and 50,000-message teams, a slow
 // 50 MB upload and the peak resident memory of the run.
+//
+// FairShareLoad: see below; /me and a small write alone and beside two questions waiting on a
+// slow model and a crowd of large bodies that no account is found for.
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +70,7 @@
 
 #include "core/brelt_service.h"
 #include "service/identity_kdf.h"
+#include "support/test_model_server.h"
 
 namespace {
 
@@ -1408,5 +1412,179 @@ void TeamScaleLoad(benchmark::State& state) {
 }
 
 BENCHMARK(TeamScaleLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// FairShareLoad: GET /api/auth/me and a small write (the network profile) on a connection each,
+// alone and beside two accounts' questions of 1.2 MB that the model answers only at the end of
+// their turn and a crowd of 1.1 MB bodies from six addresses (two connections each, one sending
+// questions that name no account, one collaboration saves without identity), in turns of two
+// seconds each for BRELT_LOAD_SECONDS apiece. Reports each one's p99 alone and beside and their
+// ratios (goal: at most 2), and how many crowd bodies were answered. Each crowd connection sends
+// its next body once the last is answered, at most BRELT_FAIR_CROWD_RATE (10) a second: a crowd,
+// not a flood of gigabytes a second through the loopback, which would measure this machine's
+// copying rather than whom the service holds up.
+void FairShareLoad(benchmark::State& state) {
+    const auto kCrowdPace = std::chrono::microseconds(1'000'000 / envNumber("BRELT_FAIR_CROWD_RATE", 10));
+    LoadBench bench;
+    bench.dataDir =
+        std::filesystem::temp_directory_path() / ("brelt-service-fair-" + std::to_string(::getpid()));
+    brelt::test::TestModelServer model;
+    if (!model.start()) {
+        state.SkipWithError("The test model server could not listen.");
+        return;
+    }
+    for (auto _ : state) {
+        service::ServiceConfig config = loopbackConfig(bench.dataDir);
+        config.assistantUrl = model.baseUrl().toStdString();
+        config.assistantModel = "test-model";
+        config.assistantPerMinute = 1u << 30;
+        service::BreltService server(config);
+        server.start();
+        bench.port = server.port();
+        httplib::Client setup("127.0.0.1", bench.port);
+        const std::string email = "fair@example.com";
+        const LoadAccount account = loadAccount(setup, bench.dataDir, email);
+        std::vector<std::string> questions;
+        bool ready = loggedIn(state, account);
+        for (const char* asker : {"asker1@example.com", "asker2@example.com"}) {
+            const LoadAccount askerAccount = ready ? loadAccount(setup, bench.dataDir, asker) : LoadAccount{};
+            ready = ready && askerAccount.ok();
+            if (!ready) break;
+            const auto registered = setup.Post(
+                "/api/network-profile", {{"X-Brelt-Email", asker}, {"X-Brelt-Token", askerAccount.token}},
+                loadProfile(asker, askerAccount.token), "application/json");
+            ready = registered && registered->status == 200;
+            questions.push_back(boost::json::serialize(boost::json::object{
+                {"email", asker},
+                {"token", askerAccount.token},
+                {"code", identity_kdf::derivedPersonalCode("Load Test", asker)},
+                {"conversation", boost::json::array{boost::json::object{
+                                     {"role", "user"}, {"content", "What is due this week?"}}}},
+                {"appData",
+                 boost::json::object{{"jobs", boost::json::array{boost::json::object{
+                                                  {"id", "job-1"},
+                                                  {"title", "Roof survey"},
+                                                  {"description", std::string(1'200'000, 'd')}}}}}},
+                {"modelPreference", "auto"}}));
+        }
+        if (!ready) {
+            if (account.ok()) state.SkipWithError("The asking accounts could not be set up.");
+            break;
+        }
+        const httplib::Headers bearer{{"Authorization", "Bearer " + account.session}};
+        const httplib::Headers identity{{"X-Brelt-Email", email}, {"X-Brelt-Token", account.token}};
+        const std::string profile = loadProfile(email, account.token);
+        // /me and the write on a connection each until `end`, from an address of their own.
+        const auto measure = [&](Clock::time_point end, std::vector<double>& me, std::vector<double>& write) {
+            std::thread writer([&] {
+                httplib::Client client("127.0.0.1", bench.port);
+                client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
+                client.set_interface("127.0.50.2");
+                while (Clock::now() < end) {
+                    const auto started = Clock::now();
+                    const auto result =
+                        client.Post("/api/network-profile", identity, profile, "application/json");
+                    if (result && result->status == 200) write.push_back(msSince(started));
+                }
+            });
+            httplib::Client client("127.0.0.1", bench.port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            client.set_interface("127.0.50.1");
+            while (Clock::now() < end) {
+                const auto started = Clock::now();
+                const auto result = client.Get("/api/auth/me", bearer);
+                if (result && result->status == 200) me.push_back(msSince(started));
+            }
+            writer.join();
+        };
+        const std::string nobody = "nobody@example.com";
+        const std::string anonymousQuestion = boost::json::serialize(boost::json::object{
+            {"email", nobody},
+            {"token", "0000"},
+            {"code", "QDU-NOBO-ABCDEFGH"},
+            {"conversation", boost::json::array{boost::json::object{{"role", "user"}, {"content", "hello"}}}},
+            {"appData", boost::json::object{{"notes", std::string(1'100'000, 'n')}}},
+            {"modelPreference", "auto"}});
+        const std::string anonymousSave = boost::json::serialize(boost::json::object{
+            {"workspaceId", "team-1700000000000000"},
+            {"token", std::string(48, 'a')},
+            {"job", boost::json::object{
+                        {"id", "job-x"}, {"title", "x"}, {"description", std::string(1'100'000, 'j')}}}});
+        const auto raw = [](const char* path, const std::string& body) {
+            return std::string("POST ") + path +
+                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                   "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        };
+        const std::string crowdRequests[] = {raw("/api/assistant", anonymousQuestion),
+                                             raw("/api/team-jobs", anonymousSave)};
+        std::atomic<long> crowdAnswered{0};
+        std::atomic<long> crowdUnanswered{0};
+
+        const int rounds = std::max(1, bench.seconds / 2);
+        const auto round = std::chrono::milliseconds(bench.seconds * 1000 / rounds);
+        std::vector<double> meAlone, writeAlone, meBeside, writeBeside;
+        long answeredQuestions = 0;
+        for (int r = 0; r < rounds; ++r) {
+            measure(Clock::now() + round, meAlone, writeAlone);
+            const auto end = Clock::now() + round;
+            // The model answers both questions as their turn ends.
+            model.setReply({200, brelt::test::TestModelServer::completion("Two jobs are due."),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(round)});
+            std::vector<std::thread> others;
+            std::atomic<long> answered{0};
+            for (const std::string& body : questions) {
+                others.emplace_back([&, body] {
+                    httplib::Client client("127.0.0.1", bench.port);
+                    client.set_read_timeout(60, 0);
+                    const auto result = client.Post("/api/assistant", body, "application/json");
+                    if (result && result->status == 200) ++answered;
+                });
+            }
+            for (int a = 0; a < 6; ++a) {
+                for (int kind = 0; kind < 2; ++kind) {
+                    others.emplace_back([&, a, kind] {
+                        const std::string source = "127.0.51." + std::to_string(a + 1);
+                        for (auto next = Clock::now(); next < end;
+                             next = std::max(next + kCrowdPace, Clock::now())) {
+                            std::this_thread::sleep_until(next);
+                            const int fd = connectFrom(bench.port, source);
+                            if (fd < 0) break;
+                            sendAll(fd, crowdRequests[kind]);
+                            const RawReply reply = readReply(fd);
+                            ::close(fd);
+                            ++(reply.status != 0 ? crowdAnswered : crowdUnanswered);
+                        }
+                    });
+                }
+            }
+            measure(end, meBeside, writeBeside);
+            for (auto& other : others) other.join();
+            answeredQuestions += answered;
+        }
+        const auto ratio = [](double beside, double alone) { return alone > 0 ? beside / alone : 0; };
+        const double meAloneP99 = percentile(meAlone, 0.99);
+        const double meBesideP99 = percentile(meBeside, 0.99);
+        const double writeAloneP99 = percentile(writeAlone, 0.99);
+        const double writeBesideP99 = percentile(writeBeside, 0.99);
+        state.counters["me_alone_p99_ms"] = meAloneP99;
+        state.counters["me_beside_p99_ms"] = meBesideP99;
+        state.counters["me_p99_ratio"] = ratio(meBesideP99, meAloneP99);
+        state.counters["write_alone_p99_ms"] = writeAloneP99;
+        state.counters["write_beside_p99_ms"] = writeBesideP99;
+        state.counters["write_p99_ratio"] = ratio(writeBesideP99, writeAloneP99);
+        state.counters["crowd_answered"] = static_cast<double>(crowdAnswered.load());
+        state.counters["crowd_unanswered"] = static_cast<double>(crowdUnanswered.load());
+        state.counters["questions_answered"] = static_cast<double>(answeredQuestions);
+        state.counters["questions_asked"] = static_cast<double>(rounds * 2);
+        server.stop();
+    }
+    model.releaseDelays();
+    model.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(bench.dataDir, ec);
+}
+
+BENCHMARK(FairShareLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

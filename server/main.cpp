@@ -7,6 +7,8 @@
 //                 [--messages-per-minute N] [--jobs-per-minute N] [--uploads-per-minute N]
 //                 [--invitations-per-hour N] [--teams-per-hour N]
 //                 [--team-quota-mb N] [--account-quota-mb N] [--connections-per-address N]
+//                 [--large-bodies-per-address N] [--large-body-wait SECONDS]
+//                 [--write-waiters N] [--write-wait SECONDS]
 //   brelt-service [--data DIR] grant-beta EMAIL
 //   brelt-service [--data DIR] team-code WORKSPACE_ID
 
@@ -39,8 +41,13 @@ const char* const kUsage =
     "                     [--messages-per-minute N] [--jobs-per-minute N] [--uploads-per-minute N]\n"
     "                     [--invitations-per-hour N] [--teams-per-hour N]\n"
     "                     [--team-quota-mb N] [--account-quota-mb N] [--connections-per-address N]\n"
+    "                     [--large-bodies-per-address N] [--large-body-wait SECONDS]\n"
+    "                     [--write-waiters N] [--write-wait SECONDS]\n"
     "       brelt-service [--data DIR] grant-beta EMAIL\n"
     "       brelt-service [--data DIR] team-code WORKSPACE_ID\n";
+
+// Of the service's 64 request threads, at most this many wait for the store's writer.
+constexpr int kMostWriteWaiters = 48;
 
 struct Arguments {
     service::ServiceConfig config;
@@ -145,6 +152,22 @@ Arguments parseArguments(int argc, char** argv) {
             if (number < 1) fail("Give " + arg + " as a number from 1 to 65535.");
             (arg == "--invitations-per-hour" ? arguments.config.invitationsPerHour
                                              : arguments.config.teamsPerHour) = std::size_t(number);
+        } else if (arg == "--large-bodies-per-address") {
+            const int number = parsePort(value());
+            if (number < 1) fail("Give --large-bodies-per-address as a number from 1 to 65535.");
+            arguments.config.largeBodiesPerAddress = std::size_t(number);
+        } else if (arg == "--write-waiters") {
+            // The rest of the request threads stay free for everything that does not write.
+            const int number = parsePort(value());
+            if (number < 1 || number > kMostWriteWaiters)
+                fail("Give --write-waiters as a number from 1 to " + std::to_string(kMostWriteWaiters) + ".");
+            arguments.config.writeWaiters = std::size_t(number);
+        } else if (arg == "--large-body-wait" || arg == "--write-wait") {
+            // Under the app's own time-outs, so the person sees the service's sentence.
+            const int number = parsePort(value());
+            if (number < 1 || number > 15) fail("Give " + arg + " as a number of seconds from 1 to 15.");
+            (arg == "--large-body-wait" ? arguments.config.largeBodyWait : arguments.config.writeWait) =
+                std::chrono::seconds(number);
         } else if (arg == "--team-quota-mb" || arg == "--account-quota-mb") {
             const std::string text = value();
             if (text.empty() || text.size() > 9 ||

@@ -3,7 +3,10 @@
 #include "core/assistant_actions.h"
 #include "service/identity_kdf.h"
 
+#include <boost/asio/post.hpp>
+
 #include <cstdlib>
+#include <memory>
 #include <regex>
 
 namespace service {
@@ -27,7 +30,7 @@ const char* const kFirstChangeOnly =
     "I prepared only the first of the changes I proposed; the others were not prepared. Ask for them one at "
     "a time.";
 
-// Forwards in flight at once; each holds a worker while it waits for the model.
+// Forwards in flight at once; each waits for the model on a thread of its own.
 constexpr int kMaxForwarding = 16;
 constexpr std::size_t kLastTextLimit = 140;
 
@@ -105,7 +108,13 @@ std::string modelFor(const ServiceConfig& config, const std::string& tier) {
 AssistantModule::AssistantModule(ServiceContext& context, ApiRouter::Authenticator authenticate)
     : context_(context),
       authenticate_(std::move(authenticate)),
-      perAccount_(context.config().assistantPerMinute, std::chrono::minutes(1)) {}
+      perAccount_(context.config().assistantPerMinute, std::chrono::minutes(1)),
+      // Without a model server no question is forwarded.
+      forwards_(context.config().assistantUrl.empty() ? 1 : kMaxForwarding) {}
+
+AssistantModule::~AssistantModule() { finishForwards(); }
+
+void AssistantModule::finishForwards() { forwards_.join(); }
 
 void AssistantModule::registerRoutes(ApiRouter& router) {
     // The caller is named in the body, not in the collaboration headers.
@@ -221,10 +230,12 @@ void AssistantModule::answer(const httplib::Request& req, httplib::Response& res
         forwarding_.fetch_sub(1);
         throw ApiError(503, kBusyService);
     }
+    // Held until the forward's reply is made, wherever that happens.
     struct Release {
         std::atomic<int>& count;
         ~Release() { count.fetch_sub(1); }
-    } release{forwarding_};
+    };
+    auto release = std::make_shared<Release>(forwarding_);
 
     const std::string tier = tierFor(std::string(preference->get_string()), lastUserText, files);
     const std::string model = modelFor(config, tier);
@@ -235,9 +246,39 @@ void AssistantModule::answer(const httplib::Request& req, httplib::Response& res
     const char* key = config.assistantKeyEnv.empty() ? nullptr : std::getenv(config.assistantKeyEnv.c_str());
     UpstreamEndpoint endpoint{config.assistantUrl, key ? key : ""};
 
+    // The model may take minutes: the question waits for it on a thread of its own, holding no
+    // request worker and no large-body turn, and everything but what goes to the model is let go.
+    replyLater([this, endpoint = std::move(endpoint), payload = json::serialize(request), model, passed,
+                release](ReplySender send) mutable {
+        boost::asio::post(forwards_, [this, endpoint = std::move(endpoint), payload = std::move(payload),
+                                      model, passed, release = std::move(release),
+                                      send = std::move(send)]() mutable {
+            httplib::Response reply;
+            try {
+                respond(endpoint, payload, model, passed, reply);
+            } catch (const ApiError& error) {
+                if (error.status() >= 500)
+                    context_.log("POST /api/assistant answered " + std::to_string(error.status()) + ": " +
+                                 (error.cause().empty() ? error.what() : error.cause()));
+                sendError(reply, error.status(), error.what());
+            } catch (const std::exception& error) {
+                context_.log(std::string("POST /api/assistant answered 500: ") + error.what());
+                sendError(reply, 500, "The Brelt service could not complete the request. Please try again.");
+            }
+            payload = std::string();
+            release.reset();
+            send(std::move(reply));
+        });
+    });
+}
+
+void AssistantModule::respond(const UpstreamEndpoint& endpoint, const std::string& payload,
+                              const std::string& model, std::int64_t passed, httplib::Response& res) {
+    const ServiceConfig& config = context_.config();
     UpstreamReply upstream;
     try {
-        upstream = postChatCompletion(endpoint, json::serialize(request), config.assistantTimeout);
+        upstream = postChatCompletion(endpoint, payload, config.assistantTimeout,
+                                      [this] { return context_.stopping(); });
     } catch (const UpstreamError& error) {
         if (error.kind() == UpstreamError::Kind::Timeout) throw ApiError(504, kTooSlow, error.what());
         throw ApiError(502, kNoResponse, error.what());

@@ -8,6 +8,8 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <regex>
 
@@ -19,7 +21,11 @@ namespace http = beast::http;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::uint64_t kMaxReplyBytes = 16 * 1024 * 1024;
+// How often a waiting exchange looks whether its caller gave up.
+constexpr std::chrono::milliseconds kAbandonCheck{100};
 
 struct Address {
     bool tls = false;
@@ -43,10 +49,34 @@ std::optional<Address> parseAddress(const std::string& baseUrl) {
     return address;
 }
 
+bool loopbackHost(const std::string& host) {
+    std::string lowered = host;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lowered == "localhost") return true;
+    beast::error_code ec;
+    auto ip = asio::ip::make_address(host, ec);
+    if (ec) return false;
+    if (ip.is_v6() && ip.to_v6().is_v4_mapped())
+        ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());
+    return ip.is_loopback();
+}
+
+// Runs the exchange's work until it is done or the deadline passes; throws once the caller
+// gives up.
+void runUntil(asio::io_context& io, Clock::time_point deadline, const std::function<bool()>& abandoned) {
+    while (!io.stopped() && Clock::now() < deadline) {
+        if (abandoned && abandoned())
+            throw UpstreamError(UpstreamError::Kind::Failed,
+                                "the service stopped before the model server answered");
+        io.run_until(std::min(deadline, Clock::now() + kAbandonCheck));
+    }
+}
+
 template <class Stream>
 UpstreamReply exchange(Stream& stream, const Address& address, const UpstreamEndpoint& endpoint,
-                       const std::string& body, asio::io_context& io,
-                       std::chrono::steady_clock::time_point deadline) {
+                       const std::string& body, asio::io_context& io, Clock::time_point deadline,
+                       const std::function<bool()>& abandoned) {
     http::request<http::string_body> request{http::verb::post, address.path + "/chat/completions", 11};
     request.set(http::field::host, address.host);
     request.set(http::field::content_type, "application/json");
@@ -73,7 +103,7 @@ UpstreamReply exchange(Stream& stream, const Address& address, const UpstreamEnd
             done = true;
         });
     });
-    io.run_until(deadline);
+    runUntil(io, deadline, abandoned);
     if (!done) throw UpstreamError(UpstreamError::Kind::Timeout, "the model server did not answer in time");
     if (failure == beast::error::timeout)
         throw UpstreamError(UpstreamError::Kind::Timeout, "the model server did not answer in time");
@@ -93,11 +123,22 @@ std::string upstreamAddressProblem(const std::string& baseUrl) {
     return {};
 }
 
+std::string upstreamKeyProblem(const std::string& baseUrl) {
+    const auto address = parseAddress(baseUrl);
+    if (!address || address->tls || loopbackHost(address->host)) return {};
+    return "The model server's API key is sent only over https or to this computer: give --assistant-url as "
+           "an https address, or as http to localhost, 127.0.0.1 or ::1.";
+}
+
 UpstreamReply postChatCompletion(const UpstreamEndpoint& endpoint, const std::string& body,
-                                 std::chrono::milliseconds limit) {
+                                 std::chrono::milliseconds limit, const std::function<bool()>& abandoned) {
     const auto address = parseAddress(endpoint.baseUrl);
     if (!address) throw UpstreamError(UpstreamError::Kind::Failed, "the model server address is not usable");
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Never a key in the clear to another computer, whatever the caller checked before.
+    if (!endpoint.apiKey.empty() && !upstreamKeyProblem(endpoint.baseUrl).empty())
+        throw UpstreamError(UpstreamError::Kind::Failed,
+                            "the API key may not be sent over plain http to another computer");
+    const auto deadline = Clock::now() + limit;
 
     asio::io_context io;
     asio::ip::tcp::resolver resolver(io);
@@ -110,7 +151,7 @@ UpstreamReply postChatCompletion(const UpstreamEndpoint& endpoint, const std::st
                                endpoints = std::move(results);
                                resolved = true;
                            });
-    io.run_until(deadline);
+    runUntil(io, deadline, abandoned);
     if (!resolved)
         throw UpstreamError(UpstreamError::Kind::Timeout, "the model server's name did not resolve in time");
     if (ec) throw UpstreamError(UpstreamError::Kind::Failed, "the model server's name did not resolve");
@@ -123,7 +164,7 @@ UpstreamReply postChatCompletion(const UpstreamEndpoint& endpoint, const std::st
             ec = error;
             connected = true;
         });
-        io.run_until(deadline);
+        runUntil(io, deadline, abandoned);
         io.restart();
         if (!connected || ec == beast::error::timeout)
             throw UpstreamError(UpstreamError::Kind::Timeout,
@@ -134,7 +175,7 @@ UpstreamReply postChatCompletion(const UpstreamEndpoint& endpoint, const std::st
     if (!address->tls) {
         beast::tcp_stream tcp(io);
         connect(tcp);
-        return exchange(tcp, *address, endpoint, body, io, deadline);
+        return exchange(tcp, *address, endpoint, body, io, deadline, abandoned);
     }
     asio::ssl::context tls(asio::ssl::context::tls_client);
     tls.set_default_verify_paths();
@@ -149,13 +190,13 @@ UpstreamReply postChatCompletion(const UpstreamEndpoint& endpoint, const std::st
         ec = error;
         shaken = true;
     });
-    io.run_until(deadline);
+    runUntil(io, deadline, abandoned);
     io.restart();
     if (!shaken || ec == beast::error::timeout)
         throw UpstreamError(UpstreamError::Kind::Timeout,
                             "the model server's TLS handshake did not finish in time");
     if (ec) throw UpstreamError(UpstreamError::Kind::Failed, "the model server's TLS handshake failed");
-    return exchange(stream, *address, endpoint, body, io, deadline);
+    return exchange(stream, *address, endpoint, body, io, deadline, abandoned);
 }
 
 }  // namespace service

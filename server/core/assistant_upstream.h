@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -35,11 +36,16 @@ struct UpstreamReply {
 
 // Checks the address form; the sentence of the problem, or empty.
 std::string upstreamAddressProblem(const std::string& baseUrl);
+// Why an API key may not go to this address, or empty: a key travels only over https or to
+// this computer (localhost, 127.0.0.0/8, ::1), as the app's own service address does.
+std::string upstreamKeyProblem(const std::string& baseUrl);
 
 // Sends `body` to "{base}/chat/completions" and returns the status and body of the reply
 // (at most 16 MiB). Throws UpstreamError: Timeout when the deadline passes, Failed for
-// anything else (no connection, TLS, a reply that is not HTTP).
+// anything else (no connection, TLS, a reply that is not HTTP, a key the address may not
+// have, `abandoned` turning true while it waits).
 UpstreamReply postChatCompletion(const UpstreamEndpoint& endpoint, const std::string& body,
-                                 std::chrono::milliseconds limit);
+                                 std::chrono::milliseconds limit,
+                                 const std::function<bool()>& abandoned = {});
 
 }  // namespace service

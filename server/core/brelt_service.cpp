@@ -2,9 +2,11 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/assistant_module.h"
+#include "core/assistant_upstream.h"
 #include "core/auth_module.h"
 #include "core/http_core.h"
 #include "core/http_server.h"
@@ -26,6 +28,13 @@ BreltService::BreltService(ServiceConfig config) {
     const bool tls = !config.tlsCert.empty() || !config.tlsKey.empty();
     if (tls && (config.tlsCert.empty() || config.tlsKey.empty())) {
         throw std::runtime_error("Serving https needs both --tls-cert and --tls-key.");
+    }
+    if (!config.assistantUrl.empty() && !config.assistantKeyEnv.empty()) {
+        const char* key = std::getenv(config.assistantKeyEnv.c_str());
+        if (key && *key) {
+            if (const std::string problem = upstreamKeyProblem(config.assistantUrl); !problem.empty())
+                throw std::runtime_error(problem);
+        }
     }
     context_ = std::make_unique<ServiceContext>(std::move(config));
     identity_ = std::make_unique<IdentityModule>(*context_);
@@ -67,6 +76,8 @@ BreltService::BreltService(ServiceConfig config) {
         return req.path == "/api/assistant" ? kMaxAssistantBody : 0;
     };
     options.connectionsPerAddress = settings.connectionsPerAddress;
+    options.largeBodiesPerAddress = settings.largeBodiesPerAddress;
+    options.largeBodyWait = settings.largeBodyWait;
     options.diskGate = settings.diskGate;
     options.minUploadRate = settings.uploadMinRate;
     options.uploadRateWindow = settings.uploadRateWindow;
@@ -91,6 +102,8 @@ bool BreltService::precheck(const httplib::Request& req, httplib::Response& res)
 BreltService::~BreltService() {
     stop();
     if (thread_.joinable()) thread_.join();
+    // Questions still with the model hand their replies to the listener: they end before it goes.
+    assistant_->finishForwards();
 }
 
 int BreltService::bind() {

@@ -1,10 +1,13 @@
 #include "core/http_core.h"
 
+#include "core/store.h"
+
 #include <sodium.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace service {
 
@@ -78,6 +81,14 @@ std::optional<std::chrono::steady_clock::time_point> takeReplyHold() {
     replyHold.reset();
     return hold;
 }
+
+namespace {
+thread_local std::function<void(ReplySender)> laterReply;
+}  // namespace
+
+void replyLater(std::function<void(ReplySender)> start) { laterReply = std::move(start); }
+
+std::function<void(ReplySender)> takeLaterReply() { return std::exchange(laterReply, nullptr); }
 
 bool plausibleEmail(std::string_view email) {
     constexpr std::size_t kMaxEmailBytes = 254;
@@ -241,6 +252,8 @@ void ApiRouter::dispatch(const httplib::Request& req, httplib::Response& res) {
         route.handler(req, res, RouteContext{match, caller ? &*caller : nullptr});
     } catch (const ApiError& error) {
         refuse(req, res, error);
+    } catch (const StoreBusy& busy) {
+        refuse(req, res, ApiError(503, busy.what()));
     } catch (const std::exception& error) {
         // The cause stays on the server side; the client gets a sentence, never internals.
         refuse(req, res,

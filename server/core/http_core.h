@@ -73,6 +73,17 @@ void deferReplyUntil(std::chrono::steady_clock::time_point when);
 // The hold the handler asked for, cleared; for the server after each handler.
 std::optional<std::chrono::steady_clock::time_point> takeReplyHold();
 
+// Sends the reply of a request answered later; callable once, from any thread. A sender let go
+// without a call answers 500, so no request is left without a reply.
+using ReplySender = std::function<void(httplib::Response)>;
+// Answers the request being handled on this thread later, for a reply that waits on something
+// remote: once the handler has returned (its `res` unused) and its request is let go, the server
+// calls `start` with the sender and holds no worker, no large-body turn and none of the body
+// budget while the reply waits. `start` must return at once (it hands the wait elsewhere).
+void replyLater(std::function<void(ReplySender)> start);
+// The later reply the handler asked for, cleared; for the server after each handler.
+std::function<void(ReplySender)> takeLaterReply();
+
 // Counts events per key in a window that opens with the key's first event; refuses once `limit`
 // events fall in it. The table never holds more than `maxKeys` keys: expired keys go first, and
 // when every key is live the oldest windows are dropped, so a flood of distinct keys costs a

@@ -16,8 +16,8 @@
 #include <chrono>
 #include <latch>
 #include <mutex>
+#include <deque>
 #include <optional>
-#include <semaphore>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -62,7 +62,7 @@ constexpr std::int64_t kBodyBudget = 96 * 1024 * 1024;
 constexpr std::int64_t kBodyBudgetPerAddress = 16 * 1024 * 1024;
 // Large bodies turn into large JSON trees; only a couple are handled at a time.
 constexpr std::size_t kLargeBody = 1024 * 1024;
-constexpr std::ptrdiff_t kLargeSlots = 2;
+constexpr std::size_t kLargeSlots = 2;
 // Handlers waiting for the hashing pool hold a worker each (at most its threads and queue), so
 // there are plenty more for everything else.
 constexpr std::size_t kWorkers = 64;
@@ -95,6 +95,29 @@ thread_local bool backgroundThread = false;
 std::size_t backgroundThreads() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 8, 2, 16);
 }
+
+// The reply of a request answered later: sent once, by whoever finishes first; a 500 if the
+// work that was to send it lets it go without a word.
+class LaterReply {
+public:
+    explicit LaterReply(std::function<void(httplib::Response)> deliver) : deliver_(std::move(deliver)) {}
+    ~LaterReply() {
+        if (sent_.exchange(true)) return;
+        httplib::Response res;
+        http_exchange::serverRefusal(res, 500);
+        deliver_(std::move(res));
+    }
+    LaterReply(const LaterReply&) = delete;
+    LaterReply& operator=(const LaterReply&) = delete;
+
+    void send(httplib::Response res) {
+        if (!sent_.exchange(true)) deliver_(std::move(res));
+    }
+
+private:
+    std::function<void(httplib::Response)> deliver_;
+    std::atomic<bool> sent_{false};
+};
 
 class SessionBase {
 public:
@@ -185,7 +208,15 @@ public:
     void diskGate() const {
         if (options_.diskGate) options_.diskGate();
     }
-    std::counting_semaphore<kLargeSlots>& largeSlots() { return largeSlots_; }
+
+    // Large bodies take turns, kLargeSlots at a time. Asks for a turn for a body from `address`:
+    // `go` is called (at once, or when a turn passes on) once it is this body's; none when the
+    // address already has its share waiting or handled. A turn once given is given back with
+    // finishLarge, which tells whether no large body is left, handled or waiting.
+    std::optional<std::uint64_t> queueLarge(const std::string& address, std::function<void()> go);
+    // Takes a body out of the line before its turn came; false when its turn has been given.
+    bool withdrawLarge(std::uint64_t turn);
+    bool finishLarge(const std::string& address);
     asio::ssl::context* ssl() { return ssl_.get(); }
 
 private:
@@ -204,7 +235,15 @@ private:
     std::unordered_map<std::string, std::int64_t> bodyBytesPerAddress_;
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions_;
     std::int64_t bodyBytes_ = 0;
-    std::counting_semaphore<kLargeSlots> largeSlots_{kLargeSlots};
+    struct LargeWaiter {
+        std::uint64_t turn;
+        std::string address;
+        std::function<void()> go;
+    };
+    std::size_t largeRunning_ = 0;
+    std::deque<LargeWaiter> largeLine_;
+    std::unordered_map<std::string, std::size_t> largePerAddress_;
+    std::uint64_t nextLargeTurn_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> destroying_{false};
 
@@ -233,7 +272,8 @@ public:
           buffer_(kBufferLimit),
           address_(std::move(address)),
           port_(port),
-          hold_(stream_.get_executor()) {}
+          hold_(stream_.get_executor()),
+          turnWait_(stream_.get_executor()) {}
 
     ~Session() override {
         if (charged_ > 0) core_.refund(address_, charged_);
@@ -341,10 +381,9 @@ private:
         const std::int64_t need = parser_->chunked()
                                       ? static_cast<std::int64_t>(cap)
                                       : static_cast<std::int64_t>(parser_->content_length().value_or(0));
-        if (need > kSmallBody) {
-            if (!core_.charge(address_, need)) return refuse(503);
-            charged_ = need;
-        }
+        // A body of some size takes a share of the body memory and, past a megabyte, a turn of
+        // its own: only for a caller the checks without a body accept.
+        if (need > kSmallBody) return precheckThenRead(http_exchange::expectsContinue(*parser_), need);
         if (parser_->is_done()) return runHandler();
         if (http_exchange::expectsContinue(*parser_)) return askToContinue();
         readBody();
@@ -354,10 +393,11 @@ private:
     // (address, method, identity) come first, so a refused body is never sent at all.
     void askToContinue() { precheckThenRead(true); }
 
-    void precheckThenRead(bool sendContinue) {
+    // `need`: the body memory a body read whole is to be charged once the request is accepted.
+    void precheckThenRead(bool sendContinue, std::int64_t need = 0) {
         busy_ = true;
         tcp().expires_never();
-        asio::post(core_.workers(), [self = self(), sendContinue] {
+        asio::post(core_.workers(), [self = self(), sendContinue, need] {
             auto res = std::make_shared<httplib::Response>();
             bool accepted = false;
             try {
@@ -370,10 +410,13 @@ private:
                                 " failed: " + error.what());
                 http_exchange::serverRefusal(*res, 500);
             }
-            asio::post(self->stream_.get_executor(), [self, res, accepted, sendContinue] {
+            asio::post(self->stream_.get_executor(), [self, res, accepted, sendContinue, need] {
                 self->busy_ = false;
                 if (self->closed_) return;
                 if (!accepted) {
+                    // A refused body that is on its way is taken in and dropped after the reply, so
+                    // a client that sends it whole before reading reaches the refusal, not a reset.
+                    if (!self->sink_ && !sendContinue) self->drainRest_ = static_cast<std::size_t>(need);
                     self->response_ = std::move(*res);
                     self->closeAfter_ = true;
                     self->busy_ = true;
@@ -382,6 +425,10 @@ private:
                     return self->reply();
                 }
                 if (self->closeAfter_ || self->core_.stopping()) return self->close();
+                if (need > 0) {
+                    if (!self->core_.charge(self->address_, need)) return self->refuse(503);
+                    self->charged_ = need;
+                }
                 if (!sendContinue) return self->readBody();
                 self->out_ = "HTTP/1.1 100 Continue\r\n\r\n";
                 self->tcp().expires_after(kWriteDeadline);
@@ -529,6 +576,43 @@ private:
         closeAfter_ = closeAfter_ || !parser_->keep_alive() || core_.stopping();
         parser_.reset();
         busy_ = true;
+        if (request_.body.size() > kLargeBody) return awaitLargeTurn();
+        handle(false);
+    }
+
+    // A large body waits in line for its turn on the network thread, holding no worker; past
+    // its address's share or its time it is refused.
+    void awaitLargeTurn() {
+        largeTurn_ = core_.queueLarge(address_, [self = self()] {
+            asio::post(self->stream_.get_executor(), [self] { self->onLargeTurn(); });
+        });
+        if (!largeTurn_) return refuseBusy();
+        turnWait_.expires_after(core_.options().largeBodyWait);
+        turnWait_.async_wait([self = self()](beast::error_code ec) {
+            if (ec || !self->largeTurn_) return;
+            if (!self->core_.withdrawLarge(*self->largeTurn_)) return;
+            self->largeTurn_.reset();
+            self->refuseBusy();
+        });
+    }
+
+    void onLargeTurn() {
+        turnWait_.cancel();
+        largeTurn_.reset();
+        if (closed_) {
+            request_ = httplib::Request{};
+            core_.finishLarge(address_);
+            return;
+        }
+        handle(true);
+    }
+
+    void refuseBusy() {
+        request_ = httplib::Request{};
+        refuse(503);
+    }
+
+    void handle(bool large) {
         auto& pool = core_.handlerPool(request_);
         // A reply is sent by the thread that built it. It reaches the client without waiting for
         // a network thread to wake and take it, a large one costs the network threads no copying,
@@ -538,10 +622,8 @@ private:
         int direct = -1;
         if constexpr (!kTls) direct = ::fcntl(tcp().socket().native_handle(), F_DUPFD_CLOEXEC, 0);
         const bool keepAlive = !closeAfter_;
-        asio::post(pool, [self = self(), direct, keepAlive] {
+        asio::post(pool, [self = self(), direct, keepAlive, large] {
             auto res = std::make_shared<httplib::Response>();
-            const bool large = self->request_.body.size() > kLargeBody;
-            if (large) self->core_.largeSlots().acquire();
             try {
                 self->core_.handler()(self->request_, *res);
             } catch (const std::exception& error) {
@@ -549,11 +631,18 @@ private:
                                 " failed: " + error.what());
                 http_exchange::serverRefusal(*res, 500);
             }
-            if (large) self->core_.largeSlots().release();
+            const bool lastLarge = large && self->core_.finishLarge(self->address_);
             const auto hold = takeReplyHold();
+            auto later = takeLaterReply();
             // Nothing the request sent is kept past its handler.
             self->request_ = httplib::Request{};
-            if (large) ::malloc_trim(0);
+            // The heap is given back once large bodies stop coming; trimming after each of a
+            // stream of them would hold every thread's allocations up for nothing.
+            if (lastLarge) ::malloc_trim(0);
+            if (later) {
+                if (direct >= 0) ::close(direct);
+                return self->answerLater(later);
+            }
             if (direct >= 0) {
                 if (!hold && !res->content_provider_) return self->sendDirectly(direct, res, keepAlive);
                 ::close(direct);
@@ -564,6 +653,26 @@ private:
                 self->reply();
             });
         });
+    }
+
+    // The handler left its reply to something that waits elsewhere: the body's memory is given
+    // back meanwhile, and the reply goes out whenever it comes (a 500 if it never does).
+    void answerLater(const std::function<void(ReplySender)>& start) {
+        asio::post(stream_.get_executor(), [self = self()] {
+            if (self->charged_ > 0) self->core_.refund(self->address_, self->charged_);
+            self->charged_ = 0;
+        });
+        const auto pending = std::make_shared<LaterReply>([self = self()](httplib::Response res) {
+            asio::post(self->stream_.get_executor(), [self, res = std::move(res)]() mutable {
+                self->response_ = std::move(res);
+                self->reply();
+            });
+        });
+        try {
+            start([pending](httplib::Response res) { pending->send(std::move(res)); });
+        } catch (const std::exception& error) {
+            core_.log(std::string("A reply to be sent later could not be started: ") + error.what());
+        }
     }
 
     // On the thread that built the reply: sends what the connection takes at once, then leaves
@@ -740,22 +849,34 @@ private:
         tcp().socket().shutdown(tcp::socket::shutdown_send, ec);
         buffer_.clear();
         drained_ = 0;
-        tcp().expires_after(kDrainDeadline);
+        // A refused body still on its way gets the time a body has to arrive.
+        if (drainRest_ > 0) {
+            tcp().expires_at(std::max(requestStart_ + kRequestDeadline, Clock::now() + kDrainDeadline));
+        } else {
+            tcp().expires_after(kDrainDeadline);
+        }
         drain();
     }
 
     void drain() {
-        tcp().async_read_some(asio::buffer(scratch_), [self = self()](beast::error_code ec, std::size_t n) {
-            self->drained_ += n;
-            if (ec || self->drained_ > kDrainLimit) return self->close();
-            self->drain();
-        });
+        // Read into the connection's own buffer, never kept: a refused body of megabytes goes in
+        // large pieces.
+        tcp().async_read_some(buffer_.prepare(kChunkSize),
+                              [self = self()](beast::error_code ec, std::size_t n) {
+                                  self->drained_ += n;
+                                  if (ec || self->drained_ > kDrainLimit + self->drainRest_)
+                                      return self->close();
+                                  self->drain();
+                              });
     }
 
     void close() {
         if (closed_) return;
         closed_ = true;
         hold_.cancel();
+        turnWait_.cancel();
+        if (largeTurn_ && core_.withdrawLarge(*largeTurn_)) request_ = httplib::Request{};
+        largeTurn_.reset();
         beast::error_code ec;
         tcp().socket().shutdown(tcp::socket::shutdown_both, ec);
         tcp().close();
@@ -772,6 +893,11 @@ private:
     int port_;
     asio::steady_timer hold_;
     std::optional<Clock::time_point> holdUntil_;
+    // The large body's place in line while it waits for its turn.
+    asio::steady_timer turnWait_;
+    std::optional<std::uint64_t> largeTurn_;
+    // The rest of a refused body to take in and drop before closing.
+    std::size_t drainRest_ = 0;
     Clock::time_point requestStart_;
     Clock::time_point paceStart_;
     std::size_t paceBytes_ = 0;
@@ -789,7 +915,6 @@ private:
     std::uint64_t offset_ = 0;
     int idlePieces_ = 0;
     std::size_t drained_ = 0;
-    std::array<char, 4096> scratch_{};
 };
 
 }  // namespace
@@ -914,6 +1039,57 @@ void HttpServer::Core::release(const std::string& address, SessionBase* session)
     if (stopping_ && sessions_.empty() && !destroying_) {
         asio::post(ioc_, [this] { grace_.cancel(); });
     }
+}
+
+std::optional<std::uint64_t> HttpServer::Core::queueLarge(const std::string& address,
+                                                          std::function<void()> go) {
+    std::unique_lock lock(mutex_);
+    auto& mine = largePerAddress_[address];
+    if (mine >= options_.largeBodiesPerAddress) {
+        if (mine == 0) largePerAddress_.erase(address);
+        return std::nullopt;
+    }
+    ++mine;
+    const std::uint64_t turn = ++nextLargeTurn_;
+    if (largeRunning_ < kLargeSlots) {
+        ++largeRunning_;
+        lock.unlock();
+        go();
+        return turn;
+    }
+    largeLine_.push_back(LargeWaiter{turn, address, std::move(go)});
+    return turn;
+}
+
+bool HttpServer::Core::withdrawLarge(std::uint64_t turn) {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find_if(largeLine_.begin(), largeLine_.end(),
+                                    [&](const LargeWaiter& waiter) { return waiter.turn == turn; });
+    if (found == largeLine_.end()) return false;
+    if (auto mine = largePerAddress_.find(found->address);
+        mine != largePerAddress_.end() && --mine->second == 0)
+        largePerAddress_.erase(mine);
+    largeLine_.erase(found);
+    return true;
+}
+
+bool HttpServer::Core::finishLarge(const std::string& address) {
+    std::function<void()> next;
+    bool last = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto mine = largePerAddress_.find(address); mine != largePerAddress_.end() && --mine->second == 0)
+            largePerAddress_.erase(mine);
+        // The turn passes straight to the next in line.
+        if (largeLine_.empty()) {
+            last = --largeRunning_ == 0;
+        } else {
+            next = std::move(largeLine_.front().go);
+            largeLine_.pop_front();
+        }
+    }
+    if (next) next();
+    return last;
 }
 
 bool HttpServer::Core::charge(const std::string& address, std::int64_t bytes) {

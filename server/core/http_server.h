@@ -7,7 +7,10 @@
 // order, handlers run on a worker pool that a slow or idle connection never holds, and a
 // streamed body goes to disk on a pool of its own, so a slow disk holds up only the uploads.
 // Requests with large replies run on a few threads of lower scheduling priority, so they take
-// the processors only when short requests leave them free and never hold a worker.
+// the processors only when short requests leave them free and never hold a worker. A body of
+// some size is read only once the checks that need no body (address, method, identity) accept
+// its request; a large one then waits for its turn without a worker, and a reply that waits on
+// something remote holds nothing while it waits.
 
 #include <httplib.h>
 
@@ -49,6 +52,11 @@ public:
         std::function<std::uint64_t(const httplib::Request&)> bodyLimit;
         // Open connections allowed from one client address (an office behind one NAT address).
         std::size_t connectionsPerAddress = 512;
+        // Bodies over a megabyte turn into large JSON trees, so only two are handled at a time;
+        // the others wait their turn without a worker, at most this many (waiting or handled)
+        // from one client address and none longer than this, else 503.
+        std::size_t largeBodiesPerAddress = 8;
+        std::chrono::milliseconds largeBodyWait{std::chrono::seconds(10)};
         // A streamed body must bring at least this many bytes per second over each window.
         std::size_t minUploadRate = 16 * 1024;
         std::chrono::seconds uploadRateWindow{30};

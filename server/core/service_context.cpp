@@ -40,6 +40,8 @@ ServiceContext::ServiceContext(ServiceConfig config)
       teamCreationRate_(config_.teamsPerHour, std::chrono::hours(1)) {
     const auto database = prepareDataDir(config_.dataDir);
     store_ = std::make_unique<Store>(database);
+    store_->setWriteLimits({config_.writeWaiters, config_.writeWait});
+    store_->setWriteGate(config_.writeGate);
     mail_ = std::make_unique<MailOutbox>(config_.dataDir / "mail");
     if (const auto removed = mail_->removeUnfinished(); removed > 0) {
         log("Removed " + std::to_string(removed) + " unfinished mail file(s) left by an earlier stop.");

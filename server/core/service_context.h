@@ -53,11 +53,22 @@ struct ServiceConfig {
     std::int64_t accountQuotaBytes = 2LL * 1000 * 1000 * 1000;
     // Open connections from one client address.
     std::size_t connectionsPerAddress = 512;
+    // Bodies over a megabyte are handled two at a time; the rest wait their turn, at most this
+    // many at once (waiting or handled) from one client address and each at most this long.
+    std::size_t largeBodiesPerAddress = 8;
+    std::chrono::milliseconds largeBodyWait{std::chrono::seconds(10)};
+    // Writes waiting for the store's one writer at once (a share of the request threads), and
+    // how long each may wait; past either, a 503 with a sentence.
+    std::size_t writeWaiters = 32;
+    std::chrono::milliseconds writeWait{std::chrono::seconds(10)};
     // An upload must bring at least this many bytes a second over each window, or it is closed.
     std::size_t uploadMinRate = 16 * 1024;
     std::chrono::seconds uploadRateWindow{30};
     // Runs before each piece of upload disk work; tests hold it to stand for a frozen disk.
     std::function<void()> diskGate;
+    // Runs with the store's writer held, before each write; tests hold it to stand for a stalled
+    // disk under the database.
+    std::function<void()> writeGate;
     // Where the service log goes (one line each: why a request failed, never its query, body
     // or credentials); standard error when not set.
     std::function<void(const std::string&)> log;

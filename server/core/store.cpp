@@ -387,6 +387,9 @@ const char* const kMigrations[] = {
 
 }  // namespace
 
+StoreBusy::StoreBusy()
+    : std::runtime_error("The Brelt service is busy saving other changes. Please try again in a moment.") {}
+
 bool SqlRow::isNull(std::size_t column) const {
     return std::holds_alternative<std::nullptr_t>(values.at(column));
 }
@@ -584,6 +587,59 @@ void Store::returnReader(std::unique_ptr<SqlConnection> connection) {
         return;
     }
     close(connection);
+}
+
+void Store::setWriteLimits(WriteLimits limits) {
+    std::lock_guard lock(writerMutex_);
+    limits_ = limits;
+}
+
+void Store::setWriteGate(std::function<void()> gate) {
+    std::lock_guard lock(writerMutex_);
+    writeGate_ = std::move(gate);
+}
+
+std::size_t Store::waitingWrites() {
+    std::lock_guard lock(writerMutex_);
+    return waitingWriters_.size();
+}
+
+void Store::takeWriter() {
+    std::function<void()> gate;
+    {
+        std::unique_lock lock(writerMutex_);
+        if (writerHeld_ || !waitingWriters_.empty()) {
+            if (waitingWriters_.size() >= limits_.waiting) throw StoreBusy();
+            // Writes take the writer in the order they came, each from the one before it.
+            const std::uint64_t ticket = nextWriter_++;
+            waitingWriters_.insert(ticket);
+            const auto first = [&] { return !writerHeld_ && *waitingWriters_.begin() == ticket; };
+            const bool turn = writerFree_.wait_for(lock, limits_.wait, first);
+            waitingWriters_.erase(ticket);
+            if (!turn) {
+                // The next in line may be free to go now that this one no longer stands before it.
+                writerFree_.notify_all();
+                throw StoreBusy();
+            }
+        }
+        writerHeld_ = true;
+        gate = writeGate_;
+    }
+    if (!gate) return;
+    try {
+        gate();
+    } catch (...) {
+        releaseWriter();
+        throw;
+    }
+}
+
+void Store::releaseWriter() {
+    {
+        std::lock_guard lock(writerMutex_);
+        writerHeld_ = false;
+    }
+    writerFree_.notify_all();
 }
 
 void Store::migrate() {

@@ -1,9 +1,13 @@
 #pragma once
 
-// The service's SQLite store in WAL mode: one writing connection used under a lock, and a pool
-// of reading connections, so a reader never waits for a write or for another reader's long
-// list. Every statement is prepared and its values bound (never spliced into the SQL text).
+// The service's SQLite store in WAL mode: one writing connection taken in turns, and a pool of
+// reading connections, so a reader never waits for a write or for another reader's long list.
+// Every statement is prepared and its values bound (never spliced into the SQL text). A write
+// waits for its turn only so long, and only so many wait at once, so a stalled disk holds a
+// bounded share of the threads that run requests instead of all of them.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +29,13 @@ struct sqlite3_stmt;
 namespace service {
 
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
+
+// A write that did not get the writer in time, or found too many writes already waiting for it;
+// its work never ran. The message is the sentence for the caller.
+class StoreBusy : public std::runtime_error {
+public:
+    StoreBusy();
+};
 
 struct SqlRow {
     std::vector<SqlValue> values;
@@ -88,10 +101,24 @@ public:
         }
     }
 
+    // How writes wait for the writer: at most `waiting` at once (a write that finds that many is
+    // refused at once) and each at most `wait`.
+    struct WriteLimits {
+        std::size_t waiting = 32;
+        std::chrono::milliseconds wait{std::chrono::seconds(10)};
+    };
+    void setWriteLimits(WriteLimits limits);
+    // Runs with the writer held, before each write's transaction (tests hold it to stand for a
+    // stalled disk).
+    void setWriteGate(std::function<void()> gate);
+    // How many writes wait for the writer now.
+    std::size_t waitingWrites();
+
     // Runs `work` inside one transaction: committed when it returns, rolled back when it throws.
+    // Throws StoreBusy, without running `work`, when the writer is not free in time.
     template <typename Work>
     auto write(Work&& work) {
-        std::lock_guard lock(mutex_);
+        WriterTurn turn(*this);
         connection_->exec("BEGIN IMMEDIATE");
         try {
             if constexpr (std::is_void_v<decltype(work(*connection_))>) {
@@ -118,13 +145,30 @@ private:
         std::unique_ptr<SqlConnection> connection;
     };
 
+    struct WriterTurn {
+        explicit WriterTurn(Store& store) : store(store) { store.takeWriter(); }
+        ~WriterTurn() { store.releaseWriter(); }
+        WriterTurn(const WriterTurn&) = delete;
+        WriterTurn& operator=(const WriterTurn&) = delete;
+        Store& store;
+    };
+
+    void takeWriter();
+    void releaseWriter();
     void migrate();
     std::unique_ptr<SqlConnection> takeReader();
     void returnReader(std::unique_ptr<SqlConnection> connection);
     static void close(std::unique_ptr<SqlConnection>& connection);
 
     std::filesystem::path file_;
-    std::mutex mutex_;
+    std::mutex writerMutex_;
+    std::condition_variable writerFree_;
+    bool writerHeld_ = false;
+    // The tickets of the writes waiting for the writer, oldest first.
+    std::set<std::uint64_t> waitingWriters_;
+    std::uint64_t nextWriter_ = 0;
+    WriteLimits limits_;
+    std::function<void()> writeGate_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<SqlConnection> connection_;
     std::mutex readersMutex_;

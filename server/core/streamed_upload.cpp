@@ -11,6 +11,7 @@
 
 #include "core/http_core.h"
 #include "core/multipart_reader.h"
+#include "core/store.h"
 #include "core/team_blobs.h"
 
 namespace service {
@@ -93,6 +94,8 @@ public:
             kept_ = res.status == 200;
         } catch (const ApiError& error) {
             sendError(res, error.status(), error.what());
+        } catch (const StoreBusy& busy) {
+            sendError(res, 503, busy.what());
         }
     }
 

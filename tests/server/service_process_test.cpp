@@ -72,7 +72,8 @@ TEST(ServiceProgram, GrantBetaAdmitsAnAccountWaitingInManualMode) {
 TEST(ServiceProgram, RefusesUnusableArgumentsWithASentence) {
     for (const QStringList& arguments :
          {QStringList{"--listen", "localhost"}, QStringList{"--beta", "sometimes"},
-          QStringList{"--tls-cert", "/nonexistent.pem", "--listen", "127.0.0.1:0"}}) {
+          QStringList{"--tls-cert", "/nonexistent.pem", "--listen", "127.0.0.1:0"},
+          QStringList{"--write-waiters", "60"}, QStringList{"--large-body-wait", "0"}}) {
         QProcess process;
         process.start(brelt::test::ServiceProcess::programPath(), arguments);
         ASSERT_TRUE(process.waitForFinished(10000));

@@ -64,7 +64,8 @@ public:
                 requests_.push_back(ec || !body.is_object() ? boost::json::object() : body.get_object());
                 authorizations_.push_back(req.get_header_value("Authorization"));
                 reply = reply_;
-                if (reply.delay.count() > 0) wake_.wait_for(lock, reply.delay, [this] { return stopping_; });
+                if (reply.delay.count() > 0)
+                    wake_.wait_for(lock, reply.delay, [this] { return stopping_ || released_; });
             }
             res.status = reply.status;
             res.set_content(reply.body, "application/json");
@@ -100,10 +101,22 @@ public:
         reply_ = std::move(reply);
     }
     void replyWith(const std::string& completionBody) { setReply({200, completionBody, {}}); }
+    // Ends every delay, those being waited out now and those to come: the replies go at once.
+    void releaseDelays() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
 
     std::vector<boost::json::object> requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
+    }
+    std::size_t requestCount() const {
+        std::lock_guard lock(mutex_);
+        return requests_.size();
     }
     std::vector<std::string> authorizations() const {
         std::lock_guard lock(mutex_);
@@ -117,6 +130,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool released_ = false;
     Reply reply_{200, completion("Hello from the test model."), {}};
     std::vector<boost::json::object> requests_;
     std::vector<std::string> authorizations_;
