@@ -57,7 +57,8 @@ inline ContactInputProblem contactReplyInput(const std::string& bytes) {
         try {
             if (reader == 0) {
                 for (const JobItem& job : sharedJobsFromReply(reply, QStringLiteral("token")))
-                    if (!job.sharedId && job.id.isEmpty()) return "a shared job was read without an id";
+                    if (job.id.trimmed().isEmpty() || (job.sharedId && job.sharedId->trimmed().isEmpty()))
+                        return "a shared job was read without an id";
             } else {
                 (void)pendingNetworkRequests(reply);
             }

@@ -138,17 +138,23 @@ QCoro::Task<void> ContactMessages::markContactMessagesRead(QString contactId) {
         marked.insert(mark);
         next.append(mark);
     }
-    if (next.size() == before.size()) co_return;
-    state.readMarks().setReadNotificationIds(std::move(next));
     const QPointer<QObject> alive(core_.context());
-    try {
-        auto writing = core_.persist();
-        co_await writing;
-    } catch (...) {
-        if (alive) state.readMarks().setReadNotificationIds(before);
-        throw;
+    if (next.size() != before.size()) {
+        state.readMarks().setReadNotificationIds(std::move(next));
+        try {
+            auto writing = core_.persist();
+            co_await writing;
+        } catch (...) {
+            if (alive) state.readMarks().setReadNotificationIds(before);
+            throw;
+        }
+        if (!alive) co_return;
+        core_.notifyChanged(Change::Notifications | Change::Contacts);
     }
-    if (alive) core_.notifyChanged(Change::Notifications | Change::Contacts);
+    // The service keeps its own unread item for the conversation until it is told, also when
+    // every message was already read here.
+    auto acknowledging = state.inboxState().acknowledgeConversation(contactId);
+    co_await acknowledging;
 }
 
 QCoro::Task<void> ContactMessages::setContactBlocked(QString contactId, bool blocked) {

@@ -57,10 +57,14 @@ QList<JobItem> sharedJobsFromReply(const boost::json::object& reply, const QStri
             job = given->as_object();
         }
         const std::optional<QString> recordId = jsonTextField(record, "id");
+        const std::optional<QString> jobId = jsonTextField(job, "id");
         QString id = recordId.value_or(QString());
-        if (!recordId) id = jsonTextField(job, "id").value_or(QString());
-        if (!recordId && !jsonTextField(job, "id"))
+        if (!recordId) id = jobId.value_or(QString());
+        if (!recordId && !jobId)
             id = QStringLiteral("job-") + QString::number(RecordTime::now().microsecondsSinceEpoch());
+        // A blank id names no job: it could not be answered, opened or told apart from the
+        // next one, so the record is passed over.
+        if (id.trimmed().isEmpty()) continue;
         const bool sent = jsonTextField(record, "role").value_or(QString()) == u"sender";
         job["id"] = json_write::text(id);
         job["sharedId"] = json_write::optionalText(recordId);

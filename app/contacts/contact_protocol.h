@@ -20,7 +20,8 @@
 std::optional<boost::json::object> decodeContactInvitation(const QString& text);
 
 // The shared jobs of a sync reply as this side's jobs; a record that is not an object or a
-// job that cannot be read fails the whole list.
+// job that cannot be read fails the whole list, and a record whose id is blank (its own, or
+// its job's when it has none) is skipped.
 QList<JobItem> sharedJobsFromReply(const boost::json::object& reply, const QString& personalToken);
 
 // The job as the service receives it: the personal token is this device's credential and

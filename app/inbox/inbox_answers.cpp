@@ -279,6 +279,22 @@ QCoro::Task<void> VimraInboxState::markAllUnifiedInboxSeen() {
     co_await flushing;
 }
 
+QCoro::Task<void> VimraInboxState::acknowledgeConversation(QString contactId) {
+    if (core_.resetBlocksWrites()) co_return;
+    const std::optional<InboxEntry> entry =
+        findEntry(core_.state().inboxState().unifiedInbox(), inbox_key::directMessage + contactId);
+    if (!entry) co_return;
+    const QPointer<QObject> alive(core_.context());
+    if (addIds(inboxPendingReadReceipts_, entry->eventIds, std::numeric_limits<qsizetype>::max())) {
+        auto written = core_.persist();
+        co_await written;
+        if (!alive) co_return;
+        core_.notifyChanged(Change::Inbox);
+    }
+    auto flushing = flushInboxReadReceipts();
+    co_await flushing;
+}
+
 QCoro::Task<void> VimraInboxState::flushInboxReadReceipts() {
     if (!syncAllowed() || inboxPendingReadReceipts_.isEmpty()) co_return;
     const qint64 generation = core_.workspaceGeneration();

@@ -503,6 +503,8 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
     QSet<QString> teamIds;
     teamIds.reserve(s.teams.size());
     for (const TeamSpace& team : s.teams) teamIds.insert(team.id);
+    // The unread message items each conversation stands for: reading it acknowledges them.
+    QHash<QString, QStringList> conversationItems;
     for (qsizetype i = 0; i < s.inboxItems.size(); ++i) {
         const json::object& item = s.inboxItems[i].stored;
         const QString id = textOf(item, "id");
@@ -513,8 +515,10 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
         const QString conversation = textOr(payload, "workspaceId", textOf(payload, "contactId"));
         if ((kind == u"direct_message" || kind == u"contact_message" ||
              kind == u"contact_message_received") &&
-            contactsWithMessages.contains(conversation))
+            contactsWithMessages.contains(conversation)) {
+            if (textOf(item, "status") == u"unread") conversationItems[conversation].append(id);
             continue;
+        }
         const bool invitation = kind == u"team_invite" && !textOf(payload, "invitationCode").isEmpty();
         const QString key = (invitation ? inbox_key::invite : inbox_key::event) + id;
         if (answered.contains(key)) continue;
@@ -547,8 +551,10 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
 
     // 7. Conversations.
     for (InboxEntry& e : contactMessageEntries(setOf(s.blockedContactIds), s.contacts, s.directMessages,
-                                               s.profile, setOf(s.readNotificationIds), seen))
+                                               s.profile, setOf(s.readNotificationIds), seen)) {
+        e.eventIds = conversationItems.value(e.sourceId);
         map.put(std::move(e));
+    }
 
     // 8. Newest first.
     QList<InboxEntry> out = map.take();

@@ -152,8 +152,20 @@ QString inboxCardContext(const QString& kindLabel, const QString& senderName, co
 }
 
 QString inboxCardSummary(const QString& displayBody, int linkCount) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QString summary = QString(displayBody).replace(blanks, QStringLiteral(" ")).trimmed();
+    // Every Unicode white space counts (no-break, ideographic, line and paragraph
+    // separators), not only the ASCII blanks a plain pattern knows.
+    QString summary;
+    summary.reserve(displayBody.size());
+    bool blank = false;
+    for (const QChar c : displayBody) {
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !summary.isEmpty()) summary += u' ';
+        blank = false;
+        summary += c;
+    }
     if (!summary.isEmpty()) return summary;
     return linkCount > 0 ? QStringLiteral("Shared links attached.")
                          : QStringLiteral("No additional message.");

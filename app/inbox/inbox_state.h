@@ -82,6 +82,9 @@ public:
     QCoro::Task<void> acceptInboxTeamInvitation(InboxEntry entry);
     QCoro::Task<void> markInboxEntrySeen(QString entryId);
     QCoro::Task<void> markAllUnifiedInboxSeen();
+    // A contact's conversation was read wherever it is shown: the service's unread message
+    // items it stands for are queued for acknowledgement and the queue is sent.
+    QCoro::Task<void> acknowledgeConversation(QString contactId);
     // Sends the queued acknowledgements in order until one fails; never fails itself.
     QCoro::Task<void> flushInboxReadReceipts();
     // Acknowledges one activity item; fails when the service refuses or cannot be reached.

@@ -129,9 +129,16 @@ public:
         bool operator==(const FileText&) const = default;
     };
     using Stream = std::shared_ptr<const PreferenceStream>;
-    // One stored value: text as UTF-8 bytes, kept in the file or given as a stream, or a
-    // boolean.
-    using Stored = std::variant<QByteArray, bool, Stream, FileText>;
+    // A value the file held that is neither text nor a boolean (a number, null, an object or
+    // a list), as JSON text. Nothing here writes one; it is kept so that a reader can tell
+    // the key is present but unreadable, and so that a rewrite does not drop it.
+    struct OtherJson {
+        QByteArray json;
+        bool operator==(const OtherJson&) const = default;
+    };
+    // One stored value: text as UTF-8 bytes, kept in the file or given as a stream, a
+    // boolean, or any other JSON value as it was read.
+    using Stored = std::variant<QByteArray, bool, Stream, FileText, OtherJson>;
     struct Member {
         QByteArray key;
         Stored value;
@@ -233,6 +240,8 @@ public:
                 }
             } else if (const auto* flag = std::get_if<bool>(&m.value)) {
                 current += *flag ? "true" : "false";
+            } else if (const auto* other = std::get_if<OtherJson>(&m.value)) {
+                current.append(other->json.constData(), std::size_t(other->json.size()));
             } else {
                 current += '"';
                 flush();
@@ -391,6 +400,15 @@ struct MemberReader {
     qint64 length = 0;
     bool kept = false;  // the text is left in the file
 
+    // The JSON text of a member value that is neither text nor a boolean, while it is read:
+    // one flag per open object or list, true until its first element.
+    QByteArray other;
+    std::vector<bool> otherFirst;
+    bool otherAfterKey = false;
+    QByteArray otherKey;
+    QByteArray otherText;
+    QByteArray number;
+
     using error_code = boost::system::error_code;
     void member(PreferenceFileCopy::Stored value) {
         for (Member& m : members)
@@ -399,6 +417,50 @@ struct MemberReader {
                 return;
             }
         members.push_back({key, std::move(value)});
+    }
+    bool inOther() const { return !otherFirst.empty(); }
+    // Before a value inside a kept object or list: the separator it needs.
+    void otherValue() {
+        if (otherAfterKey) {
+            otherAfterKey = false;
+            return;
+        }
+        if (!otherFirst.back()) other += ',';
+        otherFirst.back() = false;
+    }
+    // A scalar member value (a number or null) is kept whole; inside a kept value it is appended.
+    void otherScalar(QByteArrayView json) {
+        if (depth == 1) {
+            member(PreferenceFileCopy::OtherJson{json.toByteArray()});
+        } else if (inOther()) {
+            otherValue();
+            other.append(json);
+        }
+    }
+    void openOther(char bracket) {
+        if (depth == 1) {
+            other = QByteArray(1, bracket);
+            otherFirst.assign(1, true);
+            otherAfterKey = false;
+        } else if (inOther()) {
+            otherValue();
+            other += bracket;
+            otherFirst.push_back(true);
+        }
+    }
+    void closeOther(char bracket) {
+        if (!inOther()) return;
+        other += bracket;
+        otherFirst.pop_back();
+        if (!inOther()) {
+            member(PreferenceFileCopy::OtherJson{other});
+            other = QByteArray();
+        }
+    }
+    static void appendEscaped(QByteArray& out, const QByteArray& text) {
+        std::string escaped;
+        appendJsonString(escaped, text);
+        out.append(escaped.data(), qsizetype(escaped.size()));
     }
     void part(json::string_view s) {
         if (s.empty()) return;
@@ -438,33 +500,49 @@ struct MemberReader {
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
     bool on_object_begin(error_code&) {
+        openOther('{');
         ++depth;
         return true;
     }
     bool on_object_end(std::size_t, error_code&) {
         --depth;
+        closeOther('}');
         return true;
     }
     bool on_array_begin(error_code&) {
         if (depth == 0) notObject = true;
+        openOther('[');
         ++depth;
         return true;
     }
     bool on_array_end(std::size_t, error_code&) {
         --depth;
+        closeOther(']');
         return true;
     }
     bool on_key_part(json::string_view s, std::size_t n, error_code&) {
-        if (depth == 1) {
-            if (n == s.size()) key.clear();
-            key.append(s.data(), qsizetype(s.size()));
+        QByteArray& into = depth == 1 ? key : otherKey;
+        if (n == s.size()) into.clear();
+        if (depth == 1 || inOther()) into.append(s.data(), qsizetype(s.size()));
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t n, error_code& e) {
+        on_key_part(s, n, e);
+        if (depth > 1 && inOther()) {
+            if (!otherFirst.back()) other += ',';
+            otherFirst.back() = false;
+            appendEscaped(other, otherKey);
+            other += ':';
+            otherAfterKey = true;
         }
         return true;
     }
-    bool on_key(json::string_view s, std::size_t n, error_code& e) { return on_key_part(s, n, e); }
     bool on_string_part(json::string_view s, std::size_t, error_code&) {
         scalar();
-        if (depth == 1) part(s);
+        if (depth == 1)
+            part(s);
+        else if (inOther())
+            otherText.append(s.data(), qsizetype(s.size()));
         return true;
     }
     bool on_string(json::string_view s, std::size_t, error_code&) {
@@ -472,29 +550,39 @@ struct MemberReader {
         if (depth == 1) {
             part(s);
             endText();
+        } else if (inOther()) {
+            otherText.append(s.data(), qsizetype(s.size()));
+            otherValue();
+            appendEscaped(other, otherText);
+            otherText.clear();
         }
         return true;
     }
-    bool on_number_part(json::string_view, error_code&) { return true; }
-    bool on_int64(std::int64_t, json::string_view, error_code&) {
-        scalar();
+    bool on_number_part(json::string_view s, error_code&) {
+        number.append(s.data(), qsizetype(s.size()));
         return true;
     }
-    bool on_uint64(std::uint64_t, json::string_view, error_code&) {
+    bool endNumber(json::string_view s) {
         scalar();
+        number.append(s.data(), qsizetype(s.size()));
+        otherScalar(number);
+        number.clear();
         return true;
     }
-    bool on_double(double, json::string_view, error_code&) {
-        scalar();
-        return true;
-    }
+    bool on_int64(std::int64_t, json::string_view s, error_code&) { return endNumber(s); }
+    bool on_uint64(std::uint64_t, json::string_view s, error_code&) { return endNumber(s); }
+    bool on_double(double, json::string_view s, error_code&) { return endNumber(s); }
     bool on_bool(bool b, error_code&) {
         scalar();
-        if (depth == 1) member(b);
+        if (depth == 1)
+            member(b);
+        else if (inOther())
+            otherScalar(b ? "true" : "false");
         return true;
     }
     bool on_null(error_code&) {
         scalar();
+        otherScalar("null");
         return true;
     }
     bool on_comment_part(json::string_view, error_code&) { return true; }

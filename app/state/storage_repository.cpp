@@ -13,6 +13,8 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <boost/json/parse.hpp>
+
 #include <algorithm>
 
 namespace fs = std::filesystem;
@@ -534,6 +536,60 @@ QString redactParametersInText(const QString& text) {
     return out;
 }
 
+// What stands in the export where an invitation code was. A code is a credential: it carries
+// the token that lets whoever holds it into a team or a private contact channel.
+const QString kMaskedInvitationCode = QStringLiteral("[invitation code removed]");
+
+// Whether the base64 text after an invitation prefix could let someone in: it reads as the
+// start of a JSON object that is not a whole object free of secret-like values (a reusable
+// team code names its team and nothing more). A code cut short or run into the next word
+// still carries most of its token, so it counts; text that does not decode to an object at
+// all ("QD1-report") is not a code.
+bool invitationMayHoldSecret(QString encoded) {
+    encoded.replace(u'-', u'+').replace(u'_', u'/');
+    for (const QChar c : encoded)
+        if (c.unicode() > 0x7f) return true;
+    const QByteArray bytes = QByteArray::fromBase64(encoded.toLatin1());
+    if (!bytes.trimmed().startsWith('{')) return false;
+    boost::system::error_code error;
+    const boost::json::value parsed =
+        boost::json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
+    if (error || !parsed.is_object()) return true;
+    return redactVimraExportSecrets(parsed) != parsed;
+}
+
+// Masks every team invitation ("QD1-"), reusable team code ("QDT1-") and contact invitation
+// ("QDC1-", bare or as the "contact=" value of a link) that holds a secret, wherever it
+// stands in a text. Prefixes are read in any letter case, as the readers of the codes do.
+QString maskInvitationCodes(const QString& text) {
+    if (!text.contains(u"qd", Qt::CaseInsensitive) && !text.contains(u"contact=", Qt::CaseInsensitive))
+        return text;
+    static const QRegularExpression inLink(QStringLiteral(R"([#?]contact=([^&\s"'<>()\[\]`]+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression code(QStringLiteral(R"((?:QDT1|QDC1|QD1)-([A-Za-z0-9+/_-]*=*))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression contactPrefix(QStringLiteral("^QDC1-"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    // From the end, so the places of earlier matches stay where they were found.
+    const auto replaceAll = [&out](const QRegularExpression& pattern, auto encodedOf, bool wholeMatch) {
+        QList<QRegularExpressionMatch> found;
+        for (auto it = pattern.globalMatch(out); it.hasNext();) found.append(it.next());
+        for (auto m = found.crbegin(); m != found.crend(); ++m) {
+            if (!invitationMayHoldSecret(encodedOf(m->captured(1)))) continue;
+            const int group = wholeMatch ? 0 : 1;
+            out.replace(m->capturedStart(group), m->capturedLength(group), kMaskedInvitationCode);
+        }
+    };
+    replaceAll(
+        inLink,
+        [](const QString& value) { return QUrl::fromPercentEncoding(value.toUtf8()).remove(contactPrefix); },
+        false);
+    replaceAll(
+        code, [](const QString& encoded) { return encoded; }, true);
+    return out;
+}
+
 }  // namespace
 
 boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
@@ -554,7 +610,7 @@ boost::json::value redactVimraExportSecrets(const boost::json::value& value) {
         }
         case boost::json::kind::string: {
             const QString text = jsonText(value);
-            const QString redacted = redactParametersInText(redactLink(text));
+            const QString redacted = maskInvitationCodes(redactParametersInText(redactLink(text)));
             if (redacted == text) return value;
             return boost::json::string(redacted.toStdString());
         }

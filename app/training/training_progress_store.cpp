@@ -159,7 +159,13 @@ QCoro::Task<void> TrainingProgressStore::load(const QString& email, bool force) 
         auto drained = writes_.drained();
         co_await drained;
         if (!current()) co_return;
-        const std::optional<QString> stored = preferences_.getString(preferencesKey(key));
+        const QString storedKey = preferencesKey(key);
+        const std::optional<QString> stored = preferences_.getString(storedKey);
+        // A value that is there but is not text (an object, a number, a flag, null) is as
+        // unreadable as damaged text: reading it as no progress would let the next step
+        // visited write over it.
+        if (!stored && preferences_.contains(storedKey))
+            throw FormatError(QStringLiteral("Unsupported saved training data."));
         QList<std::pair<QString, TrainingPathProgress>> paths;
         if (stored) {
             const QByteArray utf8 = stored->toUtf8();

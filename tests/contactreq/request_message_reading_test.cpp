@@ -163,6 +163,31 @@ TEST(SharedJobReading, RecordsBecomeThisSidesJobsAndBadRecordsFailTheWholeList) 
     EXPECT_TRUE(sharedJobsFromReply(object("{}"), "t").isEmpty());
 }
 
+TEST(SharedJobReading, ARecordWithABlankIdIsPassedOver) {
+    const struct {
+        const char* record;
+        const char* id;  // nullptr: the record is skipped
+    } cases[] = {
+        {R"({"job":{"id":"","title":"Blank own id"}})", nullptr},
+        {R"({"id":"","job":{"id":"own-id","title":"Blank record id"}})", nullptr},
+        {R"({"id":"  ","job":{"title":"White space record id"}})", nullptr},
+        {R"({"job":{"id":" \t","title":"White space own id"}})", nullptr},
+        {R"({"id":"shared-1","job":{"id":"","title":"Record id wins"}})", "shared-1"},
+        {R"({"id":7,"job":{"title":"Number record id"}})", "7"},
+    };
+    for (const auto& c : cases) {
+        const std::string reply =
+            std::string(R"({"jobs":[)") + c.record + R"(,{"id":"shared-next","job":{"title":"Next"}}]})";
+        const QList<JobItem> jobs = sharedJobsFromReply(object(reply.c_str()), "t");
+        ASSERT_EQ(jobs.size(), c.id ? 2 : 1) << c.record;
+        EXPECT_EQ(jobs.last().id, "shared-next") << c.record;
+        if (c.id) {
+            EXPECT_EQ(jobs.first().id, c.id) << c.record;
+            EXPECT_EQ(jobs.first().sharedId, c.id) << c.record;
+        }
+    }
+}
+
 TEST(SharedJobReading, AJobForTheServiceNeverCarriesTheToken) {
     JobItem job;
     job.id = "shared-job-1";

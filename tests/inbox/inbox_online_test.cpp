@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QUrl>
 
 #include "contacts/contact_invitations.h"
+#include "contacts/contact_sync.h"
 #include "contacts/shared_jobs.h"
 #include "inbox/inbox_state.h"
 #include "records/errors.h"
@@ -412,4 +414,69 @@ TEST_F(InboxOnline, AnAcceptedAnswerForAnotherTeamIsNotJoined) {
     refresh(marek());
     EXPECT_TRUE(marek().inboxState().networkRequestOutbox().isEmpty());
     EXPECT_TRUE(marek().teams().isEmpty());
+}
+
+namespace {
+
+// The ids of the unread message items in a person's feed, as the service holds them.
+QStringList unreadMessageItemsOnService(PellivaneState& state) {
+    const QString path = QStringLiteral("/api/inbox?email=") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(state.profile().email)) +
+                         QStringLiteral("&token=") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(state.personalCodeToken()));
+    const json::object reply =
+        await(state.serviceClient().collaborationRequest(path, QStringLiteral("GET"), json::value()));
+    QStringList ids;
+    for (const json::value& item : reply.at("items").as_array())
+        if (json_read::toQString(item.at("kind").as_string()) == u"contact_message" &&
+            json_read::toQString(item.at("status").as_string()) == u"unread")
+            ids << json_read::toQString(item.at("id").as_string());
+    return ids;
+}
+
+}  // namespace
+
+// The service tells of a private message with one unread item per contact, which the
+// conversation entry stands for: reading the conversation, in the inbox or in the
+// conversation itself (also when every message there was read before), acknowledges it.
+TEST_F(InboxOnline, ReadingAConversationAcknowledgesItsMessageItemOnTheService) {
+    answer(marek(), contactRequestToMarek(), true);
+    refresh(olivia());
+    ASSERT_EQ(olivia().contactsState().contacts().size(), 1);
+    await(marek().contactsState().syncContacts());
+    ASSERT_EQ(marek().contactsState().contacts().size(), 1);
+    const QString contactId = marek().contactsState().contacts().first().id;
+
+    for (const bool inInbox : {true, false}) {
+        SCOPED_TRACE(inInbox ? "read in the inbox" : "read in the conversation before");
+        await(olivia().contactsState().sendContactMessage(olivia().contactsState().contacts().first(),
+                                                          QStringLiteral("Site visit at nine?")));
+        refresh(marek());
+        const QStringList items = unreadMessageItemsOnService(marek());
+        ASSERT_EQ(items.size(), 1);
+        const auto conversation = entryOf(marek(), InboxEntryKind::directMessage, false);
+        ASSERT_TRUE(conversation);
+        EXPECT_EQ(conversation->eventIds, items);
+        if (inInbox) {
+            EXPECT_TRUE(conversation->unread);
+            await(marek().inboxState().markInboxEntrySeen(conversation->id));
+        } else {
+            // Every message is marked read already, as it was before the item was acknowledged.
+            QStringList read = marek().readNotificationIds();
+            for (const TeamMessage& m : marek().contactsState().directMessages().value(contactId))
+                read << inboxContactMessageId(contactId, m.id);
+            json::object keys;
+            keys["readNotificationIds"] = seedTexts(read);
+            StateSeed::load(marek(), keys);
+            ASSERT_FALSE(entryOf(marek(), InboxEntryKind::directMessage, false)->unread);
+            await(marek().contactsState().markContactMessagesRead(contactId));
+        }
+        EXPECT_TRUE(unreadMessageItemsOnService(marek()).isEmpty());
+        EXPECT_TRUE(marek().inboxState().inboxPendingReadReceipts().isEmpty());
+        refresh(marek());
+        const auto after = entryOf(marek(), InboxEntryKind::directMessage, false);
+        ASSERT_TRUE(after);
+        EXPECT_FALSE(after->unread);
+        EXPECT_TRUE(after->eventIds.isEmpty());
+    }
 }

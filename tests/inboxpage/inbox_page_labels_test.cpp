@@ -89,6 +89,23 @@ TEST(InboxPageLabels, CardLinesFollowTheEntry) {
     EXPECT_EQ(inboxMessageCount(0), QStringLiteral("0 messages"));
 }
 
+TEST(InboxPageLabels, TheCardSummaryCollapsesEveryUnicodeWhiteSpace) {
+    const struct {
+        const char* body;
+        const char* summary;
+    } cases[] = {
+        {"no\u00a0\u00a0break", "no break"},
+        {"\u3000ideographic\u3000\u3000space\u3000", "ideographic space"},
+        {"thin\u2009\u202f\u205fmix\u2028line\u2029para", "thin mix line para"},
+        {"next\u0085line\u1680ogham\u2000\u200aen", "next line ogham en"},
+        {"\u00a0 \t\u3000", "No additional message."},
+        // Not white space: a zero-width space and a word joiner stay.
+        {"zero\u200bwidth\u2060joiner", "zero\u200bwidth\u2060joiner"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inboxCardSummary(QString::fromUtf8(c.body), 0), QString::fromUtf8(c.summary)) << c.body;
+}
+
 TEST(InboxPageLabels, AnswerSentences) {
     EXPECT_EQ(inboxAnswerFailureText(QStringLiteral("Bad state: This request is already being processed.")),
               QStringLiteral("This request is already being processed."));

@@ -58,6 +58,37 @@ TEST(PreferenceFile, HandlesShareOneCopy) {
     await(std::move(pending));
 }
 
+// Nothing here writes a number, null, an object or a list, but a file may hold one: it is a
+// key that is there (a reader must not take it for a missing one) and a rewrite keeps it.
+TEST(PreferenceFile, ValuesThatAreNeitherTextNorFlagsArePresentAndSurviveRewrites) {
+    const char* original = R"({"n":-12.5e3,"z":null,"o":{"a":[1,{"b\"q":"t\u00e9\n"},true,null],"e":{}},)"
+                           R"("l":[],"big":18446744073709551615,"s":"text","f":false})";
+    QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+    {
+        QFile file(prefsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original);
+    }
+    {
+        PreferenceStore store(prefsPath());
+        for (const char* key : {"n", "z", "o", "l", "big"}) {
+            SCOPED_TRACE(key);
+            EXPECT_TRUE(store.contains(key));
+            EXPECT_FALSE(store.getString(key).has_value());
+            EXPECT_FALSE(store.getBool(key).has_value());
+            EXPECT_FALSE(store.utf8Size(key).has_value());
+        }
+        EXPECT_EQ(store.getString("s"), QString("text"));
+        await(store.setString("added", "new"));
+        await(store.setString("n", "now text"));
+    }
+    boost::json::object expected = boost::json::parse(original).as_object();
+    expected["added"] = "new";
+    expected["n"] = "now text";
+    EXPECT_EQ(readFileObject(prefsPath()), expected);
+    EXPECT_EQ(PreferenceStore(prefsPath()).getString("n"), QString("now text"));
+}
+
 TEST(PreferenceFile, MissingEmptyOrNonObjectFilesReadAsNoKeys) {
     for (const QByteArray& content : {QByteArray(), QByteArray("  \n"), QByteArray("[1,2]")}) {
         QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
@@ -204,7 +235,9 @@ TEST(PreferenceFile, LongTextsStayInTheFileAndReadBackExactly) {
         EXPECT_EQ(store.getUtf8("escaped"), escaped);
         EXPECT_EQ(readInPieces(store, "escaped"), escaped);
         EXPECT_EQ(store.getBool("flag"), true);
-        EXPECT_FALSE(store.contains("n"));
+        // A number is no text, but it is there.
+        EXPECT_TRUE(store.contains("n"));
+        EXPECT_FALSE(store.getUtf8("n").has_value());
     };
     {
         PreferenceStore store(prefsPath());

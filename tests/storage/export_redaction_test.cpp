@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 namespace {
 
 TEST(ExportRedaction, SecretLikeKeyRule) {
@@ -77,6 +79,69 @@ TEST(ExportRedaction, LinksTheStrictParserRejectsLoseSecretParametersToo) {
         const auto redacted = redactVimraExportSecrets(boost::json::value(c.in));
         EXPECT_EQ(redacted.as_string(), c.out) << c.in;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A code as the app writes one: the prefix and the object as unpadded URL-safe base64.
+QString codeOf(const char* prefix, const char* json,
+               QByteArray::Base64Options options = QByteArray::Base64UrlEncoding |
+                                                   QByteArray::OmitTrailingEquals) {
+    return QString::fromLatin1(prefix) + QString::fromLatin1(QByteArray(json).toBase64(options));
+}
+
+QString redactedText(const QString& text) {
+    const auto out = redactVimraExportSecrets(boost::json::value(text.toStdString()));
+    return QString::fromStdString(std::string(out.as_string()));
+}
+
+const QString kMask = QStringLiteral("[invitation code removed]");
+
+TEST(ExportRedaction, InvitationCodesThatHoldASecretAreMaskedWhereverTheyStand) {
+    const QString team = codeOf("QD1-", R"({"v":1,"id":"team-1","token":"MEMBER-TOKEN","name":"Site"})");
+    const QString contact =
+        codeOf("QDC1-", R"({"v":1,"id":"contact-1","token":"CONTACT-TOKEN","kind":"contact"})");
+    const QString nested = codeOf(
+        "QD1-", (R"({"v":1,"id":"t","token":null,"message":")" + contact.toStdString() + R"("})").c_str());
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {team, kMask},
+        {"Join us: " + team + ", then say hi", "Join us: " + kMask + ", then say hi"},
+        {"qd1-" + team.mid(4), kMask},
+        {"See " + contact + "\n" + contact, "See " + kMask + "\n" + kMask},
+        {"https://brelt.test/app#contact=" + contact, "https://brelt.test/app#contact=" + kMask},
+        {"https://brelt.test/app#contact=" +
+             QString::fromLatin1(QUrl::toPercentEncoding(contact.mid(5) + "==")),
+         "https://brelt.test/app#contact=" + kMask},
+        {codeOf("QD1-", R"({"id":"t","token":"T"})", QByteArray::Base64Encoding), kMask},
+        // Cut short, or run into the next word: most of the token is still there.
+        {team.left(team.size() - 10), kMask},
+        {team + "Thanks", kMask},
+        {nested, kMask},
+        {codeOf("QDT1-", R"({"id":"team-1","token":"JOIN"})"), kMask},
+        // A secret-like key counts whatever it holds.
+        {codeOf("QD1-", R"({"v":1,"id":"t","token":null})"), kMask},
+        // Nothing secret inside: a reusable team code names its team only.
+        {codeOf("QDT1-", R"({"id":"team-1","name":"Site"})"),
+         codeOf("QDT1-", R"({"id":"team-1","name":"Site"})")},
+        // Not codes at all, and the personal code, which is meant to be shared.
+        {"QD1-report for the QDC1-x site", "QD1-report for the QDC1-x site"},
+        {"Reach me at QDU-OLIVI-ABCD2345", "Reach me at QDU-OLIVI-ABCD2345"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redactedText(c.in), c.out) << c.in.toStdString();
+
+    // In any text field of a stored record; the input is not changed.
+    const boost::json::value item = boost::json::parse(R"({"payload":{"invitationCode":")" +
+                                                       team.toStdString() + R"(","teamName":"Site"}})");
+    const auto copy = item;
+    EXPECT_EQ(redactVimraExportSecrets(item).at("payload").at("invitationCode").as_string(),
+              kMask.toStdString());
+    EXPECT_EQ(redactVimraExportSecrets(item).at("payload").at("teamName").as_string(), "Site");
+    EXPECT_EQ(item, copy);
 }
 
 }  // namespace

@@ -16,20 +16,24 @@
 
 namespace brelt::test {
 
-// Hands visit(name, data, size) every committed input of the target; with seedsOnly the
-// reproducers the fuzzer once failed on (kept as "crash-…") are passed over.
+// Hands visit(name, data, size) every committed input of the target: its fuzz corpus, then
+// the large inputs kept out of that corpus (tests/fixtures/fuzz_replay/<target>), which would
+// slow every round of the fuzzer to a crawl but must go on being read as they were. With
+// seedsOnly the reproducers the fuzzer once failed on (kept as "crash-…") are passed over.
 template <typename Visit>
 void forEachFuzzInput(const QString& target, Visit visit, bool seedsOnly = false) {
     const QDir corpus(QStringLiteral(BRELT_SOURCE_DIR "/fuzz/corpus/") + target);
-    const QStringList inputs = corpus.entryList(QDir::Files);
-    ASSERT_FALSE(inputs.isEmpty()) << corpus.path().toStdString();
-    for (const QString& name : inputs) {
-        if (seedsOnly && name.startsWith(u"crash-")) continue;
-        QFile file(corpus.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray bytes = file.readAll();
-        visit(name, reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-              static_cast<std::size_t>(bytes.size()));
+    ASSERT_FALSE(corpus.entryList(QDir::Files).isEmpty()) << corpus.path().toStdString();
+    const QDir heavy(QStringLiteral(BRELT_FIXTURES_DIR "/fuzz_replay/") + target);
+    for (const QDir& folder : {corpus, heavy}) {
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            if (seedsOnly && name.startsWith(u"crash-")) continue;
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            const QByteArray bytes = file.readAll();
+            visit(name, reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                  static_cast<std::size_t>(bytes.size()));
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 #include "support/coro.h"
 #include "training/training_progress_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <boost/json/parse.hpp>
@@ -103,6 +106,40 @@ TEST(TrainingProgressStore, UnreadableStoredValuesBlockEveryWriteAndStayUntouche
                   "Saved training progress is not available. Please retry loading.");
         EXPECT_THROW(s.exportJson(), StateError);
         EXPECT_EQ(stored(kAda), value);
+    }
+}
+
+// The preference file holds the value as JSON, so progress may be stored as something other
+// than text: that is as unreadable as damaged text, and it stays while others write beside it.
+TEST(TrainingProgressStore, AStoredValueThatIsNotTextIsALoadErrorAndIsKept) {
+    const QString key = TrainingProgressStore::preferencesKey(kAda);
+    const QString path = createWorkspacePreferences().filePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    for (const char* value : {R"({"schema":1,"paths":{}})", "12", "true", "null", "[]"}) {
+        SCOPED_TRACE(value);
+        // Written while no handle on the file is open, so the store reads it from disk.
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("{\"" + key.toUtf8() + "\":" + value + "}");
+        }
+        {
+            TrainingProgressStore s;
+            await(s.load(kAda));
+            EXPECT_FALSE(s.loaded());
+            EXPECT_TRUE(s.loadError().has_value());
+            EXPECT_EQ(errorOf(s.visit(fire(), "practice")),
+                      "Saved training progress is not available. Please retry loading.");
+            // Another account's progress is written beside it.
+            TrainingProgressStore bob;
+            await(bob.load(QStringLiteral("bob@northfield.example")));
+            await(bob.visit(fire(), "practice"));
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const boost::json::object written = boost::json::parse(file.readAll().toStdString()).as_object();
+        EXPECT_EQ(written.at(key.toStdString()), boost::json::parse(value));
+        EXPECT_EQ(written.size(), 2u);
     }
 }
 
