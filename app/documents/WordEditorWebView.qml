@@ -79,5 +79,6 @@ WebEngineView {
     Connections {
         target: view.editorState
         function onScriptRequested(source) { view.runJavaScript(source) }
+        function onKeyboardReturned() { view.forceActiveFocus() }
     }
 }

@@ -22,6 +22,37 @@ SaveFileDialog*& testDialog() {
     return dialog;
 }
 
+QQuickItem* visibleItemNamed(QQuickItem* from, const QString& name) {
+    if (!from || !from->isVisible()) return nullptr;
+    if (from->objectName() == name) return from;
+    const QList<QQuickItem*> children = from->childItems();
+    // The newest dialog is the last one added.
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem* hit = visibleItemNamed(*it, name)) return hit;
+    return nullptr;
+}
+
+QQuickItem* buttonLabelled(QQuickItem* from, const QString& label) {
+    if (!from) return nullptr;
+    if (from->metaObject()->indexOfSignal("clicked()") >= 0 && from->property("text").toString() == label)
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* hit = buttonLabelled(child, label)) return hit;
+    return nullptr;
+}
+
+// The toolkit's own dialog, used where the platform has none, saves only from its button;
+// Enter in its name field saves as well, as a platform's dialog does.
+void saveOnEnter(QQuickWindow* window, const QString& acceptLabel, QObject* owner) {
+    QQuickItem* field = visibleItemNamed(window->contentItem(), QStringLiteral("fileNameTextField"));
+    if (!field || field->metaObject()->indexOfSignal("accepted()") < 0) return;
+    // The button sits in the same footer as the field.
+    QQuickItem* button = buttonLabelled(field->parentItem(), acceptLabel);
+    if (!button) return;
+    auto* pressing = new EnterPressesButton(button, owner);
+    QObject::connect(field, SIGNAL(accepted()), pressing, SLOT(press()));
+}
+
 // The toolkit's file dialog in save mode, native where the platform has one.
 class PlatformSaveFileDialog final : public SaveFileDialog {
 public:
@@ -61,6 +92,7 @@ public:
         QObject::connect(dialog, SIGNAL(accepted()), outcome, SLOT(accept()));
         QObject::connect(dialog, SIGNAL(rejected()), outcome, SLOT(reject()));
         QMetaObject::invokeMethod(dialog, "open");
+        saveOnEnter(context->window(), dialog->property("acceptLabel").toString(), outcome);
         const bool accepted = co_await qCoro(outcome, &DialogOutcome::done);
         if (!guard || !accepted) {
             if (guard) guard->deleteLater();
@@ -88,6 +120,12 @@ private:
 };
 
 }  // namespace
+
+void EnterPressesButton::press() {
+    if (!button_ || !button_->property("enabled").toBool()) return;
+    // The button's own click signal, as a press on it sends.
+    QMetaObject::invokeMethod(button_, "clicked", Qt::QueuedConnection);
+}
 
 SaveFileDialog& SaveFileDialog::platform() {
     static PlatformSaveFileDialog dialog;

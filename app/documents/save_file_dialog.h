@@ -52,6 +52,21 @@ signals:
     void done(bool accepted);
 };
 
+// Presses a dialog's accept button when Enter is pressed in its name field, queued so that the
+// field has handed its text to the dialog first. Does nothing while the button is disabled.
+class EnterPressesButton : public QObject {
+    Q_OBJECT
+
+public:
+    EnterPressesButton(QObject* button, QObject* parent) : QObject(parent), button_(button) {}
+
+public slots:
+    void press();
+
+private:
+    QPointer<QObject> button_;
+};
+
 // The same for a dialog that closes with a value.
 class ValueOutcome : public QObject {
     Q_OBJECT

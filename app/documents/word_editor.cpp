@@ -208,6 +208,12 @@ void WordEditorState::showEditorNotice(const QString& text) {
     script(QStringLiteral("notice(") + jsonString(text) + QStringLiteral(")"));
 }
 
+void WordEditorState::returnKeyboard() {
+    // The page keeps its caret in the document while a dialog is open (no button of it takes
+    // the keyboard), so the view taking the keyboard back puts the typing there again.
+    if (!closed_) emit keyboardReturned();
+}
+
 // ---- Messages ------------------------------------------------------------------------------
 
 std::optional<boost::json::object> WordEditorState::decodeMessage(const QVariant& raw) {
@@ -398,8 +404,16 @@ QCoro::Task<void> WordEditorState::pickImage() {
                           QStringLiteral("gif"), QStringLiteral("webp")};
     request.context = context_;
     auto choosing = OpenFileDialog::platform().open(std::move(request));
-    const QStringList chosen = co_await choosing;
-    if (chosen.isEmpty() || !self) co_return;
+    QStringList chosen;
+    try {
+        chosen = co_await choosing;
+    } catch (...) {
+        if (self) returnKeyboard();
+        throw;
+    }
+    if (!self) co_return;
+    returnKeyboard();
+    if (chosen.isEmpty()) co_return;
     const std::optional<QString> path = chosen.first();
     auto reading = runInBackground([file = *path]() { return readPicture(file); });
     const QString uri = co_await reading;
@@ -428,7 +442,15 @@ QCoro::Task<void> WordEditorState::exportDocument(boost::json::object message) {
     request.context = context_;
     request.chooseOnly = true;
     auto choosing = SaveFileDialog::platform().save(std::move(request));
-    const std::optional<QString> chosen = co_await choosing;
+    std::optional<QString> chosen;
+    try {
+        chosen = co_await choosing;
+    } catch (...) {
+        if (self) returnKeyboard();
+        throw;
+    }
+    if (!self) co_return;
+    returnKeyboard();
     if (!chosen) co_return;
 
     auto building = buildWordDocument(std::move(data), std::move(list));

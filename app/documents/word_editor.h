@@ -134,6 +134,8 @@ signals:
     void scriptRequested(const QString& source);
     // The editor has closed; the view closes its dialog.
     void closeRequested();
+    // One of the editor's dialogs has closed: the view takes the keyboard back for the page.
+    void keyboardReturned();
 
 private:
     static std::optional<boost::json::object> decodeMessage(const QVariant& raw);
@@ -145,6 +147,7 @@ private:
     void stop(const QString& message);
     void script(const QString& source);
     void showEditorNotice(const QString& text);
+    void returnKeyboard();
     WordEditorSave effectiveSave();
 
     QString title_;

@@ -770,9 +770,17 @@ QString WordWriter::runs(HtmlNode* node, const RunProperties& inherited) {
         for (const auto& entry : inherited) properties += entry.second;
         QString text = node->text;
         text.remove(QChar(0x200B));
-        return QStringLiteral("<w:r><w:rPr>") + properties +
-               QStringLiteral("</w:rPr><w:t xml:space=\"preserve\">") + x(text) +
-               QStringLiteral("</w:t></w:r>");
+        // A tab typed in the editor is a tab stop in the document, not a blank in its text.
+        QString content;
+        const QStringList pieces = text.split(u'\t');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0) content += QStringLiteral("<w:tab/>");
+            if (!pieces[i].isEmpty() || pieces.size() == 1)
+                content +=
+                    QStringLiteral("<w:t xml:space=\"preserve\">") + x(pieces[i]) + QStringLiteral("</w:t>");
+        }
+        return QStringLiteral("<w:r><w:rPr>") + properties + QStringLiteral("</w:rPr>") + content +
+               QStringLiteral("</w:r>");
     }
     if (!node->isElement()) return {};
     const QString& name = node->tag;

@@ -4,6 +4,7 @@
 #include "service/account_session.h"
 
 #include "platform/preference_file.h"
+#include "records/account_key.h"
 #include "service/personal_identity.h"
 #include "service/service_client.h"
 #include "state/app_state.h"
@@ -73,16 +74,15 @@ QCoro::Task<std::optional<QString>> AccountSession::signIn(QString email, QStrin
         const json::object account = accountOf(reply);
         if (token.isEmpty() || !admitted(account)) co_return kNoBetaAccess;
 
-        AccountProfile profile;
-        profile.name = jsonTextField(account, "name").value_or(displayNameFromEmail(key));
-        profile.email = jsonTextField(account, "email").value_or(key);
+        const QString name = jsonTextField(account, "name").value_or(displayNameFromEmail(key));
+        const QString accountEmail = jsonTextField(account, "email").value_or(key);
         // The slow derivation runs before anything changes, so the sign-in lands at once.
-        auto derivation = PersonalIdentity::derivePersonalIdentityToken(profile.email, password);
+        auto derivation = PersonalIdentity::derivePersonalIdentityToken(accountEmail, password);
         const QString derivedToken = co_await derivation;
         if (!self) co_return kSignInFailed;
 
         sessionToken_ = token;
-        profile_ = profile;
+        profile_ = profileForSignIn(profile_, name, accountEmail);
         core_.state().identity().applyStablePersonalIdentity(derivedToken);
         core_.state().serviceClient().forgetNetworkProfile();
         authenticated_ = true;
@@ -251,6 +251,22 @@ void AccountSession::registerKeys(SnapshotKeys& keys) {
             const boost::json::value* paused = s.if_contains("workspaceSyncPaused");
             workspaceSyncPaused_ = paused && paused->is_bool() && paused->get_bool();
         });
+}
+
+AccountProfile AccountSession::profileForSignIn(const AccountProfile& stored, const QString& name,
+                                                const QString& email) {
+    // Signing in again to the account the profile belongs to keeps what the person entered
+    // (and what their contacts were shown); only another account starts afresh.
+    if (accountKey(stored.email) == accountKey(email)) {
+        AccountProfile kept = stored;
+        kept.name = name;
+        kept.email = email;
+        return kept;
+    }
+    AccountProfile fresh;
+    fresh.name = name;
+    fresh.email = email;
+    return fresh;
 }
 
 QString AccountSession::displayNameFromEmail(const QString& email) {

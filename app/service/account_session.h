@@ -47,6 +47,10 @@ public:
     QCoro::Task<void> resumeWorkspaceSync();
 
     static QString displayNameFromEmail(const QString& email);
+    // The profile after a sign-in with the account's name and e-mail: the stored one with
+    // those two refreshed when it belongs to the same account, else a new one of just those.
+    static AccountProfile profileForSignIn(const AccountProfile& stored, const QString& name,
+                                           const QString& email);
 
     void registerKeys(SnapshotKeys& keys) override;
     void clearLocalData() override { workspaceSyncPaused_ = true; }

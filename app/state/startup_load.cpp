@@ -178,6 +178,18 @@ QCoro::Task<void> PellivaneState::initialise() {
     }
 
     storage_->setLocalResetPending(store_->getBool(PreferenceKeys::localResetPending).value_or(false));
+    if (!localResetPending() && store_->contains(PreferenceKeys::localResetManifest)) {
+        // A list of files without its pending flag was left by a reset that stopped before
+        // it deleted anything (older versions wrote the two apart): the workspace is whole,
+        // and the next reset, of whichever account, makes its own list.
+        try {
+            auto dropped = store_->remove(PreferenceKeys::localResetManifest);
+            co_await dropped;
+        } catch (const BreltError&) {
+            // The copy already holds the removal; the next rewrite stores it.
+        }
+        if (!self) co_return;
+    }
     if (localResetPending()) {
         try {
             auto reset = storage_->resetLocalAccountData();

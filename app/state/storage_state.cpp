@@ -200,6 +200,10 @@ QCoro::Task<void> VimraStorageState::resetSteps(QString owner,
     if (isLink(library)) throw FileSystemError(kLinkedLibrary, library);
     step(11);
     QStringList paths;
+    // The list of files and the pending flag reach the file in one rewrite: a list stored
+    // without its flag would outlive a stop and be taken for this or another account's
+    // unfinished reset.
+    std::vector<PreferenceStore::Entry> marks;
     if (const auto stored = core_.store()->getUtf8(PreferenceKeys::localResetManifest)) {
         const LocalResetManifest manifest = LocalResetManifest::fromJsonText(*stored);
         if (manifest.owner != owner) throw StateError(kOtherAccountManifest);
@@ -208,13 +212,13 @@ QCoro::Task<void> VimraStorageState::resetSteps(QString owner,
         const LocalResetManifest manifest{
             owner, collectResetPaths(core_.state().libraryItems(), core_.state().teams(), library,
                                      teamDocumentRoot())};
-        auto writing = core_.store()->set({{PreferenceKeys::localResetManifest, manifest.toJsonText()}});
-        co_await writing;
+        marks.push_back({PreferenceKeys::localResetManifest, manifest.toJsonText()});
         paths = manifest.libraryPaths;
     }
+    marks.push_back({PreferenceKeys::localResetPending, true});
     step(12);
-    auto pending = core_.store()->setBool(PreferenceKeys::localResetPending, true);
-    co_await pending;
+    auto marking = core_.store()->set(marks);
+    co_await marking;
     step(13);
     core_.undo().discard();
     core_.state().assistantState().stopProgressTimer();
@@ -250,10 +254,9 @@ QCoro::Task<void> VimraStorageState::resetSteps(QString owner,
     storageNotice_.reset();
     startupNotices_.clear();
     step(20);
-    auto manifestRemoval = core_.store()->remove(PreferenceKeys::localResetManifest);
-    co_await manifestRemoval;
-    auto pendingRemoval = core_.store()->remove(PreferenceKeys::localResetPending);
-    co_await pendingRemoval;
+    auto unmarking = core_.store()->set({{PreferenceKeys::localResetManifest, std::monostate()},
+                                         {PreferenceKeys::localResetPending, std::monostate()}});
+    co_await unmarking;
     step(21);
     localResetPending_ = false;
     localResetInProgress_ = false;

@@ -7,6 +7,8 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -34,9 +36,14 @@ constexpr auto kChecked =
     "partnership or "
     "guarantee. Course fees, availability and requirements can change.";
 
+// An address is a link to itself, so a reader opens it with a click instead of retyping it.
+QString addressLink(const QString& address) {
+    return QStringLiteral("<a href=\"%1\">%1</a>").arg(esc(address));
+}
+
 QString sourceLine(const TrainingSource& source) {
     return QStringLiteral("<li><b>%1</b> (%2)<br/><span class=\"muted\">%3</span></li>")
-        .arg(esc(source.title), esc(source.publisher), esc(source.address));
+        .arg(esc(source.title), esc(source.publisher), addressLink(source.address));
 }
 
 QString boxed(const QString& inner) {
@@ -89,7 +96,7 @@ QString trainingGuideHtml(const TrainingPath& path) {
     for (const TrainingProvider& provider : path.providers) {
         h += QStringLiteral("<h3>%1 · %2</h3>").arg(esc(provider.course), esc(provider.organisation));
         h += QStringLiteral("<p>%1</p><p><i>%2</i></p><p class=\"muted\">%3</p>")
-                 .arg(esc(provider.description), esc(provider.award), esc(provider.address));
+                 .arg(esc(provider.description), esc(provider.award), addressLink(provider.address));
     }
     h += QStringLiteral("<h2>All sources</h2><ul>");
     for (const TrainingSource& source : path.sources) h += sourceLine(source);
@@ -147,6 +154,27 @@ QString trainingWorkbookHtml(const TrainingPath& path) {
 
 namespace {
 
+// Links are set letter by letter: the font's ligatures would put one glyph for "fi" or "fl"
+// into the page, and an address copied out of it would hold that glyph instead of the letters.
+void setLinksUnshaped(QTextDocument& document) {
+    QList<std::pair<int, int>> links;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isAnchor())
+                links.append({fragment.position(), fragment.length()});
+        }
+    }
+    QTextCharFormat plain;
+    plain.setFontStyleStrategy(QFont::PreferNoShaping);
+    for (const auto& [position, length] : links) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(plain);
+    }
+}
+
 // Lays the text out in pages of the writer's printable area, so printing keeps these pages.
 void layOut(QTextDocument& document, QPdfWriter& writer, const QString& html) {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -154,6 +182,7 @@ void layOut(QTextDocument& document, QPdfWriter& writer, const QString& html) {
     document.setDefaultFont(font);
     document.documentLayout()->setPaintDevice(&writer);
     document.setHtml(html);
+    setLinksUnshaped(document);
     document.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
 }
 

@@ -64,7 +64,7 @@
   var STYLES = ["color", "background-color", "background", "font-weight", "font-style", "text-decoration",
     "font-size", "font-family", "text-align", "margin-left", "margin-right", "margin-top", "margin-bottom",
     "line-height", "width", "height", "max-height", "vertical-align", "padding", "padding-top", "padding-right",
-    "padding-bottom", "padding-left"];
+    "padding-bottom", "padding-left", "white-space"];
   var PICTURE = /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+\/=\s]+$/;
   var LINK = /^(https?:|mailto:)/i;
 
@@ -293,10 +293,17 @@
     if (selection.rangeCount && editorElement.contains(selection.anchorNode)) savedRange = selection.getRangeAt(0).cloneRange();
   }
 
+  // The keyboard back in the document: the caret stays where it is when it is in the
+  // document, else it returns to where it last was there.
   function restoreSelection() {
-    editorElement.focus();
-    if (!savedRange) return;
     var selection = window.getSelection();
+    var inDocument = selection.rangeCount && editorElement.contains(selection.anchorNode);
+    editorElement.focus({ preventScroll: true });
+    if (inDocument) {
+      rememberSelection();
+      return;
+    }
+    if (!savedRange) return;
     selection.removeAllRanges();
     selection.addRange(savedRange);
   }
@@ -346,26 +353,72 @@
     rememberSelection();
   }
 
-  // Tab and Shift+Tab in a table go to the next or previous cell, its text selected; at
-  // either end of the table the caret stays in its cell rather than leaving the page.
-  function moveBetweenCells(event) {
+  function caretElement() {
     var selection = window.getSelection();
-    if (!selection.rangeCount) return false;
+    if (!selection.rangeCount) return null;
     var node = selection.anchorNode;
     var element = node && node.nodeType === Node.ELEMENT_NODE ? node : node && node.parentElement;
-    var cell = element && element.closest ? element.closest("td, th") : null;
-    if (!cell || !editorElement.contains(cell)) return false;
-    event.preventDefault();
-    var cells = Array.prototype.slice.call(cell.closest("table").querySelectorAll("td, th"));
-    var next = cells[cells.indexOf(cell) + (event.shiftKey ? -1 : 1)];
-    if (!next) return true;
+    return element && editorElement.contains(element) ? element : null;
+  }
+
+  function putCaretIn(cell, selectText) {
     var range = document.createRange();
-    range.selectNodeContents(next);
-    if (!next.textContent) range.collapse(true);
+    range.selectNodeContents(cell);
+    if (!selectText || !cell.textContent) range.collapse(true);
+    var selection = window.getSelection();
     selection.removeAllRanges();
     selection.addRange(range);
     rememberSelection();
-    return true;
+  }
+
+  // A row like the table's last one, its cells empty.
+  function appendRow(table) {
+    var rows = table.querySelectorAll("tr");
+    var last = rows[rows.length - 1];
+    var row = document.createElement("tr");
+    for (var c = last.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.localName !== "td" && c.localName !== "th") continue;
+      var cell = document.createElement("td");
+      if (c.hasAttribute("colspan")) cell.setAttribute("colspan", c.getAttribute("colspan"));
+      cell.appendChild(document.createElement("br"));
+      row.appendChild(cell);
+    }
+    last.parentNode.insertBefore(row, last.nextSibling);
+    return row;
+  }
+
+  // Tab and Shift+Tab in a table go to the next or previous cell, its text selected; Tab in
+  // the last cell adds a row, and Shift+Tab in the first keeps the caret there. Elsewhere Tab
+  // types a tab (the exported document has one list level, so it nests nothing) and Shift+Tab
+  // does nothing. Either way the keyboard never leaves the page for the toolbar.
+  function handleTab(event) {
+    event.preventDefault();
+    if (readOnly) return;
+    var element = caretElement();
+    if (!element) return;
+    var cell = element.closest("td, th");
+    if (cell && editorElement.contains(cell)) {
+      var table = cell.closest("table");
+      var cells = Array.prototype.slice.call(table.querySelectorAll("td, th")).filter(function (c) {
+        return c.closest("table") === table;
+      });
+      var at = cells.indexOf(cell);
+      if (event.shiftKey) {
+        if (at > 0) putCaretIn(cells[at - 1], true);
+        return;
+      }
+      if (at + 1 < cells.length) {
+        putCaretIn(cells[at + 1], true);
+        return;
+      }
+      putCaretIn(appendRow(table).firstElementChild, false);
+      scheduleChange();
+      return;
+    }
+    if (event.shiftKey) return;
+    document.execCommand("insertText", false, "\t");
+    rememberSelection();
+    scheduleChange();
   }
 
   function markBreaks() {
@@ -446,6 +499,7 @@
     editorElement.addEventListener("drop", handlePaste);
     editorElement.addEventListener("dragover", function (event) { if (readOnly) event.preventDefault(); });
     editorElement.addEventListener("keyup", rememberSelection);
+    document.addEventListener("selectionchange", rememberSelection);
     editorElement.addEventListener("mouseup", rememberSelection);
     // A press anywhere on the page around the text (the margins, below the last line) puts
     // the caret in the document instead of nowhere.
@@ -455,7 +509,7 @@
       focusDocument(event.clientX, event.clientY);
     });
     editorElement.addEventListener("keydown", function (event) {
-      if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) moveBetweenCells(event);
+      if (event.key === "Tab" && !event.ctrlKey && !event.altKey && !event.metaKey) handleTab(event);
     });
     // Links are edited here, never followed.
     editorElement.addEventListener("click", function (event) {
@@ -477,8 +531,12 @@
     settingsForm.addEventListener("change", readSettingsForm);
     settingsForm.addEventListener("submit", function (event) { event.preventDefault(); });
 
-    document.querySelectorAll("[data-command]").forEach(function (button) {
+    // A press on a button of the bar or the toolbar leaves the keyboard in the document, so
+    // the next key typed goes to the text and never presses that button again.
+    document.querySelectorAll(".bar button, #tools button").forEach(function (button) {
       button.addEventListener("mousedown", function (event) { event.preventDefault(); });
+    });
+    document.querySelectorAll("[data-command]").forEach(function (button) {
       button.addEventListener("click", function () { command(button.getAttribute("data-command")); });
     });
     document.getElementById("block").addEventListener("change", function () {
@@ -486,12 +544,20 @@
       this.value = "p";
     });
     document.getElementById("picture").addEventListener("click", function () {
-      rememberSelection();
+      restoreSelection();
       post("image");
     });
     document.getElementById("table").addEventListener("click", function () {
+      if (readOnly) return;
+      var before = Array.prototype.slice.call(editorElement.querySelectorAll("table"));
       var row = "<tr><td><br></td><td><br></td><td><br></td></tr>";
       insertHtml("<table style=\"width:100%\"><tbody>" + row + row + row + "</tbody></table><p><br></p>");
+      // Typing goes on in the new table's first cell.
+      var added = Array.prototype.filter.call(editorElement.querySelectorAll("table"), function (table) {
+        return before.indexOf(table) < 0;
+      });
+      var first = added.length ? added[0].querySelector("td, th") : null;
+      if (first) putCaretIn(first, false);
     });
     document.getElementById("page-break").addEventListener("click", function () {
       insertHtml("<div class=\"break\" contenteditable=\"false\"><br></div><p><br></p>");
@@ -527,7 +593,7 @@
       }
       if (event.key === "Escape") {
         event.preventDefault();
-        if (!linkEntry.hidden) { linkEntry.hidden = true; return; }
+        if (!linkEntry.hidden) { linkEntry.hidden = true; restoreSelection(); return; }
         document.querySelector("#close").click();
       }
     });

@@ -326,6 +326,83 @@ TEST_P(StorageReset, ResumesAndDeletesExactlyTheManifestsFiles) {
 INSTANTIATE_TEST_SUITE_P(EveryStep, StorageReset,
                          ::testing::Values(5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21));
 
+// A reset stopped at a step, a fresh start on the same files, then a Library file added and the
+// next reset by the same person or by another account on the device: it must finish and take
+// the workspace as it is now, whatever the stopped one left in the preference file.
+enum class NextAccount { Same, Other };
+class StoppedResetThenAnother : public ::testing::TestWithParam<std::tuple<int, NextAccount>> {};
+
+TEST_P(StoppedResetThenAnother, TheNextResetEndsWhole) {
+    const auto [stopAt, next] = GetParam();
+    QString first;
+    {
+        auto state = startState();
+        seedEmail(*state, "ada@example.com");
+        first = writeFile(state->libraryRoot() + "/first.txt", "1");
+        seedLibrary(*state, {libraryFile("first", first)});
+        await(A::persist(*state));
+        A::stopResetAt(*state, stopAt);
+        EXPECT_EQ(errorOf([&] { await(state->storage().resetLocalAccountData()); }), "Stopped for the test.");
+    }
+    auto restarted = startState();
+    EXPECT_FALSE(restarted->localResetPending()) << restarted->storageNoticeText().toStdString();
+    {
+        // Either the restart finished the stopped reset or nothing of it is left.
+        const PreferenceStore prefs = preferences();
+        EXPECT_FALSE(prefs.contains("pellivane.localResetManifest"));
+        EXPECT_FALSE(prefs.contains("pellivane.localResetPending"));
+    }
+    const bool finished = restarted->libraryItems().isEmpty();
+    EXPECT_EQ(finished, !QFileInfo::exists(first));
+
+    seedEmail(*restarted, next == NextAccount::Same ? "ada@example.com" : "ben@example.com");
+    const QString added = writeFile(restarted->libraryRoot() + "/added.txt", "2");
+    QList<LibraryItem> items = restarted->libraryItems();
+    items << libraryFile("added", added);
+    seedLibrary(*restarted, items);
+    EXPECT_EQ(errorOf([&] { await(restarted->storage().resetLocalAccountData()); }), "no error");
+    EXPECT_FALSE(restarted->localResetPending());
+    EXPECT_FALSE(restarted->localResetInProgress());
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(added));
+    EXPECT_TRUE(restarted->libraryItems().isEmpty());
+    const PreferenceStore prefs = preferences();
+    EXPECT_FALSE(prefs.contains("pellivane.localResetManifest"));
+    EXPECT_FALSE(prefs.contains("pellivane.localResetPending"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStepAndAccount, StoppedResetThenAnother,
+                         ::testing::Combine(::testing::Values(5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                                              19, 20, 21),
+                                            ::testing::Values(NextAccount::Same, NextAccount::Other)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, NextAccount>>& info) {
+                             return "Step" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) == NextAccount::Same ? "SameAccount"
+                                                                                  : "OtherAccount");
+                         });
+
+// A preference file from an older version that stopped between its two writes holds the list
+// without the flag: the start drops it, and another account's reset goes ahead.
+TEST(StorageResetGuard, AListWithoutItsFlagIsDroppedAtStart) {
+    QString a;
+    {
+        auto state = startState();
+        a = writeFile(state->libraryRoot() + "/a.txt", "a");
+        seedEmail(*state, "ada@example.com");
+        seedLibrary(*state, {libraryFile("a", a)});
+        await(A::persist(*state));
+        auto prefs = preferences();
+        await(prefs.set({{"pellivane.localResetManifest",
+                          QByteArray(R"({"version":2,"owner":"someone@else.example","libraryPaths":[]})")}}));
+    }
+    auto restarted = startState();
+    EXPECT_FALSE(preferences().contains("pellivane.localResetManifest"));
+    EXPECT_EQ(restarted->libraryItems().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(errorOf([&] { await(restarted->storage().resetLocalAccountData()); }), "no error");
+    EXPECT_FALSE(QFileInfo::exists(a));
+}
+
 TEST(StorageResetGuard, AManifestOfAnotherAccountDeletesNothing) {
     const QString appData = brelt::test::appDataDir();
     QString a;

@@ -283,7 +283,7 @@ TEST_F(WebViewEditor, TheDocumentKeepsTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return webView() != nullptr; }, 20000))
         << state->failureText().toStdString();
     ASSERT_TRUE(
-        waitForPage("document.querySelectorAll('#document td').length === 4 && "
+        waitForPage("document.querySelectorAll('#document td').length === 4 && document.hasFocus() && "
                     "document.activeElement === document.getElementById('document')"));
     QQuickItem* view = webView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasActiveFocus(); }, 5000));
@@ -323,13 +323,18 @@ TEST_F(WebViewEditor, TheDocumentKeepsTheKeyboard) {
     QTest::keyClick(host, Qt::Key_Tab);
     type("b2");
     ASSERT_TRUE(waitForPage("document.querySelectorAll('#document td')[3].textContent === 'b2'"));
-    QTest::keyClick(host, Qt::Key_Tab);  // the last cell: the caret stays
-    type("!");
-    ASSERT_TRUE(waitForPage("document.querySelectorAll('#document td')[3].textContent === 'b2!'"));
     QTest::keyClick(host, Qt::Key_Backtab, Qt::ShiftModifier);
     type("A2");  // the previous cell's text was selected, so it is replaced
     ASSERT_TRUE(waitForPage("document.querySelectorAll('#document td')[2].textContent === 'A2'"));
     EXPECT_EQ(text("#document td"), QString("a1"));
+    // Tab in the last cell adds a row and goes on in its first cell.
+    QTest::keyClick(host, Qt::Key_Tab);
+    QTest::keyClick(host, Qt::Key_Tab);
+    type("!");
+    ASSERT_TRUE(
+        waitForPage("document.querySelectorAll('#document tr').length === 3 && "
+                    "document.querySelectorAll('#document td')[4].textContent === '!' && "
+                    "document.querySelectorAll('#document td')[3].textContent === 'b2'"));
 
     // Select-all covers the document and nothing of the toolbar.
     QTest::keyClick(host, Qt::Key_A, Qt::ControlModifier);
@@ -342,6 +347,107 @@ TEST_F(WebViewEditor, TheDocumentKeepsTheKeyboard) {
               true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 10000));
     screenshot("word-editor-focus");
+}
+
+// Table, then words with Tab between them: they land in the new table's cells, row after row.
+// Outside a table Tab types a tab and Shift+Tab does nothing: the keyboard never leaves the
+// document for the toolbar, and a toolbar button leaves it in the document.
+TEST_F(WebViewEditor, ANewTableTakesTheWordsAndTabNeverLeavesTheDocument) {
+    const QString html = "<p>Intro.</p><ul><li>One</li><li>Two</li></ul><p>Last.</p>";
+    WordEditorState* state = open({{"title", "Checks"},
+                                   {"plainText", "Intro."},
+                                   {"document", QVariantMap{{"html", html}, {"plain", "Intro."}}}});
+    ASSERT_NE(state, nullptr);
+    QList<boost::json::object> saved;
+    state->setOnSave([&saved](boost::json::object map) -> QCoro::Task<void> {
+        saved.append(map);
+        co_return;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webView() != nullptr; }, 20000))
+        << state->failureText().toStdString();
+    // The page takes keys once it has the window's focus.
+    ASSERT_TRUE(
+        waitForPage("document.hasFocus() && document.activeElement === document.getElementById('document')"));
+    QQuickItem* view = webView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasActiveFocus(); }, 5000));
+    const auto type = [&](const std::string& text) {
+        for (const char c : text) QTest::keyClick(host, c);
+    };
+    // A press where the page script says, in the page's own coordinates.
+    const auto clickAt = [&](const QString& where) {
+        const QVariantList at = js("(function(){ var r = " + where +
+                                   ".getBoundingClientRect();"
+                                   " return [r.left, r.top, r.width, r.height]; })()")
+                                    .toList();
+        if (at.size() != 4) return false;
+        const QPointF point(at[0].toDouble() + at[2].toDouble() / 2, at[1].toDouble() + at[3].toDouble() / 2);
+        QTest::mouseMove(host, view->mapToScene(point).toPoint());
+        QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, view->mapToScene(point).toPoint());
+        return true;
+    };
+    const QString inDocument = "document.activeElement === document.getElementById('document')";
+
+    // The caret at the end of the last line, then Table.
+    type("Go ");
+    ASSERT_TRUE(waitForPage("document.querySelector('#document p').textContent === 'Go Intro.'"));
+    ASSERT_TRUE(clickAt("document.querySelectorAll('#document p')[1]"));
+    ASSERT_TRUE(clickAt("document.getElementById('table')"));
+    ASSERT_TRUE(waitForPage("document.querySelectorAll('#document table').length === 1"));
+    type("Item");
+    QTest::keyClick(host, Qt::Key_Tab);
+    type("State");
+    QTest::keyClick(host, Qt::Key_Tab);
+    type("Notes");
+    QTest::keyClick(host, Qt::Key_Tab);
+    type("Door");
+    QTest::keyClick(host, Qt::Key_Tab);
+    QTest::keyClick(host, Qt::Key_Space);  // in a cell, not on a toolbar button
+    type("ok");
+    ASSERT_TRUE(
+        waitForPage("Array.prototype.map.call(document.querySelectorAll('#document td'), function (c) {"
+                    " return c.textContent.replace(/\\u00a0/g, ' '); }).slice(0, 5).join('|') === "
+                    "'Item|State|Notes|Door| ok'"))
+        << js("document.getElementById('document').innerHTML").toString().toStdString();
+    EXPECT_TRUE(js(inDocument).toBool());
+
+    // Outside a table Tab types a tab into the text, and Shift+Tab keeps the keyboard here.
+    ASSERT_TRUE(clickAt("document.querySelector('#document p')"));
+    QTest::keyClick(host, Qt::Key_End);
+    QTest::keyClick(host, Qt::Key_Tab);
+    type("x");
+    QTest::keyClick(host, Qt::Key_Backtab, Qt::ShiftModifier);
+    type("y");
+    ASSERT_TRUE(waitForPage("document.querySelector('#document p').textContent === 'Go Intro.\\txy'"))
+        << js("document.querySelector('#document p').outerHTML").toString().toStdString();
+    EXPECT_TRUE(js(inDocument).toBool());
+
+    // In a list too Tab types a tab and the item stays where it is.
+    ASSERT_TRUE(clickAt("document.querySelectorAll('#document li')[1]"));
+    QTest::keyClick(host, Qt::Key_End);
+    QTest::keyClick(host, Qt::Key_Tab);
+    type("z");
+    ASSERT_TRUE(
+        waitForPage("document.querySelectorAll('#document li')[1].textContent === 'Two\\tz' && "
+                    "document.querySelectorAll('#document li li, #document ul ul').length === 0"));
+
+    // A toolbar button leaves the keyboard in the document: the next word goes to the text.
+    ASSERT_TRUE(clickAt("document.getElementById('page-break')"));
+    ASSERT_TRUE(waitForPage("document.querySelectorAll('#document .break').length === 1"));
+    type("after");
+    ASSERT_TRUE(waitForPage("document.getElementById('document').textContent.indexOf('after') >= 0"));
+    EXPECT_TRUE(js(inDocument).toBool());
+    screenshot("word-editor-table");
+
+    // The tab and the table reach the saved document.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !saved.isEmpty() &&
+                   std::string(saved.last().at("plain").as_string()).find("after") != std::string::npos;
+        },
+        10000));
+    const std::string plain(saved.last().at("plain").as_string());
+    EXPECT_NE(plain.find("Go Intro.\txy"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Item\tState\tNotes"), std::string::npos) << plain;
 }
 
 QQuickItem* itemNamed(QQuickItem* from, const QString& name) {
@@ -361,7 +467,9 @@ QQuickItem* saveButton(QQuickItem* from) {
 }
 
 // The toolkit's own save dialog over the editor: a typed name is written whole, with its
-// extension, and only then does the page say it was exported.
+// extension, from the Save button and from Enter in the name field alike, and only then does
+// the page say it was exported. Afterwards the keyboard is back in the document: a space
+// typed there is text, not a second press of "Export .docx".
 TEST_F(WebViewEditor, ExportsAWholeFileUnderATypedName) {
     SaveFileDialog::setForTesting(nullptr);
     WordEditorState* state = open({{"title", "Site inspection"}, {"plainText", "Fire doors"}});
@@ -369,31 +477,61 @@ TEST_F(WebViewEditor, ExportsAWholeFileUnderATypedName) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return webView() != nullptr; }, 20000))
         << state->failureText().toStdString();
     ASSERT_TRUE(waitForPage("document.getElementById('document').textContent.indexOf('Fire doors') >= 0"));
-    js("document.getElementById('export').click(); true");
-    QQuickItem* field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (field = itemNamed(host->contentItem(), QStringLiteral("fileNameTextField"))); }, 5000));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return field->property("text").toString() == "Site inspection.docx"; }));
-    brelt::test::ViewWindow::waitForItsPopup(field);  // the dialog's opening motion
-    field->forceActiveFocus();
-    QTest::keyClick(host, Qt::Key_A, Qt::ControlModifier);
-    for (const char c : std::string("Door survey")) QTest::keyClick(host, c);
-    QQuickItem* save = saveButton(host->contentItem());
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier,
-                      save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webView()->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(waitForPage("document.hasFocus()"));
+    QTest::keyClick(host, Qt::Key_End, Qt::ControlModifier);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString written = QDir(documents).filePath("Door survey.docx");
-    ASSERT_TRUE(waitForPage("document.getElementById('notice').textContent === 'Word document exported'"))
-        << js("document.getElementById('notice').textContent").toString().toStdString() << " | "
-        << QDir(documents).entryList(QDir::Files).join(", ").toStdString() << " | "
-        << field->property("text").toString().toStdString();
-    QFile file(written);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
-    const QByteArray bytes = file.readAll();
-    EXPECT_GT(bytes.size(), 1000);
-    EXPECT_TRUE(brelt::test::openDocxPackage(bytes).document().contains("Fire doors"));
+    struct Way {
+        const char* name;
+        bool enter;
+        const char* typedAfter;
+    };
+    for (const Way& way : {Way{"Door survey", false, " one"}, Way{"Door survey by key", true, " two"}}) {
+        SCOPED_TRACE(way.name);
+        js("document.getElementById('notice').textContent = ''; document.getElementById('export').click(); "
+           "true");
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (field = itemNamed(host->contentItem(), QStringLiteral("fileNameTextField"))); },
+            5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return field->property("text").toString() == "Site inspection.docx"; }));
+        brelt::test::ViewWindow::waitForItsPopup(field);  // the dialog's opening motion
+        field->forceActiveFocus();
+        QTest::keyClick(host, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : std::string(way.name)) QTest::keyClick(host, c);
+        if (way.enter) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->property("text").toString() == way.name; }));
+            EXPECT_TRUE(host->grabWindow().save(screenshotDir() + "/word-editor-save-dialog.png"));
+            QTest::keyClick(host, Qt::Key_Return);
+        } else {
+            QQuickItem* save = saveButton(host->contentItem());
+            ASSERT_NE(save, nullptr);
+            QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier,
+                              save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
+        }
+        const QString written = QDir(documents).filePath(QString::fromLatin1(way.name) + ".docx");
+        ASSERT_TRUE(waitForPage("document.getElementById('notice').textContent === 'Word document exported'"))
+            << js("document.getElementById('notice').textContent").toString().toStdString() << " | "
+            << QDir(documents).entryList(QDir::Files).join(", ").toStdString() << " | "
+            << field->property("text").toString().toStdString();
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_GT(bytes.size(), 1000);
+        EXPECT_TRUE(brelt::test::openDocxPackage(bytes).document().contains("Fire doors"));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return webView()->hasActiveFocus(); }, 5000));
+        for (const char c : std::string(way.typedAfter)) QTest::keyClick(host, c);
+        ASSERT_TRUE(
+            waitForPage("document.getElementById('document').textContent.replace(/\\u00a0/g, ' ')"
+                        ".indexOf('" +
+                        QString::fromLatin1(way.typedAfter) + "') >= 0"))
+            << js("document.getElementById('document').textContent").toString().toStdString();
+        EXPECT_EQ(itemNamed(host->contentItem(), QStringLiteral("fileNameTextField")), nullptr);
+    }
+    EXPECT_EQ(QDir(documents).entryList(QDir::Files).size(), 2)
+        << QDir(documents).entryList(QDir::Files).join(", ").toStdString();
 }
 
 TEST_F(WebViewEditor, ShowsItsFailureView) {
