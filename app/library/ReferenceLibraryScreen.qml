@@ -480,6 +480,7 @@ Item {
                         anchors.fill: parent
                         spacing: 8
                         CheckBox {
+                            objectName: "library-select-" + row.recordId
                             checked: row.selected
                             Accessible.name: "Select " + row.name
                             onToggled: lib.setSelected(row.recordId, checked)
