@@ -499,7 +499,8 @@ Item {
                                 text: row.name
                                 wrapMode: Text.NoWrap
                                 elide: Text.ElideRight
-                                font.pixelSize: 14
+                                // Follows the text size, as the cells beside it do.
+                                font.pixelSize: 14 * screen.theme.textScale
                                 font.weight: row.selected ? Font.DemiBold : Font.Medium
                                 color: row.selected ? screen.theme.primary : screen.theme.onSurface
                             }

@@ -353,6 +353,16 @@ Rectangle {
 
 namespace {
 
+// The first object of type T held by an item shown under `from` (pages are made by the shell,
+// so their states are reached through the items, not through the root's children).
+template <typename T>
+T* heldBy(QQuickItem* from) {
+    if (T* here = from->findChild<T*>(QString(), Qt::FindDirectChildrenOnly)) return here;
+    for (QQuickItem* child : from->childItems())
+        if (T* hit = heldBy<T>(child)) return hit;
+    return nullptr;
+}
+
 TeamFile teamDocument(const QString& id, const QString& name, qint64 size) {
     TeamFile f;
     f.id = id;
@@ -412,16 +422,16 @@ TEST(Screenshots, EveryPageAtLargeText) {
             model->shellState()->navigateTo(page);
             save(view, prefix + QString::fromLatin1(name));
         }
-        auto* teams = root->findChild<TeamsScreenState*>();
-        ASSERT_NE(teams, nullptr);
+        TeamsScreenState* teams = nullptr;
+        BRELT_WAIT_UNTIL((teams = heldBy<TeamsScreenState>(root)));
         for (const auto& [tab, name] : {std::pair{0, "jobs"}, std::pair{1, "schedule"},
                                         std::pair{2, "documents"}, std::pair{3, "people"}}) {
             teams->openTeam(QStringLiteral("crew"), tab);
             save(view, prefix + "team-" + QString::fromLatin1(name));
         }
         model->shellState()->navigateTo(Settings);
-        auto* settings = root->findChild<ReferenceSettingsScreenState*>();
-        ASSERT_NE(settings, nullptr);
+        ReferenceSettingsScreenState* settings = nullptr;
+        BRELT_WAIT_UNTIL((settings = heldBy<ReferenceSettingsScreenState>(root)));
         for (const QString section :
              {QStringLiteral("profile"), QStringLiteral("appearance"), QStringLiteral("accessibility"),
               QStringLiteral("notifications"), QStringLiteral("collaboration"), QStringLiteral("security"),
@@ -431,12 +441,13 @@ TEST(Screenshots, EveryPageAtLargeText) {
             settings->selectSection(section);
             BRELT_WAIT_EQ(settings->section(), section);
             if (section.startsWith("storage-")) {
-                auto* storage = root->findChild<DataStorageSettingsPageState*>();
-                BRELT_WAIT_UNTIL(storage && storage->hasInventory() && !storage->loading());
+                DataStorageSettingsPageState* storage = nullptr;
+                BRELT_WAIT_UNTIL((storage = heldBy<DataStorageSettingsPageState>(root)) &&
+                                 storage->hasInventory() && !storage->loading());
             }
             save(view, prefix + "settings-" + section);
         }
-        for (auto* storage : root->findChildren<DataStorageSettingsPageState*>())
+        if (auto* storage = heldBy<DataStorageSettingsPageState>(root))
             BRELT_WAIT_EQ(storage->scansRunning(), 0);
     }
 }

@@ -47,9 +47,14 @@ Button {
     bottomPadding: 0
     font: theme.labelLarge
 
+    // The label takes its natural width while it fits; in a button given less room (large
+    // text, a narrow pane) it breaks between words onto a second line instead of running
+    // past the button's edges.
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        id: content
+        readonly property real iconRoom: control.iconName !== "" ? 18 + row.spacing : 0
+        implicitWidth: iconRoom + label.implicitWidth
+        implicitHeight: Math.max(control.iconName !== "" ? 18 : 0, label.implicitHeight)
         Row {
             id: row
             anchors.centerIn: parent
@@ -62,11 +67,16 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                id: label
+                width: Math.max(0, Math.min(implicitWidth, control.availableWidth - content.iconRoom))
                 textFormat: Text.PlainText
                 text: control.text
                 font: control.font
                 color: control.foreground
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
+                horizontalAlignment: lineCount > 1 ? Text.AlignHCenter : Text.AlignLeft
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
