@@ -15,6 +15,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <memory>
+
 namespace {
 
 const QString kUnavailable = QStringLiteral("The file chooser could not be opened.");
@@ -37,9 +39,13 @@ QCoro::Task<QStringList> chooseSeveral(OpenFileDialog::Request request, QString 
     QObject* chooser =
         openWorkspaceDialog(QStringLiteral("FileChooserDialog.qml"), request.context, properties);
     if (!chooser) throw FileSystemError(kUnavailable);
-    auto* outcome = new ValueOutcome(chooser);
-    QObject::connect(chooser, SIGNAL(finished(QVariant)), outcome, SLOT(finish(QVariant)));
-    const QVariant result = co_await qCoro(outcome, &ValueOutcome::done);
+    // Held here, not by the chooser: the chooser is released as soon as it has closed, maybe
+    // before the answer reaches this step. A chooser gone without an answer is a cancel.
+    auto outcome = std::make_unique<ValueOutcome>();
+    QObject::connect(chooser, SIGNAL(finished(QVariant)), outcome.get(), SLOT(finish(QVariant)));
+    QObject::connect(chooser, &QObject::destroyed, outcome.get(),
+                     [answer = outcome.get()] { answer->finish(QVariant()); });
+    const QVariant result = co_await qCoro(outcome.get(), &ValueOutcome::done);
     QStringList paths;
     for (const QVariant& chosen : result.toList()) {
         const QUrl url(chosen.toString());

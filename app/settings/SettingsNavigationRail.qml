@@ -128,11 +128,14 @@ Item {
                 onTapped: { rail.settings.selectSection(entry.recordId); entry.forceActiveFocus() }
             }
 
-            // A group: its row, then its sub-list, which grows open and shrinks closed.
-            Column {
+            // A group: its row, then its sub-list, which grows open and shrinks closed. Placed
+            // by anchors, not by a positioner, so the sub-list is under the row from the
+            // moment it opens, even within the click that opened it.
+            Item {
                 id: groupColumn
                 visible: entry.isGroup
                 width: parent.width
+                height: groupRow.height + expansion.height
                 NavRowLook {
                     id: groupRow
                     objectName: entry.isGroup ? "settings-" + entry.recordId + "-toggle" : ""
@@ -159,6 +162,7 @@ Item {
                 Item {
                     id: expansion
                     objectName: entry.isGroup ? "settings-" + entry.group + "-expansion" : ""
+                    anchors.top: groupRow.bottom
                     width: parent.width
                     height: entry.open ? submenu.implicitHeight : 0
                     visible: height > 0

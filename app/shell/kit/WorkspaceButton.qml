@@ -9,6 +9,9 @@ Button {
     property string variant: "filled"
     property string iconName: ""
     property bool fullWidth: false
+    // A button given less room than its words (a narrow panel at large text) breaks them
+    // onto a second line instead of running past its edges.
+    property bool wrapLabel: false
 
     readonly property color foreground: {
         if (!enabled) return Qt.rgba(theme.onSurface.r, theme.onSurface.g, theme.onSurface.b, 0.38)
@@ -47,9 +50,6 @@ Button {
     bottomPadding: 0
     font: theme.labelLarge
 
-    // The label takes its natural width while it fits; in a button given less room (large
-    // text, a narrow pane) it breaks between words onto a second line instead of running
-    // past the button's edges.
     contentItem: Item {
         id: content
         readonly property real iconRoom: control.iconName !== "" ? 18 + row.spacing : 0
@@ -68,12 +68,13 @@ Button {
             }
             Text {
                 id: label
-                width: Math.max(0, Math.min(implicitWidth, control.availableWidth - content.iconRoom))
+                width: control.wrapLabel ? Math.max(0, Math.min(implicitWidth, control.availableWidth - content.iconRoom))
+                                         : implicitWidth
                 textFormat: Text.PlainText
                 text: control.text
                 font: control.font
                 color: control.foreground
-                wrapMode: Text.WordWrap
+                wrapMode: control.wrapLabel ? Text.WordWrap : Text.NoWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 horizontalAlignment: lineCount > 1 ? Text.AlignHCenter : Text.AlignLeft
