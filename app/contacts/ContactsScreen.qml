@@ -80,8 +80,9 @@ Item {
                         objectName: "contactsAddPerson"
                         text: "Add person"
                         iconName: "add"
-                        Layout.preferredWidth: 115
-                        Layout.preferredHeight: 36
+                        // As wide as its words at any text size.
+                        Layout.preferredWidth: Math.max(115, implicitWidth)
+                        Layout.preferredHeight: Math.max(36, implicitHeight)
                         onClicked: screen.addPerson()
                     }
                     Item { Layout.fillWidth: true }

@@ -3,6 +3,7 @@
 #include "records/errors.h"
 #include "state/app_state.h"
 
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlError>
 #include <QQmlEngine>
@@ -98,7 +99,8 @@ QCoro::Task<void> exportWordDocumentWith(QString title, QString text, WordExport
     bool recorded = true;
     try {
         if (!steps.recordDownload) throw StateError(QStringLiteral("Downloads cannot be recorded here."));
-        co_await steps.recordDownload(*path, name);
+        // Listed under the name the file was saved as, which the person may have changed.
+        co_await steps.recordDownload(*path, QFileInfo(*path).fileName());
     } catch (const std::exception&) {
         recorded = false;
     }

@@ -81,6 +81,11 @@ Item {
         else if (kind === "more")
             WorkspaceDialogs.showWorkspaceDialog(jobOptionsDialog, screen, { jobId: id, canDelete: info.canDelete === true })
     }
+    // Asked from "Job options", which is gone by the time the answer comes: what follows the
+    // answer is made here, on the page.
+    function confirmDelete(jobId) {
+        afterwards(JobDialogs.confirmDeleteJob(screen, screen.state, jobId), () => page.rebuild())
+    }
     function tapRow(jobId) {
         if (screen.twoPane) page.selectJob(jobId)
         else screen.openRecord(jobId)
@@ -519,8 +524,9 @@ Item {
                 label: "Delete Job"
                 tone: screen.theme.error
                 onTapped: {
+                    const id = options.jobId
                     options.done(undefined)
-                    screen.afterwards(JobDialogs.confirmDeleteJob(screen, screen.state, options.jobId), () => page.rebuild())
+                    screen.confirmDelete(id)
                 }
             }
             actions: [

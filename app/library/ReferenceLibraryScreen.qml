@@ -480,6 +480,7 @@ Item {
                         anchors.fill: parent
                         spacing: 8
                         CheckBox {
+                            objectName: "library-select-" + row.recordId
                             checked: row.selected
                             Accessible.name: "Select " + row.name
                             onToggled: lib.setSelected(row.recordId, checked)
@@ -498,7 +499,8 @@ Item {
                                 text: row.name
                                 wrapMode: Text.NoWrap
                                 elide: Text.ElideRight
-                                font.pixelSize: 14
+                                // Follows the text size, as the cells beside it do.
+                                font.pixelSize: 14 * screen.theme.textScale
                                 font.weight: row.selected ? Font.DemiBold : Font.Medium
                                 color: row.selected ? screen.theme.primary : screen.theme.onSurface
                             }

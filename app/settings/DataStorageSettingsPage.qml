@@ -359,8 +359,20 @@ Item {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        WorkspaceLabel { width: parent.width; text: fileRow.name; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font.weight: Font.DemiBold; color: Theme.onSurface }
-                        WorkspaceLabel { width: parent.width; text: fileRow.sources + "\n" + fileRow.location; wrapMode: Text.Wrap; font: Theme.bodySmall; color: Theme.onSurfaceVariant }
+                        // Spelt out: a weight alone would drop the theme's scaled size.
+                        WorkspaceLabel {
+                            objectName: "storage-file-name-" + fileRow.recordId
+                            width: parent.width
+                            text: fileRow.name
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                            font.family: Theme.bodyMedium.family
+                            font.pixelSize: Theme.bodyMedium.pixelSize
+                            font.weight: Font.DemiBold
+                            color: Theme.onSurface
+                        }
+                        WorkspaceLabel { objectName: "storage-file-where-" + fileRow.recordId; width: parent.width; text: fileRow.sources + "\n" + fileRow.location; wrapMode: Text.Wrap; font: Theme.bodySmall; color: Theme.onSurfaceVariant }
                     }
                     WorkspaceIconButton {
                         id: details

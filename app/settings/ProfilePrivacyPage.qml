@@ -30,13 +30,15 @@ Item {
         Layout.fillWidth: true
         Layout.bottomMargin: 13
         spacing: 8
+        // The label column grows with the text, and a label breaks between words only.
         Text {
-            Layout.preferredWidth: 95
+            objectName: profileRow.objectName === "" ? "" : profileRow.objectName + "-label"
+            Layout.preferredWidth: 95 * page.scaleFactor
             Layout.alignment: Qt.AlignTop
             text: profileRow.label
             color: Theme.onSurfaceVariant
             font: Theme.bodySmall
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Text {
             Layout.fillWidth: true
@@ -305,13 +307,13 @@ Item {
                             Layout.alignment: Qt.AlignTop
                             spacing: 0
                             ProfileRow { objectName: "settings-row-display-name"; label: "Display name"; value: page.draft.displayLabel }
-                            ProfileRow { label: "Account name"; value: page.draft.accountName }
+                            ProfileRow { objectName: "settings-row-account-name"; label: "Account name"; value: page.draft.accountName }
                             ProfileRow { objectName: "settings-row-job-title"; label: "Job title"; value: page.draft.jobTitle }
-                            ProfileRow { label: "Company"; value: page.draft.company }
-                            ProfileRow { label: "Account email"; value: page.draft.accountEmail }
+                            ProfileRow { objectName: "settings-row-company"; label: "Company"; value: page.draft.company }
+                            ProfileRow { objectName: "settings-row-account-email"; label: "Account email"; value: page.draft.accountEmail }
                             ProfileRow { objectName: "settings-row-phone"; label: "Phone"; value: page.draft.phone }
-                            ProfileRow { label: "Location"; value: page.draft.location }
-                            ProfileRow { label: "Time zone"; value: page.draft.timeZone }
+                            ProfileRow { objectName: "settings-row-location"; label: "Location"; value: page.draft.location }
+                            ProfileRow { objectName: "settings-row-time-zone"; label: "Time zone"; value: page.draft.timeZone }
                         }
                     }
                     Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.outlineVariant }

@@ -73,10 +73,9 @@ Item {
             textRole: "text"
             valueRole: "value"
             model: settingsState.sectionMenu
-            currentIndex: {
-                settingsState.sectionMenuRevision
-                return indexOfValue(settingsState.section)
-            }
+            // Read from the state: the box finds values only once its list is loaded, after
+            // a binding to indexOfValue has already given none.
+            currentIndex: settingsState.sectionMenuIndex
             onActivated: (index) => settingsState.chooseFromMenu(settingsState.sectionMenu[index].value)
         }
     }

@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The Settings rail: the title, the search field and the sections in their groups, with the
 // Assistant and Data & Storage groups opening under their rows.
 Item {
@@ -48,7 +45,9 @@ Item {
         spacing: 2
         model: rail.settings.navigation
         boundsBehavior: Flickable.StopAtBounds
-        delegate: Item {
+        // The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
+        // qmllint disable unqualified
+        delegate: FocusScope {
             id: entry
             required property string recordId
             required property string kind
@@ -57,45 +56,40 @@ Item {
             required property string group
             required property bool selected
             required property bool open
+            required property string accessibleName
             readonly property string text: label
+            readonly property bool isGroup: kind === "group"
             width: list.width
-            height: kind === "heading" ? 30 : kind === "sub" ? 40 : kind === "empty" ? 48 : 44
+            height: isGroup ? groupColumn.height : kind === "heading" ? 30 : kind === "empty" ? 48 : 44
+            // A group is one pointer region and one focus wrapper around its row and its
+            // sub-list; the wrapper itself is not a stop of the keyboard.
             objectName: kind === "row" ? "settings-nav-" + recordId
-                      : kind === "group" ? "settings-" + recordId + "-toggle"
-                      : kind === "sub" ? "settings-" + recordId
+                      : isGroup ? "settings-" + recordId + "-hover-region"
                       : kind === "heading" ? "settings-" + recordId : "settings-navigation-empty"
-            activeFocusOnTab: kind === "row" || kind === "group" || kind === "sub"
-            Accessible.role: kind === "heading" || kind === "empty" ? Accessible.StaticText : Accessible.Button
-            Accessible.name: label
-            Accessible.selectable: kind === "sub"
-            Accessible.selected: selected
-            Accessible.description: kind === "group" ? (open ? "Expanded" : "Collapsed") : ""
-            Accessible.onPressAction: entry.activate()
+            activeFocusOnTab: kind === "row"
+            Accessible.role: kind === "row" ? Accessible.Button : kind === "heading" || kind === "empty" ? Accessible.StaticText : Accessible.Grouping
+            Accessible.name: accessibleName
+            Accessible.selected: kind === "row" && selected
+            Accessible.onPressAction: if (kind === "row") rail.settings.selectSection(recordId)
 
-            function activate() {
-                if (kind === "group") rail.settings.toggleGroup(group)
-                else if (kind === "row" || kind === "sub") rail.settings.selectSection(recordId)
-            }
-            Keys.onReturnPressed: activate()
-            Keys.onSpacePressed: activate()
+            Keys.onReturnPressed: if (kind === "row") rail.settings.selectSection(recordId)
+            Keys.onSpacePressed: if (kind === "row") rail.settings.selectSection(recordId)
             Keys.onPressed: (event) => {
-                if (group === "") return
+                if (!entry.isGroup) return
                 if (event.key === Qt.Key_Escape || event.key === Qt.Key_Left) {
-                    rail.settings.setGroupExpanded(group, false)
-                    rail.focusGroupRow(group)
+                    rail.settings.setGroupExpanded(entry.group, false)
+                    groupRow.forceActiveFocus()
                     event.accepted = true
                 } else if (event.key === Qt.Key_Right) {
-                    rail.settings.setGroupExpanded(group, true)
+                    rail.settings.setGroupExpanded(entry.group, true)
                     event.accepted = true
                 }
             }
-            onActiveFocusChanged: if (group !== "") rail.settings.setGroupFocused(group, activeFocus)
-
+            onActiveFocusChanged: if (isGroup) rail.settings.setGroupFocused(group, activeFocus)
             HoverHandler {
-                enabled: entry.group !== ""
+                enabled: entry.isGroup
                 onHoveredChanged: rail.settings.setGroupHovered(entry.group, hovered)
             }
-            TapHandler { onTapped: { entry.activate(); entry.forceActiveFocus() } }
 
             // A group heading.
             Text {
@@ -120,106 +114,194 @@ Item {
                 font: Theme.bodyMedium
             }
 
-            // A row or a group row.
-            Rectangle {
-                visible: entry.kind === "row" || entry.kind === "group"
+            // A plain row.
+            NavRowLook {
+                visible: entry.kind === "row"
                 anchors.fill: parent
-                radius: 6
-                color: entry.selected ? Theme.surfaceContainerLow : "transparent"
-                border.width: entry.activeFocus ? 2 : 0
-                border.color: Theme.primary
-                Rectangle {
-                    visible: entry.selected
-                    width: 2
-                    height: parent.height
-                    color: Theme.primary
-                }
-                WorkspaceIcon {
-                    id: rowIcon
-                    x: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    height: 18
-                    name: entry.icon
-                    color: entry.selected ? Theme.onSurface : Theme.onSurfaceVariant
-                }
-                Text {
-                    anchors.left: rowIcon.right
-                    anchors.leftMargin: 12
-                    anchors.right: chevron.left
-                    anchors.rightMargin: 6
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: entry.label
-                    maximumLineCount: 2
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                    color: entry.selected ? Theme.onSurface : Theme.onSurfaceVariant
-                    font.pixelSize: 14 * Theme.textScale
-                    font.weight: entry.selected ? Font.Medium : Font.Normal
-                }
-                WorkspaceIcon {
-                    id: chevron
-                    objectName: "settings-" + entry.group + "-chevron"
-                    visible: entry.kind === "group"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: visible ? 17 : 0
-                    height: 17
-                    name: "expand_more"
-                    color: Theme.onSurfaceVariant
-                    rotation: entry.open ? 0 : -90
-                    Behavior on rotation { NumberAnimation { duration: rail.motion; easing.type: Easing.OutCubic } }
-                }
+                icon: entry.icon
+                label: entry.label
+                selected: entry.selected
+                focused: entry.activeFocus
+            }
+            TapHandler {
+                enabled: entry.kind === "row"
+                onTapped: { rail.settings.selectSection(entry.recordId); entry.forceActiveFocus() }
             }
 
-            // A group's sub-item, indented beside the group's thin line.
+            // A group: its row, then its sub-list, which grows open and shrinks closed. Placed
+            // by anchors, not by a positioner, so the sub-list is under the row from the
+            // moment it opens, even within the click that opened it.
             Item {
-                visible: entry.kind === "sub"
-                anchors.fill: parent
-                Rectangle {
-                    x: 20
-                    width: 1
-                    height: parent.height
-                    color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.7)
+                id: groupColumn
+                visible: entry.isGroup
+                width: parent.width
+                height: groupRow.height + expansion.height
+                NavRowLook {
+                    id: groupRow
+                    objectName: entry.isGroup ? "settings-" + entry.recordId + "-toggle" : ""
+                    readonly property string text: entry.label
+                    width: parent.width
+                    height: 44
+                    icon: entry.icon
+                    label: entry.label
+                    selected: entry.selected
+                    focused: activeFocus
+                    chevronKey: "settings-" + entry.group + "-chevron"
+                    showChevron: true
+                    open: entry.open
+                    motion: rail.motion
+                    activeFocusOnTab: entry.isGroup
+                    Accessible.role: Accessible.Button
+                    Accessible.name: entry.accessibleName
+                    Accessible.description: entry.open ? "Expanded" : "Collapsed"
+                    Accessible.onPressAction: rail.settings.toggleGroup(entry.group)
+                    Keys.onReturnPressed: rail.settings.toggleGroup(entry.group)
+                    Keys.onSpacePressed: rail.settings.toggleGroup(entry.group)
+                    TapHandler { onTapped: { rail.settings.toggleGroup(entry.group); groupRow.forceActiveFocus() } }
                 }
-                Rectangle {
-                    x: 28
-                    width: parent.width - 28
-                    height: parent.height
-                    radius: 6
-                    color: entry.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08) : "transparent"
-                    border.width: entry.activeFocus ? 2 : 0
-                    border.color: Theme.primary
-                    WorkspaceIcon {
-                        id: subIcon
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 17
-                        height: 17
-                        name: entry.icon
-                        color: entry.selected ? Theme.primary : Theme.onSurfaceVariant
+                Item {
+                    id: expansion
+                    objectName: entry.isGroup ? "settings-" + entry.group + "-expansion" : ""
+                    anchors.top: groupRow.bottom
+                    width: parent.width
+                    height: entry.open ? submenu.implicitHeight : 0
+                    visible: height > 0
+                    clip: true
+                    Behavior on height { NumberAnimation { duration: rail.motion; easing.type: Easing.OutCubic } }
+                    // The group's thin line beside its sub-items.
+                    Rectangle {
+                        x: 20
+                        y: submenu.topPadding
+                        width: 1
+                        height: submenu.height - submenu.topPadding
+                        color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.7)
                     }
-                    Text {
-                        anchors.left: subIcon.right
-                        anchors.leftMargin: 10
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideRight
-                        text: entry.label
-                        color: entry.selected ? Theme.primary : Theme.onSurfaceVariant
-                        font.pixelSize: 13 * Theme.textScale
-                        font.weight: entry.selected ? Font.DemiBold : Font.Normal
+                    Column {
+                        id: submenu
+                        objectName: entry.isGroup ? "settings-" + entry.group + "-submenu" : ""
+                        width: parent.width
+                        topPadding: 2
+                        spacing: 2
+                        Repeater {
+                            model: !entry.isGroup ? null
+                                 : entry.group === "assistant" ? rail.settings.assistantItems : rail.settings.storageItems
+                            delegate: Item {
+                                id: sub
+                                required property string recordId
+                                required property string label
+                                required property string icon
+                                required property bool selected
+                                readonly property string text: label
+                                objectName: "settings-" + recordId
+                                width: submenu.width
+                                height: 40
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.Button
+                                Accessible.name: label
+                                Accessible.selectable: true
+                                Accessible.selected: selected
+                                Accessible.onPressAction: rail.settings.selectSection(recordId)
+                                Keys.onReturnPressed: rail.settings.selectSection(recordId)
+                                Keys.onSpacePressed: rail.settings.selectSection(recordId)
+                                TapHandler { onTapped: { rail.settings.selectSection(sub.recordId); sub.forceActiveFocus() } }
+                                Rectangle {
+                                    x: 28
+                                    width: parent.width - 28
+                                    height: parent.height
+                                    radius: 6
+                                    color: sub.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08) : "transparent"
+                                    border.width: sub.activeFocus ? 2 : 0
+                                    border.color: Theme.primary
+                                    WorkspaceIcon {
+                                        id: subIcon
+                                        x: 10
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 17
+                                        height: 17
+                                        name: sub.icon
+                                        color: sub.selected ? Theme.primary : Theme.onSurfaceVariant
+                                    }
+                                    Text {
+                                        anchors.left: subIcon.right
+                                        anchors.leftMargin: 10
+                                        anchors.right: parent.right
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        elide: Text.ElideRight
+                                        text: sub.label
+                                        color: sub.selected ? Theme.primary : Theme.onSurfaceVariant
+                                        font.pixelSize: 13 * Theme.textScale
+                                        font.weight: sub.selected ? Font.DemiBold : Font.Normal
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
-    function focusGroupRow(group) {
-        for (let i = 0; i < list.contentItem.children.length; ++i) {
-            const child = list.contentItem.children[i]
-            if (child.objectName === "settings-" + group + "-toggle") { child.forceActiveFocus(); return }
+    // A row of the rail: icon, label and, on a group row, the chevron that turns as it opens.
+    component NavRowLook: Item {
+        id: look
+        property string icon
+        property string label
+        property bool selected
+        property bool focused
+        property bool showChevron: false
+        property bool open: false
+        property string chevronKey: ""
+        property int motion: 0
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: look.selected ? Theme.surfaceContainerLow : "transparent"
+            border.width: look.focused ? 2 : 0
+            border.color: Theme.primary
+            Rectangle {
+                visible: look.selected
+                width: 2
+                height: parent.height
+                color: Theme.primary
+            }
+            WorkspaceIcon {
+                id: rowIcon
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                name: look.icon
+                color: look.selected ? Theme.onSurface : Theme.onSurfaceVariant
+            }
+            Text {
+                anchors.left: rowIcon.right
+                anchors.leftMargin: 12
+                anchors.right: chevron.left
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                text: look.label
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                color: look.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                font.pixelSize: 14 * Theme.textScale
+                font.weight: look.selected ? Font.Medium : Font.Normal
+            }
+            WorkspaceIcon {
+                id: chevron
+                objectName: look.chevronKey
+                visible: look.showChevron
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: visible ? 17 : 0
+                height: 17
+                name: "expand_more"
+                color: Theme.onSurfaceVariant
+                rotation: look.open ? 0 : -90
+                Behavior on rotation { NumberAnimation { duration: look.motion; easing.type: Easing.OutCubic } }
+            }
         }
     }
 

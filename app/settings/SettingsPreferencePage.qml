@@ -145,7 +145,8 @@ Item {
         property string value
         Layout.fillWidth: true
         Layout.bottomMargin: 13
-        Text { Layout.preferredWidth: 95; Layout.alignment: Qt.AlignTop; text: profileRow.label; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
+        // The label column grows with the text, and a label breaks between words only.
+        Text { Layout.preferredWidth: 95 * Theme.textScale; Layout.alignment: Qt.AlignTop; text: profileRow.label; wrapMode: Text.WordWrap; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
         Text { Layout.fillWidth: true; text: profileRow.value; wrapMode: Text.Wrap; color: Theme.onSurface; font.pointSize: 14 * 0.75 * Theme.textScale; font.weight: Font.Medium }
     }
     component Divider: Rectangle { Layout.fillWidth: true; Layout.topMargin: 8; Layout.bottomMargin: 8; Layout.preferredHeight: 1; color: Theme.outlineVariant }

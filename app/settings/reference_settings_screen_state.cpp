@@ -18,7 +18,17 @@ namespace ws = workspacescreens;
 namespace {
 
 // The rail's roles, in row order.
-QList<QByteArray> navigationRoles() { return {"kind", "label", "icon", "group", "selected", "open"}; }
+QList<QByteArray> navigationRoles() {
+    return {"kind", "label", "icon", "group", "selected", "open", "accessibleName"};
+}
+
+// What assistive technology calls a row: a group row is announced as the settings group it
+// opens, every other row by its label.
+QString accessibleName(const settingsrules::NavigationEntry& e) {
+    if (e.kind != u"group") return e.label;
+    return e.group == u"storage" ? QStringLiteral("Data and Storage settings group")
+                                 : QStringLiteral("Assistant settings group");
+}
 
 QString text(const QVariantMap& map, const char* key) {
     return map.value(QString::fromLatin1(key)).toString();
@@ -29,6 +39,8 @@ QString text(const QVariantMap& map, const char* key) {
 ReferenceSettingsScreenState::ReferenceSettingsScreenState(QObject* parent)
     : StateFollower(Change::Account | Change::Settings | Change::Contacts | Change::Teams, parent),
       navigation_(navigationRoles()),
+      assistantItems_({"label", "icon", "selected"}),
+      storageItems_({"label", "icon", "selected"}),
       blockedPeople_({"name", "email", "blocked"}) {
     for (const QString& name : {QStringLiteral("assistant"), QStringLiteral("storage")}) {
         Group& g = group(name);
@@ -73,6 +85,13 @@ QVariantList ReferenceSettingsScreenState::sectionMenuItems() const {
     return items;
 }
 
+int ReferenceSettingsScreenState::sectionMenuIndex() const {
+    const QList<std::pair<QString, QString>> items = rules::sectionMenu(withAssistant());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i].second == section_) return static_cast<int>(i);
+    return -1;
+}
+
 void ReferenceSettingsScreenState::setSearchText(const QString& text) {
     if (text == searchText_) return;
     searchText_ = text;
@@ -83,9 +102,21 @@ void ReferenceSettingsScreenState::setSearchText(const QString& text) {
 void ReferenceSettingsScreenState::rebuildNavigation() {
     QList<RowModel::Row> rows;
     for (const rules::NavigationEntry& e : rules::navigationEntries(searchText_, section_, assistantExpanded_,
-                                                                    storageExpanded_, withAssistant()))
-        rows << RowModel::Row{e.id, {e.kind, e.label, e.icon, e.group, e.selected, e.open}};
+                                                                    storageExpanded_, withAssistant())) {
+        // Drawn inside their group, which grows to show them.
+        if (e.kind == u"sub") continue;
+        rows << RowModel::Row{e.id,
+                              {e.kind, e.label, e.icon, e.group, e.selected, e.open, accessibleName(e)}};
+    }
     navigation_.setRows(std::move(rows));
+    const auto items = [this](const QList<rules::SubSection>& subs) {
+        QList<RowModel::Row> out;
+        for (const rules::SubSection& sub : subs)
+            out << RowModel::Row{sub.id, {sub.label, sub.icon, sub.id == section_}};
+        return out;
+    };
+    assistantItems_.setRows(items(rules::assistantSubSections()));
+    storageItems_.setRows(items(rules::storageSubSections()));
 }
 
 void ReferenceSettingsScreenState::selectSection(const QString& id) {

@@ -27,8 +27,14 @@ class ReferenceSettingsScreenState : public StateFollower {
     Q_PROPERTY(bool withAssistant READ withAssistant CONSTANT)
     // The assistant page's section ("models", "usage", "privacy") of the selected id, or "".
     Q_PROPERTY(QString assistantSection READ assistantSection NOTIFY viewChanged)
+    // The rail's headings, rows and group rows; each group's sub-items are in its own list,
+    // so the group row and its sub-list are drawn, pointed at and focused as one.
     Q_PROPERTY(RowModel* navigation READ navigation CONSTANT)
+    Q_PROPERTY(RowModel* assistantItems READ assistantItems CONSTANT)
+    Q_PROPERTY(RowModel* storageItems READ storageItems CONSTANT)
     Q_PROPERTY(QVariantList sectionMenu READ sectionMenuItems CONSTANT)
+    // The selected section's place in that menu (-1 for none).
+    Q_PROPERTY(int sectionMenuIndex READ sectionMenuIndex NOTIFY viewChanged)
     Q_PROPERTY(bool dirty READ dirty NOTIFY draftChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY draftChanged)
     Q_PROPERTY(bool savedNotice READ savedNotice NOTIFY draftChanged)
@@ -57,7 +63,10 @@ public:
     bool withAssistant() const;
     QString assistantSection() const;
     RowModel* navigation() { return &navigation_; }
+    RowModel* assistantItems() { return &assistantItems_; }
+    RowModel* storageItems() { return &storageItems_; }
     QVariantList sectionMenuItems() const;
+    int sectionMenuIndex() const;
 
     // Changes the section; a group id opens its group. With unsaved profile changes it asks
     // first through `discardQuestion` and waits for `answerDiscard`.
@@ -176,5 +185,7 @@ private:
     AccountProfile draftProfile_;
     OrderedTextMap scopes_;
     RowModel navigation_;
+    RowModel assistantItems_;
+    RowModel storageItems_;
     RowModel blockedPeople_;
 };

@@ -213,6 +213,9 @@ Item {
             highContrast: tab.state ? tab.state.settings.highContrast : false
             model: documents.rows
             rowHeight: 50
+            // Narrow enough that at 150 % text a 1280-pixel window shows every column and
+            // the row menu without scrolling sideways.
+            minWidth: 660
             columns: [35, 18, 17, 16, 13]
             headers: ["Name", "Location", "Owner", "Modified", "Size"]
             isSelected: function(rowIndex, row) { return row.recordId === tab.screenState.selectedDocumentId }

@@ -116,6 +116,9 @@ Item {
             highContrast: tab.state ? tab.state.settings.highContrast : false
             model: jobs.rows
             rowHeight: 54
+            // Narrow enough that at 150 % text a 1280-pixel window shows every column and
+            // the row menu without scrolling sideways.
+            minWidth: 660
             columns: [29, 17, 20, 15, 18]
             headers: ["Job", "Reference", "Assigned to", "Due", "Status"]
             isSelected: function(rowIndex, row) { return row.recordId === tab.screenState.selectedJobId }

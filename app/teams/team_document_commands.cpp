@@ -212,7 +212,8 @@ QCoro::Task<void> TeamDocumentCommands::runCommand(TeamFile entry, QString word,
             co_await copy;
             if (!*alive || !state_) co_return;
             try {
-                auto recording = state_->recordStorageDownload(*chosen, entry.name);
+                // Listed under the name it was saved as, not the one proposed.
+                auto recording = state_->recordStorageDownload(*chosen, QFileInfo(*chosen).fileName());
                 co_await recording;
             } catch (...) {
                 if (*alive) {

@@ -60,6 +60,7 @@ Item {
                     width: parent.width
                     text: "Create Job with template"
                     iconName: "briefcase"
+                    wrapLabel: true
                     onClicked: panel.createJob()
                 }
                 Text {

@@ -69,10 +69,15 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 14
                 spacing: 10
-                RowLayout {
+                // Side by side while both fit whole, else one above the other.
+                GridLayout {
+                    id: createButtons
                     Layout.fillWidth: true
-                    spacing: 8
+                    columnSpacing: 8
+                    rowSpacing: 8
+                    columns: newTemplate.implicitWidth + newCategory.implicitWidth + columnSpacing <= width ? 2 : 1
                     WorkspaceButton {
+                        id: newTemplate
                         objectName: "templates-new"
                         text: "New template"
                         iconName: "add"
@@ -80,6 +85,7 @@ Item {
                         onClicked: screen.createTemplate()
                     }
                     WorkspaceButton {
+                        id: newCategory
                         objectName: "templates-new-category"
                         text: "New category"
                         variant: "outlined"

@@ -12,6 +12,7 @@
 #include "state/serial_queue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -541,7 +542,7 @@ QCoro::Task<void> TrainingScreenState::runExport(QPointer<QQuickItem> context) {
         bool listed = false;
         if (central) {
             try {
-                auto recording = central->recordStorageDownload(*saved, name);
+                auto recording = central->recordStorageDownload(*saved, QFileInfo(*saved).fileName());
                 co_await recording;
                 listed = true;
             } catch (...) {}
@@ -580,7 +581,7 @@ QCoro::Task<void> TrainingScreenState::runDownload(bool workbook, QPointer<QQuic
         bool listed = false;
         if (central) {
             try {
-                auto recording = central->recordStorageDownload(*saved, name);
+                auto recording = central->recordStorageDownload(*saved, QFileInfo(*saved).fileName());
                 co_await recording;
                 listed = true;
             } catch (...) {}

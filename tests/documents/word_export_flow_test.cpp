@@ -28,12 +28,15 @@ public:
     Answer answer = Answer::save;
     std::optional<Request> seen;
     QString savedPath;
+    // The name typed over the proposed one; empty keeps the proposal.
+    QString typedName;
 
     QCoro::Task<std::optional<QString>> save(Request request) override {
         seen = request;
         if (answer == Answer::cancel) co_return std::nullopt;
         if (answer == Answer::fail) throw FileSystemError(QStringLiteral("The file could not be written."));
-        const QString path = QDir(brelt::test::appDataDir()).filePath(request.suggestedName);
+        const QString path =
+            QDir(brelt::test::appDataDir()).filePath(typedName.isEmpty() ? request.suggestedName : typedName);
         writeWholeFile(path, request.bytes);
         savedPath = path;
         co_return path;
@@ -164,6 +167,7 @@ void click(QQuickWindow& window, QQuickItem* item) {
 
 TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     FakeSaveDialog dialog;
+    dialog.typedName = QStringLiteral("Site plan for Ana.doc");
     SaveFileDialog::setForTesting(&dialog);
     brelt::test::QmlHarness qml;
     auto* screen = qobject_cast<QQuickItem*>(
@@ -216,8 +220,10 @@ TEST(WordExportView, OptionsDialogDrivesTheExportToASavedFile) {
     ASSERT_EQ(state.storageDownloads().size(), 1);
     const boost::json::object record = state.storageDownloads().first().toJson();
     EXPECT_EQ(QString::fromStdString(std::string(record.at("name").as_string())),
-              QStringLiteral("Site plan.doc"));
+              QStringLiteral("Site plan for Ana.doc"));
     EXPECT_EQ(QString::fromStdString(std::string(record.at("path").as_string())), dialog.savedPath);
+    ASSERT_TRUE(dialog.seen);
+    EXPECT_EQ(dialog.seen->suggestedName, QStringLiteral("Site plan.doc"));
 
     QFile saved(dialog.savedPath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -280,6 +280,22 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     EXPECT_EQ(page->inspectorTab(), "form");
 }
 
+// "Delete Job" from "Job options" asks first and deletes the job; the page follows without a
+// word in the log, though the options dialog is gone by the time the answer comes.
+TEST_F(JobsScreenView, DeletingAJobFromItsOptionsAsksThenDeletes) {
+    seed({job("keep", "Ladder check"), job("drop", "Hose reel")});
+    open(1400, 1000);
+    page->selectJob("drop");
+    click("jobMoreOptions");
+    click("jobOptionsDelete");
+    click("confirmDeleteJobYes");
+    BRELT_WAIT_UNTIL(state.jobs().size() == 1);
+    EXPECT_EQ(state.jobs()[0].id, "keep");
+    window->waitPopupsClosed();
+    brelt::test::processEvents();
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warnings().join('\n').toStdString();
+}
+
 TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     seed({job("a", "Asbestos survey")});
     open(1249);

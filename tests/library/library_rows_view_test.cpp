@@ -51,6 +51,13 @@ protected:
         if (!screen) return nullptr;
         return std::make_unique<ViewWindow>(screen, width, 900);
     }
+    static QQuickItem* withText(QQuickItem* from, const QString& text) {
+        if (!from || !from->isVisible()) return nullptr;
+        if (from->property("text").toString() == text) return from;
+        for (QQuickItem* child : from->childItems())
+            if (QQuickItem* hit = withText(child, text)) return hit;
+        return nullptr;
+    }
     bool previewShown(ViewWindow& view) {
         return view.window()->contentItem()->findChild<LibraryFileViewerState*>();
     }
@@ -96,6 +103,51 @@ TEST_F(LibraryRows, SelectingARowLeavesTheRowsWhereTheyAre) {
     const QPointF after = view->need(QStringLiteral("library-row-notes"))
                               ->mapToItem(view->find("library-selection-bar-room"), QPointF(0, 0));
     EXPECT_EQ(after, before) << before.y() << " became " << after.y();
+}
+
+// The controls on a row take their own clicks: the menu button opens the item's menu and the
+// check boxes tick rows, where a click on the rest of the row selects it alone.
+TEST_F(LibraryRows, TheRowsMenuButtonAndCheckBoxesDoWhatTheyShow) {
+    auto view = open(1280);
+    ASSERT_TRUE(view);
+    view->click(QStringLiteral("library-item-menu-notes"));
+    view->need(QStringLiteral("library-menu-open"));
+    view->need(QStringLiteral("library-menu-details"));
+    EXPECT_EQ(view->find(QStringLiteral("library-details-panel"))->property("open").toBool(), false);
+    view->key(Qt::Key_Escape);
+    view->waitPopupsClosed();
+
+    view->click(QStringLiteral("library-select-notes"));
+    view->click(QStringLiteral("library-select-site"));
+    BRELT_WAIT_UNTIL(view->find(QStringLiteral("library-selection-bar")) &&
+                     view->find(QStringLiteral("library-selection-bar"))->isVisible());
+    BRELT_WAIT_UNTIL(withText(view->root(), QStringLiteral("2 selected")));
+}
+
+// The upload's chooser, where the platform has no dialog of its own, ticks several files and
+// adds them all.
+TEST_F(LibraryRows, TheUploadChooserAddsSeveralFiles) {
+    const QString documents = brelt::test::appDataDir() + QStringLiteral("/home/Documents");
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}) {
+        QDir().mkpath(documents);
+        QFile file(documents + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    auto view = open(1280);
+    ASSERT_TRUE(view);
+    view->click(QStringLiteral("library-upload"));
+    view->need(QStringLiteral("fileChooserEntry-c.txt"));
+    EXPECT_EQ(view->text(QStringLiteral("fileChooserFolder")), documents);
+    view->click(QStringLiteral("fileChooserEntry-a.txt"));
+    view->click(QStringLiteral("fileChooserEntry-c.txt"));
+    EXPECT_EQ(view->text(QStringLiteral("fileChooserCount")), "2 files chosen");
+    view->click(QStringLiteral("fileChooserOpen"));
+    BRELT_WAIT_EQ(state.libraryItems().size(), qsizetype(4));
+    QStringList names;
+    for (const LibraryItem& item : state.libraryItems()) names << item.name;
+    EXPECT_TRUE(names.contains("a.txt") && names.contains("c.txt") && !names.contains("b.txt"))
+        << names.join(", ").toStdString();
 }
 
 TEST_F(LibraryRows, TheSearchHintIsShownWhole) {

@@ -141,14 +141,15 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor([&] { return view->find("templateEditorClose") == nullptr; }, 3000));
         }
     }
-    void search(const QString& query, int down = -1) {
+    // Types the query, moves `down` rows from the first with the arrow key, and opens that row.
+    void search(const QString& query, int down = 0) {
         view->key(Qt::Key_K, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->find("globalSearchCaption") != nullptr; }));
         // Keys go to the search field once it has focus.
         BRELT_WAIT_UNTIL(view->window()->activeFocusItem() &&
                          view->window()->activeFocusItem()->inherits("QQuickTextInput"));
         view->type(query);
-        for (int i = 0; i <= down; ++i) view->key(Qt::Key_Down);
+        for (int i = 0; i < down; ++i) view->key(Qt::Key_Down);
         view->key(Qt::Key_Return);
     }
     void notification(const QString& id) {

@@ -51,8 +51,7 @@ TEST(PlatformOpenFileDialog, OpensInTheModeAskedForAndGivesTheChosenPaths) {
         bool accept;
         QStringList extensions;
     } cases[] = {
-        {true, false, {}},
-        {true, true, {}},
+        {false, false, {}},
         {false, true, {"png", "jpg"}},
     };
     for (const auto& c : cases) {
@@ -100,6 +99,40 @@ TEST(PlatformOpenFileDialog, OpensInTheModeAskedForAndGivesTheChosenPaths) {
                 return true;
             },
             5000));
+    }
+
+    // Several files, where the toolkit's dialog here picks one only: the program's own chooser,
+    // in the same folder; a cancel gives nothing, a confirmed choice the ticked files' paths.
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        OpenFileDialog::Request request;
+        request.title = QStringLiteral("Upload file");
+        request.multiple = true;
+        request.context = screen;
+        bool finished = false;
+        QStringList paths{"unset"};
+        QCoro::connect(OpenFileDialog::platform().open(request), screen, [&](QStringList chosen) {
+            paths = chosen;
+            finished = true;
+        });
+        QObject* chooser = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (chooser = window.contentItem()->findChild<QObject*>("fileChooser")) != nullptr; },
+            2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("opened").toBool(); }, 2000));
+        EXPECT_EQ(chooser->property("title").toString(), request.title);
+        EXPECT_EQ(chooser->property("folderPath").toString(), documents);
+        if (accept) {
+            QMetaObject::invokeMethod(chooser, "toggle",
+                                      Q_ARG(QVariant, QUrl::fromLocalFile(picked).toString()));
+            QMetaObject::invokeMethod(chooser, "done", Q_ARG(QVariant, chooser->property("chosen")));
+        } else {
+            QMetaObject::invokeMethod(chooser, "done", Q_ARG(QVariant, QVariant()));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 2000));
+        EXPECT_EQ(paths, accept ? QStringList{picked} : QStringList{});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !window.contentItem()->findChild<QObject*>("fileChooser"); }, 5000));
     }
 
     // A test puts its stand-in in the dialog's place for as long as the stand-in lives.

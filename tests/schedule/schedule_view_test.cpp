@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTime>
 
 #include "schedule/schedule_dialogs.h"
 #include "schedule/schedule_rules.h"
@@ -118,6 +119,27 @@ TEST_F(ScheduleView, ARepeatingSessionIsCreatedShownDetailedAndDeletedWithUndo) 
     EXPECT_EQ(notice->label, "Session deleted");
     EXPECT_TRUE(brelt::test::await(state.undoController()->undo(notice)));
     EXPECT_EQ(state.sessions().size(), 4);
+}
+
+// The editor's time picker, opened over the editor, moves by the mouse wheel as X11 turns it.
+TEST_F(ScheduleView, TheWheelMovesTheEditorsTimePicker) {
+    open(1280, 1150);
+    click("scheduleNewSession");
+    click("sessionEditorTime");
+    QQuickItem* hours = window->need("timePickerHours");
+    QQuickItem* minutes = window->need("timePickerMinutes");
+    brelt::test::ViewWindow::waitForItsPopup(minutes);
+    const int hour = hours->property("currentIndex").toInt();
+    const int minute = minutes->property("currentIndex").toInt();
+    window->wheel(minutes, 3);
+    BRELT_WAIT_EQ(minutes->property("currentIndex").toInt(), (minute + 3) % 60);
+    window->wheel(hours, -1);
+    BRELT_WAIT_EQ(hours->property("currentIndex").toInt(), (hour + 23) % 24);
+    click("timePickerOk");
+    settle();
+    const int chosen = ((hour + 23) % 24) * 60 + (minute + 3) % 60;
+    const QString shown = QTime(chosen / 60, chosen % 60).toString(QStringLiteral("h:mm AP"));
+    BRELT_WAIT_EQ(text("sessionEditorTime"), shown);
 }
 
 TEST_F(ScheduleView, OverlappingSessionsLieSideBySideAndEachCanBeChosen) {

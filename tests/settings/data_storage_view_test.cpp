@@ -4,6 +4,7 @@
 
 #include "documents/save_file_dialog.h"
 #include "settings/data_storage_page_state.h"
+#include "shell/theme.h"
 #include "state/app_state.h"
 #include "support/coro.h"
 #include "support/qml_harness.h"
@@ -142,6 +143,29 @@ TEST_F(DataStorageView, FilesArePagedBySeventyFiveAndSelectionFollowsSearchAndSc
     EXPECT_EQ(storage->countLine(), "10 files");
     storage->setSearch(QStringLiteral("nothing like it"));
     EXPECT_EQ(view->need("storage-files-empty")->property("title").toString(), "No matching files");
+}
+
+// A file's name follows the text size and is never smaller than the lines under it.
+TEST_F(DataStorageView, FileNamesFollowTheTextSize) {
+    open("storage-files");
+    scanWith([]() -> QCoro::Task<StorageInventory> { co_return inventoryOf(1); });
+    auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    const QString id = storage->files()->rows().first().id;
+    double normal = 0;
+    for (const double scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        theme->setUserTextScale(scale);
+        brelt::test::processEvents();
+        const QFont name = view->property("storage-file-name-" + id, "font").value<QFont>();
+        const QFont where = view->property("storage-file-where-" + id, "font").value<QFont>();
+        EXPECT_GE(name.pixelSize(), where.pixelSize());
+        if (scale == 1.0)
+            normal = name.pixelSize();
+        else
+            EXPECT_NEAR(name.pixelSize(), normal * scale, 1.0);
+    }
+    theme->setUserTextScale(1.0);
 }
 
 TEST_F(DataStorageView, ClearingAFileThatIsLibraryItemAndDownloadAsksWithBothParagraphs) {

@@ -14,6 +14,9 @@
 #include "support/view_test.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
@@ -121,6 +124,96 @@ TEST_F(SettingsScreenView, GroupRowTogglesAndHoverClosesTheGroupAfterTheDelay) {
     EXPECT_GE(left.elapsed(), ReferenceSettingsScreenState::kGroupCloseMs - 5);
 }
 
+// The pointer opens a group as it comes onto the row and keeps it open while it moves onto and
+// between the sub-items, which lie in the same pointer region; it closes once the pointer left.
+TEST_F(SettingsScreenView, APointedGroupStaysOpenWhileThePointerMovesThroughIt) {
+    open();
+    const auto pointAt = [&](const QString& name) {
+        QQuickItem* item = view->need(name);
+        view->waitForFrame();
+        QTest::mouseMove(view->window(),
+                         item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        brelt::test::processEvents();
+    };
+    for (const QString group : {QStringLiteral("storage"), QStringLiteral("assistant")}) {
+        SCOPED_TRACE(group.toStdString());
+        const auto expanded = [&] {
+            return group == u"storage" ? settings->storageExpanded() : settings->assistantExpanded();
+        };
+        pointAt("settings-" + group + "-toggle");
+        BRELT_WAIT_UNTIL(expanded());
+        QQuickItem* expansion = view->need("settings-" + group + "-expansion");
+        QQuickItem* submenu = view->need("settings-" + group + "-submenu");
+        BRELT_WAIT_UNTIL(expansion->height() == submenu->height());
+        const QStringList subs = group == u"storage" ? QStringList{"storage-files", "storage-data-management",
+                                                                   "storage-sync-backup"}
+                                                     : QStringList{"assistant-models", "assistant-privacy"};
+        for (const QString& sub : subs) {
+            pointAt("settings-" + sub);
+            EXPECT_FALSE(brelt::test::waitFor([&] { return !expanded(); }, 400ms)) << sub.toStdString();
+        }
+        pointAt("settings-nav-appearance");
+        BRELT_WAIT_UNTIL(!expanded());
+        view->waitGone("settings-" + group + "-expansion");
+    }
+}
+
+// The sub-list grows open and shrinks closed over 280 ms, and at once with reduce motion.
+TEST_F(SettingsScreenView, AGroupsSubListGrowsOpenUnlessMotionIsReduced) {
+    open();
+    QQuickItem* submenu = view->needPresent("settings-storage-submenu");
+    QQuickItem* expansion = view->needPresent("settings-storage-expansion");
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce);
+        StateSeed::load(state, {{"reduceMotion", reduce}});
+        brelt::test::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        settings->setGroupExpanded("storage", true);
+        view->waitForFrame();
+        const double first = expansion->height();
+        BRELT_WAIT_UNTIL(expansion->height() == submenu->height());
+        if (reduce) {
+            EXPECT_EQ(first, submenu->height());
+        } else {
+            EXPECT_LT(first, submenu->height());
+            EXPECT_GE(clock.elapsed(), 200);
+        }
+        settings->setGroupExpanded("storage", false);
+        view->waitForFrame();
+        if (reduce)
+            EXPECT_EQ(expansion->height(), 0);
+        else
+            EXPECT_GT(expansion->height(), 0);
+        BRELT_WAIT_UNTIL(expansion->height() == 0 && !expansion->isVisible());
+    }
+}
+
+// A group row is announced as the settings group it opens, with whether it is open.
+TEST_F(SettingsScreenView, GroupRowsAreAnnouncedAsSettingsGroups) {
+    open();
+    struct Case {
+        QString group;
+        QString name;
+    };
+    for (const Case& c : {Case{"storage", "Data and Storage settings group"},
+                          Case{"assistant", "Assistant settings group"}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface* row =
+            QAccessible::queryAccessibleInterface(view->need("settings-" + c.group + "-toggle"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(QAccessible::Name), c.name);
+        EXPECT_EQ(row->role(), QAccessible::Button);
+        EXPECT_EQ(row->text(QAccessible::Description), "Collapsed");
+        settings->setGroupExpanded(c.group, true);
+        BRELT_WAIT_EQ(row->text(QAccessible::Description), QString("Expanded"));
+    }
+    QAccessibleInterface* plain =
+        QAccessible::queryAccessibleInterface(view->need("settings-nav-appearance"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->text(QAccessible::Name), "Appearance");
+}
+
 TEST_F(SettingsScreenView, UnsavedChangesAskBeforeLeavingTheProfile) {
     open();
     settings->setScope("email", "nobody");
@@ -148,15 +241,37 @@ TEST_F(SettingsScreenView, UnsavedChangesAskBeforeLeavingTheProfile) {
 TEST_F(SettingsScreenView, NarrowLayoutMenuShowsTheSectionAgainAfterKeepEditing) {
     open(749, 900);
     EXPECT_FALSE(view->find("settings-navigation")->isVisible());
-    view->need("settings-section-profile:0");
+    // The menu names the open section as soon as Settings shows.
+    BRELT_WAIT_EQ(view->need("settings-section-profile:0")->property("displayText").toString(),
+                  QString("Profile & privacy"));
     settings->setScope("phone", "contacts");
     settings->chooseFromMenu("appearance");
     view->click("settings-keep-editing");
     BRELT_WAIT_EQ(settings->sectionMenuRevision(), 1);
     QQuickItem* menu = view->need("settings-section-profile:1");
     EXPECT_EQ(menu->property("currentValue").toString(), "profile");
+    EXPECT_EQ(menu->property("displayText").toString(), "Profile & privacy");
     view->resize(750, 900);
     view->need("settings-navigation");
+}
+
+// At 150 % text the profile's labels keep their words whole: the label column grows with the
+// text and breaks lines only between words.
+TEST_F(SettingsScreenView, ProfileLabelsKeepTheirWordsWholeAtLargeText) {
+    open(1280, 720);
+    auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    theme->setUserTextScale(1.5);
+    for (const QString row : {QStringLiteral("company"), QStringLiteral("location"), QStringLiteral("phone"),
+                              QStringLiteral("account-email"), QStringLiteral("time-zone"),
+                              QStringLiteral("display-name"), QStringLiteral("account-name")}) {
+        SCOPED_TRACE(row.toStdString());
+        QQuickItem* label = view->needPresent("settings-row-" + row + "-label");
+        const int words = int(label->property("text").toString().split(' ').size());
+        view->waitForFrame();
+        EXPECT_LE(label->property("lineCount").toInt(), words);
+    }
+    theme->setUserTextScale(1.0);
 }
 
 TEST_F(SettingsScreenView, EditDialogChecksThenFillsTheDraftAndSaveStoresIt) {

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cstdlib>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace brelt::test {
@@ -75,6 +78,11 @@ bool drawFrame(QQuickWindow* window) {
 
 ViewWindow::~ViewWindow() {
     if (!root_) return;
+    // The pointer leaves the window first, as a person's does before a window closes: a
+    // control left hovered under it would otherwise open its tooltip once its delay ran out,
+    // by then outside any window.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window_.get(), &leave);
     // Layouts drop the rows a step removed when the next frame lays them out; taken off the
     // window before that, a layout would place a row that is gone.
     processEvents();
@@ -252,8 +260,10 @@ bool centreReachable(QQuickItem* item, QQuickWindow* window) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     if (centre.x() < 0 || centre.y() < 0 || centre.x() >= window->width() || centre.y() >= window->height())
         return false;
+    // An ancestor that clips (a list's viewport, a section still growing open) takes no press
+    // outside its bounds either.
     for (QQuickItem* at = item->parentItem(); at; at = at->parentItem())
-        if (at->inherits("QQuickFlickable") && !centreInside(item, at)) return false;
+        if ((at->clip() || at->inherits("QQuickFlickable")) && !centreInside(item, at)) return false;
     return true;
 }
 
@@ -310,6 +320,23 @@ void ViewWindow::doubleClick(QQuickItem* given) const {
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre);
     processEvents();
+}
+
+void ViewWindow::wheel(QQuickItem* given, int notches) const {
+    QQuickItem* item = readyToPress(given);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPoint step(0, notches > 0 ? -120 : 120);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent event(centre, window_->mapToGlobal(centre), QPoint(), step, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                          QPointingDevice::primaryPointingDevice());
+        // Stamped on the clock of the test's mouse events, as one server stamps every event;
+        // a list reads its speed from the stamps and ignores a wheel older than the last press.
+        QTest::lastMouseTimestamp += 40;
+        event.setTimestamp(quint64(QTest::lastMouseTimestamp));
+        QCoreApplication::sendEvent(window_.get(), &event);
+        processEvents();
+    }
 }
 
 void ViewWindow::typeInto(const QString& name, const QString& text) const {

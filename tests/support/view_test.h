@@ -129,6 +129,10 @@ public:
     void click(QQuickItem* item) const;
     void click(const QString& name) const { click(need(name)); }
     void doubleClick(QQuickItem* item) const;
+    // Turns the mouse wheel over the item's centre by `notches` (positive turns it towards
+    // the person, which scrolls down) as X11 sends a wheel: one event a notch, an angle of
+    // 120 and no pixel distance, no scroll phase, from a mouse.
+    void wheel(QQuickItem* item, int notches) const;
     // Gives the named item focus and types into it.
     void typeInto(const QString& name, const QString& text) const;
     // Types into whatever has focus.

@@ -253,7 +253,8 @@ TEST_F(TeamDocumentCommandsTest, DownloadCopiesAndRecordsTheFile) {
     EXPECT_EQ(save.requests[0].suggestedName, "a.txt");
     EXPECT_EQ(readFile(*save.answer), "payload");
     ASSERT_EQ(state->storageDownloads().size(), 1);
-    EXPECT_EQ(state->storageDownloads()[0].name, "a.txt");
+    // Listed under the name it was saved as.
+    EXPECT_EQ(state->storageDownloads()[0].name, "copy.txt");
     QDir(QFileInfo(commands.filePath(key("f1"))).absolutePath()).removeRecursively();
 }
 

@@ -448,6 +448,23 @@ TEST_F(TeamTabsView, ScheduleWeekMonthDetailsAndMergedDelete) {
     screenshot("team-schedule-month-light");
 }
 
+// At 150 % text in a 1280 x 720 window the documents table shows every column and each row's
+// menu inside its frame, without scrolling sideways.
+TEST_F(TeamTabsView, AtLargeTextTheDocumentsTableShowsEveryColumnAndTheRowMenu) {
+    ASSERT_NE(qml.createFromText("import QtQuick\nimport Brelt\nItem {}"), nullptr);
+    auto* theme = qml.engine().singletonInstance<Theme*>(qmlTypeId("Brelt", 1, 0, "Theme"));
+    ASSERT_NE(theme, nullptr);
+    theme->setUserTextScale(1.5);
+    open(2, 1280, 720);
+    QQuickItem* frame = need("team-documents-table");
+    QQuickItem* menu = need("team-document-menu-0");
+    window->waitForFrame();
+    EXPECT_FALSE(need("team-documents-horizontal")->property("interactive").toBool());
+    const QRectF inFrame = menu->mapRectToItem(frame, QRectF(0, 0, menu->width(), menu->height()));
+    EXPECT_LE(inFrame.right(), frame->width()) << inFrame.right() << " in " << frame->width();
+    theme->setUserTextScale(1.0);
+}
+
 // Light and dark, wide and narrow: Jobs with the inspector, Documents with the upload's
 // progress row and the inspector, Schedule Week with the now line, the session details (side
 // panel when wide, dialog when narrow) and Month.

@@ -39,12 +39,15 @@ public:
     QCoro::Task<std::optional<QString>> save(Request request) override {
         requests << request;
         if (cancel) co_return std::nullopt;
-        const QString path = brelt::test::appDataDir() + "/chosen/" + request.suggestedName;
+        // The name typed over the proposed one, when the test types one.
+        const QString name = typedNames.isEmpty() ? request.suggestedName : typedNames.takeFirst();
+        const QString path = brelt::test::appDataDir() + "/chosen/" + name;
         QDir().mkpath(QFileInfo(path).absolutePath());
         writeWholeFile(path, request.bytes);
         co_return path;
     }
     bool cancel = false;
+    QStringList typedNames;
     QList<Request> requests;
 };
 
@@ -132,7 +135,9 @@ TEST_F(TrainingView, ReadSaveRecordExportAndComeBackAfterARestart) {
     BRELT_WAIT_EQ(view->text("training-resources-count"), QString("1 of 5 steps reviewed"));
     view->need("training-reading-coshh-essentials");
 
-    // The workbook, through the save dialog, into the download list.
+    // The workbook, through the save dialog, into the download list under the name it was
+    // saved as.
+    saveDialog.typedNames = {"coshh notes.pdf", "my learning.json"};
     clickInView("training-download-workbook");
     BRELT_WAIT_EQ(notice(),
                   QString("PDF saved. It is an introductory learning document, not a certificate."));
@@ -142,7 +147,7 @@ TEST_F(TrainingView, ReadSaveRecordExportAndComeBackAfterARestart) {
     EXPECT_EQ(saveDialog.requests[0].extensions, QStringList({"pdf"}));
     EXPECT_TRUE(saveDialog.requests[0].bytes.startsWith("%PDF"));
     ASSERT_EQ(state.storageDownloads().size(), 1);
-    EXPECT_EQ(state.storageDownloads()[0].name, "Brelt-coshh-workbook.pdf");
+    EXPECT_EQ(state.storageDownloads()[0].name, "coshh notes.pdf");
 
     // Recording an outside course, then editing it.
     clickInView("training-add-record");
@@ -178,7 +183,8 @@ TEST_F(TrainingView, ReadSaveRecordExportAndComeBackAfterARestart) {
     EXPECT_EQ(saveDialog.requests[1].suggestedName, "Brelt-learning-record.json");
     EXPECT_TRUE(saveDialog.requests[1].bytes.contains("\"account\": \"ada@northfield.example\""));
     EXPECT_TRUE(saveDialog.requests[1].bytes.contains("\"reference\": \"BSC-2291\""));
-    EXPECT_EQ(state.storageDownloads().size(), 2);
+    ASSERT_EQ(state.storageDownloads().size(), 2);
+    EXPECT_EQ(state.storageDownloads()[1].name, "my learning.json");
 
     // A new screen, as after a restart, reads the same progress.
     view.reset();

@@ -8,6 +8,9 @@
 #include <QQuickItem>
 
 #include "documents/save_file_dialog.h"
+#include "settings/data_storage_page_state.h"
+#include "settings/reference_settings_screen_state.h"
+#include "teams/teams_screen_state.h"
 #include "shell/auth_screen_state.h"
 #include "shell/pellivane_app_model.h"
 #include "state/undo_controller.h"
@@ -345,5 +348,106 @@ Rectangle {
         view.find("storage-reset-confirmation")->forceActiveFocus();
         view.type(QStringLiteral("RES"));
         save(view, prefix + "reset-dialog-typing");
+    }
+}
+
+namespace {
+
+// The first object of type T held by an item shown under `from` (pages are made by the shell,
+// so their states are reached through the items, not through the root's children).
+template <typename T>
+T* heldBy(QQuickItem* from) {
+    if (T* here = from->findChild<T*>(QString(), Qt::FindDirectChildrenOnly)) return here;
+    for (QQuickItem* child : from->childItems())
+        if (T* hit = heldBy<T>(child)) return hit;
+    return nullptr;
+}
+
+TeamFile teamDocument(const QString& id, const QString& name, qint64 size) {
+    TeamFile f;
+    f.id = id;
+    f.name = name;
+    f.addedBy = QStringLiteral("Morgan Reyes");
+    f.size = size;
+    f.updatedAt = RecordTime::fromLocal(2026, 3, 4, 9, 5);
+    return f;
+}
+
+}  // namespace
+
+// Every page of the main window, the team tabs and every Settings section at the common
+// 1280 x 720 with text at 150 %, light and dark, for a person to look over for clipped text.
+TEST(Screenshots, EveryPageAtLargeText) {
+    for (const char* themeName : {"light", "dark"}) {
+        const QString prefix = QStringLiteral("large-text-%1-").arg(QLatin1String(themeName));
+        SCOPED_TRACE(prefix.toStdString());
+        QmlHarness qml;
+        auto* model = new PellivaneAppModel(new PellivaneState);
+        model->state()->setParent(model);
+        QCoro::waitFor(model->state()->initialise());
+        SignedInWorkspace::signIn(*model->state(), QString::fromLatin1(themeName), 1.5);
+        TeamSpace crew;
+        crew.id = QStringLiteral("crew");
+        crew.name = QStringLiteral("Harbour Crew");
+        crew.ownerEmail = QStringLiteral("morgan@northfield.example");
+        crew.members = {TeamMember{.id = QStringLiteral("m1"),
+                                   .name = QStringLiteral("Morgan Reyes"),
+                                   .email = QStringLiteral("morgan@northfield.example"),
+                                   .role = QStringLiteral("Owner")},
+                        TeamMember{.id = QStringLiteral("m2"),
+                                   .name = QStringLiteral("Ana Ruiz"),
+                                   .email = QStringLiteral("ana@northfield.example")}};
+        crew.files = {teamDocument("d1", "Quay edge risk assessment 2026.pdf", 1832000),
+                      teamDocument("d2", "Crane lift plan.docx", 48200),
+                      teamDocument("d3", "Toolbox talk register.xlsx", 920)};
+        LibraryItem plan;
+        plan.id = QStringLiteral("lib-1");
+        plan.name = QStringLiteral("Site plan north depot.pdf");
+        plan.size = 240000;
+        StateSeed::load(*model->state(), {{"reduceMotion", true},
+                                          {"teams", seedRecords(QList<TeamSpace>{crew})},
+                                          {"libraryItems", seedRecords(QList<LibraryItem>{plan})}});
+        auto* root = qobject_cast<QQuickItem*>(
+            qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
+        ASSERT_NE(root, nullptr);
+        model->setParent(root);
+        ViewWindow view(root, 1280, 720);
+        BRELT_WAIT_UNTIL(view.find("pellivaneShell"));
+        using namespace WorkspacePage;
+        const std::pair<Page, const char*> pages[] = {
+            {Dashboard, "dashboard"}, {Schedules, "schedule"}, {Jobs, "jobs"},   {Templates, "templates"},
+            {Assistant, "assistant"}, {People, "people"},      {Inbox, "inbox"}, {Library, "library"},
+            {Training, "training"},   {Reports, "reports"},    {Teams, "teams"}};
+        for (const auto& [page, name] : pages) {
+            model->shellState()->navigateTo(page);
+            save(view, prefix + QString::fromLatin1(name));
+        }
+        TeamsScreenState* teams = nullptr;
+        BRELT_WAIT_UNTIL((teams = heldBy<TeamsScreenState>(root)));
+        for (const auto& [tab, name] : {std::pair{0, "jobs"}, std::pair{1, "schedule"},
+                                        std::pair{2, "documents"}, std::pair{3, "people"}}) {
+            teams->openTeam(QStringLiteral("crew"), tab);
+            save(view, prefix + "team-" + QString::fromLatin1(name));
+        }
+        model->shellState()->navigateTo(Settings);
+        ReferenceSettingsScreenState* settings = nullptr;
+        BRELT_WAIT_UNTIL((settings = heldBy<ReferenceSettingsScreenState>(root)));
+        for (const QString section :
+             {QStringLiteral("profile"), QStringLiteral("appearance"), QStringLiteral("accessibility"),
+              QStringLiteral("notifications"), QStringLiteral("collaboration"), QStringLiteral("security"),
+              QStringLiteral("storage-files"), QStringLiteral("storage-data-management"),
+              QStringLiteral("storage-sync-backup"), QStringLiteral("assistant-models"),
+              QStringLiteral("terms")}) {
+            settings->selectSection(section);
+            BRELT_WAIT_EQ(settings->section(), section);
+            if (section.startsWith("storage-")) {
+                DataStorageSettingsPageState* storage = nullptr;
+                BRELT_WAIT_UNTIL((storage = heldBy<DataStorageSettingsPageState>(root)) &&
+                                 storage->hasInventory() && !storage->loading());
+            }
+            save(view, prefix + "settings-" + section);
+        }
+        if (auto* storage = heldBy<DataStorageSettingsPageState>(root))
+            BRELT_WAIT_EQ(storage->scansRunning(), 0);
     }
 }

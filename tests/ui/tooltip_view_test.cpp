@@ -52,4 +52,31 @@ Rectangle {
     BRELT_WAIT_UNTIL(shownText(view.window()->contentItem(), QStringLiteral("More actions")));
 }
 
+// A view whose test window closes while the pointer rests on one of its buttons opens no
+// tooltip once the tip's delay has run out: the pointer leaves the window first.
+TEST(ToolTips, ATipWhoseButtonLeftItsWindowDoesNotOpen) {
+    QmlHarness qml;
+    auto* host = qobject_cast<QQuickItem*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+Rectangle {
+    color: Theme.canvas
+    WorkspaceIconButton { objectName: "more"; x: 100; y: 100; iconName: "more_vert"; tooltip: "More actions" }
+}
+)"));
+    ASSERT_NE(host, nullptr);
+    {
+        ViewWindow view(host, 400, 300);
+        QQuickItem* button = view.need(QStringLiteral("more"));
+        // From elsewhere first: a move to where the pointer already is moves nothing.
+        QTest::mouseMove(view.window(), QPoint(5, 5));
+        QTest::mouseMove(view.window(), button->mapToScene(QPointF(20, 20)).toPoint());
+        BRELT_WAIT_UNTIL(button->property("hovered").toBool());
+    }
+    // Longer than the tip's delay: a tip that tried to open would have warned by now.
+    EXPECT_FALSE(
+        brelt::test::waitFor([&] { return !qml.warnings().isEmpty(); }, std::chrono::milliseconds(900)))
+        << qml.warnings().join('\n').toStdString();
+}
+
 }  // namespace

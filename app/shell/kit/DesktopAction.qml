@@ -30,8 +30,8 @@ FocusScope {
     Accessible.name: semanticLabel
     Accessible.role: Accessible.ListItem
 
-    Item { id: holder; anchors.fill: parent }
-
+    // Under the tile's content, so the controls on the tile (a check box, a menu button)
+    // take their own clicks and the rest of the tile takes the tile's.
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
@@ -48,6 +48,8 @@ FocusScope {
         }
         onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton && root.canOpen) root.opened() }
     }
+
+    Item { id: holder; anchors.fill: parent }
 
     Keys.onPressed: (event) => {
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && event.modifiers === Qt.NoModifier && root.canOpen) {

@@ -9,6 +9,9 @@ Button {
     property string variant: "filled"
     property string iconName: ""
     property bool fullWidth: false
+    // A button given less room than its words (a narrow panel at large text) breaks them
+    // onto a second line instead of running past its edges.
+    property bool wrapLabel: false
 
     readonly property color foreground: {
         if (!enabled) return Qt.rgba(theme.onSurface.r, theme.onSurface.g, theme.onSurface.b, 0.38)
@@ -48,8 +51,10 @@ Button {
     font: theme.labelLarge
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        id: content
+        readonly property real iconRoom: control.iconName !== "" ? 18 + row.spacing : 0
+        implicitWidth: iconRoom + label.implicitWidth
+        implicitHeight: Math.max(control.iconName !== "" ? 18 : 0, label.implicitHeight)
         Row {
             id: row
             anchors.centerIn: parent
@@ -62,11 +67,17 @@ Button {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                id: label
+                width: control.wrapLabel ? Math.max(0, Math.min(implicitWidth, control.availableWidth - content.iconRoom))
+                                         : implicitWidth
                 textFormat: Text.PlainText
                 text: control.text
                 font: control.font
                 color: control.foreground
+                wrapMode: control.wrapLabel ? Text.WordWrap : Text.NoWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
+                horizontalAlignment: lineCount > 1 ? Text.AlignHCenter : Text.AlignLeft
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -29,7 +29,11 @@ Popup {
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
-    modal: true
+    // How many dialogs are open over this one (a picker over an editor). The one on top
+    // blocks the window for both, and this one stops being modal meanwhile: in Qt 6.4 a
+    // modal pop-up underneath takes the mouse wheel meant for the one over it.
+    property int coveringDialogs: 0
+    modal: coveringDialogs === 0
     dim: true
     focus: true
     padding: 24
@@ -40,6 +44,7 @@ Popup {
     // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
     // qmllint disable unqualified
     T.Overlay.modal: Rectangle { color: dialog.barrierColor }
+    T.Overlay.modeless: Rectangle { color: dialog.barrierColor }
     // qmllint enable unqualified
 
     enter: WorkspaceDialogEnter { duration: dialog.motion }

@@ -10,6 +10,37 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The workspace dialogs open in `window` now, below the one about to open.
+QList<QObject*> openDialogs(QQuickWindow* window) {
+    QList<QObject*> open;
+    for (QQuickItem* layer : window->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay")) continue;
+        for (QQuickItem* item : layer->childItems()) {
+            QObject* popup = item->parent();
+            if (popup && item->isVisible() && popup->property("coveringDialogs").isValid()) open << popup;
+        }
+    }
+    return open;
+}
+
+// Each dialog already open counts `dialog` as covering it until `dialog` has closed.
+void stepBackUnder(QObject* dialog, QQuickWindow* window) {
+    if (dialog->metaObject()->indexOfSignal("closed()") < 0) return;
+    for (QObject* under : openDialogs(window)) {
+        if (under == dialog) continue;
+        under->setProperty("coveringDialogs", under->property("coveringDialogs").toInt() + 1);
+        // Released once closed, so its end is the end of its cover.
+        QObject::connect(dialog, &QObject::destroyed, under, [under] {
+            under->setProperty("coveringDialogs",
+                               std::max(0, under->property("coveringDialogs").toInt() - 1));
+        });
+    }
+}
+
+}  // namespace
+
 QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickItem* context,
                                                const QVariantMap& properties, bool barrierDismissible) {
     if (!builder || !context || !context->window()) return nullptr;
@@ -32,6 +63,7 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
     // Released once closed, after the handlers of its result have run.
     if (dialog->metaObject()->indexOfSignal("closed()") >= 0)
         connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
+    stepBackUnder(dialog, context->window());
     QMetaObject::invokeMethod(dialog, "open");
     return dialog;
 }

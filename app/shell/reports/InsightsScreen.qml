@@ -76,7 +76,8 @@ Item {
                         required property string icon
                         objectName: "metric-" + title
                         width: figures.cardWidth(cards.width)
-                        height: 96
+                        // Tall enough for its three lines at any text size.
+                        height: Math.max(96, metricLines.implicitHeight + 28)
                         radius: 12
                         color: Theme.surface
                         border.color: Theme.outlineVariant
@@ -92,6 +93,7 @@ Item {
                                 WorkspaceIcon { anchors.centerIn: parent; width: 22; height: 22; name: metric.icon; color: Theme.primary }
                             }
                             ColumnLayout {
+                                id: metricLines
                                 Layout.fillWidth: true
                                 spacing: 1
                                 WorkspaceLabel { text: metric.title; color: Theme.onSurfaceVariant; font.pixelSize: Theme.detail.pixelSize }

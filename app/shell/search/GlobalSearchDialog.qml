@@ -25,12 +25,28 @@ Popup {
         results.open(row, dialog.context)
     }
 
-    // What Enter or Down does once the rows are those of what was typed: the search runs
-    // off the UI thread, so the keys wait for it rather than act on older rows.
-    property var afterSearch: null
+    // What Enter or Down do once the rows are those of what was typed: the search runs off
+    // the UI thread, so the keys wait for it, in the order pressed, rather than act on older
+    // rows or on each other's place.
+    property var afterSearch: []
     function whenSearched(act) {
-        if (results.flush()) act()
-        else afterSearch = act
+        if (afterSearch.length === 0 && results.flush()) act()
+        else afterSearch = afterSearch.concat([act])
+    }
+    // The first row is shown chosen while the field has the keyboard (Enter opens it), so
+    // Down moves on to the next row; in the list it moves one row further.
+    function moveDown() {
+        if (results.count === 0) return
+        if (list.activeFocus) {
+            list.incrementCurrentIndex()
+            return
+        }
+        list.currentIndex = Math.min(1, results.count - 1)
+        list.forceActiveFocus()
+    }
+    function openChosen() {
+        if (results.count === 0) return
+        activate(list.activeFocus ? list.currentIndex : 0)
     }
 
     GlobalSearchModel {
@@ -39,11 +55,14 @@ Popup {
         query: field.text
         // New rows are written over the old ones; they are read from the top, as a fresh
         // list would be.
-        onResultsChanged: list.positionViewAtBeginning()
+        onResultsChanged: {
+            if (!list.activeFocus) list.currentIndex = 0
+            list.positionViewAtBeginning()
+        }
         onSettled: {
-            const act = dialog.afterSearch
-            dialog.afterSearch = null
-            if (act) act()
+            const waiting = dialog.afterSearch
+            dialog.afterSearch = []
+            for (const act of waiting) act()
         }
     }
 
@@ -83,12 +102,10 @@ Popup {
                 font.pixelSize: Theme.emphasis.pixelSize
                 // The search runs once typing pauses; these keys act on what was typed last.
                 // Typing again drops what Enter or Down left waiting for the older query.
-                onTextChanged: dialog.afterSearch = null
-                Keys.onReturnPressed: dialog.whenSearched(() => { if (results.count > 0) dialog.activate(0) })
-                Keys.onEnterPressed: dialog.whenSearched(() => { if (results.count > 0) dialog.activate(0) })
-                Keys.onDownPressed: dialog.whenSearched(() => {
-                    if (results.count > 0) { list.currentIndex = 0; list.forceActiveFocus() }
-                })
+                onTextChanged: dialog.afterSearch = []
+                Keys.onReturnPressed: dialog.whenSearched(() => dialog.openChosen())
+                Keys.onEnterPressed: dialog.whenSearched(() => dialog.openChosen())
+                Keys.onDownPressed: dialog.whenSearched(() => dialog.moveDown())
             }
             Rectangle {
                 implicitWidth: escLabel.implicitWidth + 10
