@@ -200,7 +200,7 @@ void AssistantScreenState::rebuildMessages() {
     QHash<QString, Rendered> kept;
     // The latest messages, the ones the page opens on, are rendered here; the older ones show
     // as plain text until a worker has rendered them.
-    constexpr qsizetype kRenderedAtOnce = 30;
+    constexpr qsizetype kRenderedAtOnce = 12;
     QList<Rendered> behind;
     QStringList behindIds;
     for (auto it = messages.crbegin(); it != messages.crend(); ++it) {

@@ -223,6 +223,10 @@ private:
     void saveAndAnnounce();
 
     // Offline dialogue helpers.
+    // Reads a large workspace's names on the program's pool once the page shows, so the first
+    // question scores them without reading them first.
+    void prepareNamesAhead();
+    const void* namesPreparedFor_ = nullptr;
     std::optional<QString> assistantRelationshipReply(const QString& text, const MessageMatches& matches);
     QString assistantClarify(const QString& question, const QString& intent, const QString& key,
                              const QString& missing, const QString& hint, const QString& source,

@@ -12,6 +12,8 @@
 #include "state/background.h"
 
 #include <QPointer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -40,12 +42,29 @@ Named bestNamed(const QString& text, const QList<Record>& candidates, NameOf nam
         double score;
         qsizetype index;
     };
+    // A long list is scored in parts on the program's pool (this runs on one of its workers,
+    // which takes a part too); the parts are joined in list order, so the outcome is that of
+    // one pass.
+    constexpr qsizetype kPart = 2048;
+    const qsizetype partCount =
+        std::clamp<qsizetype>(candidates.size() / kPart, 1, 4 * QThread::idealThreadCount());
+    QList<QList<Scored>> parts(partCount);
+    const auto scorePart = [&](QList<Scored>& kept) {
+        const qsizetype part = &kept - parts.data();
+        const qsizetype from = candidates.size() * part / partCount;
+        const qsizetype to = candidates.size() * (part + 1) / partCount;
+        const LocalEntityMatcher matcher(text);
+        for (qsizetype i = from; i < to; ++i) {
+            const double score = matcher.score(nameOf(candidates.at(i)));
+            if (score >= threshold) kept.append({score, i});
+        }
+    };
+    if (partCount == 1)
+        scorePart(parts.first());
+    else
+        QtConcurrent::blockingMap(workPool(), parts, scorePart);
     QList<Scored> kept;
-    const LocalEntityMatcher matcher(text);
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const double score = matcher.score(nameOf(candidates.at(i)));
-        if (score >= threshold) kept.append({score, i});
-    }
+    for (const QList<Scored>& part : parts) kept.append(part);
     if (kept.isEmpty()) return {};
     std::stable_sort(kept.begin(), kept.end(),
                      [](const Scored& a, const Scored& b) { return a.score > b.score; });
@@ -305,6 +324,31 @@ Matches matchMessage(const QString& text, const ReplyRecords& r) {
 }
 
 }  // namespace
+
+void AssistantState::prepareNamesAhead() {
+    const PellivaneState& state = core_.state();
+    if (state.jobs().size() < 256 || state.jobs().constData() == namesPreparedFor_) return;
+    namesPreparedFor_ = state.jobs().constData();
+    workPool()->start(
+        [records = ReplyRecords{
+             state.jobs(), state.sessions(), state.templates(), state.teams(), {}, {}, {}}]() mutable {
+            QStringList names;
+            for (const JobItem& j : records.jobs) names << j.title;
+            for (const ScheduleBlock& b : records.sessions) names << b.title;
+            for (const JobTemplate& t : records.templates) names << t.name;
+            for (const TeamSpace& team : records.teams) {
+                names << team.name;
+                for (const TeamMember& m : team.members) names << m.name;
+                for (const JobItem& j : team.jobs) names << j.title;
+            }
+            records = ReplyRecords();
+            constexpr qsizetype kPart = 2048;
+            QList<QStringList> parts;
+            for (qsizetype i = 0; i < names.size(); i += kPart) parts << names.mid(i, kPart);
+            QtConcurrent::blockingMap(workPool(), parts,
+                                      [](const QStringList& part) { LocalEntityMatcher::prepare(part); });
+        });
+}
 
 void AssistantState::setReplyWorkObserver(std::function<void()> observer) {
     replyWorkObserver() = std::move(observer);
