@@ -342,11 +342,13 @@ void AssistantState::prepareNamesAhead() {
                 for (const JobItem& j : team.jobs) names << j.title;
             }
             records = ReplyRecords();
-            constexpr qsizetype kPart = 2048;
-            QList<QStringList> parts;
-            for (qsizetype i = 0; i < names.size(); i += kPart) parts << names.mid(i, kPart);
-            QtConcurrent::blockingMap(workPool(), parts,
-                                      [](const QStringList& part) { LocalEntityMatcher::prepare(part); });
+            // On one worker, at the lowest priority: the page that has just opened keeps the
+            // processors it needs.
+            QThread* worker = QThread::currentThread();
+            const QThread::Priority priority = worker->priority();
+            worker->setPriority(QThread::IdlePriority);
+            LocalEntityMatcher::prepare(names);
+            worker->setPriority(priority == QThread::InheritPriority ? QThread::NormalPriority : priority);
         });
 }
 

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStringTokenizer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -449,7 +451,7 @@ struct LocalEntityMatcher::Reading {
     QString normalized;
     QString key;
     QStringList keyWords;                         // in order, repeats kept
-    QStringList wordSet;                          // sorted, distinct
+    QStringList wordSet;                          // sorted, distinct; none for a kept name
     std::vector<quint32> pairs;                   // sorted, distinct pairs of the padded key
     std::vector<std::vector<quint32>> wordPairs;  // the same for each key word; none for a kept name
 };
@@ -516,9 +518,24 @@ double pairScore(const std::vector<quint32>& a, const std::vector<quint32>& b) {
 double keySimilarity(const Reading& x, const Reading& y) {
     if (x.key.isEmpty() || y.key.isEmpty()) return 0.0;
     if (x.key == y.key) return 1.0;
+    // A kept name holds its words once: its set is made here from them.
+    QVarLengthArray<QStringView, 16> xs, ys;
+    const auto setOf = [](const Reading& r, QVarLengthArray<QStringView, 16>& set) {
+        const bool kept = r.wordSet.isEmpty();
+        if (!kept) {
+            for (const QString& word : r.wordSet) set.append(word);
+            return;
+        }
+        // The key's parts between single spaces, empty ones too, as the set is made.
+        for (QStringView word : QStringView(r.key).tokenize(u' ')) set.append(word);
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+    };
+    setOf(x, xs);
+    setOf(y, ys);
     qsizetype sharedWords = 0;
-    auto i = x.wordSet.cbegin(), j = y.wordSet.cbegin();
-    while (i != x.wordSet.cend() && j != y.wordSet.cend()) {
+    auto i = xs.cbegin(), j = ys.cbegin();
+    while (i != xs.cend() && j != ys.cend()) {
         if (*i < *j)
             ++i;
         else if (*j < *i)
@@ -529,8 +546,7 @@ double keySimilarity(const Reading& x, const Reading& y) {
             ++j;
         }
     }
-    return 0.6 * double(sharedWords) / double(std::max(x.wordSet.size(), y.wordSet.size())) +
-           pairScore(x.pairs, y.pairs);
+    return 0.6 * double(sharedWords) / double(std::max(xs.size(), ys.size())) + pairScore(x.pairs, y.pairs);
 }
 
 double keySimilarity(const QString& x, const QString& y) {
@@ -560,8 +576,9 @@ QString sharedWord(const QString& word) {
 Reading keptReadingOf(const QString& name) {
     Reading reading = readingOf(name);
     for (QString& word : reading.keyWords) word = sharedWord(word);
-    for (QString& word : reading.wordSet) word = sharedWord(word);
+    reading.wordSet = {};
     reading.wordPairs = {};
+    reading.pairs.shrink_to_fit();
     return reading;
 }
 
