@@ -329,27 +329,27 @@ void AssistantState::prepareNamesAhead() {
     const PellivaneState& state = core_.state();
     if (state.jobs().size() < 256 || state.jobs().constData() == namesPreparedFor_) return;
     namesPreparedFor_ = state.jobs().constData();
-    workPool()->start(
-        [records = ReplyRecords{
-             state.jobs(), state.sessions(), state.templates(), state.teams(), {}, {}, {}}]() mutable {
-            QStringList names;
-            for (const JobItem& j : records.jobs) names << j.title;
-            for (const ScheduleBlock& b : records.sessions) names << b.title;
-            for (const JobTemplate& t : records.templates) names << t.name;
-            for (const TeamSpace& team : records.teams) {
-                names << team.name;
-                for (const TeamMember& m : team.members) names << m.name;
-                for (const JobItem& j : team.jobs) names << j.title;
-            }
-            records = ReplyRecords();
-            // On one worker, at the lowest priority: the page that has just opened keeps the
-            // processors it needs.
-            QThread* worker = QThread::currentThread();
-            const QThread::Priority priority = worker->priority();
-            worker->setPriority(QThread::IdlePriority);
-            LocalEntityMatcher::prepare(names);
-            worker->setPriority(priority == QThread::InheritPriority ? QThread::NormalPriority : priority);
-        });
+    // The names alone are handed over: a copy of a list held meanwhile would make the state's
+    // next edit of it copy the whole list.
+    QStringList names;
+    names.reserve(state.jobs().size() + state.sessions().size() + state.templates().size());
+    for (const JobItem& j : state.jobs()) names << j.title;
+    for (const ScheduleBlock& b : state.sessions()) names << b.title;
+    for (const JobTemplate& t : state.templates()) names << t.name;
+    for (const TeamSpace& team : state.teams()) {
+        names << team.name;
+        for (const TeamMember& m : team.members) names << m.name;
+        for (const JobItem& j : team.jobs) names << j.title;
+    }
+    workPool()->start([names = std::move(names)] {
+        // On one worker, at the lowest priority: the page that has just opened keeps the
+        // processors it needs.
+        QThread* worker = QThread::currentThread();
+        const QThread::Priority priority = worker->priority();
+        worker->setPriority(QThread::IdlePriority);
+        LocalEntityMatcher::prepare(names);
+        worker->setPriority(priority == QThread::InheritPriority ? QThread::NormalPriority : priority);
+    });
 }
 
 void AssistantState::setReplyWorkObserver(std::function<void()> observer) {
