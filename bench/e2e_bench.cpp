@@ -6,8 +6,10 @@
 //
 // Runs: the jobs script at 10 jobs (floor), 10,000 and 100,000; then a team of 5,000 messages
 // and 5,000 jobs. Usage: e2e_bench [SIZES...] [--idle SECONDS] [--team-memory SECONDS]
-// [--no-team] (default 10 10000 100000, 20 s idle, the team's memory watched over 300 s of
-// idle refreshes).
+// [--no-team] [--no-jobs] [--no-assistant] (default 10 10000 100000, 20 s idle, the team's
+// memory watched over 300 s of idle refreshes). The Assistant runs first, at 10 and 1,000 jobs
+// and at each size given: its page opened over a 500-message conversation (an empty one at the
+// floor) and two offline questions.
 //
 // Goals: idle on the Jobs page at 100k writes 0 bytes and stalls at most 2x the floor; at
 // 100k opening the Jobs page at most 3x the floor, a Jobs-page search keystroke and a global
@@ -22,6 +24,7 @@
 #include "support/two_accounts.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMap>
@@ -86,6 +89,7 @@ Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const Q
     QTimer::singleShot(30 * 60 * 1000, &loop, [&] { program.kill(); });
     QElapsedTimer clock;
     clock.start();
+    const double startedAt = double(QDateTime::currentMSecsSinceEpoch());
     program.start(QStringLiteral(BRELT_BIN_DIR "/brelt"), {});
     if (!program.waitForStarted()) {
         std::printf("  the program did not start\n");
@@ -93,7 +97,23 @@ Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const Q
     }
     loop.exec();
     figures.insert(QStringLiteral("run_s"), double(clock.elapsed()) / 1000);
+    if (figures.contains(QStringLiteral("shell_shown_epoch_ms")))
+        figures.insert(QStringLiteral("startup_ms"),
+                       figures.take(QStringLiteral("shell_shown_epoch_ms")) - startedAt);
     return figures;
+}
+
+// The quickest of three plain parses of the snapshot's text: the unit of the start-up's cost.
+double plainParseMs(const std::string& text) {
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const boost::json::value parsed = boost::json::parse(text);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (i == 0 || ms < best) best = ms;
+    }
+    return best;
 }
 
 brelt::test::ServiceProcess::Options unlimited() {
@@ -122,9 +142,75 @@ Figures jobsRun(int jobs, int idleSeconds) {
     StateSeed::load(me, {{"jobs", seedRecords(list)}});
     await(StateSeed::persist(me));
     StateSeed::waitForSaves(me);
-    const double snapshotKib = double(StateSeed::snapshotText(me).size()) / 1024.0;
+    const std::string snapshot = StateSeed::snapshotText(me);
+    const double snapshotKib = double(snapshot.size()) / 1024.0;
+    const double parseMs = plainParseMs(snapshot);
     Figures figures =
         runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("jobs"), idleSeconds);
+    figures.insert(QStringLiteral("snapshot_kib"), snapshotKib);
+    figures.insert(QStringLiteral("snapshot_parse_ms"), parseMs);
+    return figures;
+}
+
+// ---- The Assistant ------------------------------------------------------------------------
+
+// A conversation of `count` messages, questions and Markdown answers in turn.
+QList<AssistantChatMessage> benchConversation(int count, const RecordTime& base) {
+    QList<AssistantChatMessage> messages;
+    for (int i = 0; i < count; ++i) {
+        AssistantChatMessage m;
+        m.id = QStringLiteral("chat-bench-%1").arg(i);
+        m.sentAt = base + std::chrono::minutes(i);
+        if (i % 2 == 0) {
+            m.role = QStringLiteral("user");
+            m.body = QStringLiteral("What is due on block %1 this week?").arg(i);
+        } else {
+            m.role = QStringLiteral("assistant");
+            m.model = QStringLiteral("Brelt local");
+            m.body = QStringLiteral(
+                         "**Block %1** has three checks due:\n\n- Fire doors, level 2\n- Emergency lights\n"
+                         "- Boiler service, *before Friday*\n\n| Check | Due |\n|---|---|\n| Doors | Mon |\n"
+                         "| Lights | Wed |")
+                         .arg(i);
+        }
+        messages.append(std::move(m));
+    }
+    return messages;
+}
+
+// The Assistant page opened over a conversation of `messages` messages, then two offline
+// questions, on a workspace of `jobs` jobs.
+Figures assistantRun(int jobs, int messages) {
+    TwoAccounts people(unlimited());
+    if (!people.start()) {
+        std::printf("  could not start: %s\n", qPrintable(people.error()));
+        return {};
+    }
+    PellivaneState& me = people.first();
+    const RecordTime base = RecordTime::now() - std::chrono::hours(24 * 45);
+    QList<JobItem> list;
+    list.reserve(jobs);
+    for (int i = 0; i < jobs; ++i) {
+        JobItem job = benchmarkJob(i, base);
+        if (i % 10 == 3) job.title = QStringLiteral("Boiler service, block %1").arg(i);
+        list.append(std::move(job));
+    }
+    AssistantConversation conversation;
+    conversation.id = QStringLiteral("conversation-bench");
+    conversation.title = QStringLiteral("Blocks this week");
+    conversation.createdAt = base;
+    conversation.updatedAt = base;
+    conversation.messages = benchConversation(messages, base);
+    StateSeed::load(me, {{"jobs", seedRecords(list)},
+                         {"assistant", seedRecords(conversation.messages)},
+                         {"assistantConversations", seedRecords(QList<AssistantConversation>{conversation})},
+                         {"selectedAssistantConversationId", "conversation-bench"}});
+    me.assistantState().updateAssistantPreference(QStringLiteral("offline"));
+    await(StateSeed::persist(me));
+    StateSeed::waitForSaves(me);
+    const double snapshotKib = double(StateSeed::snapshotText(me).size()) / 1024.0;
+    Figures figures =
+        runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("assistant"), 0);
     figures.insert(QStringLiteral("snapshot_kib"), snapshotKib);
     return figures;
 }
@@ -191,6 +277,46 @@ void print(const QString& key, const QList<int>& sizes, const QList<Figures>& ru
     (void)sizes;
 }
 
+// The signed-in start at each size, in plain parses of that size's snapshot over the start at
+// the floor (goal: at most 2, and no stall over 100 ms).
+void printStartup(const QList<int>& sizes, const QList<Figures>& runs) {
+    const double floor = runs.first().value("startup_ms", -1);
+    for (qsizetype i = 1; i < runs.size(); ++i) {
+        const double parse = runs[i].value("snapshot_parse_ms", -1);
+        if (floor <= 0 || parse <= 0 || runs[i].value("startup_ms", -1) <= 0) continue;
+        std::printf(
+            "start-up at %d jobs: %.0f ms, %.2fx the floor's; %.2f plain parses (%.0f ms each) over it\n",
+            sizes[i], runs[i].value("startup_ms"), runs[i].value("startup_ms") / floor,
+            (runs[i].value("startup_ms") - floor) / parse, parse);
+    }
+}
+
+// The Assistant at each size: the floor is an empty conversation on 10 jobs; the others open
+// a conversation of 500 messages. Goals: opening the page and a whole offline question (the
+// reply's work and what follows it) under 50 ms of stall, the reply in under 300 ms, peak
+// memory within 4x the snapshot.
+void assistantSection(const QList<int>& sizes) {
+    QList<Figures> runs;
+    for (int size : sizes) {
+        std::printf("running the assistant script at %d jobs...\n", size);
+        std::fflush(stdout);
+        runs << assistantRun(size, size == sizes.first() ? 0 : 500);
+    }
+    std::printf("\n%-28s", "assistant, jobs");
+    for (int size : sizes) std::printf(" %12d%s", size, size == sizes.first() ? "" : "         ");
+    std::printf("\n");
+    for (const char* key : {"startup_stall_ms", "assistant_open_stall_ms", "assistant_question_stall_ms",
+                            "assistant_reply_ms", "assistant_question_bytes", "rss_peak_kib", "snapshot_kib"})
+        print(QString::fromLatin1(key), sizes, runs);
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        if (runs[i].value("snapshot_kib") > 0)
+            std::printf(
+                "assistant: peak memory / the snapshot at %d jobs: %.2fx; bytes written per question / "
+                "the snapshot: %.2fx\n",
+                sizes[i], runs[i].value("rss_peak_kib") / runs[i].value("snapshot_kib"),
+                runs[i].value("assistant_question_bytes") / 1024.0 / runs[i].value("snapshot_kib"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +324,8 @@ int main(int argc, char** argv) {
     QList<int> sizes;
     int idleSeconds = 20;
     bool team = true;
+    bool jobsScript = true;
+    bool assistant = true;
     int memorySeconds = 300;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
@@ -207,11 +335,24 @@ int main(int argc, char** argv) {
             memorySeconds = std::atoi(argv[++i]);
         else if (arg == "--no-team")
             team = false;
+        else if (arg == "--no-jobs")
+            jobsScript = false;
+        else if (arg == "--no-assistant")
+            assistant = false;
         else
             sizes << std::max(1, std::atoi(argv[i]));
     }
     if (sizes.isEmpty()) sizes = {10, 10000, 100000};
     if (sizes.first() != 10) sizes.prepend(10);
+
+    if (assistant) {
+        QList<int> assistantSizes{10, 1000};
+        for (int size : sizes)
+            if (!assistantSizes.contains(size)) assistantSizes << size;
+        std::sort(assistantSizes.begin(), assistantSizes.end());
+        assistantSection(assistantSizes);
+    }
+    if (!jobsScript) return 0;
 
     QList<Figures> runs;
     for (int size : sizes) {
@@ -226,8 +367,9 @@ int main(int argc, char** argv) {
          {"startup_stall_ms", "open_jobs_stall_ms", "jobs_listed", "jobs_found", "jobs_search_key_stall_ms",
           "jobs_search_clear_stall_ms", "save_job_stall_ms", "global_search_key_stall_ms",
           "idle_jobs_stall_ms", "idle_jobs_bytes", "idle_teams_stall_ms", "idle_teams_bytes", "rss_start_kib",
-          "rss_peak_kib", "snapshot_kib", "run_s"})
+          "rss_peak_kib", "snapshot_kib", "startup_ms", "snapshot_parse_ms", "run_s"})
         print(QString::fromLatin1(key), sizes, runs);
+    printStartup(sizes, runs);
     for (qsizetype i = 0; i < runs.size(); ++i)
         if (runs[i].value("rss_start_kib") > 0)
             std::printf("peak memory / memory at start at %d jobs: %.2fx; / the snapshot: %.2fx\n", sizes[i],

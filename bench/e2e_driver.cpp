@@ -5,8 +5,9 @@
 // files written under the data folder while idle, and the resident memory.
 //
 // The script is chosen by BRELT_BENCH_SCRIPT: "jobs" (open Jobs, search, edit and save a job,
-// global search, idle on Jobs and Teams) or "team" (the Teams page idle, then one new message
-// arriving, then idle again).
+// global search, idle on Jobs and Teams), "team" (the Teams page idle, then one new message
+// arriving, then idle again) or "assistant" (the Assistant page opened, then two offline
+// questions).
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -346,6 +347,54 @@ void teamScript() {
     report("rss_window_highest_kib", highest);
 }
 
+// ---- The Assistant: its page opening over a long conversation, and offline questions ----
+
+// Whether the Assistant page still works on a turn.
+bool assistantBusy() {
+    QQuickItem* page = find(QStringLiteral("assistantScreen"));
+    QObject* state = page ? page->property("screenState").value<QObject*>() : nullptr;
+    return state && state->property("busy").toBool();
+}
+
+void assistantScript() {
+    heart->restart();
+    openPage(4, "assistant-messages");
+    QQuickItem* list = need(QStringLiteral("assistant-messages"));
+    waitFor([&] { return list->property("count").toInt() > 0; }, 60000);
+    pause(1000);
+    report("assistant_open_stall_ms", heart->longest());
+    memoryStep("opening the Assistant");
+
+    // A question about the day, and one that names a job with two words misspelt.
+    const char* const questions[] = {"what's on today", "who is on the boilr servise block 13 job"};
+    double stall = 0, replyMs = 0;
+    qint64 written = 0;
+    for (const char* question : questions) {
+        QQuickItem* field = need(QStringLiteral("assistant-composer-field"));
+        field->setProperty("text", QString::fromLatin1(question));
+        pause(300);
+        const int before = list->property("count").toInt();
+        const auto files = dataFiles();
+        QElapsedTimer clock;
+        heart->restart();
+        clock.start();
+        click(need(QStringLiteral("assistant-send")));
+        if (!waitFor([&] { return !assistantBusy() && list->property("count").toInt() >= before + 2; },
+                     120000))
+            fail(QStringLiteral("the assistant did not answer"));
+        replyMs = std::max(replyMs, double(clock.elapsed()));
+        // What follows the reply (the page taking it, the save starting) counts too.
+        pause(1500);
+        stall = std::max(stall, heart->longest());
+        pause(3500);
+        written = std::max(written, bytesWrittenSince(files));
+        memoryStep("an offline question");
+    }
+    report("assistant_question_stall_ms", stall);
+    report("assistant_reply_ms", replyMs);
+    report("assistant_question_bytes", double(written));
+}
+
 }  // namespace
 
 extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r) {
@@ -373,11 +422,16 @@ extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r)
                         60000))
                     return fail("the main window did not show; the screen is " + screen());
                 report("startup_stall_ms", heart->longest());
+                // The wall-clock moment the shell showed: the bench takes the start from it.
+                report("shell_shown_epoch_ms", double(QDateTime::currentMSecsSinceEpoch()));
                 pause(3000);
                 report("rss_start_kib", memoryKib("VmRSS:"));
                 memoryStep("start-up");
-                if (qEnvironmentVariable("BRELT_BENCH_SCRIPT") == QLatin1String("team"))
+                const QString script = qEnvironmentVariable("BRELT_BENCH_SCRIPT");
+                if (script == QLatin1String("team"))
                     teamScript();
+                else if (script == QLatin1String("assistant"))
+                    assistantScript();
                 else
                     jobsScript();
                 report("rss_peak_kib", memoryKib("VmHWM:"));

@@ -27,6 +27,14 @@ QString fileUrl(const QString& path) {
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 
+// A message body as escaped text with its line breaks, shown until its Markdown is rendered.
+QString plainMessageHtml(const QString& body) {
+    QString escaped = body.toHtmlEscaped();
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    escaped.replace(u'\n', QLatin1String("<br />"));
+    return QStringLiteral("<p>") + escaped + QStringLiteral("</p>");
+}
+
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 constexpr Change::Areas kAreas = Change::Assistant | Change::Jobs | Change::Teams | Change::Sessions |
@@ -133,6 +141,7 @@ void AssistantScreenState::setMarkdownShade(const QString& colour) {
     if (colour == colours_.shade) return;
     colours_.shade = colour;
     rendered_.clear();
+    ++renderEpoch_;
     rebuildMessages();
     emit changed();
 }
@@ -140,6 +149,7 @@ void AssistantScreenState::setMarkdownAccent(const QString& colour) {
     if (colour == colours_.accent) return;
     colours_.accent = colour;
     rendered_.clear();
+    ++renderEpoch_;
     rebuildMessages();
     emit changed();
 }
@@ -147,6 +157,7 @@ void AssistantScreenState::setMarkdownBorder(const QString& colour) {
     if (colour == colours_.border) return;
     colours_.border = colour;
     rendered_.clear();
+    ++renderEpoch_;
     rebuildMessages();
     emit changed();
 }
@@ -155,6 +166,7 @@ void AssistantScreenState::setMarkdownScale(double scale) {
     if (scale <= 0 || qFuzzyCompare(scale, colours_.scale)) return;
     colours_.scale = scale;
     rendered_.clear();
+    ++renderEpoch_;
     rebuildMessages();
     emit changed();
 }
@@ -186,6 +198,11 @@ void AssistantScreenState::rebuildMessages() {
                       a->assistantProgressStages(), a->assistantProgressIndex(), QVariantList(), false, false,
                       QString(), QString(), QVariantList(), QString(), QString()}});
     QHash<QString, Rendered> kept;
+    // The latest messages, the ones the page opens on, are rendered here; the older ones show
+    // as plain text until a worker has rendered them.
+    constexpr qsizetype kRenderedAtOnce = 12;
+    QList<Rendered> behind;
+    QStringList behindIds;
     for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
         const AssistantChatMessage& m = *it;
         const bool fromUser = m.role == u"user";
@@ -193,9 +210,15 @@ void AssistantScreenState::rebuildMessages() {
         if (r.body != m.body || r.fromUser != fromUser || r.markdown.html.isEmpty()) {
             r.body = m.body;
             r.fromUser = fromUser;
-            r.markdown = renderAssistantMarkdown(m.body, fromUser, colours_);
+            if (std::distance(messages.crbegin(), it) < kRenderedAtOnce) {
+                r.markdown = renderAssistantMarkdown(m.body, fromUser, colours_);
+            } else {
+                behind.append(r);
+                behindIds.append(m.id);
+                r.markdown = {plainMessageHtml(m.body), {}};
+            }
         }
-        kept.insert(m.id, r);
+        if (behindIds.isEmpty() || behindIds.last() != m.id) kept.insert(m.id, r);
         QVariantList images;
         for (const MarkdownImage& image : r.markdown.images)
             images.append(QVariantMap{{QStringLiteral("url"), image.url},
@@ -231,6 +254,31 @@ void AssistantScreenState::rebuildMessages() {
     const bool grew = messages_.count() < list.size();
     messages_.setRows(std::move(list));
     if (grew) emit scrollToBottomRequested();
+    if (!behind.isEmpty() && !renderingBehind_) renderBehind(std::move(behind), std::move(behindIds));
+}
+
+void AssistantScreenState::renderBehind(QList<Rendered> bodies, QStringList ids) {
+    renderingBehind_ = true;
+    const quint64 epoch = renderEpoch_;
+    auto rendering = [](QPointer<AssistantScreenState> self, QList<Rendered> bodies, QStringList ids,
+                        MarkdownColours colours, quint64 epoch) -> QCoro::Task<void> {
+        auto work = runInBackground([bodies = std::move(bodies), colours]() mutable {
+            for (Rendered& r : bodies) r.markdown = renderAssistantMarkdown(r.body, r.fromUser, colours);
+            return bodies;
+        });
+        const QList<Rendered> done = co_await work;
+        if (!self) co_return;
+        self->renderingBehind_ = false;
+        if (epoch != self->renderEpoch_) {
+            self->rebuildMessages();
+            co_return;
+        }
+        for (qsizetype i = 0; i < done.size(); ++i)
+            if (!self->rendered_.contains(ids.at(i))) self->rendered_.insert(ids.at(i), done.at(i));
+        // The rows take the rendered text; a message changed meanwhile is rendered again.
+        self->rebuildMessages();
+    }(QPointer<AssistantScreenState>(this), std::move(bodies), std::move(ids), colours_, epoch);
+    QCoro::connect(std::move(rendering), this, [] {});
 }
 
 void AssistantScreenState::rebuildDirectory() {

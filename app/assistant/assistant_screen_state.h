@@ -217,6 +217,11 @@ private:
         assistant_page::RenderedMarkdown markdown;
     };
     QHash<QString, Rendered> rendered_;
+    // Older messages are rendered on a worker, a batch at a time; a new colour or text size
+    // makes the batch under way out of date.
+    void renderBehind(QList<Rendered> bodies, QStringList ids);
+    bool renderingBehind_ = false;
+    quint64 renderEpoch_ = 0;
     RowModel messages_;
     RowModel directory_;
     RowModel completed_;

@@ -89,6 +89,7 @@ void AssistantState::syncCurrentAssistantConversation(bool touch) {
 
 void AssistantState::setAssistantPageVisible(bool visible) {
     assistantPageVisible_ = visible;
+    if (visible) prepareNamesAhead();
     if (visible && assistantRepliedWhileAway_) {
         assistantRepliedWhileAway_ = false;
         core_.notifyChanged(Change::Assistant);

@@ -23,6 +23,7 @@
 #include <boost/json/object.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,12 @@ class AssistantState : public QObject, public StateGroup {
 
 public:
     explicit AssistantState(StateCore& core);
+
+    // The records a turn reads, as they stood at one moment: copies of the state's lists,
+    // which share their data with the state's until either side changes them.
+    struct TurnRecords;
+    // The records an offline message names, found before its answer is worked out.
+    struct MessageMatches;
 
     const std::optional<QString>& assistantJobId() const { return assistantJobId_; }
     const std::optional<QString>& assistantSessionId() const { return assistantSessionId_; }
@@ -90,6 +97,9 @@ public:
     // their operations) and the dialogue context; the turn writes and announces afterwards.
     // `replayed` marks a request the assistant rebuilt itself.
     QCoro::Task<QString> assistantReply(const QString& text, bool replayed = false);
+    // Runs on the worker thread that finds the records a message names, before it starts;
+    // tests watch where that work runs. None by default.
+    static void setReplyWorkObserver(std::function<void()> observer);
     // Starts an assistant change that one undo takes back; any earlier one becomes permanent.
     void beginAssistantChange(const QString& label);
     // Ends the change begun last: remembers which Jobs and entries it touched. Undo ends a
@@ -200,29 +210,7 @@ signals:
     void changed();
 
 private:
-    // The ids of the records that exist before a turn.
-    struct TurnIds {
-        QSet<QString> jobs;
-        QSet<QString> sessions;
-        QSet<QString> templates;
-        QSet<QString> teams;
-    };
-    // One record of the activity snapshot: `data` is its JSON text.
-    struct ActivityEntry {
-        QString kind;
-        QString id;
-        QString title;
-        std::string data;
-    };
-    // The entries in the order they were added, and where each "kind:id" key is.
-    struct ActivitySnapshot {
-        QList<ActivityEntry> entries;
-        QHash<QString, qsizetype> at;
-    };
-    TurnIds turnIds() const;
-    boost::json::object assistantOutcomeReview(const TurnIds& before) const;
-    ActivitySnapshot activitySnapshot() const;
-    QList<boost::json::object> activityChanges(const ActivitySnapshot& before) const;
+    std::shared_ptr<const TurnRecords> turnRecords() const;
     void startAssistantProgress(const QString& text);
     void stopAssistantProgress();
 
@@ -235,15 +223,11 @@ private:
     void saveAndAnnounce();
 
     // Offline dialogue helpers.
-    std::optional<JobItem> assistantJob(const QString& text) const;
-    std::optional<ScheduleBlock> assistantSession(const QString& text) const;
-    std::optional<JobTemplate> assistantTemplate(const QString& text) const;
-    std::optional<TeamMember> assistantMember(const QString& text) const;
-    std::optional<TeamSpace> assistantTeam(const QString& text,
-                                           const std::optional<TeamMember>& member) const;
-    std::optional<QString> assistantRelationshipReply(const QString& text, std::optional<JobItem> job,
-                                                      const std::optional<TeamMember>& member,
-                                                      std::optional<TeamSpace> team);
+    // Reads a large workspace's names on the program's pool once the page shows, so the first
+    // question scores them without reading them first.
+    void prepareNamesAhead();
+    const void* namesPreparedFor_ = nullptr;
+    std::optional<QString> assistantRelationshipReply(const QString& text, const MessageMatches& matches);
     QString assistantClarify(const QString& question, const QString& intent, const QString& key,
                              const QString& missing, const QString& hint, const QString& source,
                              const std::optional<QString>& finalHint = std::nullopt);

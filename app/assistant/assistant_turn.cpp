@@ -9,7 +9,9 @@
 #include "records/json_read.h"
 #include "records/record_ids.h"
 #include "state/app_state.h"
+#include "state/background.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -47,11 +49,11 @@ bool matches(const QRegularExpression& expression, const QString& text) {
 
 // The user's jobs, then every team's jobs; a later job with an id already present replaces
 // the earlier one in its place.
-QList<JobItem> mergedJobs(const PellivaneState& state) {
-    QList<JobItem> jobs = state.jobs();
+QList<JobItem> mergedJobs(const QList<JobItem>& userJobs, const QList<TeamSpace>& teams) {
+    QList<JobItem> jobs = userJobs;
     QHash<QString, qsizetype> at;
     for (qsizetype i = 0; i < jobs.size(); ++i) at.insert(jobs[i].id, i);
-    for (const TeamSpace& team : state.teams())
+    for (const TeamSpace& team : teams)
         for (const JobItem& job : team.jobs) {
             const auto found = at.constFind(job.id);
             if (found != at.constEnd()) {
@@ -68,18 +70,6 @@ std::optional<QString> argumentText(const json::object& arguments, std::string_v
     const json::value* value = arguments.if_contains(key);
     if (!value || value->is_null()) return std::nullopt;
     return json_read::textFormOf(*value);
-}
-
-// The first record not in `before`, else the one whose id the argument names.
-template <class T, class Id>
-const T* touchedRecord(const QList<T>& records, const QSet<QString>& before,
-                       const std::optional<QString>& argument, Id id) {
-    for (const T& record : records)
-        if (!before.contains(id(record))) return &record;
-    if (argument)
-        for (const T& record : records)
-            if (id(record) == *argument) return &record;
-    return nullptr;
 }
 
 }  // namespace
@@ -149,29 +139,112 @@ void AssistantState::setAssistantAction(std::optional<QString> name, json::objec
 
 // ---- What the turn changed -------------------------------------------------------------------
 
-AssistantState::TurnIds AssistantState::turnIds() const {
-    const PellivaneState& state = core_.state();
-    TurnIds ids;
-    for (const JobItem& job : state.jobs()) ids.jobs.insert(job.id);
-    for (const TeamSpace& team : state.teams()) {
-        ids.teams.insert(team.id);
-        for (const JobItem& job : team.jobs) ids.jobs.insert(job.id);
+struct AssistantState::TurnRecords {
+    QList<JobItem> jobs;
+    QList<TeamSpace> teams;
+    QList<ScheduleBlock> sessions;
+    QList<JobTemplate> templates;
+    QList<ContactChannel> contacts;
+    QMap<QString, QList<TeamMessage>> directMessages;
+
+    bool jobsSharedWith(const TurnRecords& o) const {
+        return jobs.isSharedWith(o.jobs) && teams.isSharedWith(o.teams);
     }
-    for (const ScheduleBlock& entry : state.sessions()) ids.sessions.insert(entry.id);
-    for (const JobTemplate& form : state.templates()) ids.templates.insert(form.id);
+    bool sameAs(const TurnRecords& o) const {
+        return jobsSharedWith(o) && sessions.isSharedWith(o.sessions) &&
+               templates.isSharedWith(o.templates) && contacts.isSharedWith(o.contacts) &&
+               directMessages.isSharedWith(o.directMessages);
+    }
+};
+
+std::shared_ptr<const AssistantState::TurnRecords> AssistantState::turnRecords() const {
+    const PellivaneState& state = core_.state();
+    return std::make_shared<const TurnRecords>(
+        TurnRecords{state.jobs(), state.teams(), state.sessions(), state.templates(),
+                    state.contactsState().contacts(), state.contactsState().directMessages()});
+}
+
+namespace {
+
+using TurnRecords = AssistantState::TurnRecords;
+
+// What the turn made of the workspace: the change it names, the record that change shows,
+// and the records it created, updated or deleted.
+struct TurnOutcome {
+    std::optional<QString> actionName;
+    json::object arguments;
+    json::object review;
+    QList<json::object> changes;
+};
+
+template <class T>
+QSet<QString> idsOf(const QList<T>& records) {
+    QSet<QString> ids;
+    ids.reserve(records.size());
+    for (const T& record : records) ids.insert(record.id);
     return ids;
 }
 
-json::object AssistantState::assistantOutcomeReview(const TurnIds& before) const {
-    if (!assistantActionName_) return {};
-    const QString& name = *assistantActionName_;
-    const PellivaneState& state = core_.state();
-    const json::object& arguments = assistantActionArguments_;
+// The ids of the records that existed before the turn, each set made only when asked for.
+class IdsBefore {
+public:
+    explicit IdsBefore(const TurnRecords& before) : before_(before) {}
+    const QSet<QString>& jobs() {
+        if (!jobs_) {
+            jobs_ = idsOf(before_.jobs);
+            for (const TeamSpace& team : before_.teams)
+                for (const JobItem& job : team.jobs) jobs_->insert(job.id);
+        }
+        return *jobs_;
+    }
+    const QSet<QString>& sessions() { return made(sessions_, before_.sessions); }
+    const QSet<QString>& templates() { return made(templates_, before_.templates); }
+    const QSet<QString>& teams() { return made(teams_, before_.teams); }
+
+private:
+    template <class T>
+    static const QSet<QString>& made(std::optional<QSet<QString>>& ids, const QList<T>& records) {
+        if (!ids) ids = idsOf(records);
+        return *ids;
+    }
+    const TurnRecords& before_;
+    std::optional<QSet<QString>> jobs_, sessions_, templates_, teams_;
+};
+
+template <class T>
+std::optional<QString> firstNew(const QList<T>& records, const QSet<QString>& known) {
+    for (const T& record : records)
+        if (!known.contains(record.id)) return record.id;
+    return std::nullopt;
+}
+
+// The first record not in `before` (none is new when `before` is null: the list is the one
+// the turn started with), else the one whose id the argument names.
+template <class T, class Id>
+const T* touchedRecord(const QList<T>& records, const QSet<QString>* before,
+                       const std::optional<QString>& argument, Id id) {
+    if (before)
+        for (const T& record : records)
+            if (!before->contains(id(record))) return &record;
+    if (argument)
+        for (const T& record : records)
+            if (id(record) == *argument) return &record;
+    return nullptr;
+}
+
+// The review card of the change the turn made: the record of the change's kind that the turn
+// created, else the one its argument names; the first check that finds one gives the card.
+json::object outcomeReview(const TurnOutcome& outcome, const TurnRecords& before, const TurnRecords& after,
+                           IdsBefore& ids) {
+    if (!outcome.actionName) return {};
+    const QString& name = *outcome.actionName;
+    const json::object& arguments = outcome.arguments;
 
     if (name.contains(u"job") || name.contains(u"document")) {
-        const QList<JobItem> jobs = mergedJobs(state);
-        if (const JobItem* job = touchedRecord(jobs, before.jobs, argumentText(arguments, "job_id"),
-                                               [](const JobItem& j) { return j.id; })) {
+        const QList<JobItem> jobs = mergedJobs(after.jobs, after.teams);
+        if (const JobItem* job =
+                touchedRecord(jobs, after.jobsSharedWith(before) ? nullptr : &ids.jobs(),
+                              argumentText(arguments, "job_id"), [](const JobItem& j) { return j.id; })) {
             json::object review;
             review.emplace("kind", "job");
             review.emplace("id", json_write::text(job->id));
@@ -188,9 +261,9 @@ json::object AssistantState::assistantOutcomeReview(const TurnIds& before) const
         }
     }
     if (name.contains(u"schedule")) {
-        if (const ScheduleBlock* entry =
-                touchedRecord(state.sessions(), before.sessions, argumentText(arguments, "schedule_id"),
-                              [](const ScheduleBlock& s) { return s.id; })) {
+        if (const ScheduleBlock* entry = touchedRecord(
+                after.sessions, after.sessions.isSharedWith(before.sessions) ? nullptr : &ids.sessions(),
+                argumentText(arguments, "schedule_id"), [](const ScheduleBlock& s) { return s.id; })) {
             json::object review;
             review.emplace("kind", "schedule");
             review.emplace("id", json_write::text(entry->id));
@@ -202,9 +275,9 @@ json::object AssistantState::assistantOutcomeReview(const TurnIds& before) const
         }
     }
     if (name.contains(u"template")) {
-        if (const JobTemplate* form =
-                touchedRecord(state.templates(), before.templates, argumentText(arguments, "template_id"),
-                              [](const JobTemplate& t) { return t.id; })) {
+        if (const JobTemplate* form = touchedRecord(
+                after.templates, after.templates.isSharedWith(before.templates) ? nullptr : &ids.templates(),
+                argumentText(arguments, "template_id"), [](const JobTemplate& t) { return t.id; })) {
             json::object review;
             review.emplace("kind", "template");
             review.emplace("id", json_write::text(form->id));
@@ -216,8 +289,8 @@ json::object AssistantState::assistantOutcomeReview(const TurnIds& before) const
     }
     if (name.contains(u"team")) {
         if (const TeamSpace* team =
-                touchedRecord(state.teams(), before.teams, argumentText(arguments, "team_id"),
-                              [](const TeamSpace& t) { return t.id; })) {
+                touchedRecord(after.teams, after.teams.isSharedWith(before.teams) ? nullptr : &ids.teams(),
+                              argumentText(arguments, "team_id"), [](const TeamSpace& t) { return t.id; })) {
             json::object review;
             review.emplace("kind", "team");
             review.emplace("id", json_write::text(team->id));
@@ -229,82 +302,204 @@ json::object AssistantState::assistantOutcomeReview(const TurnIds& before) const
     return {};
 }
 
-AssistantState::ActivitySnapshot AssistantState::activitySnapshot() const {
-    const PellivaneState& state = core_.state();
-    ActivitySnapshot snapshot;
-    const auto add = [&snapshot](const QString& kind, const QString& id, const QString& title,
-                                 std::string data) {
-        const QString key = kind + u':' + id;
-        ActivityEntry entry{kind, id, title, std::move(data)};
-        const auto found = snapshot.at.constFind(key);
-        if (found != snapshot.at.constEnd()) {
-            snapshot.entries[*found] = std::move(entry);
+// One record of the activity comparison: where it is in its list, so its data is compared
+// only when it may have changed.
+struct ActivityEntry {
+    QString id;
+    QString title;
+    const void* record;
+};
+
+// The entries of one kind in the order they are added; a later entry with an id already
+// present replaces the earlier one in its place.
+class ActivityEntries {
+public:
+    void add(const QString& id, const QString& title, const void* record) {
+        const auto found = at_.constFind(id);
+        if (found != at_.constEnd()) {
+            entries_[*found] = {id, title, record};
         } else {
-            snapshot.at.insert(key, snapshot.entries.size());
-            snapshot.entries.append(std::move(entry));
+            at_.insert(id, entries_.size());
+            entries_.append({id, title, record});
         }
-    };
-    const QString job = QStringLiteral("job");
-    for (const JobItem& item : state.jobs()) add(job, item.id, item.title, json::serialize(item.toJson()));
-    for (const TeamSpace& team : state.teams())
-        for (const JobItem& item : team.jobs) add(job, item.id, item.title, json::serialize(item.toJson()));
-    const QString schedule = QStringLiteral("schedule");
-    for (const ScheduleBlock& entry : state.sessions())
-        add(schedule, entry.id, entry.title, json::serialize(entry.toJson()));
-    const QString form = QStringLiteral("template");
-    for (const JobTemplate& item : state.templates())
-        add(form, item.id, item.name, json::serialize(item.toJson()));
-    const QString teamKind = QStringLiteral("team");
-    for (const TeamSpace& team : state.teams()) {
-        json::object data = team.toJson();
-        data.erase("jobs");
-        add(teamKind, team.id, team.name, json::serialize(data));
     }
-    const QString contactKind = QStringLiteral("contact");
-    for (const ContactChannel& contact : state.contactsState().contacts()) {
-        json::object data;
-        data.emplace("id", json_write::text(contact.id));
-        data.emplace("token", json_write::text(contact.token));
-        data.emplace("memberToken", json_write::optionalText(contact.memberToken));
-        data.emplace("role", json_write::text(contact.role));
-        data.emplace("peerName", json_write::text(contact.peerName));
-        data.emplace("peerEmail", json_write::text(contact.peerEmail));
-        data.emplace("status", json_write::text(contact.status));
-        data.emplace("invitedEmail", json_write::optionalText(contact.invitedEmail));
-        data.emplace("peerProfile", contact.peerProfile);
-        data.emplace("messages",
-                     json_write::recordList(state.contactsState().directMessages().value(contact.id)));
-        add(contactKind, contact.id, contact.peerName, json::serialize(data));
+    const QList<ActivityEntry>& entries() const { return entries_; }
+    const ActivityEntry* find(const QString& id) const {
+        const auto found = at_.constFind(id);
+        return found == at_.constEnd() ? nullptr : &entries_[*found];
     }
-    return snapshot;
+
+private:
+    QList<ActivityEntry> entries_;
+    QHash<QString, qsizetype> at_;
+};
+
+// The activity records of one kind, in two parts: what the walk over the earlier entries
+// finds (updated, deleted), and the entries the later side adds (created).
+struct KindChanges {
+    QList<json::object> walked;
+    QList<json::object> created;
+};
+
+json::object activityRecord(const char* kind, const ActivityEntry& entry, const char* change) {
+    json::object o;
+    o.reserve(4);
+    o.emplace("kind", kind);
+    o.emplace("id", json_write::text(entry.id));
+    o.emplace("title", json_write::text(entry.title));
+    o.emplace("change", change);
+    return o;
 }
 
-QList<json::object> AssistantState::activityChanges(const ActivitySnapshot& before) const {
-    const ActivitySnapshot after = activitySnapshot();
-    QList<json::object> changes;
-    const auto record = [&changes](const ActivityEntry& entry, const char* change) {
-        json::object o;
-        o.reserve(4);
-        o.emplace("kind", json_write::text(entry.kind));
-        o.emplace("id", json_write::text(entry.id));
-        o.emplace("title", json_write::text(entry.title));
-        o.emplace("change", change);
-        changes.append(std::move(o));
-    };
-    for (const ActivityEntry& old : before.entries) {
-        const QString key = old.kind + u':' + old.id;
-        const auto found = after.at.constFind(key);
-        if (found == after.at.constEnd()) {
-            record(old, "Deleted");
-        } else if (after.entries[*found].data != old.data) {
-            record(after.entries[*found], "Updated");
-        }
+// `same(a, b)` says whether two records of the kind have the same JSON text.
+template <class Same>
+KindChanges kindChanges(const char* kind, const ActivityEntries& before, const ActivityEntries& after,
+                        Same same) {
+    KindChanges out;
+    for (const ActivityEntry& old : before.entries()) {
+        const ActivityEntry* now = after.find(old.id);
+        if (!now)
+            out.walked.append(activityRecord(kind, old, "Deleted"));
+        else if (now->record != old.record && !same(old.record, now->record))
+            out.walked.append(activityRecord(kind, *now, "Updated"));
     }
-    for (const ActivityEntry& entry : after.entries)
-        if (!before.at.contains(entry.kind + u':' + entry.id)) record(entry, "Created");
+    for (const ActivityEntry& entry : after.entries())
+        if (!before.find(entry.id)) out.created.append(activityRecord(kind, entry, "Created"));
+    return out;
+}
+
+// Equal records have the same text; records that differ field by field are compared by
+// their text, as the JSON forms decide.
+template <class T>
+bool sameRecordJson(const void* a, const void* b) {
+    const T& x = *static_cast<const T*>(a);
+    const T& y = *static_cast<const T*>(b);
+    return x == y || json::serialize(x.toJson()) == json::serialize(y.toJson());
+}
+
+json::object teamData(const TeamSpace& team) {
+    json::object data = team.toJson();
+    data.erase("jobs");
+    return data;
+}
+
+json::object contactData(const ContactChannel& contact, const QMap<QString, QList<TeamMessage>>& messages) {
+    json::object data;
+    data.emplace("id", json_write::text(contact.id));
+    data.emplace("token", json_write::text(contact.token));
+    data.emplace("memberToken", json_write::optionalText(contact.memberToken));
+    data.emplace("role", json_write::text(contact.role));
+    data.emplace("peerName", json_write::text(contact.peerName));
+    data.emplace("peerEmail", json_write::text(contact.peerEmail));
+    data.emplace("status", json_write::text(contact.status));
+    data.emplace("invitedEmail", json_write::optionalText(contact.invitedEmail));
+    data.emplace("peerProfile", contact.peerProfile);
+    data.emplace("messages", json_write::recordList(messages.value(contact.id)));
+    return data;
+}
+
+// The records the turn created, updated and deleted: each kind's earlier entries in their
+// order, then the entries the later side adds. A kind whose lists are the very lists the turn
+// started with changed nothing and is not looked at, so a question that changes nothing
+// compares nothing.
+QList<json::object> activityChanges(const TurnRecords& before, const TurnRecords& after) {
+    QList<KindChanges> kinds;
+    if (!after.jobsSharedWith(before)) {
+        const auto entries = [](const TurnRecords& r) {
+            ActivityEntries e;
+            for (const JobItem& job : r.jobs) e.add(job.id, job.title, &job);
+            for (const TeamSpace& team : r.teams)
+                for (const JobItem& job : team.jobs) e.add(job.id, job.title, &job);
+            return e;
+        };
+        kinds.append(kindChanges("job", entries(before), entries(after), sameRecordJson<JobItem>));
+    }
+    if (!after.sessions.isSharedWith(before.sessions)) {
+        const auto entries = [](const TurnRecords& r) {
+            ActivityEntries e;
+            for (const ScheduleBlock& entry : r.sessions) e.add(entry.id, entry.title, &entry);
+            return e;
+        };
+        kinds.append(kindChanges("schedule", entries(before), entries(after), sameRecordJson<ScheduleBlock>));
+    }
+    if (!after.templates.isSharedWith(before.templates)) {
+        const auto entries = [](const TurnRecords& r) {
+            ActivityEntries e;
+            for (const JobTemplate& form : r.templates) e.add(form.id, form.name, &form);
+            return e;
+        };
+        kinds.append(kindChanges("template", entries(before), entries(after), sameRecordJson<JobTemplate>));
+    }
+    if (!after.teams.isSharedWith(before.teams)) {
+        const auto entries = [](const TurnRecords& r) {
+            ActivityEntries e;
+            for (const TeamSpace& team : r.teams) e.add(team.id, team.name, &team);
+            return e;
+        };
+        kinds.append(kindChanges("team", entries(before), entries(after), [](const void* a, const void* b) {
+            return json::serialize(teamData(*static_cast<const TeamSpace*>(a))) ==
+                   json::serialize(teamData(*static_cast<const TeamSpace*>(b)));
+        }));
+    }
+    if (!after.contacts.isSharedWith(before.contacts) ||
+        !after.directMessages.isSharedWith(before.directMessages)) {
+        const auto entries = [](const TurnRecords& r) {
+            ActivityEntries e;
+            for (const ContactChannel& contact : r.contacts) e.add(contact.id, contact.peerName, &contact);
+            return e;
+        };
+        // A contact's entry holds its messages, which live beside it: the same contact record
+        // may still have other messages.
+        kinds.append(
+            kindChanges("contact", entries(before), entries(after), [&](const void* a, const void* b) {
+                return json::serialize(
+                           contactData(*static_cast<const ContactChannel*>(a), before.directMessages)) ==
+                       json::serialize(
+                           contactData(*static_cast<const ContactChannel*>(b), after.directMessages));
+            }));
+    }
+    QList<json::object> changes;
+    for (const KindChanges& kind : kinds) changes.append(kind.walked);
+    for (const KindChanges& kind : kinds) changes.append(kind.created);
     return changes;
 }
 
+// The end of a turn, over the records before and after it: the change a turn that
+// named none made (the first record it created), its review card and the activity records.
+TurnOutcome turnOutcome(const TurnRecords& before, const TurnRecords& after, TurnOutcome outcome) {
+    IdsBefore ids(before);
+    if (!outcome.actionName) {
+        std::optional<QString> created;
+        if (!after.jobsSharedWith(before)) {
+            created = firstNew(after.jobs, ids.jobs());
+            for (qsizetype i = 0; !created && i < after.teams.size(); ++i)
+                created = firstNew(after.teams[i].jobs, ids.jobs());
+        }
+        if (created) {
+            outcome.actionName = QStringLiteral("create_job");
+            outcome.arguments = {{"job_id", json_write::text(*created)}};
+        } else if (!after.sessions.isSharedWith(before.sessions) &&
+                   (created = firstNew(after.sessions, ids.sessions()))) {
+            outcome.actionName = QStringLiteral("create_schedule");
+            outcome.arguments = {{"schedule_id", json_write::text(*created)}};
+        } else if (!after.templates.isSharedWith(before.templates) &&
+                   (created = firstNew(after.templates, ids.templates()))) {
+            outcome.actionName = QStringLiteral("create_template");
+            outcome.arguments = {{"template_id", json_write::text(*created)}};
+        } else if (!after.teams.isSharedWith(before.teams) &&
+                   (created = firstNew(after.teams, ids.teams()))) {
+            outcome.actionName = QStringLiteral("create_team");
+            outcome.arguments = {{"team_id", json_write::text(*created)}};
+        }
+    }
+    outcome.review = outcomeReview(outcome, before, after, ids);
+    outcome.changes = activityChanges(before, after);
+    return outcome;
+}
+
+}  // namespace
+
+// ---- The turn --------------------------------------------------------------------------------
 // ---- The turn --------------------------------------------------------------------------------
 
 QCoro::Task<void> AssistantState::sendAssistant(QString text, QList<PellivaneAiAttachment> attachments) {
@@ -327,7 +522,8 @@ QCoro::Task<void> AssistantState::sendAssistant(QString text, QList<PellivaneAiA
     };
 
     assistantReplyLabel_ = kLocalLabel;
-    const ActivitySnapshot before = activitySnapshot();
+    // The records as the turn found them, kept to tell afterwards what it changed.
+    std::shared_ptr<const TurnRecords> before = turnRecords();
     AssistantChatMessage question;
     question.id = makeId(u"chat");
     question.role = QStringLiteral("user");
@@ -345,7 +541,6 @@ QCoro::Task<void> AssistantState::sendAssistant(QString text, QList<PellivaneAiA
     messages.append(question);
     assistantMessages_ = messages;
 
-    const TurnIds idsBefore = turnIds();
     assistantActionName_.reset();
     assistantActionArguments_ = json::object();
     startAssistantProgress(text);
@@ -414,28 +609,21 @@ QCoro::Task<void> AssistantState::sendAssistant(QString text, QList<PellivaneAiA
     assistantJobId_ = assistantContext_.jobId;
     assistantSessionId_ = assistantContext_.sessionId;
 
-    if (!assistantActionName_) {
-        const PellivaneState& now = core_.state();
-        const auto firstNew = [](const auto& records, const QSet<QString>& ids) -> std::optional<QString> {
-            for (const auto& record : records)
-                if (!ids.contains(record.id)) return record.id;
-            return std::nullopt;
-        };
-        std::optional<QString> created = firstNew(now.jobs(), idsBefore.jobs);
-        for (qsizetype i = 0; !created && i < now.teams().size(); ++i)
-            created = firstNew(now.teams()[i].jobs, idsBefore.jobs);
-        if (created) {
-            setAssistantAction(QStringLiteral("create_job"), {{"job_id", json_write::text(*created)}});
-        } else if ((created = firstNew(now.sessions(), idsBefore.sessions))) {
-            setAssistantAction(QStringLiteral("create_schedule"),
-                               {{"schedule_id", json_write::text(*created)}});
-        } else if ((created = firstNew(now.templates(), idsBefore.templates))) {
-            setAssistantAction(QStringLiteral("create_template"),
-                               {{"template_id", json_write::text(*created)}});
-        } else if ((created = firstNew(now.teams(), idsBefore.teams))) {
-            setAssistantAction(QStringLiteral("create_team"), {{"team_id", json_write::text(*created)}});
-        }
+    // What the turn changed is worked out on a worker: the lists are compared only where the
+    // turn replaced them, and records only where they differ.
+    std::shared_ptr<const TurnRecords> after = turnRecords();
+    TurnOutcome outcome{assistantActionName_, assistantActionArguments_, {}, {}};
+    if (outcome.actionName || !after->sameAs(*before)) {
+        auto comparing = runInBackground([before, after, outcome = std::move(outcome)]() mutable {
+            return turnOutcome(*before, *after, std::move(outcome));
+        });
+        outcome = co_await comparing;
+        if (!stillCurrent()) co_return;
     }
+    if (outcome.actionName && !assistantActionName_)
+        setAssistantAction(outcome.actionName, std::move(outcome.arguments));
+    // The last copies of lists the state has replaced are let go off the window's thread.
+    releaseInBackground(std::move(before), std::move(after));
 
     AssistantChatMessage reply;
     reply.id = makeId(u"chat");
@@ -451,8 +639,8 @@ QCoro::Task<void> AssistantState::sendAssistant(QString text, QList<PellivaneAiA
     } else {
         reply.progressStages = assistantProgressStages_;
     }
-    reply.reviewData = assistantOutcomeReview(idsBefore);
-    reply.activityRecords = activityChanges(before);
+    reply.reviewData = std::move(outcome.review);
+    reply.activityRecords = std::move(outcome.changes);
     messages = assistantMessages_;
     messages.append(reply);
     assistantMessages_ = messages;

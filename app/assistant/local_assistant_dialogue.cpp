@@ -11,10 +11,12 @@
 #include "state/app_state.h"
 #include "state/background.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace local_assistant;
 
@@ -26,25 +28,56 @@ const QString kConversation = QStringLiteral("conversation");
 
 QString plural(qsizetype n) { return n == 1 ? QString() : QStringLiteral("s"); }
 
+// The candidate a message names best, with its score; none (index -1) when no name reaches
+// the threshold or when the best two are too close to tell apart.
+struct Named {
+    qsizetype index = -1;
+    double score = 0.0;
+};
+
 template <class Record, class NameOf>
-std::optional<Record> namedEntity(const QString& text, const QList<Record>& candidates, NameOf nameOf,
-                                  double threshold = 0.76) {
+Named bestNamed(const QString& text, const QList<Record>& candidates, NameOf nameOf,
+                double threshold = 0.76) {
     struct Scored {
         double score;
         qsizetype index;
     };
+    // A long list is scored in parts on the program's pool (this runs on one of its workers,
+    // which takes a part too); the parts are joined in list order, so the outcome is that of
+    // one pass.
+    constexpr qsizetype kPart = 2048;
+    const qsizetype partCount =
+        std::clamp<qsizetype>(candidates.size() / kPart, 1, 4 * QThread::idealThreadCount());
+    QList<QList<Scored>> parts(partCount);
+    const auto scorePart = [&](QList<Scored>& kept) {
+        const qsizetype part = &kept - parts.data();
+        const qsizetype from = candidates.size() * part / partCount;
+        const qsizetype to = candidates.size() * (part + 1) / partCount;
+        const LocalEntityMatcher matcher(text);
+        for (qsizetype i = from; i < to; ++i) {
+            const double score = matcher.score(nameOf(candidates.at(i)));
+            if (score >= threshold) kept.append({score, i});
+        }
+    };
+    if (partCount == 1)
+        scorePart(parts.first());
+    else
+        QtConcurrent::blockingMap(workPool(), parts, scorePart);
     QList<Scored> kept;
-    const LocalEntityMatcher matcher(text);
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const double score = matcher.score(nameOf(candidates.at(i)));
-        if (score >= threshold) kept.append({score, i});
-    }
-    if (kept.isEmpty()) return std::nullopt;
+    for (const QList<Scored>& part : parts) kept.append(part);
+    if (kept.isEmpty()) return {};
     std::stable_sort(kept.begin(), kept.end(),
                      [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    if (kept.size() >= 2 && kept.at(0).score < 1.0 && kept.at(0).score - kept.at(1).score < 0.07)
-        return std::nullopt;
-    return candidates.at(kept.at(0).index);
+    if (kept.size() >= 2 && kept.at(0).score < 1.0 && kept.at(0).score - kept.at(1).score < 0.07) return {};
+    return {kept.at(0).index, kept.at(0).score};
+}
+
+template <class Record, class NameOf>
+std::optional<Record> namedEntity(const QString& text, const QList<Record>& candidates, NameOf nameOf,
+                                  double threshold = 0.76) {
+    const Named named = bestNamed(text, candidates, nameOf, threshold);
+    if (named.index < 0) return std::nullopt;
+    return candidates.at(named.index);
 }
 
 template <class Record>
@@ -164,42 +197,101 @@ QString amountText(double amount) {
 
 // ---- Records the message is about ------------------------------------------------------------
 
-std::optional<JobItem> AssistantState::assistantJob(const QString& text) const {
-    const PellivaneState& state = core_.state();
-    const QList<JobItem>& jobs = state.jobs();
-    if (auto named = namedEntity(text, jobs, [](const JobItem& j) { return j.title; })) return named;
-    if (auto focused = byId(jobs, assistantContext_.jobId)) return focused;
-    if (auto last = byId(jobs, assistantJobId_)) return last;
-    if (jobs.size() == 1) return jobs.first();
-    return std::nullopt;
+namespace {
+
+// The records a message is matched against, copied from the state as the message arrives
+// (the copies share the state's data), and what the dialogue had in focus then.
+struct ReplyRecords {
+    QList<JobItem> jobs;
+    QList<ScheduleBlock> sessions;
+    QList<JobTemplate> templates;
+    QList<TeamSpace> teams;
+    LocalAssistantContext context;
+    std::optional<QString> lastJobId;
+    std::optional<QString> lastSessionId;
+};
+
+std::function<void()>& replyWorkObserver() {
+    static std::function<void()> observer;
+    return observer;
 }
 
-std::optional<ScheduleBlock> AssistantState::assistantSession(const QString& text) const {
-    const QList<ScheduleBlock>& sessions = core_.state().sessions();
+}  // namespace
+
+struct AssistantState::MessageMatches {
+    // How well the message names a Job: its name score, then how much of the name it holds
+    // (names that share one long word with the message score alike on the first).
+    struct Fit {
+        double score = 0.0;
+        double likeness = 0.0;
+        bool operator>(const Fit& o) const {
+            if (std::abs(score - o.score) > 1e-9) return score > o.score;
+            return likeness > o.likeness;
+        }
+    };
+    std::optional<JobItem> job;
+    Fit jobFit;  // none (0) when the Job came from the focus, not from its name
+    std::optional<ScheduleBlock> block;
+    std::optional<JobTemplate> chosenTemplate;
+    std::optional<TeamMember> member;
+    std::optional<TeamSpace> team;
+    // The team Job the message names best over every team, with its team and score.
+    std::optional<JobItem> teamJob;
+    std::optional<TeamSpace> teamJobTeam;
+    Fit teamJobFit;
+};
+
+namespace {
+
+using Matches = AssistantState::MessageMatches;
+
+void matchJob(const QString& text, const ReplyRecords& r, Matches& m) {
+    const QList<JobItem>& jobs = r.jobs;
+    const Named named = bestNamed(text, jobs, [](const JobItem& j) { return j.title; });
+    if (named.index >= 0) {
+        m.job = jobs.at(named.index);
+        m.jobFit = {named.score, E::similarity(text, m.job->title)};
+    } else if (auto focused = byId(jobs, r.context.jobId)) {
+        m.job = focused;
+    } else if (auto last = byId(jobs, r.lastJobId)) {
+        m.job = last;
+    } else if (jobs.size() == 1) {
+        m.job = jobs.first();
+    }
+    for (const TeamSpace& candidate : r.teams) {
+        const Named inTeam = bestNamed(text, candidate.jobs, [](const JobItem& j) { return j.title; });
+        if (inTeam.index < 0) continue;
+        const Matches::Fit fit{inTeam.score, E::similarity(text, candidate.jobs.at(inTeam.index).title)};
+        // The first team wins a tie, as the teams are listed.
+        if (!m.teamJob || fit > m.teamJobFit) {
+            m.teamJob = candidate.jobs.at(inTeam.index);
+            m.teamJobTeam = candidate;
+            m.teamJobFit = fit;
+        }
+    }
+}
+
+std::optional<ScheduleBlock> matchSession(const QString& text, const ReplyRecords& r) {
+    const QList<ScheduleBlock>& sessions = r.sessions;
     if (auto named = namedEntity(text, sessions, [](const ScheduleBlock& s) { return s.title; }))
         return named;
-    if (auto focused = byId(sessions, assistantContext_.sessionId)) return focused;
-    if (auto last = byId(sessions, assistantSessionId_)) return last;
+    if (auto focused = byId(sessions, r.context.sessionId)) return focused;
+    if (auto last = byId(sessions, r.lastSessionId)) return last;
     if (sessions.size() == 1) return sessions.first();
     return std::nullopt;
 }
 
-std::optional<JobTemplate> AssistantState::assistantTemplate(const QString& text) const {
-    return namedEntity(
-        text, core_.state().templates(), [](const JobTemplate& t) { return t.name; }, 0.7);
-}
-
-std::optional<TeamMember> AssistantState::assistantMember(const QString& text) const {
-    const QList<TeamMember> members = allMembersOnce(core_.state().teams());
+std::optional<TeamMember> matchMember(const QString& text, const ReplyRecords& r) {
+    const QList<TeamMember> members = allMembersOnce(r.teams);
     if (auto named = namedEntity(text, members, [](const TeamMember& m) { return m.name; })) return named;
-    return byId(members, assistantContext_.memberId);
+    return byId(members, r.context.memberId);
 }
 
-std::optional<TeamSpace> AssistantState::assistantTeam(const QString& text,
-                                                       const std::optional<TeamMember>& member) const {
-    const QList<TeamSpace>& teams = core_.state().teams();
+std::optional<TeamSpace> matchTeam(const QString& text, const ReplyRecords& r,
+                                   const std::optional<TeamMember>& member) {
+    const QList<TeamSpace>& teams = r.teams;
     if (auto named = namedEntity(text, teams, [](const TeamSpace& t) { return t.name; })) return named;
-    if (auto focused = byId(teams, assistantContext_.teamId)) {
+    if (auto focused = byId(teams, r.context.teamId)) {
         if (!member || teamHasMember(*focused, member->id)) return focused;
     }
     if (member) {
@@ -217,12 +309,60 @@ std::optional<TeamSpace> AssistantState::assistantTeam(const QString& text,
     return std::nullopt;
 }
 
+// Every record the message names, worked out on a worker thread: a large workspace's names
+// take longer than a frame to score.
+Matches matchMessage(const QString& text, const ReplyRecords& r) {
+    if (const auto& observer = replyWorkObserver()) observer();
+    Matches m;
+    matchJob(text, r, m);
+    m.block = matchSession(text, r);
+    m.chosenTemplate = namedEntity(
+        text, r.templates, [](const JobTemplate& t) { return t.name; }, 0.7);
+    m.member = matchMember(text, r);
+    m.team = matchTeam(text, r, m.member);
+    return m;
+}
+
+}  // namespace
+
+void AssistantState::prepareNamesAhead() {
+    const PellivaneState& state = core_.state();
+    if (state.jobs().size() < 256 || state.jobs().constData() == namesPreparedFor_) return;
+    namesPreparedFor_ = state.jobs().constData();
+    // The names alone are handed over: a copy of a list held meanwhile would make the state's
+    // next edit of it copy the whole list.
+    QStringList names;
+    names.reserve(state.jobs().size() + state.sessions().size() + state.templates().size());
+    for (const JobItem& j : state.jobs()) names << j.title;
+    for (const ScheduleBlock& b : state.sessions()) names << b.title;
+    for (const JobTemplate& t : state.templates()) names << t.name;
+    for (const TeamSpace& team : state.teams()) {
+        names << team.name;
+        for (const TeamMember& m : team.members) names << m.name;
+        for (const JobItem& j : team.jobs) names << j.title;
+    }
+    workPool()->start([names = std::move(names)] {
+        // On one worker, at the lowest priority: the page that has just opened keeps the
+        // processors it needs.
+        QThread* worker = QThread::currentThread();
+        const QThread::Priority priority = worker->priority();
+        worker->setPriority(QThread::IdlePriority);
+        LocalEntityMatcher::prepare(names);
+        worker->setPriority(priority == QThread::InheritPriority ? QThread::NormalPriority : priority);
+    });
+}
+
+void AssistantState::setReplyWorkObserver(std::function<void()> observer) {
+    replyWorkObserver() = std::move(observer);
+}
+
 // ---- Relationship answers --------------------------------------------------------------------
 
 std::optional<QString> AssistantState::assistantRelationshipReply(const QString& text,
-                                                                  std::optional<JobItem> job,
-                                                                  const std::optional<TeamMember>& member,
-                                                                  std::optional<TeamSpace> team) {
+                                                                  const MessageMatches& matches) {
+    std::optional<JobItem> job = matches.job;
+    const std::optional<TeamMember>& member = matches.member;
+    std::optional<TeamSpace> team = matches.team;
     const PellivaneState& state = core_.state();
     const QString t = E::normalize(text);
     const bool teamsQuestion = isPatternMatch(
@@ -312,15 +452,13 @@ std::optional<QString> AssistantState::assistantRelationshipReply(const QString&
     }
 
     bool teamHoldsJob = false;
-    if (whoOnJob || jobTeam) {
-        for (const TeamSpace& candidate : state.teams()) {
-            if (auto found = namedEntity(text, candidate.jobs, [](const JobItem& j) { return j.title; })) {
-                job = found;
-                team = candidate;
-                teamHoldsJob = true;
-                break;
-            }
-        }
+    // A team Job the message names takes the place of the Job picked so far only when it is
+    // the better match: a personal Job named more closely stays the one answered.
+    if ((whoOnJob || jobTeam) && matches.teamJob &&
+        (matches.jobFit.score <= 0.0 || matches.teamJobFit > matches.jobFit)) {
+        job = matches.teamJob;
+        team = matches.teamJobTeam;
+        teamHoldsJob = true;
     }
     if (job && !teamHoldsJob) {
         // A team is named for the Job only when the Job is in it: the team the turn fell back
@@ -470,34 +608,32 @@ int variantIndex(const QString& text) {
 
 QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool replayed) {
     PellivaneState& state = core_.state();
-    {
-        // Every name of the workspace is scored against the message below. Reading a large
-        // workspace's names the first time is the long part, so it runs off the UI thread;
-        // scoring them afterwards is quick.
-        QStringList names;
-        for (const JobItem& j : state.jobs()) names << j.title;
-        for (const ScheduleBlock& b : state.sessions()) names << b.title;
-        for (const JobTemplate& t : state.templates()) names << t.name;
-        for (const TeamSpace& team : state.teams()) {
-            names << team.name;
-            for (const TeamMember& m : team.members) names << m.name;
-            for (const JobItem& j : team.jobs) names << j.title;
-        }
-        if (names.size() > 256) {
-            auto preparing = QtConcurrent::run(workPool(), [names] { LocalEntityMatcher::prepare(names); });
-            co_await preparing;
-        }
-    }
+    // The records a message names are found on a worker, over copies of the lists as they
+    // are now; a reply that comes back to another workspace (a sign-out, a reset) is dropped.
+    const qint64 generation = core_.workspaceGeneration();
+    const QPointer<AssistantState> self(this);
+    auto matching = runInBackground(
+        [text, records = ReplyRecords{state.jobs(), state.sessions(), state.templates(), state.teams(),
+                                      assistantContext_, assistantJobId_, assistantSessionId_}]() mutable {
+            Matches found = matchMessage(text, records);
+            // The copies may be the last holders of lists the state has replaced meanwhile:
+            // they go here, not on the window's thread.
+            records = ReplyRecords();
+            return found;
+        });
+    const MessageMatches matches = co_await matching;
+    if (!self || core_.disposed() || core_.workspaceGeneration() != generation) co_return QString();
+
     const RecordTime now = RecordTime::now();
     const QString normalized = E::normalize(text);
     const LocalIntentResolution resolution = E::resolve(text, assistantCorrections_);
     QString intent = resolution.intent;
 
-    const std::optional<JobItem> job = assistantJob(text);
-    const std::optional<ScheduleBlock> block = assistantSession(text);
-    const std::optional<JobTemplate> chosenTemplate = assistantTemplate(text);
-    const std::optional<TeamMember> member = assistantMember(text);
-    const std::optional<TeamSpace> team = assistantTeam(text, member);
+    const std::optional<JobItem>& job = matches.job;
+    const std::optional<ScheduleBlock>& block = matches.block;
+    const std::optional<JobTemplate>& chosenTemplate = matches.chosenTemplate;
+    const std::optional<TeamMember>& member = matches.member;
+    const std::optional<TeamSpace>& team = matches.team;
     {
         LocalAssistantContext::Changes focus;
         if (job) focus.jobId = job->id;
@@ -584,7 +720,7 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
         }
     }
 
-    if (auto answer = assistantRelationshipReply(text, job, member, team)) co_return *answer;
+    if (auto answer = assistantRelationshipReply(text, matches)) co_return *answer;
 
     if (intent == kConversation) {
         if (const auto clue = E::inferClue(text)) {
@@ -649,12 +785,21 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
     const auto memberLabels = [&] {
         return choiceLabels(memberNames(state.teams()), QStringLiteral("a team after adding its members"));
     };
+    const auto isOpen = [](const JobItem& j) { return j.status != u"archived"; };
     const auto openJobs = [&] {
         QList<JobItem> open;
         for (const JobItem& j : state.jobs()) {
-            if (j.status != u"archived") open << j;
+            if (isOpen(j)) open << j;
         }
         return open;
+    };
+    // Counted and looked up without copying a large workspace's Jobs.
+    const auto openJobCount = [&] {
+        return std::count_if(state.jobs().cbegin(), state.jobs().cend(), isOpen);
+    };
+    const auto firstOpenJob = [&]() -> const JobItem* {
+        const auto found = std::find_if(state.jobs().cbegin(), state.jobs().cend(), isOpen);
+        return found == state.jobs().cend() ? nullptr : &*found;
     };
     const auto blocksOn = [&](const RecordTime& day) {
         QList<ScheduleBlock> blocks;
@@ -707,7 +852,7 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
                 co_return QStringLiteral("Hi ") + first +
                     QStringLiteral(" \u2014 good to hear from you. You have ") +
                     QString::number(state.scheduleState().todaySessions().size()) +
-                    QStringLiteral(" blocks today and ") + QString::number(openJobs().size()) +
+                    QStringLiteral(" blocks today and ") + QString::number(openJobCount()) +
                     QStringLiteral(" open Jobs. What would you like to work on?");
             case 1:
                 co_return QStringLiteral("Hey ") + first +
@@ -858,12 +1003,12 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
         const QList<ScheduleBlock> blocks = blocksOn(day);
         qint64 total = 0;
         for (const ScheduleBlock& b : blocks) total += b.durationMinutes;
-        const QList<JobItem> open = openJobs();
+        const JobItem* open = firstOpenJob();
         co_return dayLabel(day) + QStringLiteral(" has ") + QString::number(blocks.size()) +
             QStringLiteral(" blocks totalling ") + QString::number(total) + QStringLiteral("m.") +
-            (open.isEmpty() ? QStringLiteral(" Your Jobs list is clear.")
-                            : QStringLiteral(" \u201C") + open.first().title +
-                                  QStringLiteral("\u201D is the first open Job I\u2019d consider."));
+            (!open ? QStringLiteral(" Your Jobs list is clear.")
+                   : QStringLiteral(" \u201C") + open->title +
+                         QStringLiteral("\u201D is the first open Job I\u2019d consider."));
     }
     if (intent == u"team_invite") {
         if (team)
@@ -959,11 +1104,11 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
                 ". Name a person or team and ask about memberships, roles, availability or assigned Jobs.");
     }
     if (intent == u"support_overwhelmed") {
-        const QList<JobItem> open = openJobs();
-        if (open.isEmpty())
+        const JobItem* open = firstOpenJob();
+        if (!open)
             co_return QStringLiteral(
                 "Let\u2019s make this smaller. Choose one thing that would make today feel lighter.");
-        co_return QStringLiteral("Let\u2019s reduce the pressure. Start with \u201C") + open.first().title +
+        co_return QStringLiteral("Let\u2019s reduce the pressure. Start with \u201C") + open->title +
             QStringLiteral("\u201D and give it one focused 25-minute block.");
     }
     static const QSet<QString> edits{

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStringTokenizer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -449,9 +451,9 @@ struct LocalEntityMatcher::Reading {
     QString normalized;
     QString key;
     QStringList keyWords;                         // in order, repeats kept
-    QStringList wordSet;                          // sorted, distinct
+    QStringList wordSet;                          // sorted, distinct; none for a kept name
     std::vector<quint32> pairs;                   // sorted, distinct pairs of the padded key
-    std::vector<std::vector<quint32>> wordPairs;  // the same for each key word
+    std::vector<std::vector<quint32>> wordPairs;  // the same for each key word; none for a kept name
 };
 
 namespace {
@@ -516,9 +518,24 @@ double pairScore(const std::vector<quint32>& a, const std::vector<quint32>& b) {
 double keySimilarity(const Reading& x, const Reading& y) {
     if (x.key.isEmpty() || y.key.isEmpty()) return 0.0;
     if (x.key == y.key) return 1.0;
+    // A kept name holds its words once: its set is made here from them.
+    QVarLengthArray<QStringView, 16> xs, ys;
+    const auto setOf = [](const Reading& r, QVarLengthArray<QStringView, 16>& set) {
+        const bool kept = r.wordSet.isEmpty();
+        if (!kept) {
+            for (const QString& word : r.wordSet) set.append(word);
+            return;
+        }
+        // The key's parts between single spaces, empty ones too, as the set is made.
+        for (QStringView word : QStringView(r.key).tokenize(u' ')) set.append(word);
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+    };
+    setOf(x, xs);
+    setOf(y, ys);
     qsizetype sharedWords = 0;
-    auto i = x.wordSet.cbegin(), j = y.wordSet.cbegin();
-    while (i != x.wordSet.cend() && j != y.wordSet.cend()) {
+    auto i = xs.cbegin(), j = ys.cbegin();
+    while (i != xs.cend() && j != ys.cend()) {
         if (*i < *j)
             ++i;
         else if (*j < *i)
@@ -529,26 +546,61 @@ double keySimilarity(const Reading& x, const Reading& y) {
             ++j;
         }
     }
-    return 0.6 * double(sharedWords) / double(std::max(x.wordSet.size(), y.wordSet.size())) +
-           pairScore(x.pairs, y.pairs);
+    return 0.6 * double(sharedWords) / double(std::max(xs.size(), ys.size())) + pairScore(x.pairs, y.pairs);
 }
 
 double keySimilarity(const QString& x, const QString& y) {
     return keySimilarity(readingOfKey(QString(), x), readingOfKey(QString(), y));
 }
 
+// One shared copy of each word of the names kept below: a workspace's names share most of
+// their words.
+QString sharedWord(const QString& word) {
+    struct Part {
+        QMutex mutex;
+        QSet<QString> words;
+    };
+    constexpr std::size_t kParts = 16;
+    static Part parts[kParts];
+    Part& part = parts[qHash(word) % kParts];
+    QMutexLocker lock(&part.mutex);
+    if (const auto found = part.words.constFind(word); found != part.words.cend()) return *found;
+    if (part.words.size() > qsizetype(400000 / kParts)) part.words.clear();
+    part.words.insert(word);
+    return word;
+}
+
+// A name's reading as it is kept: its words shared with every other name's, and the letter
+// pairs of each word left out (a matcher makes them for a word the first time it scores it,
+// and remembers the word's score).
+Reading keptReadingOf(const QString& name) {
+    Reading reading = readingOf(name);
+    for (QString& word : reading.keyWords) word = sharedWord(word);
+    reading.wordSet = {};
+    reading.wordPairs = {};
+    reading.pairs.shrink_to_fit();
+    return reading;
+}
+
 std::shared_ptr<const Reading> nameReading(const QString& name) {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<const Reading>> readings;
+    // In parts, each with its own lock, so that threads scoring one list together seldom
+    // wait for each other.
+    struct Part {
+        QMutex mutex;
+        QHash<QString, std::shared_ptr<const Reading>> readings;
+    };
+    constexpr std::size_t kParts = 16;
+    static Part parts[kParts];
+    Part& part = parts[qHash(name) % kParts];
     {
-        QMutexLocker lock(&mutex);
-        if (const auto found = readings.constFind(name); found != readings.cend()) return *found;
+        QMutexLocker lock(&part.mutex);
+        if (const auto found = part.readings.constFind(name); found != part.readings.cend()) return *found;
     }
-    auto reading = std::make_shared<const Reading>(readingOf(name));
-    QMutexLocker lock(&mutex);
+    auto reading = std::make_shared<const Reading>(keptReadingOf(name));
+    QMutexLocker lock(&part.mutex);
     // Names come and go with the workspace; a bounded store keeps a long session lean.
-    if (readings.size() > 200000) readings.clear();
-    readings.insert(name, reading);
+    if (part.readings.size() > qsizetype(200000 / kParts)) part.readings.clear();
+    part.readings.insert(name, reading);
     return reading;
 }
 
@@ -568,27 +620,30 @@ double LocalEntityMatcher::score(const QString& name) const {
     if (n.normalized.isEmpty()) return 0.0;
     if (t.normalized == n.normalized || t.normalized.contains(n.normalized)) return 1.0;
     double r = keySimilarity(t, n);
+    qsizetype shared = 0;
     for (qsizetype j = 0; j < n.keyWords.size(); ++j) {
         const QString& v = n.keyWords.at(j);
         // A name's word scores the same against this request wherever it occurs, and names
         // share most of their words.
-        auto found = wordScores_.constFind(v);
-        if (found == wordScores_.cend()) {
-            double best = 0.0;
+        auto found = wordScores_.find(v.constData());
+        if (found == wordScores_.end() || found->word.size() != v.size()) {
+            WordScore scored{v, 0.0, false};
+            std::vector<quint32> vPairs;
             for (qsizetype i = 0; i < t.keyWords.size(); ++i) {
                 const QString& u = t.keyWords.at(i);
                 // Key words are their own keys: they hold no filler, punctuation or space.
-                const double s = u == v ? 1.0 : pairScore(t.wordPairs[size_t(i)], n.wordPairs[size_t(j)]);
-                best = std::max(best, 0.92 * s);
+                if (u == v) scored.inText = true;
+                if (u != v && vPairs.empty()) vPairs = sortedPairs(v);
+                const double s = u == v ? 1.0 : pairScore(t.wordPairs[size_t(i)], vPairs);
+                scored.score = std::max(scored.score, 0.92 * s);
                 if (u.size() >= 4 && v.size() >= 4 && s >= 0.62)
-                    best = std::max(best, 0.78 + 0.45 * (s - 0.62));
+                    scored.score = std::max(scored.score, 0.78 + 0.45 * (s - 0.62));
             }
-            found = wordScores_.insert(v, best);
+            found = wordScores_.insert(v.constData(), std::move(scored));
         }
-        r = std::max(r, *found);
+        r = std::max(r, found->score);
+        shared += found->inText ? 1 : 0;
     }
-    qsizetype shared = 0;
-    for (const QString& v : n.keyWords) shared += t.keyWords.contains(v) ? 1 : 0;
     if (shared > 0) r = std::max(r, 0.72 + 0.26 * double(shared) / double(n.keyWords.size()));
     return r;
 }

@@ -51,7 +51,14 @@ public:
 
 private:
     std::shared_ptr<const Reading> text_;
-    mutable QHash<QString, double> wordScores_;
+    // By where the word's characters are: the words of kept names are shared, so a word is
+    // found without reading it. The word is held, so its place cannot pass to another.
+    struct WordScore {
+        QString word;
+        double score = 0.0;
+        bool inText = false;  // one of the text's own key words
+    };
+    mutable QHash<const QChar*, WordScore> wordScores_;
 };
 
 class LocalAssistantEngine {

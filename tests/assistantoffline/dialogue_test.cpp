@@ -10,6 +10,9 @@
 #include "support/state_seed.h"
 
 #include <QDate>
+#include <QThread>
+
+#include <atomic>
 
 using brelt::test::await;
 
@@ -336,3 +339,106 @@ TEST_F(OfflineDialogueTest, ATemplateIsAttachedOnlyWhenOneIsAskedFor) {
 }
 
 }  // namespace
+
+TEST_F(OfflineDialogueTest, TheBestMatchAcrossPersonalAndTeamJobsIsAnswered) {
+    const struct {
+        const char* personal;
+        const char* teamJob;
+        const char* question;
+        const char* answer;
+    } cases[] = {
+        // The personal Job is named more closely than the team Job that shares one word.
+        {"Fire door follow-up bay 3", "Fire alarm panel test", "who is on the fire door follow-up job",
+         "Ola Park is assigned to \u201CFire door follow-up bay 3\u201D."},
+        {"Fire door follow-up bay 3", "Fire alarm panel test", "which team is the fire door follow-up job in",
+         "\u201CFire door follow-up bay 3\u201D is not linked to a team workspace I can see."},
+        // The team Job named more closely wins over a personal Job that shares one word.
+        {"Fire alarm panel test", "Fire door follow-up bay 3", "who is on the fire door follow-up job",
+         "Sam Lee is assigned to \u201CFire door follow-up bay 3\u201D in North Site."},
+        // A team Job the message names still replaces a personal Job it does not name.
+        {"Audit", "Boiler service", "who is on the boiler job",
+         "Sam Lee is assigned to \u201CBoiler service\u201D in North Site."},
+    };
+    for (const auto& c : cases) {
+        TeamSpace north;
+        north.id = QStringLiteral("t1");
+        north.name = QStringLiteral("North Site");
+        north.members = {member("m1", "Sam Lee")};
+        JobItem shared = job("tj1", q(c.teamJob), QStringLiteral("team"));
+        shared.claimedBy = QStringLiteral("Sam Lee");
+        shared.teamId = north.id;
+        north.jobs = {shared};
+        JobItem own = job("j1", q(c.personal), QStringLiteral("sent"));
+        own.assigneeNames = {QStringLiteral("Ola Park")};
+        state.assistantState().setAssistantContext(LocalAssistantContext());
+        state.assistantState().setAssistantJobId(std::nullopt);
+        seed({own, job("j2", "Survey")}, {}, {north});
+        EXPECT_EQ(ask(c.question), q(c.answer)) << c.question << " / " << c.personal;
+    }
+}
+
+// One whole turn as the page sends it, offline; its reply message.
+class OfflineTurnTest : public OfflineDialogueTest {
+protected:
+    void SetUp() override {
+        OfflineDialogueTest::SetUp();
+        state.assistantState().updateAssistantPreference(QStringLiteral("offline"));
+    }
+    void TearDown() override { AssistantState::setReplyWorkObserver({}); }
+    AssistantChatMessage turn(const char* text) {
+        await(state.assistantState().sendAssistant(q(text)));
+        return state.assistantState().assistantMessages().last();
+    }
+};
+
+TEST_F(OfflineTurnTest, ARepliesRecordsAreMatchedOffTheWindowThreadAndDroppedForAnotherWorkspace) {
+    seed({job("j1", "Audit"), job("j2", "Survey")});
+    std::atomic<QThread*> matchedOn = nullptr;
+    AssistantState::setReplyWorkObserver([&] { matchedOn = QThread::currentThread(); });
+    const AssistantChatMessage reply = turn("who is on the audit job");
+    EXPECT_EQ(reply.role, u"assistant");
+    EXPECT_EQ(reply.body, q("Nobody is assigned to \u201CAudit\u201D yet."));
+    ASSERT_NE(matchedOn.load(), nullptr);
+    EXPECT_NE(matchedOn.load(), state.thread());
+
+    // The turn waits for the worker; the workspace changes meanwhile, so its answer is dropped:
+    // the question stays and no reply joins it.
+    const qsizetype before = state.assistantState().assistantMessages().size();
+    auto running = state.assistantState().sendAssistant(q("who is on the survey job"));
+    EXPECT_TRUE(state.assistantState().assistantBusy());
+    StateSeed::raiseGeneration(state);
+    await(std::move(running));
+    const QList<AssistantChatMessage>& messages = state.assistantState().assistantMessages();
+    ASSERT_EQ(messages.size(), before + 1);
+    EXPECT_EQ(messages.last().role, u"user");
+    EXPECT_FALSE(state.assistantState().assistantBusy());
+}
+
+TEST_F(OfflineTurnTest, ActivityRecordsNameWhatTheTurnCreatedUpdatedOrDeleted) {
+    const RecordTime today = todayAt(9);
+    seed({job("j1", "Audit"), job("j2", "Survey")}, {block("s1", "Standup", today, 540, 15)});
+    const auto records = [](const AssistantChatMessage& m) {
+        QStringList out;
+        for (const boost::json::object& r : m.activityRecords)
+            out << QString::fromStdString(boost::json::serialize(r));
+        return out;
+    };
+    // A question changes nothing and names nothing.
+    const AssistantChatMessage asked = turn("what's on today");
+    EXPECT_TRUE(asked.activityRecords.isEmpty());
+    EXPECT_TRUE(asked.reviewData.empty());
+
+    const AssistantChatMessage created = turn("add a job called boiler service");
+    const QString id = state.jobs().first().id;
+    EXPECT_EQ(records(created), QStringList{R"({"kind":"job","id":")" + id +
+                                            R"(","title":"Boiler Service","change":"Created"})"});
+    EXPECT_EQ(created.reviewData.at("id"), boost::json::value(id.toStdString()));
+    EXPECT_EQ(state.assistantState().assistantActionName(), std::optional<QString>("create_job"));
+
+    EXPECT_EQ(records(turn("set the price of survey to 20")),
+              QStringList{R"({"kind":"job","id":"j2","title":"Survey","change":"Updated"})"});
+    EXPECT_EQ(records(turn("rename the standup to daily sync")),
+              QStringList{R"({"kind":"schedule","id":"s1","title":"Daily Sync","change":"Updated"})"});
+    EXPECT_EQ(records(turn("delete the audit job")),
+              QStringList{R"({"kind":"job","id":"j1","title":"Audit","change":"Deleted"})"});
+}

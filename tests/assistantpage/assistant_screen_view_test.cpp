@@ -311,3 +311,29 @@ TEST_F(AssistantScreenView, RepliesShowImagesOnlyWhenAskedAndTheContextPanelFoll
 }
 
 }  // namespace
+
+TEST_F(AssistantScreenView, ALongConversationShowsEveryMessageRenderedTheOlderOnesFromAWorker) {
+    json::array messages;
+    std::vector<std::string> ids, bodies;
+    for (int i = 0; i < 40; ++i) {
+        ids.push_back("m" + std::to_string(i));
+        bodies.push_back("Block **" + std::to_string(i) + "** <done>");
+    }
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(chat(ids[i].c_str(), i % 2 ? "assistant" : "user", bodies[i].c_str()));
+    StateSeed::load(state, {{"assistant", messages}});
+    open();
+    RowModel* rows = page->messages();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto html = [&](const std::string& id) {
+        return rows->value(rows->indexOf(QString::fromStdString(id)), rows::AssistantMessageHtml).toString();
+    };
+    // The latest message is rendered at once: its emphasis is markup, its raw HTML stays text.
+    EXPECT_FALSE(html("m39").contains(u"**"));
+    EXPECT_TRUE(html("m39").contains(u"&lt;done&gt;"));
+    // The older ones follow, each rendered the same way, and their raw HTML is never markup.
+    for (const std::string& id : ids) {
+        EXPECT_TRUE(html(id).contains(u"&lt;done&gt;")) << id;
+        BRELT_WAIT_UNTIL(!html(id).contains(u"**"));
+    }
+}
