@@ -224,8 +224,8 @@ void DataStorageSettingsPageState::refilter() {
     const QString needle = search_.trimmed().toLower();
     unsigned wanted = 0;
     if (!filter_.isEmpty()) {
-        for (StorageSource s :
-             {StorageSource::library, StorageSource::assistant, StorageSource::downloads, StorageSource::teams})
+        for (StorageSource s : {StorageSource::library, StorageSource::assistant, StorageSource::downloads,
+                                StorageSource::teams})
             if (sourceName(s) == filter_) wanted = sourceBit(s);
         // A filter that names no source shows nothing, as before.
         if (!wanted) return;

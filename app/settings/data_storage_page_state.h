@@ -131,7 +131,7 @@ private:
     // What the search and the source filter read of one file, kept beside the inventory so a
     // keystroke compares texts already lower-cased.
     struct FileKey {
-        QString text;  // name and path, lower-cased
+        QString text;          // name and path, lower-cased
         unsigned sources = 0;  // one bit per StorageSource
     };
     struct Index {

@@ -86,8 +86,8 @@ public:
     // Fails when they never stop.
     void waitForStill(const QString& where, const AnimationWatch& animations) const {
         const auto limit = brelt::test::scaledLimit(10s);
-        const bool still =
-            brelt::test::waitFor([&] { return !animations.isRunning() && !frameWithin(500ms) && !animations.isRunning(); }, limit);
+        const bool still = brelt::test::waitFor(
+            [&] { return !animations.isRunning() && !frameWithin(500ms) && !animations.isRunning(); }, limit);
         if (!still) ADD_FAILURE() << "frames never stopped on " << where.toStdString();
     }
 
@@ -112,13 +112,13 @@ json::array activity(int count) {
     json::array out;
     const RecordTime start = RecordTime::now() - std::chrono::hours(72);
     for (int i = 0; i < count; ++i)
-        out.emplace_back(json::object{
-            {"id", QStringLiteral("item-%1").arg(i).toStdString()},
-            {"kind", i % 3 ? "service_notice" : "team_update"},
-            {"title", QStringLiteral("Update %1 for the north site").arg(i).toStdString()},
-            {"body", "The schedule for next week changed; check the shared calendar."},
-            {"status", i % 2 ? "read" : "unread"},
-            {"createdAt", (start + std::chrono::minutes(i)).toIso().toStdString()}});
+        out.emplace_back(
+            json::object{{"id", QStringLiteral("item-%1").arg(i).toStdString()},
+                         {"kind", i % 3 ? "service_notice" : "team_update"},
+                         {"title", QStringLiteral("Update %1 for the north site").arg(i).toStdString()},
+                         {"body", "The schedule for next week changed; check the shared calendar."},
+                         {"status", i % 2 ? "read" : "unread"},
+                         {"createdAt", (start + std::chrono::minutes(i)).toIso().toStdString()}});
     return out;
 }
 
@@ -160,7 +160,8 @@ protected:
     void expectNoFrame(const QString& where) {
         counter->waitForStill(where, animations);
         const int before = counter->frames();
-        EXPECT_FALSE(brelt::test::waitFor([&] { return animations.isRunning() || counter->frames() > before; }, 2s))
+        EXPECT_FALSE(
+            brelt::test::waitFor([&] { return animations.isRunning() || counter->frames() > before; }, 2s))
             << where.toStdString() << " drew " << counter->frames() - before << " frames while idle"
             << (animations.isRunning() ? " and runs an animation" : "");
     }
