@@ -218,7 +218,7 @@ TEST_F(IdleFrames, AnInboxSearchedDrawsNothingThereOrAfterIt) {
     QQuickItem* list = view->need(QStringLiteral("inbox-request-list"));
     BRELT_WAIT_UNTIL(list->property("count").toInt() > 0);
     expectNoFrame(QStringLiteral("the Inbox"));
-    view->typeInto(QStringLiteral("inbox-search"), QStringLiteral("north"));
+    view->typeInto(QStringLiteral("inbox-search"), QStringLiteral("update 1"));
     leaveFields();
     expectNoFrame(QStringLiteral("the Inbox after a search"));
     openPage(WorkspacePage::Dashboard);
