@@ -36,6 +36,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -51,7 +52,7 @@ using Figures = QMap<QString, double>;
 // Runs the program over `dataFolder` with the driver; `onLine` hears every line it prints.
 Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const QString& script,
                    int idleSeconds, const std::function<void(const QString&)>& onLine = {},
-                   int memorySeconds = 0) {
+                   int memorySeconds = 0, int pageSeconds = 0) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -62,6 +63,7 @@ Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const Q
     env.insert(QStringLiteral("BRELT_BENCH_SCRIPT"), script);
     env.insert(QStringLiteral("BRELT_BENCH_IDLE_SECONDS"), QString::number(idleSeconds));
     env.insert(QStringLiteral("BRELT_BENCH_MEMORY_SECONDS"), QString::number(memorySeconds));
+    env.insert(QStringLiteral("BRELT_BENCH_PAGE_SECONDS"), QString::number(pageSeconds));
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -215,7 +217,32 @@ Figures assistantRun(int jobs, int messages) {
     return figures;
 }
 
-Figures teamRun(int messages, int jobs, int idleSeconds, int memorySeconds) {
+// ---- The Inbox at scale -------------------------------------------------------------------
+// Activity items and team invitations (requests that wait for an answer) delivered to `email`
+// through the service's fixture route, as the feed will list them.
+void deliverActivity(PellivaneState& me, const QString& email, int items, int requests) {
+    const RecordTime base = RecordTime::now() - std::chrono::hours(24 * 20);
+    for (int i = 0; i < items + requests; ++i) {
+        const bool request = i >= items;
+        boost::json::object item{
+            {"recipientEmail", email.toStdString()},
+            {"kind", request ? "team_invite" : (i % 3 ? "service_notice" : "team_update")},
+            {"title", QStringLiteral("Update %1 for the north site").arg(i).toStdString()},
+            {"body", "The schedule for next week changed; check the shared calendar."},
+            {"entityId", QStringLiteral("entity-%1").arg(i).toStdString()},
+            {"senderName", "Marek Lind"}};
+        if (request)
+            item["payload"] =
+                boost::json::object{{"invitationCode", QStringLiteral("invite-%1").arg(i).toStdString()},
+                                    {"teamName", QStringLiteral("Crew %1").arg(i).toStdString()},
+                                    {"createdAt", (base + std::chrono::minutes(i)).toIso().toStdString()}};
+        await(me.serviceClient().collaborationRequest(QStringLiteral("/api/test/activity"),
+                                                      QStringLiteral("POST"),
+                                                      boost::json::value(std::move(item))));
+    }
+}
+
+Figures teamRun(int messages, int jobs, int idleSeconds, int memorySeconds, int pageSeconds) {
     TwoAccounts people(unlimited());
     if (!people.start()) {
         std::printf("  could not start: %s\n", qPrintable(people.error()));
@@ -250,6 +277,7 @@ Figures teamRun(int messages, int jobs, int idleSeconds, int memorySeconds) {
         post("/api/team-jobs",
              {{"actorEmail", TwoAccounts::kFirst.email.toStdString()}, {"job", job.toJson()}});
     }
+    if (pageSeconds > 0) deliverActivity(me, TwoAccounts::kFirst.email, 1000, 200);
     StateSeed::waitForSaves(me);
     return runProgram(
         me.applicationData(), people.service().baseUrl(), QStringLiteral("team"), idleSeconds,
@@ -260,7 +288,26 @@ Figures teamRun(int messages, int jobs, int idleSeconds, int memorySeconds) {
                                         {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
                                         {"body", "One more door done."}});
         },
-        memorySeconds);
+        memorySeconds, pageSeconds);
+}
+
+// Each page's idle frames and CPU next to the idle dashboard's of the same run.
+void printIdlePages(const Figures& t) {
+    const double frames = t.value("idle_page_dashboard_frames_per_s", -1);
+    const double cpu = t.value("idle_page_dashboard_cpu_ms_per_s", -1);
+    if (cpu < 0) return;
+    std::printf("\n%-28s %14s %14s %9s\n", "idle page", "frames/s", "cpu ms/s", "cpu / dash");
+    for (auto it = t.cbegin(); it != t.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("idle_page_")) ||
+            !it.key().endsWith(QLatin1String("_cpu_ms_per_s")))
+            continue;
+        const QString page = it.key().mid(10, it.key().size() - 10 - 13);
+        const double f = t.value(QStringLiteral("idle_page_%1_frames_per_s").arg(page), -1);
+        if (f < 0) continue;
+        std::printf("%-28s %14.1f %14.1f %8.2fx\n", qPrintable(page), f, it.value(),
+                    it.value() / std::max(cpu, 1.0));
+    }
+    std::printf("(the dashboard draws %.1f frames a second idle)\n", frames);
 }
 
 void print(const QString& key, const QList<int>& sizes, const QList<Figures>& runs) {
@@ -327,6 +374,8 @@ int main(int argc, char** argv) {
     bool jobsScript = true;
     bool assistant = true;
     int memorySeconds = 300;
+    int pageSeconds = 4;
+    bool jobs = true;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
         if (arg == "--idle" && i + 1 < argc)
@@ -339,6 +388,10 @@ int main(int argc, char** argv) {
             jobsScript = false;
         else if (arg == "--no-assistant")
             assistant = false;
+        else if (arg == "--team-only")
+            jobs = false;
+        else if (arg == "--pages" && i + 1 < argc)
+            pageSeconds = std::atoi(argv[++i]);
         else
             sizes << std::max(1, std::atoi(argv[i]));
     }
@@ -355,31 +408,33 @@ int main(int argc, char** argv) {
     if (!jobsScript) return 0;
 
     QList<Figures> runs;
-    for (int size : sizes) {
+    for (int size : jobs ? sizes : QList<int>{}) {
         std::printf("running the jobs script at %d jobs...\n", size);
         std::fflush(stdout);
         runs << jobsRun(size, idleSeconds);
     }
-    std::printf("\n%-28s", "jobs");
-    for (int size : sizes) std::printf(" %12d%s", size, size == sizes.first() ? "" : "         ");
-    std::printf("\n");
-    for (const char* key :
-         {"startup_stall_ms", "open_jobs_stall_ms", "jobs_listed", "jobs_found", "jobs_search_key_stall_ms",
-          "jobs_search_clear_stall_ms", "save_job_stall_ms", "global_search_key_stall_ms",
-          "idle_jobs_stall_ms", "idle_jobs_bytes", "idle_teams_stall_ms", "idle_teams_bytes", "rss_start_kib",
-          "rss_peak_kib", "snapshot_kib", "startup_ms", "snapshot_parse_ms", "run_s"})
-        print(QString::fromLatin1(key), sizes, runs);
-    printStartup(sizes, runs);
-    for (qsizetype i = 0; i < runs.size(); ++i)
-        if (runs[i].value("rss_start_kib") > 0)
-            std::printf("peak memory / memory at start at %d jobs: %.2fx; / the snapshot: %.2fx\n", sizes[i],
-                        runs[i].value("rss_peak_kib") / runs[i].value("rss_start_kib"),
-                        runs[i].value("rss_peak_kib") / std::max(1.0, runs[i].value("snapshot_kib")));
+    if (jobs) {
+        std::printf("\n%-28s", "jobs");
+        for (int size : sizes) std::printf(" %12d%s", size, size == sizes.first() ? "" : "         ");
+        std::printf("\n");
+        for (const char* key : {"startup_stall_ms", "open_jobs_stall_ms", "jobs_listed", "jobs_found",
+                                "jobs_search_key_stall_ms", "jobs_search_clear_stall_ms", "save_job_stall_ms",
+                                "global_search_key_stall_ms", "idle_jobs_stall_ms", "idle_jobs_bytes",
+                                "idle_teams_stall_ms", "idle_teams_bytes", "rss_start_kib", "rss_peak_kib",
+                                "snapshot_kib", "startup_ms", "snapshot_parse_ms", "run_s"})
+            print(QString::fromLatin1(key), sizes, runs);
+        printStartup(sizes, runs);
+        for (qsizetype i = 0; i < runs.size(); ++i)
+            if (runs[i].value("rss_start_kib") > 0)
+                std::printf("peak memory / memory at start at %d jobs: %.2fx; / the snapshot: %.2fx\n",
+                            sizes[i], runs[i].value("rss_peak_kib") / runs[i].value("rss_start_kib"),
+                            runs[i].value("rss_peak_kib") / std::max(1.0, runs[i].value("snapshot_kib")));
+    }
 
     if (team) {
         std::printf("\nrunning the team script (5,000 messages, 5,000 jobs)...\n");
         std::fflush(stdout);
-        const Figures t = teamRun(5000, 5000, idleSeconds, memorySeconds);
+        const Figures t = teamRun(5000, 5000, idleSeconds, memorySeconds, pageSeconds);
         for (auto it = t.cbegin(); it != t.cend(); ++it)
             std::printf("%-28s %12.1f\n", qPrintable(it.key()), it.value());
         if (t.value("idle_dashboard_cpu_ms_per_s") > 0)
@@ -389,6 +444,7 @@ int main(int argc, char** argv) {
             std::printf("team memory after %d s idle / at its start: %.2fx (highest %.2fx)\n", memorySeconds,
                         t.value("rss_window_end_kib") / t.value("rss_window_start_kib"),
                         t.value("rss_window_highest_kib") / t.value("rss_window_start_kib"));
+        printIdlePages(t);
     }
     return 0;
 }

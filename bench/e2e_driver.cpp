@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -82,6 +83,7 @@ private:
     qint64 longest_ = 0;
 };
 
+std::atomic<int> framesDrawn{0};
 QQuickWindow* window = nullptr;
 QQuickItem* root = nullptr;
 Heartbeat* heart = nullptr;
@@ -94,6 +96,9 @@ void report(const char* key, double value) {
 
 void fail(const QString& why) {
     std::printf("E2E-FAILED %s\n", qPrintable(why));
+    // With BRELT_BENCH_SHOTS naming a folder, what the window showed when the script stopped.
+    if (const QString shots = qEnvironmentVariable("BRELT_BENCH_SHOTS"); !shots.isEmpty() && window)
+        window->grabWindow().save(shots + QStringLiteral("/failed.png"));
     std::fflush(stdout);
     // Out at once: the script cannot go on, and a nested wait would not see an exit.
     std::_Exit(3);
@@ -307,6 +312,8 @@ double idleCost(int seconds, double* stall, qint64* written) {
     return (cpuTicks() - before) * 10.0 / seconds;
 }
 
+void pagesScript(int seconds);
+
 void teamScript() {
     const int idleSeconds = qEnvironmentVariableIntValue("BRELT_BENCH_IDLE_SECONDS");
     qint64 written = 0;
@@ -327,6 +334,8 @@ void teamScript() {
     report("new_message_bytes", double(written));
     report("idle_team_again_cpu_ms_per_s", idleCost(idleSeconds, &stall, &written));
     report("rss_growth_kib", memoryKib("VmRSS:") - rssBefore);
+    if (const int pageSeconds = qEnvironmentVariableIntValue("BRELT_BENCH_PAGE_SECONDS"); pageSeconds > 0)
+        pagesScript(pageSeconds);
     // The long window: the team left idle for minutes of refreshes, its memory sampled as it
     // goes, so a slow climb shows apart from the first rounds settling.
     const int memorySeconds = qEnvironmentVariableIntValue("BRELT_BENCH_MEMORY_SECONDS");
@@ -395,6 +404,118 @@ void assistantScript() {
     report("assistant_question_bytes", double(written));
 }
 
+// ---- Idle pages, the team's tabs and the Inbox at scale -----------------------------------
+// Frames drawn and process CPU (every thread) per second on each page left idle, the stalls
+// of opening the team's card, its Chat and its Jobs tab again, and the Inbox's interactions
+// with the rewrites of the workspace file an answer costs. Ratios are taken by the bench
+// against the idle dashboard of the same run.
+
+void idlePage(const QString& key, int seconds) {
+    pause(2000);  // the page's entrance and first rows
+    const int frames = framesDrawn.load();
+    const double cpu = cpuTicks();
+    pause(seconds * 1000);
+    report(qPrintable(QStringLiteral("idle_page_%1_frames_per_s").arg(key)),
+           double(framesDrawn.load() - frames) / seconds);
+    report(qPrintable(QStringLiteral("idle_page_%1_cpu_ms_per_s").arg(key)),
+           (cpuTicks() - cpu) * 10.0 / seconds);
+}
+
+// The rewrites of the workspace file (the largest file of the data folder) within `ms`.
+int workspaceRewritesWithin(int ms) {
+    const auto files = dataFiles();
+    QString largest;
+    qint64 size = -1;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (it->first > size) {
+            size = it->first;
+            largest = it.key();
+        }
+    int rewrites = 0;
+    QPair<qint64, qint64> last = files.value(largest);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        pause(5);
+        const QFileInfo info(largest);
+        const QPair<qint64, qint64> now{info.size(), info.lastModified().toMSecsSinceEpoch()};
+        if (now != last) ++rewrites;
+        last = now;
+    }
+    return rewrites;
+}
+
+void pagesScript(int seconds) {
+    openPage(0, "workspace-page-0");
+    idlePage(QStringLiteral("dashboard"), seconds);
+    const QList<QPair<int, QString>> pages = {{1, "schedules"}, {2, "jobs"},     {3, "templates"},
+                                              {5, "people"},    {7, "reports"},  {8, "settings"},
+                                              {11, "library"},  {12, "training"}};
+    for (const auto& [page, key] : pages) {
+        openPage(page, qPrintable(QStringLiteral("workspace-page-%1").arg(page)));
+        idlePage(key, seconds);
+    }
+    openPage(6, "workspace-page-6");
+    idlePage(QStringLiteral("teams_landing"), seconds);
+
+    heart->restart();
+    click(need(QStringLiteral("team-card-"), true));
+    need(QStringLiteral("team-tab-0"));
+    pause(1000);
+    report("open_team_card_stall_ms", heart->longest());
+    idlePage(QStringLiteral("team_jobs"), seconds);
+    heart->restart();
+    click(need(QStringLiteral("team-tab-4")));
+    QQuickItem* messages = need(QStringLiteral("team-chat-messages"));
+    waitFor([&] { return messages->property("count").toInt() > 0; }, 60000);
+    pause(1000);
+    report("open_chat_stall_ms", heart->longest());
+    idlePage(QStringLiteral("chat"), seconds);
+    // The composer takes the keys: its cursor blinks (two frames a second), nothing more.
+    click(need(QStringLiteral("team-chat-message-field")));
+    typeSlowly(QStringLiteral("Gate"));
+    idlePage(QStringLiteral("chat_typed"), seconds);
+    heart->restart();
+    click(need(QStringLiteral("team-tab-0")));
+    pause(1000);
+    report("back_to_team_jobs_stall_ms", heart->longest());
+    idlePage(QStringLiteral("team_jobs_after_chat"), seconds);
+    openPage(2, "workspace-page-2");
+    idlePage(QStringLiteral("jobs_after_chat"), seconds);
+
+    heart->restart();
+    openPage(9, "inbox-request-list");
+    QQuickItem* list = need(QStringLiteral("inbox-request-list"));
+    waitFor([&] { return list->property("count").toInt() > 0; }, 60000);
+    pause(1000);
+    report("open_inbox_stall_ms", heart->longest());
+    report("inbox_rows", list->property("count").toDouble());
+    idlePage(QStringLiteral("inbox"), seconds);
+    double tabs = 0;
+    for (const char* category : {"teams", "updates", "all"}) {
+        heart->restart();
+        click(need(QStringLiteral("inbox-category-") + QLatin1String(category)));
+        pause(600);
+        tabs = std::max(tabs, heart->longest());
+    }
+    report("inbox_tab_stall_ms", tabs);
+    click(need(QStringLiteral("inbox-search")));
+    report("inbox_search_key_stall_ms", typeSlowly(QStringLiteral("update 1")));
+    idlePage(QStringLiteral("inbox_searched"), seconds);
+    click(need(QStringLiteral("inbox-search-clear")));
+    pause(1000);
+    click(need(QStringLiteral("inbox-category-teams")));
+    pause(1000);
+    heart->restart();
+    click(need(QStringLiteral("inbox-card-decline-"), true));
+    click(need(QStringLiteral("inbox-confirm-decline")));
+    const int rewrites = workspaceRewritesWithin(2000);
+    report("inbox_answer_stall_ms", heart->longest());
+    report("inbox_answer_workspace_writes", rewrites);
+    openPage(0, "workspace-page-0");
+    idlePage(QStringLiteral("dashboard_after_inbox"), seconds);
+}
+
 }  // namespace
 
 extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r) {
@@ -402,6 +523,8 @@ extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r)
     root = r;
     heart = new Heartbeat;
     heart->setParent(QCoreApplication::instance());
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [] { ++framesDrawn; }, Qt::DirectConnection);
     // The start: the longest stall between the first frame and the main window.
     auto* firstFrame = new QObject(QCoreApplication::instance());
     QObject::connect(
@@ -424,6 +547,9 @@ extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r)
                 report("startup_stall_ms", heart->longest());
                 // The wall-clock moment the shell showed: the bench takes the start from it.
                 report("shell_shown_epoch_ms", double(QDateTime::currentMSecsSinceEpoch()));
+                window->requestActivate();
+                if (!waitFor([] { return window->isActive(); }, 10000))
+                    fail("the window did not become active");
                 pause(3000);
                 report("rss_start_kib", memoryKib("VmRSS:"));
                 memoryStep("start-up");

@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace json = boost::json;
@@ -59,6 +61,43 @@ bool VimraInboxState::noteSeen(const InboxEntry& entry) {
     return changed;
 }
 
+void VimraInboxState::recordAnswer(AnswerInFlight& answer) {
+    if (answer.recorded) return;
+    answer.recorded = true;
+    answer.historyBefore = inboxRequestHistory_;
+    QList<InboxRequestHistoryEntry> history;
+    history.reserve(std::min<qsizetype>(inboxRequestHistory_.size() + 1, kHistoryKept));
+    history.append(InboxRequestHistoryEntry::fromJson(answer.entry.historyRecord(
+        answer.accept ? QStringLiteral("accepted") : QStringLiteral("declined"), RecordTime::now())));
+    for (const InboxRequestHistoryEntry& old : inboxRequestHistory_) {
+        if (history.size() >= kHistoryKept) break;
+        if (old.id != answer.entry.id) history.append(old);
+    }
+    inboxRequestHistory_ = std::move(history);
+    noteSeen(answer.entry);
+}
+
+void VimraInboxState::recordAnswersWhoseRequestLeft() {
+    for (AnswerInFlight& answer : answersInFlight_) {
+        if (answer.recorded) continue;
+        const QString& source = answer.entry.sourceId;
+        bool held = true;
+        if (answer.entry.kind == InboxEntryKind::contactRequest)
+            held = std::any_of(incomingContactRequests_.begin(), incomingContactRequests_.end(),
+                               [&](const IncomingContactRequest& r) { return r.id == source; });
+        else if (answer.entry.kind == InboxEntryKind::teamRequest)
+            held = std::any_of(incomingTeamRequests_.begin(), incomingTeamRequests_.end(),
+                               [&](const IncomingTeamRequest& r) { return r.id == source; });
+        else if (answer.entry.kind == InboxEntryKind::jobRequest && answer.entry.job) {
+            const QList<JobItem>& jobs = core_.state().jobs();
+            held = std::any_of(jobs.begin(), jobs.end(), [&](const JobItem& j) {
+                return j.id == answer.entry.job->id && j.offerStatus.value_or(QString()) == u"pending";
+            });
+        }
+        if (!held) recordAnswer(answer);
+    }
+}
+
 QCoro::Task<void> VimraInboxState::respondToInboxRequest(QString entryId, bool accept) {
     PellivaneState& state = core_.state();
     if (busyInboxRequests_.contains(entryId))
@@ -76,6 +115,7 @@ QCoro::Task<void> VimraInboxState::respondToInboxRequest(QString entryId, bool a
     const QString account = core_.accountEmail();
     const QPointer<QObject> alive(core_.context());
     busyInboxRequests_.insert(entryId);
+    answersInFlight_.insert(entryId, AnswerInFlight{entry, accept});
     core_.notifyChanged(Change::Inbox);
 
     std::exception_ptr error;
@@ -135,16 +175,11 @@ QCoro::Task<void> VimraInboxState::respondToInboxRequest(QString entryId, bool a
             !state.authenticated())
             throw StateError(QStringLiteral("The workspace changed while this request was being processed."));
 
-        QList<InboxRequestHistoryEntry> history;
-        history.reserve(std::min<qsizetype>(inboxRequestHistory_.size() + 1, kHistoryKept));
-        history.append(InboxRequestHistoryEntry::fromJson(entry.historyRecord(
-            accept ? QStringLiteral("accepted") : QStringLiteral("declined"), RecordTime::now())));
-        for (const InboxRequestHistoryEntry& old : inboxRequestHistory_) {
-            if (history.size() >= kHistoryKept) break;
-            if (old.id != entryId) history.append(old);
-        }
-        inboxRequestHistory_ = std::move(history);
-        noteSeen(entry);
+        auto answer = answersInFlight_.find(entryId);
+        if (answer != answersInFlight_.end()) recordAnswer(*answer);
+        answersInFlight_.remove(entryId);
+        // Written by the answer's own write when it carried the outcome: this one then finds
+        // the workspace as written and leaves the file alone.
         auto written = core_.persist();
         co_await written;
         if (!alive) co_return;
@@ -156,6 +191,29 @@ QCoro::Task<void> VimraInboxState::respondToInboxRequest(QString entryId, bool a
     }
     if (!alive) co_return;
     busyInboxRequests_.remove(entryId);
+    // A failed answer takes back an outcome recorded while it ran.
+    if (auto answer = answersInFlight_.find(entryId); answer != answersInFlight_.end()) {
+        const bool recorded = answer->recorded;
+        if (recorded && core_.workspaceGeneration() == generation) {
+            // Only this answer's record goes: others may have been answered meanwhile.
+            inboxRequestHistory_.removeIf(
+                [&](const InboxRequestHistoryEntry& record) { return record.id == entryId; });
+            const QList<InboxRequestHistoryEntry>& before = answer->historyBefore;
+            for (qsizetype i = 0; i < before.size(); ++i)
+                if (before[i].id == entryId) {
+                    inboxRequestHistory_.insert(std::min(i, inboxRequestHistory_.size()), before[i]);
+                    break;
+                }
+        }
+        answersInFlight_.erase(answer);
+        if (recorded && core_.workspaceGeneration() == generation) {
+            auto taking = core_.persist();
+            try {
+                co_await taking;
+            } catch (...) {}
+            if (!alive) co_return;
+        }
+    }
     if (core_.workspaceGeneration() == generation) core_.notifyChanged(Change::Inbox);
     if (error) std::rethrow_exception(error);
 }
@@ -243,6 +301,9 @@ QCoro::Task<void> VimraInboxState::acceptInboxTeamInvitation(InboxEntry entry) {
         teams.raiseTeamChangeRevision();
     }
     teams.setSelectedTeamIndex(int(teams.indexOfTeam(teamId)));
+    // The team is in: the write that keeps it keeps the answer too.
+    if (auto answer = answersInFlight_.find(entry.id); answer != answersInFlight_.end())
+        recordAnswer(*answer);
     auto written = core_.persist();
     co_await written;
     if (alive) core_.notifyChanged(Change::Teams | Change::Inbox);
@@ -318,11 +379,10 @@ QCoro::Task<void> VimraInboxState::flushInboxReadReceipts() {
             removed = true;
         }
     }
-    if (removed && runCurrent(generation, account)) {
-        auto written = core_.persist();
-        co_await written;
-        if (alive) core_.notifyChanged(Change::Inbox);
-    }
+    // The acknowledgements sent leave the list without a write of their own: the next write
+    // carries them, and one still listed in the file is only sent again, which the service
+    // takes as it took the first.
+    if (removed && runCurrent(generation, account)) core_.notifyChanged(Change::Inbox);
 }
 
 QCoro::Task<void> VimraInboxState::markInboxRead(QString itemId) {
@@ -346,8 +406,5 @@ QCoro::Task<void> VimraInboxState::markInboxRead(QString itemId) {
         item = InboxItem::fromJson(stored);
         changed = true;
     }
-    if (!changed) co_return;
-    auto written = core_.persist();
-    co_await written;
-    if (alive) core_.notifyChanged(Change::Inbox);
+    if (changed && alive) core_.notifyChanged(Change::Inbox);
 }

@@ -88,6 +88,7 @@ void VimraInboxState::clearLocalData() {
     inboxRequestHistory_.clear();
     inboxSeenIds_.clear();
     inboxPendingReadReceipts_.clear();
+    answersInFlight_.clear();
     inboxError_.reset();
     inboxRefreshedAt_.reset();
     inboxLoading_ = false;

@@ -11,6 +11,7 @@
 #include "service/service_list_follower.h"
 #include "state/state_core.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -108,6 +109,9 @@ public:
     }
     void clearLocalData() override;
     void dispose() override { inboxLoading_ = false; }
+    // An answer in flight whose request the answer has taken away is recorded before the
+    // write that follows, so that write carries it and the answer costs one write.
+    void beforePersist() override { recordAnswersWhoseRequestLeft(); }
 
 private:
     bool syncAllowed() const;
@@ -115,6 +119,16 @@ private:
     static bool addIds(QStringList& list, const QStringList& ids, qsizetype cap);
     // Adds an entry's id, its message receipts and its activity items to the read state.
     bool noteSeen(const InboxEntry& entry);
+    // An answer being sent, and whether its outcome is in the history yet.
+    struct AnswerInFlight {
+        InboxEntry entry;
+        bool accept = false;
+        bool recorded = false;
+        QList<InboxRequestHistoryEntry> historyBefore;
+    };
+    // Puts the answer's outcome first in the history and marks its entry seen.
+    void recordAnswer(AnswerInFlight& answer);
+    void recordAnswersWhoseRequestLeft();
     QCoro::Task<void> refreshStep(QString name, QStringList& notices, qint64 generation, QString account,
                                   std::function<QCoro::Task<void>()> step);
     bool runCurrent(qint64 generation, const QString& account) const;
@@ -133,6 +147,7 @@ private:
     std::optional<QString> networkRequestsNotice_;
     std::optional<RecordTime> inboxRefreshedAt_;
     QSet<QString> busyInboxRequests_;
+    QHash<QString, AnswerInFlight> answersInFlight_;  // by entry id
     std::shared_ptr<PendingResult<InboxRefreshResult>> inboxRefresh_;
     // The activity feed as last read, kept current from what changed since.
     ServiceListFollower activityFeed_{QStringLiteral("items"), ServiceListFollower::Order::NewestFirst};

@@ -5,6 +5,7 @@
 #include "settings/settings_rules.h"
 #include "shell/kit/count_label.h"
 #include "state/app_state.h"
+#include "state/background.h"
 
 #include <QGuiApplication>
 
@@ -40,6 +41,11 @@ QString sourceText(StorageSource source) {
     }
     return {};
 }
+
+unsigned sourceBit(StorageSource source) { return 1u << unsigned(source); }
+
+// Inventories at least this large are indexed off the UI thread.
+constexpr qsizetype kIndexInBackground = 2000;
 
 bool canClear(const StoredFileInfo& file) {
     if (!file.libraryIds.isEmpty() || !file.downloadIds.isEmpty()) return true;
@@ -116,10 +122,21 @@ QCoro::Task<void> DataStorageSettingsPageState::runRefresh() {
     loading_ = true;
     emit pageChanged();
     std::optional<StorageInventory> read;
+    std::optional<Index> index;
     QString error;
     try {
         auto reading = reader_ ? reader_() : state()->storage().readStorageInventory();
         read = co_await reading;
+        // A large inventory's lower-cased keys are made on a worker, so its arrival costs the
+        // page only the filter.
+        if (read->files.size() >= kIndexInBackground) {
+            auto shared = std::make_shared<StorageInventory>(std::move(*read));
+            auto indexing = runInBackground([shared] { return indexOf(*shared); });
+            index = co_await indexing;
+            read = std::move(*shared);
+        } else {
+            index = indexOf(*read);
+        }
     } catch (...) {
         error = ws::friendlyError(std::current_exception());
     }
@@ -127,36 +144,50 @@ QCoro::Task<void> DataStorageSettingsPageState::runRefresh() {
     // An overtaken scan changes nothing when it ends.
     if (!self || self->refreshCounter_ != number) co_return;
     if (read) {
+        // The last copy of a large inventory takes longer than a frame to free.
+        if (self->inventory_) releaseInBackground(std::move(*self->inventory_), std::move(self->index_));
         self->inventory_ = std::move(*read);
+        self->index_ = std::move(*index);
         self->refreshError_.clear();
-        QSet<QString> keys;
-        for (const StoredFileInfo& file : self->inventory_->files) keys.insert(file.key);
-        self->selected_.intersect(keys);
+        if (!self->selected_.isEmpty()) {
+            QSet<QString> keys;
+            for (const StoredFileInfo& file : self->inventory_->files)
+                if (self->selected_.contains(file.key)) keys.insert(file.key);
+            self->selected_ = std::move(keys);
+        }
     } else {
         self->refreshError_ = error;
     }
     self->loading_ = false;
+    self->refilter();
     self->rebuildFiles();
     self->rebuildRecovery();
     self->rebuildDataRows();
     emit self->pageChanged();
 }
 
+DataStorageSettingsPageState::Index DataStorageSettingsPageState::indexOf(const StorageInventory& inventory) {
+    Index index;
+    index.keys.reserve(inventory.files.size());
+    for (const StoredFileInfo& file : inventory.files) {
+        FileKey key;
+        key.text = (file.name + QLatin1Char(' ') + file.path.value_or(QString())).toLower();
+        for (StorageSource s : file.sources) key.sources |= sourceBit(s);
+        index.keys.append(std::move(key));
+        if (file.managed && file.exists) index.managedBytes += file.sizeBytes.value_or(0);
+    }
+    for (const RecoveryEntry& e : inventory.recoveryEntries) index.recoveryBytes += e.sizeBytes();
+    return index;
+}
+
 // ---- Storage --------------------------------------------------------------------------------
 
 QString DataStorageSettingsPageState::managedBytesLabel() const {
-    qint64 sum = 0;
-    if (inventory_)
-        for (const StoredFileInfo& f : inventory_->files)
-            if (f.managed && f.exists) sum += f.sizeBytes.value_or(0);
-    return rules::formatStorageBytes(sum);
+    return rules::formatStorageBytes(inventory_ ? index_.managedBytes : 0);
 }
 
 QString DataStorageSettingsPageState::recoveryBytesLabel() const {
-    qint64 sum = 0;
-    if (inventory_)
-        for (const RecoveryEntry& e : inventory_->recoveryEntries) sum += e.sizeBytes();
-    return rules::formatStorageBytes(sum);
+    return rules::formatStorageBytes(inventory_ ? index_.recoveryBytes : 0);
 }
 
 QString DataStorageSettingsPageState::workspaceBytesLabel() const {
@@ -172,6 +203,7 @@ void DataStorageSettingsPageState::setSearch(const QString& text) {
     search_ = text;
     shownCount_ = kPageSize;
     selected_.clear();
+    refilter();
     rebuildFiles();
     emit pageChanged();
 }
@@ -180,32 +212,46 @@ void DataStorageSettingsPageState::setFilter(const QString& source) {
     filter_ = source;
     shownCount_ = kPageSize;
     selected_.clear();
+    refilter();
     rebuildFiles();
     emit pageChanged();
+}
+
+void DataStorageSettingsPageState::refilter() {
+    visible_.clear();
+    visibleClearable_ = false;
+    if (!inventory_) return;
+    const QString needle = search_.trimmed().toLower();
+    unsigned wanted = 0;
+    if (!filter_.isEmpty()) {
+        for (StorageSource s : {StorageSource::library, StorageSource::assistant, StorageSource::downloads,
+                                StorageSource::teams})
+            if (sourceName(s) == filter_) wanted = sourceBit(s);
+        // A filter that names no source shows nothing, as before.
+        if (!wanted) return;
+    }
+    const QList<StoredFileInfo>& files = inventory_->files;
+    for (qsizetype i = 0; i < index_.keys.size(); ++i) {
+        const FileKey& key = index_.keys[i];
+        if (wanted && !(key.sources & wanted)) continue;
+        if (!needle.isEmpty() && !key.text.contains(needle)) continue;
+        visible_.append(int(i));
+        visibleClearable_ = visibleClearable_ || canClear(files[i]);
+    }
 }
 
 QList<const StoredFileInfo*> DataStorageSettingsPageState::visibleFiles() const {
     QList<const StoredFileInfo*> out;
     if (!inventory_) return out;
-    const QString needle = search_.trimmed().toLower();
-    for (const StoredFileInfo& file : inventory_->files) {
-        if (!filter_.isEmpty()) {
-            bool has = false;
-            for (StorageSource s : file.sources) has = has || sourceName(s) == filter_;
-            if (!has) continue;
-        }
-        const QString haystack = (file.name + QLatin1Char(' ') + file.path.value_or(QString())).toLower();
-        if (!haystack.contains(needle)) continue;
-        out << &file;
-    }
+    out.reserve(visible_.size());
+    for (int i : visible_) out << &inventory_->files[i];
     return out;
 }
 
 void DataStorageSettingsPageState::rebuildFiles() {
     QList<RowModel::Row> rows;
-    const QList<const StoredFileInfo*> visible = visibleFiles();
-    for (qsizetype i = 0; i < visible.size() && i < shownCount_; ++i) {
-        const StoredFileInfo& f = *visible[i];
+    for (qsizetype i = 0; inventory_ && i < visible_.size() && i < shownCount_; ++i) {
+        const StoredFileInfo& f = inventory_->files[visible_[i]];
         QStringList sources;
         for (StorageSource s : f.sources) sources << sourceText(s);
         const QString size =
@@ -238,12 +284,7 @@ void DataStorageSettingsPageState::showMore() {
     emit pageChanged();
 }
 
-bool DataStorageSettingsPageState::canSelectClearable() const {
-    if (busy()) return false;
-    for (const StoredFileInfo* f : visibleFiles())
-        if (canClear(*f)) return true;
-    return false;
-}
+bool DataStorageSettingsPageState::canSelectClearable() const { return !busy() && visibleClearable_; }
 
 void DataStorageSettingsPageState::setSelected(const QString& key, bool selected) {
     if (busy()) return;

@@ -75,7 +75,7 @@ public:
     QString filter() const { return filter_; }
     void setFilter(const QString& source);
     int shownCount() const { return shownCount_; }
-    int visibleCount() const { return int(visibleFiles().size()); }
+    int visibleCount() const { return int(visible_.size()); }
     int selectedCount() const { return int(selected_.size()); }
     QString countLine() const;
     QString showMoreLabel() const;
@@ -128,7 +128,23 @@ protected:
     void recompute(Change::Areas changed) override;
 
 private:
+    // What the search and the source filter read of one file, kept beside the inventory so a
+    // keystroke compares texts already lower-cased.
+    struct FileKey {
+        QString text;          // name and path, lower-cased
+        unsigned sources = 0;  // one bit per StorageSource
+    };
+    struct Index {
+        QList<FileKey> keys;
+        qint64 managedBytes = 0;
+        qint64 recoveryBytes = 0;
+    };
+    static Index indexOf(const StorageInventory& inventory);
+
     QList<const StoredFileInfo*> visibleFiles() const;
+    // The files the search and filter show, worked out once per change of either or of the
+    // inventory, never by a getter.
+    void refilter();
     void rebuildFiles();
     void rebuildRecovery();
     void rebuildDataRows();
@@ -141,6 +157,9 @@ private:
 
     QString section_ = QStringLiteral("storage");
     std::optional<StorageInventory> inventory_;
+    Index index_;
+    QList<int> visible_;  // positions in inventory_->files
+    bool visibleClearable_ = false;
     QString refreshError_;
     bool loading_ = false;
     bool acting_ = false;

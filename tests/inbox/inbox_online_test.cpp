@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
+
 #include "contacts/contact_invitations.h"
 #include "contacts/contact_sync.h"
 #include "contacts/shared_jobs.h"
@@ -299,6 +301,52 @@ TEST_F(InboxOnline, DeclinesLeaveEverythingAsItWas) {
     refresh(marek());
     EXPECT_TRUE(marek().inboxState().networkRequestOutbox().isEmpty());
     EXPECT_TRUE(marek().teams().isEmpty());
+}
+
+// Each answer rewrites the workspace file once: its outcome, the request leaving, the seen
+// marks and the acknowledgements sent go in the answer's own write.
+TEST_F(InboxOnline, AnAnswerWritesTheWorkspaceOnce) {
+    const auto writesOf = [](PellivaneState& state, const std::function<void()>& step) {
+        StateSeed::waitForSaves(state);
+        const int before = StateSeed::store(state)->rewritesStarted();
+        step();
+        StateSeed::waitForSaves(state);
+        return StateSeed::store(state)->rewritesStarted() - before;
+    };
+    const InboxEntry request = contactRequestToMarek();
+    EXPECT_EQ(writesOf(marek(), [&] { answer(marek(), request, false); }), 1) << "a contact request declined";
+    EXPECT_EQ(marek().inboxState().inboxRequestHistory().size(), 1);
+
+    const QString id = createTeam();
+    await(marek().teamsState().lifeCycle().requestJoinTeam(encodeReusableTeamCode(id), QStringLiteral("Hi")));
+    refresh(olivia());
+    const auto join = entryOf(olivia(), InboxEntryKind::teamRequest);
+    ASSERT_TRUE(join);
+    EXPECT_EQ(writesOf(olivia(), [&] { answer(olivia(), *join, false); }), 1) << "a join request declined";
+    EXPECT_EQ(olivia().inboxState().inboxRequestHistory().size(), 1);
+    EXPECT_FALSE(entryOf(olivia(), InboxEntryKind::teamRequest));
+
+    // A contact to hand jobs over, then two offers: one accepted, one declined.
+    const InboxEntry again = contactRequestToMarek();
+    answer(marek(), again, true);
+    refresh(olivia());
+    ASSERT_EQ(olivia().contactsState().contacts().size(), 1);
+    for (const char* title : {"Scaffold inspection", "Roof survey"}) {
+        SharedJobs::Offer offer;
+        offer.title = QString::fromLatin1(title);
+        await(olivia().contactsState().sharedJobs().sendContactJob(
+            olivia().contactsState().contacts().first(), offer));
+    }
+    refresh(marek());
+    QList<InboxEntry> offers;
+    for (const InboxEntry& e : marek().inboxState().unifiedInbox())
+        if (e.kind == InboxEntryKind::jobRequest && e.needsReply) offers.append(e);
+    ASSERT_EQ(offers.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(writesOf(marek(), [&] { answer(marek(), offers[i], i == 0); }), 1) << "job offer " << i;
+    EXPECT_FALSE(entryOf(marek(), InboxEntryKind::jobRequest));
+    EXPECT_EQ(marek().inboxState().inboxRequestHistory().size(), 4);
+    EXPECT_TRUE(marek().inboxState().inboxPendingReadReceipts().isEmpty());
 }
 
 TEST_F(InboxOnline, AcknowledgementsStopAtTheFirstRefusalAndRetryFromThere) {

@@ -4,6 +4,7 @@
 
 #include "documents/save_file_dialog.h"
 #include "settings/data_storage_page_state.h"
+#include "settings/settings_rules.h"
 #include "shell/theme.h"
 #include "state/app_state.h"
 #include "support/coro.h"
@@ -317,3 +318,38 @@ TEST_F(DataStorageView, ExportGoesThroughTheSaveDialogAndHoldsNoSecret) {
 }
 
 }  // namespace
+
+// A large device: the files' search keys are made on a worker when the scan arrives, and the
+// search (any case, over names and paths) and the source filter give what a plain look over
+// every file gives.
+TEST_F(DataStorageView, ALargeInventoryIsSearchedAndFilteredLikeASmallOne) {
+    open("storage-files");
+    scanWith([]() -> QCoro::Task<StorageInventory> {
+        StorageInventory inventory = inventoryOf(6000);
+        for (int i = 0; i < 6000; i += 3) {
+            inventory.files[i].sources = {StorageSource::teams};
+            inventory.files[i].path = QStringLiteral("/Teams/North Site/") + inventory.files[i].name;
+            inventory.files[i].managed = false;
+        }
+        co_return inventory;
+    });
+    EXPECT_EQ(storage->countLine(), "6000 files");
+    // 4,000 managed Library files of 1.5 KiB each.
+    EXPECT_EQ(storage->managedBytesLabel(), settingsrules::formatStorageBytes(4000 * 1536));
+    const struct {
+        const char* search;
+        const char* filter;
+        int shown;
+    } cases[] = {
+        {"", "teams", 2000},      {"", "library", 4000},      {"NORTH site", "", 2000},
+        {"north", "library", 0},  {"file-000", "", 10},       {"  FILE-0001.pdf ", "", 1},
+        {"file-59", "teams", 33}, {"", "nothing-like-it", 0},
+    };
+    for (const auto& c : cases) {
+        storage->setFilter(QString::fromLatin1(c.filter));
+        storage->setSearch(QString::fromLatin1(c.search));
+        EXPECT_EQ(storage->visibleCount(), c.shown) << c.search << " / " << c.filter;
+        EXPECT_EQ(storage->files()->count(), std::min(c.shown, 75)) << c.search << " / " << c.filter;
+        EXPECT_EQ(storage->canSelectClearable(), c.shown > 0) << c.search << " / " << c.filter;
+    }
+}
