@@ -232,8 +232,9 @@ void AssistantModule::answer(const httplib::Request& req, httplib::Response& res
     }
     // Held until the forward's reply is made, wherever that happens.
     struct Release {
-        std::atomic<int>& count;
+        explicit Release(std::atomic<int>& held) : count(held) {}
         ~Release() { count.fetch_sub(1); }
+        std::atomic<int>& count;
     };
     auto release = std::make_shared<Release>(forwarding_);
 
