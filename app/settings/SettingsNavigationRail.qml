@@ -37,6 +37,7 @@ Item {
     }
 
     ListView {
+        highlightFollowsCurrentItem: false
         id: list
         objectName: "settings-navigation-list"
         anchors.top: head.bottom
