@@ -204,8 +204,8 @@ TEST_F(IdleFrames, AChatWithMessagesDrawsNothingThereOrAfterIt) {
     BRELT_WAIT_UNTIL(list->property("count").toInt() == 400);
     expectNoFrame(QStringLiteral("the Chat tab"));
     // The current row lands far from where the thread last had it.
-    list->setProperty("currentIndex", 0);
-    expectNoFrame(QStringLiteral("the Chat tab with its first message current"));
+    list->setProperty("currentIndex", list->property("count").toInt() - 1);
+    expectNoFrame(QStringLiteral("the Chat tab with its last message current"));
     // The composer takes the keys and is left again.
     view->typeInto(QStringLiteral("team-chat-message-field"), QStringLiteral("Gate"));
     leaveFields();
