@@ -9,6 +9,7 @@ import Brelt
 // The Activity tab: the turn under way, a change that waits for a yes or no, and every change
 // this conversation made with the records it touched.
 ListView {
+    highlightFollowsCurrentItem: false
     id: activity
     required property AssistantScreenState page
     objectName: "assistant-activity"

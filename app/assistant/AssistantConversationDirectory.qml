@@ -109,6 +109,7 @@ Rectangle {
             }
 
             ListView {
+                highlightFollowsCurrentItem: false
                 id: list
                 objectName: "assistant-history-list"
                 anchors.fill: parent

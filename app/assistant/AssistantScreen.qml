@@ -241,6 +241,7 @@ Item {
                         spacing: 0
 
                         ListView {
+                            highlightFollowsCurrentItem: false
                             id: messageList
                             objectName: "assistant-messages"
                             Layout.fillWidth: true

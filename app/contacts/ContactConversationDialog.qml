@@ -76,6 +76,7 @@ WorkspaceDialog {
                     text: "Messages are stored in this private contact channel and appear on both apps."
                 }
                 ListView {
+                    highlightFollowsCurrentItem: false
                     id: thread
                     objectName: "conversationThread"
                     anchors.fill: parent

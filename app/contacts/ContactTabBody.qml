@@ -185,6 +185,7 @@ Item {
 
     // ---- Jobs and Documents ----
     ListView {
+        highlightFollowsCurrentItem: false
         id: list
         objectName: "contactTabList"
         anchors.fill: parent

@@ -175,6 +175,7 @@ Item {
                     Layout.fillHeight: true
                     Layout.topMargin: 12
                     ListView {
+                        highlightFollowsCurrentItem: false
                         id: directoryList
                         objectName: "contactsList"
                         anchors.fill: parent

@@ -380,6 +380,9 @@ Item {
                         beginOpacity: 0.82
 
                         ListView {
+                            // No highlight is drawn here; left to follow the current row it would glide across a long
+                            // list at its own pace, asking for a frame at every step while nothing on screen moves.
+                            highlightFollowsCurrentItem: false
                             id: list
                             objectName: "inbox-request-list"
                             width: listArea.width

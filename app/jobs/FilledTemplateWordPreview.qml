@@ -33,6 +33,7 @@ Rectangle {
     }
 
     ListView {
+        highlightFollowsCurrentItem: false
         id: pageList
         objectName: "filledTemplatePages"
         y: strip.height

@@ -308,6 +308,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             ListView {
+                highlightFollowsCurrentItem: false
                 id: list
                 objectName: "jobsList"
                 anchors.fill: parent

@@ -42,6 +42,7 @@ WorkspaceDialog {
         font: dialog.answerRows.length > 0 ? dialog.theme.labelLarge : dialog.theme.bodyMedium
     }
     ListView {
+        highlightFollowsCurrentItem: false
         id: answerList
         objectName: "reviewJobAnswers"
         visible: dialog.answerRows.length > 0

@@ -273,6 +273,7 @@ WorkspaceDialog {
                 }
 
                 ListView {
+                    highlightFollowsCurrentItem: false
                     id: reading
                     objectName: "library-reading-view"
                     visible: !viewer.loading && viewer.error === "" && viewer.blocks.length > 0

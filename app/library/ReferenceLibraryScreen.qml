@@ -436,6 +436,7 @@ Item {
             }
 
             ListView {
+                highlightFollowsCurrentItem: false
                 id: table
                 objectName: "library-table"
                 visible: lib.items.count > 0

@@ -20,6 +20,7 @@ ColumnLayout {
         Label { text: compact.page.rangeLabel; font: Theme.titleSmall; color: Theme.onSurface }
     }
     ListView {
+        highlightFollowsCurrentItem: false
         Layout.fillWidth: true
         Layout.preferredHeight: 74
         orientation: ListView.Horizontal
@@ -42,6 +43,7 @@ ColumnLayout {
         }
     }
     ListView {
+        highlightFollowsCurrentItem: false
         id: list
         objectName: "compactSessions"
         visible: compact.page.compactRows.count > 0

@@ -164,6 +164,7 @@ WorkspaceDialog {
                 Label { objectName: "monthDayLabel"; text: calendar.dayLabel; font: Theme.titleMedium; color: Theme.onSurface }
                 Label { objectName: "monthDayCount"; text: calendar.countLabel; font: Theme.bodySmall; color: Theme.onSurfaceVariant }
                 ListView {
+                    highlightFollowsCurrentItem: false
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     visible: calendar.daySessions.length > 0

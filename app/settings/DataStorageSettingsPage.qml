@@ -227,6 +227,7 @@ Item {
         id: storageContent
         // Rows are built as they scroll into view; at most the shown count of them exists.
         ListView {
+            highlightFollowsCurrentItem: false
             id: fileList
             objectName: "storage-file-list"
             clip: true
@@ -513,6 +514,7 @@ Item {
         id: recoveryContent
         // Entries are built as they scroll into view, however many the vault holds.
         ListView {
+            highlightFollowsCurrentItem: false
             id: recoveryList
             objectName: "storage-recovery-list"
             clip: true

@@ -34,6 +34,7 @@ Item {
     }
 
     ListView {
+        highlightFollowsCurrentItem: false
         id: list
         objectName: "settings-navigation-list"
         anchors.top: head.bottom

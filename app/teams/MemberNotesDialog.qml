@@ -72,6 +72,7 @@ WorkspaceDialog {
             text: "Messages here are separate from the team group chat."
         }
         ListView {
+            highlightFollowsCurrentItem: false
             id: notes
             objectName: "member-notes-thread"
             anchors.fill: parent

@@ -191,6 +191,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     ListView {
+                        highlightFollowsCurrentItem: false
                         id: conversationList
                         objectName: "team-conversation-list"
                         anchors.fill: parent

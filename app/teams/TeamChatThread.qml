@@ -175,6 +175,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             ListView {
+                // No highlight is drawn here; left to follow the current row it would glide across a long
+                // list at its own pace, asking for a frame at every step while nothing on screen moves.
+                highlightFollowsCurrentItem: false
                 id: messageList
                 objectName: "team-chat-messages"
                 anchors.fill: parent

@@ -83,6 +83,7 @@ Item {
             visible: people.joinRequests.length > 0
             bottomPadding: 12
             ListView {
+                highlightFollowsCurrentItem: false
                 width: parent.width
                 height: Math.min(contentHeight, 150)
                 clip: true

@@ -122,6 +122,7 @@ Item {
             }
 
             ListView {
+                highlightFollowsCurrentItem: false
                 id: rows
                 objectName: table.tableId + "-rows"
                 y: table.headerHeight

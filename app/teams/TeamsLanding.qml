@@ -132,6 +132,7 @@ Item {
                 contentHeight: cardList.contentHeight
                 reduceMotion: landing.state ? landing.state.settings.reduceMotion : false
                 ListView {
+                    highlightFollowsCurrentItem: false
                     id: cardList
                     width: cards.width
                     height: cards.height

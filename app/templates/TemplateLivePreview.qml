@@ -99,6 +99,7 @@ Item {
                 text: "Return to Build and add your first section."
             }
             ListView {
+                highlightFollowsCurrentItem: false
                 id: sectionList
                 objectName: "templatePreviewSections"
                 anchors.fill: parent

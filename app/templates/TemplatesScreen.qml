@@ -118,6 +118,7 @@ Item {
                         text: "No templates match your search or filter."
                     }
                     ListView {
+                        highlightFollowsCurrentItem: false
                         id: directoryList
                         objectName: "templates-directory-list"
                         anchors.fill: parent

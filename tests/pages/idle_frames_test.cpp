@@ -203,6 +203,9 @@ TEST_F(IdleFrames, AChatWithMessagesDrawsNothingThereOrAfterIt) {
     QQuickItem* list = view->need(QStringLiteral("team-chat-messages"));
     BRELT_WAIT_UNTIL(list->property("count").toInt() == 400);
     expectNoFrame(QStringLiteral("the Chat tab"));
+    // The current row lands far from where the thread last had it.
+    list->setProperty("currentIndex", list->property("count").toInt() - 1);
+    expectNoFrame(QStringLiteral("the Chat tab with its last message current"));
     // The composer takes the keys and is left again.
     view->typeInto(QStringLiteral("team-chat-message-field"), QStringLiteral("Gate"));
     leaveFields();
@@ -221,6 +224,9 @@ TEST_F(IdleFrames, AnInboxSearchedDrawsNothingThereOrAfterIt) {
     view->typeInto(QStringLiteral("inbox-search"), QStringLiteral("update 1"));
     leaveFields();
     expectNoFrame(QStringLiteral("the Inbox after a search"));
+    // The current row lands far from where the list last had it (a relist or the keys move it).
+    list->setProperty("currentIndex", list->property("count").toInt() - 1);
+    expectNoFrame(QStringLiteral("the Inbox with its last row current"));
     openPage(WorkspacePage::Dashboard);
     expectNoFrame(QStringLiteral("the dashboard after the Inbox"));
 }

@@ -229,6 +229,7 @@ Item {
                     // within the page's visible part (and a screen more) are built, so the
                     // page never holds an item tree that grows with the workspace.
                     ListView {
+                        highlightFollowsCurrentItem: false
                         id: todayRows
                         readonly property real placedAt: y + todayCard.contentColumn.y + todayCard.y + cardsGrid.y + page.y
                         readonly property real reach: pageFlick.height

@@ -87,6 +87,7 @@ ComboBox {
         bottomMargin: 6
         padding: 4
         contentItem: ListView {
+            highlightFollowsCurrentItem: false
             clip: true
             implicitHeight: contentHeight
             model: control.delegateModel

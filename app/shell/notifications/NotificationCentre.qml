@@ -87,6 +87,7 @@ Popup {
         Rectangle { Layout.fillWidth: true; height: 1; color: Theme.outlineVariant }
 
         ListView {
+            highlightFollowsCurrentItem: false
             objectName: "notificationList"
             visible: centre.notifications.count > 0
             Layout.fillWidth: true

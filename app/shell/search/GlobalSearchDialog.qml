@@ -135,6 +135,7 @@ Popup {
         }
 
         ListView {
+            highlightFollowsCurrentItem: false
             id: list
             objectName: "globalSearchResults"
             visible: results.count > 0
