@@ -29,10 +29,12 @@ const QString kConversation = QStringLiteral("conversation");
 QString plural(qsizetype n) { return n == 1 ? QString() : QStringLiteral("s"); }
 
 // The candidate a message names best, with its score; none (index -1) when no name reaches
-// the threshold or when the best two are too close to tell apart.
+// the threshold or when the best two are too close to tell apart. `closest` is the best one
+// over the threshold even then, so a match found elsewhere can be weighed against it.
 struct Named {
     qsizetype index = -1;
     double score = 0.0;
+    qsizetype closest = -1;
 };
 
 template <class Record, class NameOf>
@@ -68,8 +70,9 @@ Named bestNamed(const QString& text, const QList<Record>& candidates, NameOf nam
     if (kept.isEmpty()) return {};
     std::stable_sort(kept.begin(), kept.end(),
                      [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    if (kept.size() >= 2 && kept.at(0).score < 1.0 && kept.at(0).score - kept.at(1).score < 0.07) return {};
-    return {kept.at(0).index, kept.at(0).score};
+    if (kept.size() >= 2 && kept.at(0).score < 1.0 && kept.at(0).score - kept.at(1).score < 0.07)
+        return {-1, kept.at(0).score, kept.at(0).index};
+    return {kept.at(0).index, kept.at(0).score, kept.at(0).index};
 }
 
 template <class Record, class NameOf>
@@ -230,7 +233,9 @@ struct AssistantState::MessageMatches {
         }
     };
     std::optional<JobItem> job;
-    Fit jobFit;  // none (0) when the Job came from the focus, not from its name
+    // How well the message names its closest personal Job, even when two are too alike to pick
+    // one: a team Job has to name the message better than that to be the one answered.
+    Fit personalNameFit;
     std::optional<ScheduleBlock> block;
     std::optional<JobTemplate> chosenTemplate;
     std::optional<TeamMember> member;
@@ -248,9 +253,10 @@ using Matches = AssistantState::MessageMatches;
 void matchJob(const QString& text, const ReplyRecords& r, Matches& m) {
     const QList<JobItem>& jobs = r.jobs;
     const Named named = bestNamed(text, jobs, [](const JobItem& j) { return j.title; });
+    if (named.closest >= 0)
+        m.personalNameFit = {named.score, E::similarity(text, jobs.at(named.closest).title)};
     if (named.index >= 0) {
         m.job = jobs.at(named.index);
-        m.jobFit = {named.score, E::similarity(text, m.job->title)};
     } else if (auto focused = byId(jobs, r.context.jobId)) {
         m.job = focused;
     } else if (auto last = byId(jobs, r.lastJobId)) {
@@ -455,7 +461,7 @@ std::optional<QString> AssistantState::assistantRelationshipReply(const QString&
     // A team Job the message names takes the place of the Job picked so far only when it is
     // the better match: a personal Job named more closely stays the one answered.
     if ((whoOnJob || jobTeam) && matches.teamJob &&
-        (matches.jobFit.score <= 0.0 || matches.teamJobFit > matches.jobFit)) {
+        (matches.personalNameFit.score <= 0.0 || matches.teamJobFit > matches.personalNameFit)) {
         job = matches.teamJob;
         team = matches.teamJobTeam;
         teamHoldsJob = true;

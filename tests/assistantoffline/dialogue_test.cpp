@@ -346,6 +346,7 @@ TEST_F(OfflineDialogueTest, TheBestMatchAcrossPersonalAndTeamJobsIsAnswered) {
         const char* teamJob;
         const char* question;
         const char* answer;
+        const char* otherPersonal = "Survey";
     } cases[] = {
         // The personal Job is named more closely than the team Job that shares one word.
         {"Fire door follow-up bay 3", "Fire alarm panel test", "who is on the fire door follow-up job",
@@ -358,6 +359,10 @@ TEST_F(OfflineDialogueTest, TheBestMatchAcrossPersonalAndTeamJobsIsAnswered) {
         // A team Job the message names still replaces a personal Job it does not name.
         {"Audit", "Boiler service", "who is on the boiler job",
          "Sam Lee is assigned to \u201CBoiler service\u201D in North Site."},
+        // Two personal Jobs named alike leave the one in focus; a team Job that shares one word
+        // with the message does not take its place.
+        {"Fire door follow-up bay 3", "Fire alarm panel test", "who is on the fire door follow-up job",
+         "Ola Park is assigned to \u201CFire door follow-up bay 3\u201D.", "Fire door seal replacement"},
     };
     for (const auto& c : cases) {
         TeamSpace north;
@@ -370,9 +375,11 @@ TEST_F(OfflineDialogueTest, TheBestMatchAcrossPersonalAndTeamJobsIsAnswered) {
         north.jobs = {shared};
         JobItem own = job("j1", q(c.personal), QStringLiteral("sent"));
         own.assigneeNames = {QStringLiteral("Ola Park")};
-        state.assistantState().setAssistantContext(LocalAssistantContext());
+        LocalAssistantContext focus;
+        focus.jobId = own.id;
+        state.assistantState().setAssistantContext(focus);
         state.assistantState().setAssistantJobId(std::nullopt);
-        seed({own, job("j2", "Survey")}, {}, {north});
+        seed({own, job("j2", q(c.otherPersonal))}, {}, {north});
         EXPECT_EQ(ask(c.question), q(c.answer)) << c.question << " / " << c.personal;
     }
 }
