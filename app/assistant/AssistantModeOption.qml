@@ -21,7 +21,7 @@ Rectangle {
         elide: Text.ElideRight
         text: option.label
         font.family: Theme.labelLarge.family
-        font.pixelSize: 11
+        font.pixelSize: Math.round(11 * Theme.textScale)
         font.bold: option.selected
         color: !option.enabled ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.38)
                                : (option.selected ? Theme.onPrimaryContainer : Theme.onSurface)

@@ -28,7 +28,7 @@ Rectangle {
             text: root.label
             color: root.theme.onSurface
             font.family: root.theme.bodyMedium.family
-            font.pointSize: 12
+            font.pointSize: 12 * Theme.textScale
         }
         WorkspaceIcon { name: "arrow_forward"; color: root.theme.onSurfaceVariant; width: 14; height: 14 }
     }

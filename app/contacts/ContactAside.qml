@@ -38,6 +38,8 @@ SmoothScroll {
                     textFormat: Text.PlainText
                     text: aside.info.availability || ""
                     color: aside.theme.onSurface
+                    font.family: aside.theme.bodyMedium.family
+                    font.pixelSize: aside.theme.bodyMedium.pixelSize
                     font.weight: Font.Bold
                 }
                 Text {
@@ -78,6 +80,8 @@ SmoothScroll {
                     maximumLineCount: 1
                     text: aside.info.conversationTitle || ""
                     color: aside.theme.onSurface
+                    font.family: aside.theme.bodyMedium.family
+                    font.pixelSize: aside.theme.bodyMedium.pixelSize
                     font.weight: Font.Bold
                 }
                 Text {
@@ -113,7 +117,7 @@ SmoothScroll {
                 required property string modelData
                 spacing: 10
                 WorkspaceIcon { name: "groups"; color: aside.theme.onSurfaceVariant; width: 18; height: 18 }
-                Text { textFormat: Text.PlainText; text: modelData; color: aside.theme.onSurface }
+                Text { textFormat: Text.PlainText; text: modelData; color: aside.theme.onSurface; font: aside.theme.bodyMedium }
             }
         }
         Text {
@@ -121,6 +125,7 @@ SmoothScroll {
             textFormat: Text.PlainText
             text: "None"
             color: aside.theme.onSurfaceVariant
+            font: aside.theme.bodyMedium
         }
         WorkspaceButton {
             objectName: "contactViewAllTeams"

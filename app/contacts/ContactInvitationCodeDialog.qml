@@ -36,7 +36,7 @@ WorkspaceDialog {
             Label {
                 text: box.label
                 color: Theme.onSurfaceVariant
-                font.pointSize: 9
+                font.pointSize: 9 * Theme.textScale
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 0.6
             }
@@ -51,8 +51,8 @@ WorkspaceDialog {
                 text: box.value
                 color: Theme.onSurface
                 font.family: "monospace"
-                font.pointSize: 10
-                FontMetrics { id: fontMetrics; font.family: "monospace"; font.pointSize: 10 }
+                font.pointSize: 10 * Theme.textScale
+                FontMetrics { id: fontMetrics; font.family: "monospace"; font.pointSize: 10 * Theme.textScale }
             }
         }
         WorkspaceIconButton {

@@ -34,7 +34,7 @@ Rectangle {
                 text: root.title
                 color: root.theme.onSurface
                 font.family: root.theme.bodyMedium.family
-                font.pointSize: 13
+                font.pointSize: 13 * Theme.textScale
                 font.weight: Font.Bold
             }
             Text {

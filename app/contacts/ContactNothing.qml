@@ -35,7 +35,7 @@ Rectangle {
             text: root.title
             color: root.theme.onSurface
             font.family: root.theme.bodyMedium.family
-            font.pointSize: 12
+            font.pointSize: 12 * Theme.textScale
             font.weight: root.icon !== "" ? Font.Bold : Font.Medium
         }
         Text {

@@ -45,7 +45,7 @@ Item {
                     text: pane.profile.name || ""
                     color: pane.theme.onSurface
                     font.family: pane.theme.headlineSmall.family
-                    font.pointSize: 26
+                    font.pointSize: 26 * Theme.textScale
                     font.weight: Font.Bold
                 }
                 Text {

@@ -7,6 +7,6 @@ Text {
     textFormat: Text.PlainText
     color: theme.onSurface
     font.family: theme.titleSmall.family
-    font.pointSize: 13
+    font.pointSize: 13 * Theme.textScale
     font.weight: Font.Bold
 }

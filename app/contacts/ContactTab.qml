@@ -18,7 +18,7 @@ Item {
         text: root.label
         color: root.selected ? root.theme.primary : root.theme.onSurfaceVariant
         font.family: root.theme.bodyMedium.family
-        font.pointSize: 13
+        font.pointSize: 13 * Theme.textScale
         font.weight: root.selected ? Font.ExtraBold : Font.Medium
     }
     Rectangle {

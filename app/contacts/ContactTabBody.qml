@@ -57,7 +57,7 @@ Item {
                         text: modelData.label
                         color: body.theme.onSurface
                         font.family: body.theme.bodyMedium.family
-                        font.pointSize: 12
+                        font.pointSize: 12 * Theme.textScale
                     }
                 }
             }
@@ -244,7 +244,7 @@ Item {
                                 text: modelData.title
                                 color: body.theme.onSurface
                                 font.family: body.theme.bodyMedium.family
-                                font.pointSize: 13
+                                font.pointSize: 13 * Theme.textScale
                                 font.weight: Font.Bold
                             }
                             Text {

@@ -95,7 +95,7 @@ Popup {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 color: "#22201C"
-                font.pixelSize: 15
+                font.pixelSize: Math.round(15 * Theme.textScale)
             }
             WorkspaceButton {
                 objectName: "wordEditorBack"

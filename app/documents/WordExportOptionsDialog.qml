@@ -48,7 +48,7 @@ Popup {
     background: Rectangle { color: Theme.surface; radius: 14; border.color: Theme.outlineVariant; border.width: 1 }
 
     component Heading: Label {
-        font.pixelSize: 13
+        font.pixelSize: Math.round(13 * Theme.textScale)
         font.weight: Font.DemiBold
         color: Theme.onSurface
         Layout.topMargin: 6
@@ -63,7 +63,7 @@ Popup {
         property var values: items
         spacing: 4
         Layout.fillWidth: true
-        Label { text: choice.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+        Label { text: choice.label; font.pixelSize: Math.round(12 * Theme.textScale); color: Theme.onSurfaceVariant }
         ComboBox {
             objectName: "choice-" + choice.key
             Layout.fillWidth: true
@@ -91,7 +91,7 @@ Popup {
             Label {
                 objectName: "wordExportHeading"
                 text: "Export document (.doc)"
-                font.pixelSize: 19
+                font.pixelSize: Math.round(19 * Theme.textScale)
                 font.weight: Font.Bold
                 color: Theme.onSurface
                 Layout.fillWidth: true
@@ -171,7 +171,7 @@ Popup {
                             objectName: "previewHeader"
                             visible: dialog.look.showHeader
                             text: "Brelt"
-                            font.pointSize: 8
+                            font.pointSize: 8 * Theme.textScale
                             font.letterSpacing: 1.2
                             color: dialog.look.headerColour
                         }
@@ -209,7 +209,7 @@ Popup {
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 10
                         text: "1"
-                        font.pointSize: 8
+                        font.pointSize: 8 * Theme.textScale
                         font.family: dialog.look.fontFamily
                         color: "#777777"
                     }

@@ -692,7 +692,7 @@ Item {
         width: parent ? parent.width : 0
         bottomPadding: 10
         WorkspaceText { width: 72; text: parent.label; font: Theme.bodySmall; color: Theme.onSurfaceVariant }
-        WorkspaceText { width: parent.width - 72; text: parent.value; font.pixelSize: 13; font.weight: Font.Medium; lineHeight: 1.45 }
+        WorkspaceText { width: parent.width - 72; text: parent.value; font.pixelSize: Math.round(13 * Theme.textScale); font.weight: Font.Medium; lineHeight: 1.45 }
     }
     component RailAction: WorkspaceButton {
         variant: "outlined"
@@ -773,7 +773,7 @@ Item {
                         radius: 6
                         color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08)
                         border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16)
-                        WorkspaceText { id: tagText; anchors.centerIn: parent; text: parent.modelData; font.pixelSize: 12; color: Theme.primary; wrapMode: Text.NoWrap }
+                        WorkspaceText { id: tagText; anchors.centerIn: parent; text: parent.modelData; font.pixelSize: Math.round(12 * Theme.textScale); color: Theme.primary; wrapMode: Text.NoWrap }
                     }
                 }
             }
@@ -821,7 +821,7 @@ Item {
                     Layout.preferredHeight: 32
                     radius: 16
                     color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08)
-                    WorkspaceText { anchors.centerIn: parent; text: panel.item.initials || ""; font.pixelSize: 12; color: Theme.primary; wrapMode: Text.NoWrap }
+                    WorkspaceText { anchors.centerIn: parent; text: panel.item.initials || ""; font.pixelSize: Math.round(12 * Theme.textScale); color: Theme.primary; wrapMode: Text.NoWrap }
                 }
                 Column {
                     Layout.fillWidth: true

@@ -56,7 +56,7 @@ SmoothScroll {
         RowLayout {
             width: parent.width
             WorkspaceIconButton { objectName: "miniPreviousMonth"; iconName: "arrow_back"; tooltip: "Previous month"; onClicked: pane.page.miniPreviousMonth() }
-            Label { objectName: "miniMonthLabel"; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: pane.page.miniMonthLabel; font: Theme.labelLarge; color: Theme.onSurface }
+            Label { objectName: "miniMonthLabel"; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: pane.page.miniMonthLabel; elide: Text.ElideRight; font: Theme.labelLarge; color: Theme.onSurface }
             WorkspaceIconButton { objectName: "miniNextMonth"; iconName: "arrow_forward"; tooltip: "Next month"; onClicked: pane.page.miniNextMonth() }
         }
         Grid {
@@ -91,7 +91,8 @@ SmoothScroll {
                         anchors.centerIn: parent
                         visible: cell.modelData.day > 0
                         text: cell.modelData.day
-                        font.pixelSize: Theme.labelSmall.pixelSize
+                        // Two-digit days keep a gap between cells whatever the text size.
+                        font.pixelSize: Math.min(Theme.labelSmall.pixelSize, Math.floor(cell.width * 0.42))
                         font.weight: cell.modelData.selected ? Font.Bold : Font.Medium
                         color: cell.modelData.selected ? Theme.onPrimary : Theme.onSurface
                     }

@@ -97,7 +97,8 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 1
                 spacing: 0
-                ScheduleFilterPanel { page: page; Layout.preferredWidth: 220; Layout.fillHeight: true }
+                // The month grid needs room for two-digit days at a large text size.
+                ScheduleFilterPanel { page: page; Layout.preferredWidth: 220 * Math.min(Math.max(Theme.textScale, 1), 1.3); Layout.fillHeight: true }
                 Rectangle { width: 1; Layout.fillHeight: true; color: Theme.outlineVariant }
                 Item {
                     Layout.fillWidth: true

@@ -100,7 +100,7 @@ Item {
                 x: 10
                 text: entry.label
                 color: Theme.onSurfaceVariant
-                font.pixelSize: 12
+                font.pixelSize: Math.round(12 * Theme.textScale)
                 font.weight: Font.Medium
                 font.letterSpacing: 0.7
             }

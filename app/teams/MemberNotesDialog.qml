@@ -167,7 +167,7 @@ WorkspaceDialog {
             implicitWidth: 44
             implicitHeight: 44
             text: "\u2191"
-            font.pixelSize: 20
+            font.pixelSize: Math.round(20 * Theme.textScale)
             Accessible.name: "Send message"
             ToolTip.visible: hovered
             ToolTip.text: "Send message"

@@ -54,7 +54,7 @@ Item {
                     textFormat: Text.PlainText
                     text: row.avatar.initials
                     color: row.theme.onPrimaryContainer
-                    font.pixelSize: 14
+                    font.pixelSize: Math.round(14 * Theme.textScale)
                     font.weight: 700
                 }
                 Image {
@@ -74,7 +74,7 @@ Item {
                     Layout.fillWidth: true
                     WorkspaceText {
                         text: row.sender
-                        font.pixelSize: 14
+                        font.pixelSize: Math.round(14 * Theme.textScale)
                         font.weight: 500
                         elide: Text.ElideRight
                     }
@@ -129,7 +129,7 @@ Item {
                         wrapMode: TextEdit.Wrap
                         text: row.text
                         color: row.theme.onSurface
-                        font.pixelSize: 14
+                        font.pixelSize: Math.round(14 * Theme.textScale)
                         selectionColor: Qt.rgba(row.theme.primary.r, row.theme.primary.g, row.theme.primary.b, 0.35)
                     }
                 }

@@ -171,7 +171,7 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.margins: 12
-                    WorkspaceText { Layout.fillWidth: true; text: "Conversations"; font.pixelSize: 20; font.weight: 700 }
+                    WorkspaceText { Layout.fillWidth: true; text: "Conversations"; font.pixelSize: Math.round(20 * Theme.textScale); font.weight: 700 }
                     WorkspaceButton {
                         objectName: "team-conversation-new"
                         text: "New"

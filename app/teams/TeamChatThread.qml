@@ -97,7 +97,7 @@ Item {
                     objectName: "team-chat-title"
                     width: titleColumn.width
                     text: thread.chat ? thread.chat.activeChannelName : ""
-                    font.pixelSize: 21
+                    font.pixelSize: Math.round(21 * Theme.textScale)
                     font.weight: 700
                     maximumLineCount: 2
                     elide: Text.ElideRight

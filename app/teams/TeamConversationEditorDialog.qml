@@ -112,7 +112,7 @@ WorkspaceDialog {
             visible: privateSwitch.checked
             text: "Only the selected people can open this conversation. The team owner retains access."
             color: Theme.onSurfaceVariant
-            font.pixelSize: 13
+            font.pixelSize: Math.round(13 * Theme.textScale)
             lineHeight: 1.4
         }
         // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.

@@ -128,7 +128,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 4
                     TeamTabLink { text: line.modelData.name; onClicked: inspector.openAttachment(line.modelData.document) }
-                    Label { text: "·"; topPadding: 3; color: Theme.onSurfaceVariant; font.pixelSize: 14 }
+                    Label { text: "·"; topPadding: 3; color: Theme.onSurfaceVariant; font.pixelSize: Math.round(14 * Theme.textScale) }
                     TeamTabLink {
                         objectName: "team-job-attachment-action"
                         text: line.modelData.action

@@ -108,7 +108,7 @@ Item {
             text: jobs.summary
             color: tab.theme.onSurfaceVariant
             font.family: tab.theme.bodyMedium.family
-            font.pixelSize: 14
+            font.pixelSize: Math.round(14 * Theme.textScale)
         }
         fill: TeamTabTable {
             tableId: "team-jobs"

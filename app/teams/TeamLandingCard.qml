@@ -54,7 +54,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 color: card.theme.onSurface
                 font.family: card.theme.titleMedium.family
-                font.pixelSize: 16
+                font.pixelSize: Math.round(16 * Theme.textScale)
                 font.weight: 600
             }
             Text {
@@ -65,7 +65,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 color: card.theme.onSurfaceVariant
                 font.family: card.theme.bodyMedium.family
-                font.pixelSize: 13
+                font.pixelSize: Math.round(13 * Theme.textScale)
             }
         }
         Row {

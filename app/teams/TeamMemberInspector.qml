@@ -149,7 +149,7 @@ Item {
                         text: right.modelData.on ? "\u2713" : "\u2013"
                         horizontalAlignment: Text.AlignHCenter
                         color: right.modelData.on ? Theme.primary : Theme.onSurfaceVariant
-                        font.pixelSize: 17
+                        font.pixelSize: Math.round(17 * Theme.textScale)
                         font.bold: true
                     }
                     Label {

@@ -205,7 +205,7 @@ Item {
                         Text {
                             text: "\u2014"
                             color: Theme.onSurfaceVariant
-                            font.pixelSize: 14
+                            font.pixelSize: Math.round(14 * Theme.textScale)
                             HoverHandler { id: joinedHover }
                             ToolTip.visible: joinedHover.hovered
                             ToolTip.text: "The membership record does not contain a joined date."

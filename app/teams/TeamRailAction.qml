@@ -46,7 +46,7 @@ AbstractButton {
                 wrapMode: Text.Wrap
                 color: row.theme.onSurface
                 font.family: row.theme.titleSmall.family
-                font.pointSize: 13.5 * 0.75
+                font.pointSize: 13.5 * 0.75 * Theme.textScale
                 font.weight: 600
             }
             Text {
@@ -56,7 +56,7 @@ AbstractButton {
                 wrapMode: Text.Wrap
                 color: row.theme.onSurfaceVariant
                 font.family: row.theme.bodySmall.family
-                font.pixelSize: 12
+                font.pixelSize: Math.round(12 * Theme.textScale)
             }
         }
         WorkspaceIcon {

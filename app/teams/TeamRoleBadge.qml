@@ -19,7 +19,7 @@ Rectangle {
         text: badge.text
         color: badge.theme.onSurfaceVariant
         font.family: badge.theme.labelMedium.family
-        font.pointSize: 11.5 * 0.75
+        font.pointSize: 11.5 * 0.75 * Theme.textScale
         font.weight: 600
     }
 }

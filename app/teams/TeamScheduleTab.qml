@@ -70,7 +70,7 @@ Item {
                     text: schedule.subtitle
                     color: tab.theme.onSurfaceVariant
                     font.family: tab.theme.bodyMedium.family
-                    font.pixelSize: 13
+                    font.pixelSize: Math.round(13 * Theme.textScale)
                     lineHeight: 1.4
                 }
             }
@@ -228,7 +228,7 @@ Item {
                                 elide: Text.ElideRight
                                 color: dayCell.modelData.focus || dayCell.modelData.sunday ? tab.theme.primary : tab.theme.onSurface
                                 font.family: tab.theme.labelLarge.family // qmllint disable unqualified
-                                font.pixelSize: 13
+                                font.pixelSize: Math.round(13 * Theme.textScale)
                                 font.weight: 600
                             }
                         }
@@ -276,7 +276,7 @@ Item {
                                 text: parent.modelData.text
                                 color: tab.theme.onSurfaceVariant // qmllint disable unqualified
                                 font.family: tab.theme.bodySmall.family // qmllint disable unqualified
-                                font.pixelSize: 12
+                                font.pixelSize: Math.round(12 * Theme.textScale)
                             }
                         }
                     }
@@ -319,7 +319,7 @@ Item {
                                     maximumLineCount: block.modelData.titleLines
                                     elide: Text.ElideRight
                                     color: tab.theme.onSurface // qmllint disable unqualified
-                                    font.pixelSize: 13
+                                    font.pixelSize: Math.round(13 * Theme.textScale)
                                     font.weight: 700
                                 }
                                 Text {
@@ -329,7 +329,7 @@ Item {
                                     text: block.modelData.location
                                     elide: Text.ElideRight
                                     color: tab.theme.onSurfaceVariant // qmllint disable unqualified
-                                    font.pixelSize: 12
+                                    font.pixelSize: Math.round(12 * Theme.textScale)
                                 }
                             }
                             AbstractButton {
@@ -365,7 +365,7 @@ Item {
                         textFormat: Text.PlainText
                         text: schedule.nowLine.label !== undefined ? schedule.nowLine.label : "" // qmllint disable
                         color: tab.theme.primary
-                        font.pixelSize: 11
+                        font.pixelSize: Math.round(11 * Theme.textScale)
                         font.weight: 700
                     }
                 }
@@ -434,7 +434,7 @@ Item {
                                         color: tab.theme.onSurface // qmllint disable unqualified
                                         opacity: monthCell.modelData.inMonth ? 1 : 0.55
                                         font.weight: 600
-                                        font.pixelSize: 13
+                                        font.pixelSize: Math.round(13 * Theme.textScale)
                                     }
                                     Repeater {
                                         model: monthCell.modelData.lines
@@ -445,7 +445,7 @@ Item {
                                             text: modelData
                                             elide: Text.ElideRight
                                             color: tab.theme.primary // qmllint disable unqualified
-                                            font.pixelSize: 12
+                                            font.pixelSize: Math.round(12 * Theme.textScale)
                                         }
                                     }
                                     Text {
@@ -453,7 +453,7 @@ Item {
                                         textFormat: Text.PlainText
                                         text: monthCell.modelData.more
                                         color: tab.theme.onSurfaceVariant // qmllint disable unqualified
-                                        font.pixelSize: 12
+                                        font.pixelSize: Math.round(12 * Theme.textScale)
                                     }
                                 }
                             }

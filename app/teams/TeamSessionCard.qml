@@ -43,7 +43,7 @@ Rectangle {
             text: detail.label
             color: card.theme.onSurface // qmllint disable unqualified
             font.family: card.theme.bodyMedium.family // qmllint disable unqualified
-            font.pixelSize: 14
+            font.pixelSize: Math.round(14 * Theme.textScale)
             font.weight: 500
         }
         Column { id: valueColumn; width: detail.width - 137; spacing: 6 }
@@ -54,7 +54,7 @@ Rectangle {
         wrapMode: Text.Wrap
         color: card.theme.onSurfaceVariant // qmllint disable unqualified
         font.family: card.theme.bodyMedium.family // qmllint disable unqualified
-        font.pixelSize: 14
+        font.pixelSize: Math.round(14 * Theme.textScale)
     }
 
     Item {
@@ -104,7 +104,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 color: card.theme.onSurface
                 font.family: card.theme.titleLarge.family
-                font.pixelSize: 23
+                font.pixelSize: Math.round(23 * Theme.textScale)
                 font.weight: 600
             }
             Muted { objectName: "team-session-date-line"; text: card.details.dateLine !== undefined ? card.details.dateLine : "" }
@@ -118,7 +118,7 @@ Rectangle {
                 lineHeight: 1.45
                 color: card.theme.onSurface
                 font.family: card.theme.bodyMedium.family
-                font.pixelSize: 15
+                font.pixelSize: Math.round(15 * Theme.textScale)
             }
             Rectangle { width: parent.width; height: 1; color: card.theme.outlineVariant }
             Detail { icon: "calendar"; label: "When"; Muted { text: card.details.when !== undefined ? card.details.when : "" } }
@@ -172,7 +172,7 @@ Rectangle {
                         text: modelData
                         color: card.theme.primary // qmllint disable unqualified
                         font.underline: true
-                        font.pixelSize: 14
+                        font.pixelSize: Math.round(14 * Theme.textScale)
                     }
                 }
             }

@@ -31,7 +31,7 @@ Item {
             lineHeight: 1.4
             color: heading.theme.onSurfaceVariant
             font.family: heading.theme.bodyMedium.family
-            font.pixelSize: 14
+            font.pixelSize: Math.round(14 * Theme.textScale)
         }
     }
     Flow {

@@ -18,7 +18,7 @@ AbstractButton {
         text: link.text
         color: link.enabled ? link.theme.primary : link.theme.onSurfaceVariant
         font.family: link.theme.bodyMedium.family
-        font.pixelSize: 14
+        font.pixelSize: Math.round(14 * Theme.textScale)
         font.underline: true
         lineHeight: 1.4
         elide: Text.ElideRight

@@ -52,7 +52,7 @@ Flickable {
                     wrapMode: Text.Wrap
                     color: page.theme.onSurfaceVariant
                     font.family: page.theme.bodySmall.family
-                    font.pixelSize: 12
+                    font.pixelSize: Math.round(12 * Theme.textScale)
                 }
             }
         }

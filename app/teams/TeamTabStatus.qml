@@ -36,7 +36,7 @@ Rectangle {
             text: chip.word
             color: chip.colours.foreground
             font.family: chip.theme.labelMedium.family
-            font.pointSize: 12.5 * 0.75
+            font.pointSize: 12.5 * 0.75 * Theme.textScale
             lineHeight: 1.1
             maximumLineCount: 2
             elide: Text.ElideRight

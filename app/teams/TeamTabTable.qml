@@ -102,7 +102,7 @@ Item {
                                 elide: Text.ElideRight
                                 color: table.theme.onSurface
                                 font.family: table.theme.bodyMedium.family
-                                font.pixelSize: 14
+                                font.pixelSize: Math.round(14 * Theme.textScale)
                                 font.weight: 500
                             }
                             Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: table.rule }

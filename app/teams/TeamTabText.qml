@@ -12,7 +12,7 @@ Text {
     textFormat: Text.PlainText
     color: primary ? theme.onSurface : theme.onSurfaceVariant
     font.family: theme.bodyMedium.family
-    font.pixelSize: 14
+    font.pixelSize: Math.round(14 * Theme.textScale)
     lineHeight: 1.35
     maximumLineCount: lines
     wrapMode: lines > 1 ? Text.Wrap : Text.NoWrap

@@ -83,7 +83,7 @@ Item {
                     elide: Text.ElideRight
                     color: workspace.theme.onSurface
                     font.family: workspace.theme.titleMedium.family
-                    font.pixelSize: 18
+                    font.pixelSize: Math.round(18 * Theme.textScale)
                     font.weight: 600
                 }
                 Text {

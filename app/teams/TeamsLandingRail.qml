@@ -29,7 +29,7 @@ Flickable {
             text: "Needs attention"
             color: rail.theme.onSurface
             font.family: rail.theme.titleMedium.family
-            font.pixelSize: 17
+            font.pixelSize: Math.round(17 * Theme.textScale)
             font.weight: 600
         }
         Repeater {
@@ -73,7 +73,7 @@ Flickable {
             text: "Continue working"
             color: rail.theme.onSurface
             font.family: rail.theme.titleMedium.family
-            font.pixelSize: 17
+            font.pixelSize: Math.round(17 * Theme.textScale)
             font.weight: 600
         }
         Text {
@@ -100,7 +100,7 @@ Flickable {
             text: rail.info.workspacesLabel ?? ""
             color: rail.theme.onSurfaceVariant
             font.family: rail.theme.bodySmall.family
-            font.pixelSize: 12
+            font.pixelSize: Math.round(12 * Theme.textScale)
         }
     }
 }

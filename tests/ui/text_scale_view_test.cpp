@@ -12,6 +12,8 @@
 #include "shell/pellivane_shell_state.h"
 #include "shell/theme.h"
 #include "shell/workspace_pages.h"
+#include "contacts/contacts_screen_state.h"
+#include "teams/teams_screen_state.h"
 #include "state/app_state.h"
 #include "support/coro.h"
 #include "support/qml_harness.h"
@@ -44,6 +46,15 @@ double sizeOf(QQuickItem* text) {
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
 
+// The first object of type T held by an item shown under `from`.
+template <typename T>
+T* heldBy(QQuickItem* from) {
+    if (T* here = from->findChild<T*>(QString(), Qt::FindDirectChildrenOnly)) return here;
+    for (QQuickItem* child : from->childItems())
+        if (T* hit = heldBy<T>(child)) return hit;
+    return nullptr;
+}
+
 void collect(QQuickItem* from, QList<Shown>& out) {
     if (!from->isVisible() || from->opacity() == 0) return;
     if (from->inherits("QQuickText") && !from->property("text").toString().trimmed().isEmpty() &&
@@ -72,8 +83,48 @@ TEST(TextScale, EveryPageGrowsWithThePlatformsTextScale) {
     session.date = RecordTime::now();
     session.startMinutes = 660;
     session.durationMinutes = 60;
+    // A team with people, a job and a chat, and a connected contact: their pages show the most
+    // kinds of text.
+    TeamSpace crew;
+    crew.id = QStringLiteral("crew");
+    crew.name = QStringLiteral("Harbour Crew");
+    crew.description = QStringLiteral("Quay works");
+    crew.ownerEmail = QStringLiteral("morgan@northfield.example");
+    crew.members = {TeamMember{.id = QStringLiteral("m1"),
+                               .name = QStringLiteral("Morgan Reyes"),
+                               .email = QStringLiteral("morgan@northfield.example"),
+                               .role = QStringLiteral("Owner")},
+                    TeamMember{.id = QStringLiteral("m2"),
+                               .name = QStringLiteral("Ana Ruiz"),
+                               .email = QStringLiteral("ana@northfield.example")}};
+    JobItem teamJob = job;
+    teamJob.id = QStringLiteral("team-job-1");
+    teamJob.title = QStringLiteral("Crane lift plan");
+    teamJob.origin = QStringLiteral("team");
+    teamJob.status = QStringLiteral("ready");
+    teamJob.teamId = crew.id;
+    crew.jobs = {teamJob};
+    TeamMessage said;
+    said.id = QStringLiteral("msg-1");
+    said.channelId = QStringLiteral("general");
+    said.body = QStringLiteral("Seal for D1 ordered, fitting tomorrow.");
+    said.senderEmail = QStringLiteral("ana@northfield.example");
+    said.sender = QStringLiteral("Ana Ruiz");
+    said.sentAt = RecordTime::now();
+    crew.messages = {said};
+    ContactChannel contact;
+    contact.id = QStringLiteral("contact-1");
+    contact.token = QStringLiteral("owner-token");
+    contact.memberToken = QStringLiteral("member-token");
+    contact.role = QStringLiteral("owner");
+    contact.peerName = QStringLiteral("Marek Lind");
+    contact.peerEmail = QStringLiteral("marek@example.com");
+    contact.status = QStringLiteral("connected");
+    contact.invitedEmail = contact.peerEmail;
     StateSeed::load(*model->state(), {{"jobs", seedRecords(QList<JobItem>{job})},
                                       {"sessions", seedRecords(QList<ScheduleBlock>{session})},
+                                      {"teams", seedRecords(QList<TeamSpace>{crew})},
+                                      {"contacts", seedRecords(QList<ContactChannel>{contact})},
                                       {"reduceMotion", true}});
     auto* root = qobject_cast<QQuickItem*>(
         qml.create(QStringLiteral("PellivaneApp"), {{"app", QVariant::fromValue(model)}}));
@@ -84,15 +135,9 @@ TEST(TextScale, EveryPageGrowsWithThePlatformsTextScale) {
     ViewWindow view(root, 1600, 1000);
     BRELT_WAIT_UNTIL(view.find(QStringLiteral("pellivaneShell")));
 
-    const WorkspacePage::Page pages[] = {
-        WorkspacePage::Dashboard, WorkspacePage::Schedules, WorkspacePage::Jobs,    WorkspacePage::Templates,
-        WorkspacePage::People,    WorkspacePage::Teams,     WorkspacePage::Reports, WorkspacePage::Inbox,
-        WorkspacePage::Library,   WorkspacePage::Training};
-    for (const WorkspacePage::Page page : pages) {
-        SCOPED_TRACE(static_cast<int>(page));
+    // Each text shown on the page at the normal size grows when the text is enlarged.
+    const auto expectEveryTextGrows = [&](QQuickItem* slot) {
         theme->setPlatformTextScale(1.0);
-        model->shellState()->navigateTo(page);
-        QQuickItem* slot = view.need(QStringLiteral("workspace-page-%1").arg(static_cast<int>(page)));
         view.waitForFrame();
         QList<Shown> texts;
         collect(slot, texts);
@@ -107,6 +152,40 @@ TEST(TextScale, EveryPageGrowsWithThePlatformsTextScale) {
                                   QString::fromLatin1(t.item->parent()->metaObject()->className()));
         EXPECT_TRUE(fixed.isEmpty()) << fixed.size() << " texts of " << texts.size()
                                      << " kept their size: " << fixed.mid(0, 12).join(", ").toStdString();
+        theme->setPlatformTextScale(1.0);
+    };
+    const auto pageSlot = [&](WorkspacePage::Page page) {
+        return view.need(QStringLiteral("workspace-page-%1").arg(static_cast<int>(page)));
+    };
+    const WorkspacePage::Page pages[] = {
+        WorkspacePage::Dashboard, WorkspacePage::Schedules, WorkspacePage::Jobs,    WorkspacePage::Templates,
+        WorkspacePage::People,    WorkspacePage::Teams,     WorkspacePage::Reports, WorkspacePage::Inbox,
+        WorkspacePage::Library,   WorkspacePage::Training};
+    for (const WorkspacePage::Page page : pages) {
+        SCOPED_TRACE(static_cast<int>(page));
+        model->shellState()->navigateTo(page);
+        expectEveryTextGrows(pageSlot(page));
+    }
+
+    // A contact's details, and every tab of a team.
+    model->shellState()->navigateTo(WorkspacePage::People);
+    ContactsScreenState* contacts = nullptr;
+    BRELT_WAIT_UNTIL((contacts = heldBy<ContactsScreenState>(root)));
+    contacts->selectContact(contact.id);
+    view.need(QStringLiteral("contactInfo-Email"));
+    {
+        SCOPED_TRACE("contact");
+        expectEveryTextGrows(pageSlot(WorkspacePage::People));
+    }
+    model->shellState()->navigateTo(WorkspacePage::Teams);
+    TeamsScreenState* teams = nullptr;
+    BRELT_WAIT_UNTIL((teams = heldBy<TeamsScreenState>(root)));
+    for (const int tab : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(tab);
+        teams->openTeam(crew.id, tab);
+        view.need(QStringLiteral("team-tab-content-%1").arg(tab));
+        if (tab == 4) view.need(QStringLiteral("team-message-msg-1"));
+        expectEveryTextGrows(pageSlot(WorkspacePage::Teams));
     }
 
     // The dashboard's time column widens with the text: "11:00 AM" stays clear of the dot.
