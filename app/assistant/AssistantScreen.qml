@@ -160,8 +160,9 @@ Item {
                     spacing: 8
                     Rectangle {
                         objectName: "assistant-connection-switch"
-                        width: 236
-                        height: 38
+                        // Wide enough for "Offline assistant" at a large text size.
+                        width: 236 * Math.min(Math.max(Theme.textScale, 1), 1.6)
+                        height: 38 * Math.min(Math.max(Theme.textScale, 1), 1.25)
                         radius: 8
                         color: "transparent"
                         border.width: 1
