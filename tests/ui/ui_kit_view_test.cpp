@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -131,6 +133,42 @@ Item {
     EXPECT_LE(inWindow.bottom(), 480);
     view.click(save);
     BRELT_WAIT_EQ(root->property("answer").toString(), QString("saved"));
+}
+
+TEST(UiKitViews, TabToAFieldOutOfViewScrollsTheDialogToIt) {
+    QmlHarness qml;
+    auto* root = qobject_cast<QQuickItem*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+Item {
+    id: host
+    function openIt() { WorkspaceDialogs.showWorkspaceDialog(dialog, host) }
+    Component {
+        id: dialog
+        WorkspaceDialog { title: "Long form"
+            WorkspaceTextField { objectName: "first"; width: 300; focus: true }
+            Rectangle { width: 100; height: 700; color: "transparent" }
+            WorkspaceTextField { objectName: "last"; width: 300 } }
+    }
+}
+)"));
+    ASSERT_NE(root, nullptr);
+    ViewWindow view(root, 800, 480);
+    QMetaObject::invokeMethod(root, "openIt");
+    QQuickItem* first = view.need("first");
+    ViewWindow::waitForItsPopup(first);
+    const auto inView = [&](QQuickItem* item) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return r.top() >= 0 && r.bottom() <= 480;
+    };
+    for (const auto& [key, modifiers, name] : {std::tuple{Qt::Key_Tab, Qt::NoModifier, "last"},
+                                               std::tuple{Qt::Key_Backtab, Qt::ShiftModifier, "first"}}) {
+        SCOPED_TRACE(name);
+        QQuickItem* target = view.need(name);
+        view.key(key, modifiers);
+        BRELT_WAIT_UNTIL(target->hasActiveFocus());
+        BRELT_WAIT_UNTIL(inView(target));
+    }
 }
 
 TEST(UiKitViews, SimpleNoticeClosesWithDoneOrAClickOutside) {

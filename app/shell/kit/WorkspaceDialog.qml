@@ -72,6 +72,26 @@ Popup {
             contentHeight: layout.implicitHeight
             clip: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
+            // A field the keyboard moves to (Tab, Shift+Tab) is scrolled into view, so the
+            // person always sees where they type.
+            function reveal(item) {
+                let inside = item
+                while (inside && inside !== layout) inside = inside.parent
+                if (!inside || contentHeight <= height) return
+                const top = item.mapToItem(layout, 0, 0).y
+                const bottom = top + item.height
+                if (top < contentY)
+                    contentY = Math.max(0, top - 12)
+                else if (bottom > contentY + height)
+                    contentY = Math.min(contentHeight - height, bottom - height + 12)
+            }
+            Connections {
+                target: scroller.Window.window
+                function onActiveFocusItemChanged() {
+                    const window = scroller.Window.window
+                    if (dialog.opened && window && window.activeFocusItem) scroller.reveal(window.activeFocusItem)
+                }
+            }
             ScrollBar.vertical: ScrollBar {
                 id: scrollBar
                 policy: scroller.contentHeight > scroller.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
