@@ -8,6 +8,9 @@
 #include "state/background.h"
 
 #include <QGuiApplication>
+#include <QStringMatcher>
+
+#include <utility>
 
 namespace rules = settingsrules;
 namespace ws = workspacescreens;
@@ -148,6 +151,7 @@ QCoro::Task<void> DataStorageSettingsPageState::runRefresh() {
         if (self->inventory_) releaseInBackground(std::move(*self->inventory_), std::move(self->index_));
         self->inventory_ = std::move(*read);
         self->index_ = std::move(*index);
+        self->filtered_ = {};
         self->refreshError_.clear();
         if (!self->selected_.isEmpty()) {
             QSet<QString> keys;
@@ -218,7 +222,8 @@ void DataStorageSettingsPageState::setFilter(const QString& source) {
 }
 
 void DataStorageSettingsPageState::refilter() {
-    visible_.clear();
+    const Filtered before = std::exchange(filtered_, Filtered{});
+    QList<int> narrowed = std::exchange(visible_, {});
     visibleClearable_ = false;
     if (!inventory_) return;
     const QString needle = search_.trimmed().toLower();
@@ -231,13 +236,21 @@ void DataStorageSettingsPageState::refilter() {
         if (!wanted) return;
     }
     const QList<StoredFileInfo>& files = inventory_->files;
-    for (qsizetype i = 0; i < index_.keys.size(); ++i) {
+    const QStringMatcher matcher(needle);
+    const auto keep = [&](qsizetype i) {
         const FileKey& key = index_.keys[i];
-        if (wanted && !(key.sources & wanted)) continue;
-        if (!needle.isEmpty() && !key.text.contains(needle)) continue;
+        if (wanted && !(key.sources & wanted)) return;
+        if (!needle.isEmpty() && matcher.indexIn(key.text) < 0) return;
         visible_.append(int(i));
         visibleClearable_ = visibleClearable_ || canClear(files[i]);
+    };
+    // Every file a longer search keeps, the shorter one kept too.
+    if (before.valid && before.wanted == wanted && needle.contains(before.needle)) {
+        for (int i : std::as_const(narrowed)) keep(i);
+    } else {
+        for (qsizetype i = 0; i < index_.keys.size(); ++i) keep(i);
     }
+    filtered_ = {true, needle, wanted};
 }
 
 QList<const StoredFileInfo*> DataStorageSettingsPageState::visibleFiles() const {

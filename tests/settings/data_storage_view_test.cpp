@@ -353,3 +353,37 @@ TEST_F(DataStorageView, ALargeInventoryIsSearchedAndFilteredLikeASmallOne) {
         EXPECT_EQ(storage->canSelectClearable(), c.shown > 0) << c.search << " / " << c.filter;
     }
 }
+
+// A search typed a key at a time looks again only at what the shorter search kept; it must
+// still show what the whole search shows, after a rescan brings other files and after a key
+// is taken back.
+TEST_F(DataStorageView, ASearchTypedKeyByKeyShowsWhatTheWholeSearchShows) {
+    open("storage-files");
+    scanWith([]() -> QCoro::Task<StorageInventory> { co_return inventoryOf(3000); });
+    const QString typed = QStringLiteral("file-12");
+    const int expected[] = {3000, 3000, 3000, 3000, 3000, 1000, 100};
+    for (qsizetype n = 1; n <= typed.size(); ++n) {
+        storage->setSearch(typed.left(n));
+        EXPECT_EQ(storage->visibleCount(), expected[n - 1]) << typed.left(n).toStdString();
+    }
+    // A rescan while the search stays, whose files stand at other places: the search runs
+    // over the new files, not over the places the last one kept.
+    scanWith([]() -> QCoro::Task<StorageInventory> {
+        StorageInventory inventory = inventoryOf(200, QStringLiteral("other"));
+        inventory.files.append(inventoryOf(3000).files);
+        co_return inventory;
+    });
+    EXPECT_EQ(storage->visibleCount(), 100);
+    storage->setSearch(QStringLiteral("file-123"));
+    EXPECT_EQ(storage->visibleCount(), 10);
+    // Shorter again, then another word: every file is looked at again.
+    storage->setSearch(QStringLiteral("file-1"));
+    EXPECT_EQ(storage->visibleCount(), 1000);
+    storage->setSearch(QStringLiteral("other-01"));
+    EXPECT_EQ(storage->visibleCount(), 100);
+    // A filter change narrows from every file too.
+    storage->setFilter(QStringLiteral("teams"));
+    EXPECT_EQ(storage->visibleCount(), 0);
+    storage->setFilter(QString());
+    EXPECT_EQ(storage->visibleCount(), 100);
+}
