@@ -6,10 +6,12 @@
 //
 // Runs: the jobs script at 10 jobs (floor), 10,000 and 100,000; then a team of 5,000 messages
 // and 5,000 jobs. Usage: e2e_bench [SIZES...] [--idle SECONDS] [--team-memory SECONDS]
-// [--no-team] [--no-jobs] [--no-assistant] (default 10 10000 100000, 20 s idle, the team's
-// memory watched over 300 s of idle refreshes). The Assistant runs first, at 10 and 1,000 jobs
-// and at each size given: its page opened over a 500-message conversation (an empty one at the
-// floor) and two offline questions.
+// [--no-team] [--no-jobs] [--no-assistant] [--no-storage] (default 10 10000 100000, 20 s idle,
+// the team's memory watched over 300 s of idle refreshes). The Assistant runs first, at 10 and
+// 1,000 jobs and at each size given: its page opened over a 500-message conversation (an empty
+// one at the floor) and two offline questions. Then Settings -> Data & Storage over 10 Library
+// files (the floor) and as many as each size: the page opened until its scan's result is
+// shown, a rescan, and file-search keystrokes.
 //
 // Goals: idle on the Jobs page at 100k writes 0 bytes and stalls at most 2x the floor; at
 // 100k opening the Jobs page at most 3x the floor, a Jobs-page search keystroke and a global
@@ -25,7 +27,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QMap>
 #include <QProcess>
@@ -49,6 +53,13 @@ namespace {
 
 using Figures = QMap<QString, double>;
 
+// The folder of the program under test: this build's, unless BRELT_E2E_BIN_DIR names a copy
+// (an earlier build kept aside, to compare against).
+QString programFolder() {
+    const QString given = qEnvironmentVariable("BRELT_E2E_BIN_DIR");
+    return given.isEmpty() ? QStringLiteral(BRELT_BIN_DIR) : given;
+}
+
 // Runs the program over `dataFolder` with the driver; `onLine` hears every line it prints.
 Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const QString& script,
                    int idleSeconds, const std::function<void(const QString&)>& onLine = {},
@@ -59,7 +70,8 @@ Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const Q
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder);
     env.insert(QStringLiteral("APPDATA"), dataFolder);
     env.insert(QStringLiteral("BRELT_SERVICE_URL"), serviceUrl);
-    env.insert(QStringLiteral("BRELT_BENCH_DRIVER"), QStringLiteral(BRELT_BIN_DIR "/libbrelt_e2e_driver.so"));
+    env.insert(QStringLiteral("BRELT_BENCH_DRIVER"),
+               programFolder() + QStringLiteral("/libbrelt_e2e_driver.so"));
     env.insert(QStringLiteral("BRELT_BENCH_SCRIPT"), script);
     env.insert(QStringLiteral("BRELT_BENCH_IDLE_SECONDS"), QString::number(idleSeconds));
     env.insert(QStringLiteral("BRELT_BENCH_MEMORY_SECONDS"), QString::number(memorySeconds));
@@ -92,7 +104,7 @@ Figures runProgram(const QString& dataFolder, const QString& serviceUrl, const Q
     QElapsedTimer clock;
     clock.start();
     const double startedAt = double(QDateTime::currentMSecsSinceEpoch());
-    program.start(QStringLiteral(BRELT_BIN_DIR "/brelt"), {});
+    program.start(programFolder() + QStringLiteral("/brelt"), {});
     if (!program.waitForStarted()) {
         std::printf("  the program did not start\n");
         return figures;
@@ -215,6 +227,40 @@ Figures assistantRun(int jobs, int messages) {
         runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("assistant"), 0);
     figures.insert(QStringLiteral("snapshot_kib"), snapshotKib);
     return figures;
+}
+
+// ---- Data & Storage over a large Library -------------------------------------------------
+// `files` Library files in the managed Library folder, each a Library item.
+Figures storageRun(int files) {
+    TwoAccounts people(unlimited());
+    if (!people.start()) {
+        std::printf("  could not start: %s\n", qPrintable(people.error()));
+        return {};
+    }
+    PellivaneState& me = people.first();
+    const QString library = me.libraryRoot();
+    QDir().mkpath(library);
+    QList<LibraryItem> items;
+    items.reserve(files);
+    for (int i = 0; i < files; ++i) {
+        LibraryItem item;
+        item.id = QStringLiteral("library-file-%1").arg(i);
+        item.name = QStringLiteral("Evidence %1.pdf").arg(i);
+        item.kind = QStringLiteral("file");
+        item.path = library + QStringLiteral("/%1_Evidence %2.pdf").arg(item.id).arg(i);
+        item.size = 64;
+        QFile file(*item.path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::printf("  could not write the Library's files\n");
+            return {};
+        }
+        file.write(QByteArray(64, 'x'));
+        items.append(std::move(item));
+    }
+    StateSeed::load(me, {{"libraryItems", seedRecords(items)}});
+    await(StateSeed::persist(me));
+    StateSeed::waitForSaves(me);
+    return runProgram(me.applicationData(), people.service().baseUrl(), QStringLiteral("storage"), 0);
 }
 
 // ---- The Inbox at scale -------------------------------------------------------------------
@@ -364,6 +410,23 @@ void assistantSection(const QList<int>& sizes) {
                 runs[i].value("assistant_question_bytes") / 1024.0 / runs[i].value("snapshot_kib"));
 }
 
+// Data & Storage at each Library size, next to the same page over 10 files. Goals: the
+// inventory reaching the page, a rescan and a file-search keystroke each under 50 ms of stall.
+void storageSection(const QList<int>& sizes) {
+    QList<Figures> runs;
+    for (int size : sizes) {
+        std::printf("running the storage script at %d Library files...\n", size);
+        std::fflush(stdout);
+        runs << storageRun(size);
+    }
+    std::printf("\n%-28s", "storage, Library files");
+    for (int size : sizes) std::printf(" %12d%s", size, size == sizes.first() ? "" : "         ");
+    std::printf("\n");
+    for (const char* key : {"storage_open_stall_ms", "storage_files_listed", "storage_rescan_stall_ms",
+                            "storage_search_key_stall_ms", "storage_files_found", "rss_peak_kib"})
+        print(QString::fromLatin1(key), sizes, runs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -373,6 +436,7 @@ int main(int argc, char** argv) {
     bool team = true;
     bool jobsScript = true;
     bool assistant = true;
+    bool storage = true;
     int memorySeconds = 300;
     int pageSeconds = 4;
     bool jobs = true;
@@ -388,6 +452,8 @@ int main(int argc, char** argv) {
             jobsScript = false;
         else if (arg == "--no-assistant")
             assistant = false;
+        else if (arg == "--no-storage")
+            storage = false;
         else if (arg == "--team-only")
             jobs = false;
         else if (arg == "--pages" && i + 1 < argc)
@@ -405,6 +471,7 @@ int main(int argc, char** argv) {
         std::sort(assistantSizes.begin(), assistantSizes.end());
         assistantSection(assistantSizes);
     }
+    if (storage) storageSection(sizes);
     if (!jobsScript) return 0;
 
     QList<Figures> runs;

@@ -6,8 +6,9 @@
 //
 // The script is chosen by BRELT_BENCH_SCRIPT: "jobs" (open Jobs, search, edit and save a job,
 // global search, idle on Jobs and Teams), "team" (the Teams page idle, then one new message
-// arriving, then idle again) or "assistant" (the Assistant page opened, then two offline
-// questions).
+// arriving, then idle again), "assistant" (the Assistant page opened, then two offline
+// questions) or "storage" (Settings -> Data & Storage opened over a large Library, a rescan,
+// a file search).
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -404,6 +405,57 @@ void assistantScript() {
     report("assistant_question_bytes", double(written));
 }
 
+// ---- Settings -> Data & Storage over a large Library ---------------------------------------
+// Its Storage section opened (the inventory's scan runs off the window; its result reaching
+// the page counts), a rescan, and the file search typed a key at a time.
+
+// The page state of the open Data & Storage page, or null.
+QObject* storagePageState() {
+    QQuickItem* page = find(QStringLiteral("data-storage-storage"));
+    if (!page) return nullptr;
+    for (QObject* child : page->children())
+        if (qstrcmp(child->metaObject()->className(), "DataStorageSettingsPageState") == 0) return child;
+    return nullptr;
+}
+
+// Whether the page holds an inventory and no scan runs.
+bool storageSettled(int scansAtLeast) {
+    QObject* state = storagePageState();
+    return state && state->property("hasInventory").toBool() && !state->property("loading").toBool() &&
+           state->property("scansStarted").toInt() >= scansAtLeast;
+}
+
+void storageScript() {
+    openPage(8, "workspace-page-8");
+    pause(1500);
+    click(need(QStringLiteral("settings-storage-toggle")));
+    pause(1000);
+    heart->restart();
+    click(need(QStringLiteral("settings-storage-files")));
+    need(QStringLiteral("storage-file-list"));
+    if (!waitFor([] { return storageSettled(1); }, 300000))
+        fail(QStringLiteral("the storage scan did not end"));
+    pause(1000);
+    report("storage_open_stall_ms", heart->longest());
+    report("storage_files_listed", storagePageState()->property("visibleCount").toDouble());
+    memoryStep("opening Data & Storage");
+
+    const int scans = storagePageState()->property("scansStarted").toInt();
+    heart->restart();
+    click(need(QStringLiteral("storage-refresh")));
+    if (!waitFor([&] { return storageSettled(scans + 1); }, 300000))
+        fail(QStringLiteral("the storage rescan did not end"));
+    pause(1000);
+    report("storage_rescan_stall_ms", heart->longest());
+
+    click(need(QStringLiteral("storage-file-search")));
+    pause(300);
+    report("storage_search_key_stall_ms", typeSlowly(QStringLiteral("evidence 12")));
+    pause(500);
+    report("storage_files_found", storagePageState()->property("visibleCount").toDouble());
+    memoryStep("the storage search");
+}
+
 // ---- Idle pages, the team's tabs and the Inbox at scale -----------------------------------
 // Frames drawn and process CPU (every thread) per second on each page left idle, the stalls
 // of opening the team's card, its Chat and its Jobs tab again, and the Inbox's interactions
@@ -558,6 +610,8 @@ extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r)
                     teamScript();
                 else if (script == QLatin1String("assistant"))
                     assistantScript();
+                else if (script == QLatin1String("storage"))
+                    storageScript();
                 else
                     jobsScript();
                 report("rss_peak_kib", memoryKib("VmHWM:"));

@@ -13,6 +13,7 @@
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -227,6 +228,9 @@ private:
     // question scores them without reading them first.
     void prepareNamesAhead();
     const void* namesPreparedFor_ = nullptr;
+    // That reading while it runs: a question asked meanwhile waits for it on its worker
+    // instead of reading the same names again beside it.
+    QFuture<void> namesPreparing_;
     std::optional<QString> assistantRelationshipReply(const QString& text, const MessageMatches& matches);
     QString assistantClarify(const QString& question, const QString& intent, const QString& key,
                              const QString& missing, const QString& hint, const QString& source,

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -347,15 +348,11 @@ void AssistantState::prepareNamesAhead() {
         for (const TeamMember& m : team.members) names << m.name;
         for (const JobItem& j : team.jobs) names << j.title;
     }
-    workPool()->start([names = std::move(names)] {
-        // On one worker, at the lowest priority: the page that has just opened keeps the
-        // processors it needs.
-        QThread* worker = QThread::currentThread();
-        const QThread::Priority priority = worker->priority();
-        worker->setPriority(QThread::IdlePriority);
-        LocalEntityMatcher::prepare(names);
-        worker->setPriority(priority == QThread::InheritPriority ? QThread::NormalPriority : priority);
-    });
+    // At the pool's own priority and in parts: read at the lowest priority, a busy machine
+    // left them unread when the first question came, and every scorer then read them again
+    // at once, each waiting for the others.
+    namesPreparing_ =
+        QtConcurrent::run(workPool(), [names = std::move(names)] { LocalEntityMatcher::prepare(names); });
 }
 
 void AssistantState::setReplyWorkObserver(std::function<void()> observer) {
@@ -619,8 +616,11 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
     const qint64 generation = core_.workspaceGeneration();
     const QPointer<AssistantState> self(this);
     auto matching = runInBackground(
-        [text, records = ReplyRecords{state.jobs(), state.sessions(), state.templates(), state.teams(),
-                                      assistantContext_, assistantJobId_, assistantSessionId_}]() mutable {
+        [text,
+         records = ReplyRecords{state.jobs(), state.sessions(), state.templates(), state.teams(),
+                                assistantContext_, assistantJobId_, assistantSessionId_},
+         preparing = namesPreparing_]() mutable {
+            preparing.waitForFinished();
             Matches found = matchMessage(text, records);
             // The copies may be the last holders of lists the state has replaced meanwhile:
             // they go here, not on the window's thread.

@@ -2,16 +2,21 @@
 
 #include "assistant/local_assistant_tables.h"
 
+#include "state/background.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringTokenizer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -515,6 +520,14 @@ double pairScore(const std::vector<quint32>& a, const std::vector<quint32>& b) {
     return 0.4 * 2.0 * double(sharedCount(a, b)) / double(std::max<size_t>(1, a.size() + b.size()));
 }
 
+// A kept name holds no letter pairs (they are a large part of its reading, and quick to make
+// again from its key): they are made in `scratch` when asked for.
+const std::vector<quint32>& pairsOf(const Reading& r, std::vector<quint32>& scratch) {
+    if (!r.pairs.empty() || r.key.isEmpty()) return r.pairs;
+    scratch = sortedPairs(r.key);
+    return scratch;
+}
+
 double keySimilarity(const Reading& x, const Reading& y) {
     if (x.key.isEmpty() || y.key.isEmpty()) return 0.0;
     if (x.key == y.key) return 1.0;
@@ -546,7 +559,9 @@ double keySimilarity(const Reading& x, const Reading& y) {
             ++j;
         }
     }
-    return 0.6 * double(sharedWords) / double(std::max(xs.size(), ys.size())) + pairScore(x.pairs, y.pairs);
+    std::vector<quint32> xScratch, yScratch;
+    return 0.6 * double(sharedWords) / double(std::max(xs.size(), ys.size())) +
+           pairScore(pairsOf(x, xScratch), pairsOf(y, yScratch));
 }
 
 double keySimilarity(const QString& x, const QString& y) {
@@ -578,20 +593,32 @@ Reading keptReadingOf(const QString& name) {
     for (QString& word : reading.keyWords) word = sharedWord(word);
     reading.wordSet = {};
     reading.wordPairs = {};
-    reading.pairs.shrink_to_fit();
+    reading.pairs = {};
     return reading;
 }
 
-std::shared_ptr<const Reading> nameReading(const QString& name) {
-    // In parts, each with its own lock, so that threads scoring one list together seldom
-    // wait for each other.
-    struct Part {
-        QMutex mutex;
-        QHash<QString, std::shared_ptr<const Reading>> readings;
-    };
-    constexpr std::size_t kParts = 16;
-    static Part parts[kParts];
-    Part& part = parts[qHash(name) % kParts];
+// The readings of names met one at a time (not in the prepared table), in parts, each with
+// its own lock, so that threads scoring one list together seldom wait for each other.
+struct ReadingPart {
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<const Reading>> readings;
+};
+constexpr std::size_t kReadingParts = 16;
+ReadingPart readingParts[kReadingParts];
+
+void clearReadingCache() {
+    for (ReadingPart& part : readingParts) {
+        QHash<QString, std::shared_ptr<const Reading>> dropped;
+        {
+            QMutexLocker lock(&part.mutex);
+            dropped.swap(part.readings);
+        }
+    }
+}
+
+std::shared_ptr<const Reading> cachedReading(const QString& name) {
+    constexpr std::size_t kParts = kReadingParts;
+    ReadingPart& part = readingParts[qHash(name) % kParts];
     {
         QMutexLocker lock(&part.mutex);
         if (const auto found = part.readings.constFind(name); found != part.readings.cend()) return *found;
@@ -606,16 +633,76 @@ std::shared_ptr<const Reading> nameReading(const QString& name) {
 
 }  // namespace
 
+struct LocalEntityMatcher::PreparedNames {
+    QHash<QString, std::shared_ptr<const Reading>> readings;
+};
+
+namespace {
+
+// The table of the last `prepare`; the lock guards the pointer alone, never a lookup.
+std::mutex preparedLock;
+std::shared_ptr<const LocalEntityMatcher::PreparedNames> preparedTable;
+
+std::shared_ptr<const LocalEntityMatcher::PreparedNames> currentPrepared() {
+    std::lock_guard lock(preparedLock);
+    return preparedTable;
+}
+
+}  // namespace
+
 LocalEntityMatcher::LocalEntityMatcher(const QString& text)
-    : text_(std::make_shared<const Reading>(readingOf(text))) {}
+    : text_(std::make_shared<const Reading>(readingOf(text))), prepared_(currentPrepared()) {}
 
 void LocalEntityMatcher::prepare(const QStringList& names) {
-    for (const QString& name : names) (void)nameReading(name);
+    const std::shared_ptr<const PreparedNames> previous = currentPrepared();
+    // The names not read yet, once each; a workspace that changed by a record reads one.
+    QStringList fresh;
+    QSet<QString> seen;
+    seen.reserve(names.size());
+    for (const QString& name : names) {
+        if (seen.contains(name)) continue;
+        seen.insert(name);
+        if (!previous || !previous->readings.contains(name)) fresh.append(name);
+    }
+    std::vector<std::shared_ptr<const Reading>> made(std::size_t(fresh.size()));
+    // In parts on the program's pool (the calling worker takes a part too), so a large
+    // workspace is read within the moments between opening the Assistant and asking.
+    constexpr qsizetype kPart = 4096;
+    const qsizetype partCount =
+        std::clamp<qsizetype>(fresh.size() / kPart, 1, std::max(1, QThread::idealThreadCount() / 2));
+    QList<qsizetype> parts;
+    for (qsizetype i = 0; i < partCount; ++i) parts.append(i);
+    const auto readPart = [&](qsizetype part) {
+        const qsizetype from = fresh.size() * part / partCount;
+        const qsizetype to = fresh.size() * (part + 1) / partCount;
+        for (qsizetype i = from; i < to; ++i) made[std::size_t(i)] = cachedReading(fresh.at(i));
+    };
+    if (partCount == 1)
+        readPart(0);
+    else
+        QtConcurrent::blockingMap(workPool(), parts, readPart);
+
+    auto table = std::make_shared<PreparedNames>();
+    table->readings.reserve(seen.size());
+    for (qsizetype i = 0; i < fresh.size(); ++i) table->readings.insert(fresh.at(i), made[std::size_t(i)]);
+    if (previous)
+        for (auto it = previous->readings.cbegin(); it != previous->readings.cend(); ++it)
+            if (seen.contains(it.key())) table->readings.insert(it.key(), it.value());
+    {
+        std::lock_guard lock(preparedLock);
+        preparedTable = std::move(table);
+    }
+    // The table holds these readings now; the cache of names met one at a time keeps none.
+    clearReadingCache();
 }
 
 double LocalEntityMatcher::score(const QString& name) const {
     const Reading& t = *text_;
-    const std::shared_ptr<const Reading> nameRead = nameReading(name);
+    std::shared_ptr<const Reading> nameRead;
+    if (prepared_)
+        if (const auto found = prepared_->readings.constFind(name); found != prepared_->readings.cend())
+            nameRead = *found;
+    if (!nameRead) nameRead = cachedReading(name);
     const Reading& n = *nameRead;
     if (n.normalized.isEmpty()) return 0.0;
     if (t.normalized == n.normalized || t.normalized.contains(n.normalized)) return 1.0;

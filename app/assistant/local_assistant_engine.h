@@ -44,13 +44,18 @@ public:
     // The same value as LocalAssistantEngine::entitySimilarity(text, name). One matcher is
     // used by one thread at a time (it remembers the scores of the words it has seen).
     double score(const QString& name) const;
-    // Reads the names ahead (off the UI thread, say), so that scoring them later is cheap.
+    // Reads the names ahead (off the UI thread, say), so that scoring them later is cheap:
+    // their readings become one table that every matcher made afterwards reads without a
+    // lock. The table holds these names only; names of an earlier call that are not among
+    // them are let go.
     static void prepare(const QStringList& names);
 
     struct Reading;
+    struct PreparedNames;
 
 private:
     std::shared_ptr<const Reading> text_;
+    std::shared_ptr<const PreparedNames> prepared_;
     // By where the word's characters are: the words of kept names are shared, so a word is
     // found without reading it. The word is held, so its place cannot pass to another.
     struct WordScore {

@@ -8,6 +8,12 @@
 #include "state/background.h"
 
 #include <QGuiApplication>
+#include <QStringMatcher>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <utility>
 
 namespace rules = settingsrules;
 namespace ws = workspacescreens;
@@ -46,6 +52,8 @@ unsigned sourceBit(StorageSource source) { return 1u << unsigned(source); }
 
 // Inventories at least this large are indexed off the UI thread.
 constexpr qsizetype kIndexInBackground = 2000;
+// From this many files a whole pass of the search is shared with the pool.
+constexpr qsizetype kFilterInParts = 20000;
 
 bool canClear(const StoredFileInfo& file) {
     if (!file.libraryIds.isEmpty() || !file.downloadIds.isEmpty()) return true;
@@ -148,6 +156,7 @@ QCoro::Task<void> DataStorageSettingsPageState::runRefresh() {
         if (self->inventory_) releaseInBackground(std::move(*self->inventory_), std::move(self->index_));
         self->inventory_ = std::move(*read);
         self->index_ = std::move(*index);
+        self->filtered_ = {};
         self->refreshError_.clear();
         if (!self->selected_.isEmpty()) {
             QSet<QString> keys;
@@ -218,7 +227,8 @@ void DataStorageSettingsPageState::setFilter(const QString& source) {
 }
 
 void DataStorageSettingsPageState::refilter() {
-    visible_.clear();
+    const Filtered before = std::exchange(filtered_, Filtered{});
+    QList<int> narrowed = std::exchange(visible_, {});
     visibleClearable_ = false;
     if (!inventory_) return;
     const QString needle = search_.trimmed().toLower();
@@ -231,13 +241,54 @@ void DataStorageSettingsPageState::refilter() {
         if (!wanted) return;
     }
     const QList<StoredFileInfo>& files = inventory_->files;
-    for (qsizetype i = 0; i < index_.keys.size(); ++i) {
-        const FileKey& key = index_.keys[i];
-        if (wanted && !(key.sources & wanted)) continue;
-        if (!needle.isEmpty() && !key.text.contains(needle)) continue;
+    // Read through a const view: the keys may still share their data with the worker's copy,
+    // and a non-const look would copy them (on several threads at once, below).
+    const QList<FileKey>& keys = index_.keys;
+    const QStringMatcher matcher(needle);
+    const auto keep = [&](qsizetype i) {
+        const FileKey& key = keys[i];
+        if (wanted && !(key.sources & wanted)) return;
+        if (!needle.isEmpty() && matcher.indexIn(key.text) < 0) return;
         visible_.append(int(i));
         visibleClearable_ = visibleClearable_ || canClear(files[i]);
+    };
+    // Every file a longer search keeps, the shorter one kept too.
+    if (before.valid && before.wanted == wanted && needle.contains(before.needle)) {
+        for (int i : std::as_const(narrowed)) keep(i);
+    } else if (keys.size() < kFilterInParts) {
+        for (qsizetype i = 0; i < keys.size(); ++i) keep(i);
+    } else {
+        // A whole pass over a large Library is shared with the pool; this thread takes parts
+        // too, so it never waits for a worker that is busy elsewhere. The parts are joined in
+        // order.
+        struct Part {
+            qsizetype from = 0, to = 0;
+            QList<int> kept;
+            bool clearable = false;
+        };
+        const qsizetype count = keys.size();
+        const qsizetype partCount = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 16);
+        QList<Part> parts(partCount);
+        for (qsizetype p = 0; p < partCount; ++p) {
+            parts[p].from = count * p / partCount;
+            parts[p].to = count * (p + 1) / partCount;
+        }
+        QtConcurrent::blockingMap(workPool(), parts, [&](Part& part) {
+            const QStringMatcher own(needle);
+            for (qsizetype i = part.from; i < part.to; ++i) {
+                const FileKey& key = keys[i];
+                if (wanted && !(key.sources & wanted)) continue;
+                if (!needle.isEmpty() && own.indexIn(key.text) < 0) continue;
+                part.kept.append(int(i));
+                part.clearable = part.clearable || canClear(files[i]);
+            }
+        });
+        for (const Part& part : std::as_const(parts)) {
+            visible_.append(part.kept);
+            visibleClearable_ = visibleClearable_ || part.clearable;
+        }
     }
+    filtered_ = {true, needle, wanted};
 }
 
 QList<const StoredFileInfo*> DataStorageSettingsPageState::visibleFiles() const {

@@ -159,6 +159,14 @@ private:
     std::optional<StorageInventory> inventory_;
     Index index_;
     QList<int> visible_;  // positions in inventory_->files
+    // What `visible_` was filtered by, so a search that only grows (a key typed at its end)
+    // looks again only at the files the shorter one kept.
+    struct Filtered {
+        bool valid = false;
+        QString needle;
+        unsigned wanted = 0;
+    };
+    Filtered filtered_;
     bool visibleClearable_ = false;
     QString refreshError_;
     bool loading_ = false;

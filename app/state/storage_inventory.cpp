@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 using namespace storage_files;
 
@@ -120,7 +121,19 @@ void markUnindexedStorageFiles(QList<StoredFileInfo>& files, const QSet<QString>
         file.unindexed = file.managed && file.sources.contains(StorageSource::library) &&
                          !libraryPathKeys.contains(file.key);
     }
-    std::sort(files.begin(), files.end(), [](const StoredFileInfo& a, const StoredFileInfo& b) {
-        return a.name.toLower() < b.name.toLower();
-    });
+    // Each name is lower-cased once, not at every comparison, and the records move once: a
+    // Library of 100,000 files sorted by its names' lower-cased copies made seconds of copies.
+    struct Place {
+        QString name;
+        qsizetype at;
+    };
+    std::vector<Place> order;
+    order.reserve(std::size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) order.push_back({files[i].name.toLower(), i});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Place& a, const Place& b) { return a.name < b.name; });
+    QList<StoredFileInfo> sorted;
+    sorted.reserve(files.size());
+    for (const Place& place : order) sorted.append(std::move(files[place.at]));
+    files = std::move(sorted);
 }

@@ -404,13 +404,9 @@ QCoro::Task<QString> VimraStorageState::restoreStorageRecovery(QString id) {
 // ---- Storage inventory and clean-up ----------------------------------------------------------
 
 QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
+    // The references after the Library's, whose are listed on the worker (first, as they
+    // are registered first).
     QList<StorageReference> references;
-    for (const LibraryItem& item : core_.state().libraryItems()) {
-        if (item.isFolder()) continue;
-        const bool shared = item.collection == u"shared";
-        references.append({item.name, item.path, StorageSource::library, item.id,
-                           shared ? std::nullopt : std::optional<QString>(item.id), std::nullopt, item.size});
-    }
     const auto addAttachments = [&references](const QList<AssistantChatMessage>& messages) {
         for (const AssistantChatMessage& message : messages) {
             for (const AssistantAttachment& attachment : message.attachments) {
@@ -439,14 +435,28 @@ QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
 
     const QString library = core_.state().libraryRoot();
     const QString teamRoot = teamDocumentRoot();
-    auto scanning = offThread(
-        [references, library, teamRoot] { return scanStorageFiles(references, library, teamRoot); });
+    // The files are told apart from the Library's records and sorted on the worker too: at
+    // 100,000 files either takes far longer than a frame.
+    auto scanning = offThread([references = std::move(references), library, teamRoot,
+                               items = core_.state().libraryItems()] {
+        QList<StorageReference> all;
+        all.reserve(items.size() + references.size());
+        for (const LibraryItem& item : items) {
+            if (item.isFolder()) continue;
+            const bool shared = item.collection == u"shared";
+            all.append({item.name, item.path, StorageSource::library, item.id,
+                        shared ? std::nullopt : std::optional<QString>(item.id), std::nullopt, item.size});
+        }
+        all.append(references);
+        StorageFileScan scan = scanStorageFiles(all, library, teamRoot);
+        QSet<QString> libraryKeys;
+        libraryKeys.reserve(items.size());
+        for (const LibraryItem& item : items)
+            if (item.path) libraryKeys.insert(storagePathKey(*item.path));
+        markUnindexedStorageFiles(scan.files, libraryKeys);
+        return scan;
+    });
     StorageFileScan scan = co_await scanning;
-    QSet<QString> libraryKeys;
-    for (const LibraryItem& item : core_.state().libraryItems()) {
-        if (item.path) libraryKeys.insert(storagePathKey(*item.path));
-    }
-    markUnindexedStorageFiles(scan.files, libraryKeys);
 
     StorageInventory inventory;
     auto vault = recoveryRepository();
@@ -455,7 +465,7 @@ QCoro::Task<StorageInventory> VimraStorageState::readStorageInventory() {
     inventory.notices = scan.notices + vault->warnings();
     if (const auto notice = storageNotice()) inventory.notices << *notice;
     inventory.notices.removeDuplicates();
-    inventory.files = scan.files;
+    inventory.files = std::move(scan.files);
     inventory.workspaceBytes = core_.store() ? core_.store()->utf8Size(PreferenceKeys::state).value_or(0) : 0;
     inventory.libraryRootPath = library;
     co_return inventory;

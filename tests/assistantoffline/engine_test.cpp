@@ -237,6 +237,32 @@ TEST(LocalAssistantEngine, EntitySimilarityScoresNames) {
     EXPECT_NEAR(E::entitySimilarity(q("update the inspectoin"), q("Fire Door Inspection")), 0.28, 0.02);
 }
 
+// Names read ahead into the shared table score as names read when they are met, a name
+// that a later table left out included, and a table of many names (read in parts across the
+// pool) holds each of them.
+TEST(LocalAssistantEngine, NamesReadAheadScoreAsNamesReadWhenMet) {
+    const QStringList texts = {"move the fire door inspection to friday", "update the inspectoin",
+                               "the boilr servise job", "who is on the lead surveyor"};
+    QStringList names = {"Fire Door Inspection", "Boiler service", "Lead Surveyor", "Art", ""};
+    for (int i = 0; i < 9000; ++i) names << QStringLiteral("Boiler service, block %1").arg(i);
+    const auto scores = [&] {
+        QList<double> out;
+        for (const QString& text : texts) {
+            const LocalEntityMatcher matcher(text);
+            for (const QString& name : names) out << matcher.score(name);
+        }
+        return out;
+    };
+    const QList<double> met = scores();
+    LocalEntityMatcher::prepare(names);
+    EXPECT_EQ(scores(), met);
+    // A later workspace without the first names: they are read again when met.
+    LocalEntityMatcher::prepare(names.mid(3));
+    EXPECT_EQ(scores(), met);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        EXPECT_DOUBLE_EQ(met[i * names.size()], E::entitySimilarity(texts[i], names[0])) << i;
+}
+
 TEST(LocalAssistantEngine, InferClueTakesTheFirstRow) {
     const std::pair<const char*, const char*> cases[] = {
         {"who should do it", "team_assign_work"},

@@ -353,3 +353,42 @@ TEST_F(DataStorageView, ALargeInventoryIsSearchedAndFilteredLikeASmallOne) {
         EXPECT_EQ(storage->canSelectClearable(), c.shown > 0) << c.search << " / " << c.filter;
     }
 }
+
+// A search typed a key at a time looks again only at what the shorter search kept, and a
+// whole pass over a large Library is shared out in parts; either must show what one plain
+// pass shows, in order, after a rescan brings files at other places and after a key is
+// taken back.
+TEST_F(DataStorageView, ASearchTypedKeyByKeyShowsWhatTheWholeSearchShows) {
+    open("storage-files");
+    scanWith([]() -> QCoro::Task<StorageInventory> { co_return inventoryOf(24000); });
+    const QString typed = QStringLiteral("file-12");
+    const int expected[] = {24000, 24000, 24000, 24000, 24000, 11000, 1100};
+    for (qsizetype n = 1; n <= typed.size(); ++n) {
+        storage->setSearch(typed.left(n));
+        EXPECT_EQ(storage->visibleCount(), expected[n - 1]) << typed.left(n).toStdString();
+    }
+    EXPECT_EQ(storage->files()->rows().first().id, "/library/file-1200.pdf");
+    // A rescan while the search stays, whose files stand at other places: the search runs
+    // over the new files, not over the places the last one kept.
+    scanWith([]() -> QCoro::Task<StorageInventory> {
+        StorageInventory inventory = inventoryOf(200, QStringLiteral("other"));
+        inventory.files.append(inventoryOf(24000).files);
+        co_return inventory;
+    });
+    EXPECT_EQ(storage->visibleCount(), 1100);
+    storage->setSearch(QStringLiteral("file-123"));
+    EXPECT_EQ(storage->visibleCount(), 110);
+    EXPECT_EQ(storage->files()->rows().first().id, "/library/file-1230.pdf");
+    EXPECT_EQ(storage->files()->rows().at(10).id, "/library/file-12300.pdf");
+    // Shorter again, then another word: every file is looked at again.
+    storage->setSearch(QStringLiteral("file-1"));
+    EXPECT_EQ(storage->visibleCount(), 11000);
+    storage->setSearch(QStringLiteral("other-01"));
+    EXPECT_EQ(storage->visibleCount(), 100);
+    EXPECT_EQ(storage->files()->rows().first().id, "/library/other-0100.pdf");
+    // A filter change narrows from every file too.
+    storage->setFilter(QStringLiteral("teams"));
+    EXPECT_EQ(storage->visibleCount(), 0);
+    storage->setFilter(QString());
+    EXPECT_EQ(storage->visibleCount(), 100);
+}
