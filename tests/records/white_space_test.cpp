@@ -7,6 +7,7 @@
 #include "records/white_space.h"
 #include "shell/dashboard/home_screen_state.h"
 #include "shell/kit/label_helpers.h"
+#include "state/app_state.h"
 #include "teams/team_chat_rules.h"
 
 namespace {
