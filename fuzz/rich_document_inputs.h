@@ -56,6 +56,7 @@ inline RichDocumentProblem checkPlain(const QString& plain) {
     return {};
 }
 
+// The tree is parsed once and read by every check, the plain-text reader's included.
 inline RichDocumentProblem checkHtml(const QString& html) {
     const auto tree = parseHtmlFragment(html);
     if (!tree || !tree->isElement(u"div")) return "the fragment's root is not a div";
@@ -66,7 +67,7 @@ inline RichDocumentProblem checkHtml(const QString& html) {
         if (!row->isElement(u"tr")) return "a row look-up found another element";
     if (const HtmlNode* picture = tree->firstDescendant(u"img"); picture && !picture->isElement(u"img"))
         return "a picture look-up found another element";
-    return checkPlain(richDocumentPlain(html));
+    return checkPlain(richDocumentPlain(*tree));
 }
 
 inline RichDocumentProblem richDocumentInput(const std::uint8_t* data, std::size_t size) {

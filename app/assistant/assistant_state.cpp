@@ -6,6 +6,7 @@
 #include "records/record_ids.h"
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
+#include "records/white_space.h"
 
 #include <QTimer>
 
@@ -42,13 +43,10 @@ QString AssistantState::assistantConversationTitle(const QList<AssistantChatMess
     if (first == messages.cend()) return QStringLiteral("New conversation");
 
     static const QRegularExpression otherCharacters(QStringLiteral("[^A-Za-z0-9&+.\\-]+"));
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     static const QRegularExpression greeting(
         QStringLiteral("^(hi|hello|hey|hiya|good morning|good afternoon|good evening)[.! ]*$"));
-    const QString cleaned = QString(first->body)
-                                .replace(otherCharacters, QStringLiteral(" "))
-                                .replace(whiteSpace, QStringLiteral(" "))
-                                .trimmed();
+    const QString cleaned =
+        collapseWhiteSpace(QString(first->body).replace(otherCharacters, QStringLiteral(" ")));
     if (cleaned.isEmpty() || greeting.match(cleaned.toLower()).hasMatch())
         return QStringLiteral("General Chat");
 

@@ -16,7 +16,16 @@ QString pieceText(const GumboStringPiece& piece) {
 }
 
 QString tagName(const GumboElement& element) {
-    if (element.tag != GUMBO_TAG_UNKNOWN) return QString::fromLatin1(gumbo_normalized_tagname(element.tag));
+    // One shared name per known tag, so the thousands of elements of a long document do not
+    // each make their own copy.
+    static const QList<QString> known = [] {
+        QList<QString> names;
+        for (int tag = 0; tag < GUMBO_TAG_LAST; ++tag)
+            names.append(QString::fromLatin1(gumbo_normalized_tagname(static_cast<GumboTag>(tag))));
+        return names;
+    }();
+    if (element.tag != GUMBO_TAG_UNKNOWN && element.tag >= 0 && element.tag < known.size())
+        return known[element.tag];
     GumboStringPiece original = element.original_tag;
     gumbo_tag_from_original_text(&original);
     return pieceText(original).toLower();
@@ -129,10 +138,21 @@ void HtmlNode::setAttribute(const QString& name, const QString& value) {
 }
 
 bool HtmlNode::hasClass(QStringView name) const {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
+    // Class names are separated by ASCII white space, as HTML defines them; read in place,
+    // without a pattern or a list.
+    const auto asciiSpace = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+    };
     const QString classes = attribute(u"class");
-    for (const QString& part : classes.split(space, Qt::SkipEmptyParts))
-        if (part == name) return true;
+    const QStringView all(classes);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        while (start < all.size() && asciiSpace(all[start])) ++start;
+        qsizetype end = start;
+        while (end < all.size() && !asciiSpace(all[end])) ++end;
+        if (end > start && all.sliced(start, end - start) == name) return true;
+        start = end;
+    }
     return false;
 }
 

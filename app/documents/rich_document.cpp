@@ -137,10 +137,11 @@ QCoro::Task<QString> legacyDocumentHtml(QString plainText, QString libraryFolder
     co_return out;
 }
 
-QString richDocumentPlain(const QString& html) {
-    const auto root = parseHtmlFragment(html);
+QString richDocumentPlain(const QString& html) { return richDocumentPlain(*parseHtmlFragment(html)); }
+
+QString richDocumentPlain(const HtmlNode& root) {
     QString out;
-    for (const auto& child : root->children) appendPlain(*child, out);
+    for (const auto& child : root.children) appendPlain(*child, out);
     out.remove(QChar(0x200B));
     return normaliseDocumentPlain(out);
 }

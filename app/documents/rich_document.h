@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+struct HtmlNode;
+
 // The largest picture file that older documents inline, and that the editor accepts.
 inline constexpr qint64 kRichDocumentImageLimit = 15 * 1024 * 1024;
 
@@ -28,6 +30,8 @@ QCoro::Task<QString> legacyDocumentHtml(QString plainText, QString libraryFolder
 
 // The plain text of editor HTML, as the editor page computes it.
 QString richDocumentPlain(const QString& html);
+// The same of a fragment already parsed (by parseHtmlFragment).
+QString richDocumentPlain(const HtmlNode& root);
 
 namespace rich_document_detail {
 // Line ends as LF, no-break spaces as spaces, no trailing white space.

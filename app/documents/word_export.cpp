@@ -1,4 +1,5 @@
 #include "documents/word_export.h"
+#include "records/white_space.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -349,8 +350,7 @@ QString buildWordDocument(const QString& title, const QString& text, const WordE
 
 QString wordExportFileName(const QString& title) {
     static const QRegularExpression forbidden(QStringLiteral(R"([\\/:*?"<>|])"));
-    static const QRegularExpression spaces(QStringLiteral(R"(\s+)"));
-    QString name = QString(title).remove(forbidden).trimmed().replace(spaces, QStringLiteral(" "));
+    QString name = collapseWhiteSpace(QString(title).remove(forbidden));
     if (name.isEmpty()) name = QStringLiteral("Brelt document");
     return name + QStringLiteral(".doc");
 }

@@ -31,6 +31,15 @@ const QString kRelationshipTypes =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 const QString kPictureNamespace = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
 
+// The package's parts are deflated. A fuzzing build stores them instead: it tests the writer,
+// not zlib, and the compressor's set-up of a few hundred kilobytes for every part would be
+// most of each input's time under the sanitizers.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int kZipMethod = 0;
+#else
+constexpr int kZipMethod = Z_DEFLATED;
+#endif
+
 constexpr double kEmuPerMm = 36000;
 constexpr double kEmuPerPixel = 9525;
 constexpr double kEmuPerTwip = 635;
@@ -463,7 +472,8 @@ QByteArray WordWriter::zip(const QList<QPair<QString, QByteArray>>& entries) {
             QuaZipNewInfo info(name);
             info.dateTime = stamp;
             QuaZipFile entry(&archive);
-            if (!entry.open(QIODevice::WriteOnly, info) || entry.write(content) != content.size())
+            if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, kZipMethod) ||
+                entry.write(content) != content.size())
                 throw FormatError(failed);
             entry.close();
             if (entry.getZipError() != 0) throw FormatError(failed);

@@ -1,6 +1,7 @@
 #include "inbox/inbox_page_labels.h"
 
 #include "shell/kit/label_helpers.h"
+#include "records/white_space.h"
 
 #include <QRegularExpression>
 
@@ -152,20 +153,7 @@ QString inboxCardContext(const QString& kindLabel, const QString& senderName, co
 }
 
 QString inboxCardSummary(const QString& displayBody, int linkCount) {
-    // Every Unicode white space counts (no-break, ideographic, line and paragraph
-    // separators), not only the ASCII blanks a plain pattern knows.
-    QString summary;
-    summary.reserve(displayBody.size());
-    bool blank = false;
-    for (const QChar c : displayBody) {
-        if (c.isSpace()) {
-            blank = true;
-            continue;
-        }
-        if (blank && !summary.isEmpty()) summary += u' ';
-        blank = false;
-        summary += c;
-    }
+    const QString summary = collapseWhiteSpace(displayBody);
     if (!summary.isEmpty()) return summary;
     return linkCount > 0 ? QStringLiteral("Shared links attached.")
                          : QStringLiteral("No additional message.");

@@ -7,6 +7,7 @@
 #include "records/errors.h"
 #include "shell/kit/label_helpers.h"
 #include "state/app_state.h"
+#include "records/white_space.h"
 
 #include <QRegularExpression>
 
@@ -40,10 +41,7 @@ JobStatusPillStyle jobStatusPillStyle(const QString& status, bool dark) {
 
 QColor jobCompletionGreen(bool dark) { return dark ? QColor(0xFF81C99Au) : QColor(0xFF2F754Bu); }
 
-int jobDocumentWordCount(const QString& body) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return static_cast<int>(body.split(space, Qt::SkipEmptyParts).size());
-}
+int jobDocumentWordCount(const QString& body) { return static_cast<int>(whiteSpaceWords(body).size()); }
 
 QVariantList jobAuditRows(const JobItem& job) {
     QVariantList rows;

@@ -2,6 +2,7 @@
 
 #include "records/errors.h"
 #include "shell/kit/label_helpers.h"
+#include "records/white_space.h"
 
 #include <QRegularExpression>
 
@@ -116,8 +117,7 @@ QString friendlyError(std::exception_ptr error) {
 }
 
 QString initials(const QString& name) {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QStringList words = name.trimmed().split(whitespace, Qt::SkipEmptyParts);
+    const QStringList words = whiteSpaceWords(name);
     QString out;
     for (qsizetype i = 0; i < words.size() && i < 2; ++i) {
         const QString& word = words[i];

@@ -691,6 +691,14 @@ std::optional<bool> PreferenceStore::getBool(const QString& key) const {
 
 bool PreferenceStore::contains(const QString& key) const { return copy_->find(key) != nullptr; }
 
+std::optional<QByteArray> PreferenceStore::nonTextJson(const QString& key) const {
+    const auto* found = copy_->find(key);
+    if (!found) return std::nullopt;
+    if (const auto* flag = std::get_if<bool>(found)) return *flag ? QByteArray("true") : QByteArray("false");
+    if (const auto* other = std::get_if<PreferenceFileCopy::OtherJson>(found)) return other->json;
+    return std::nullopt;
+}
+
 QCoro::Task<void> PreferenceStore::set(const std::vector<Entry>& entries) {
     for (const Entry& entry : entries) {
         if (const auto* text = std::get_if<QString>(&entry.value))

@@ -60,6 +60,10 @@ public:
     std::optional<qint64> utf8Size(const QString& key) const;
     std::optional<bool> getBool(const QString& key) const;
     bool contains(const QString& key) const;
+    // The JSON form of a value that is present but is not text (a boolean, a number, null, an
+    // object or a list), so that a reader that wants text can keep it aside as unreadable;
+    // nothing for text or a missing key.
+    std::optional<QByteArray> nonTextJson(const QString& key) const;
 
     // Each change is in the shared copy at once; the returned task completes when a rewrite
     // that holds it is on disk. It fails with a FileSystemError whose message is the

@@ -117,8 +117,11 @@ QCoro::Task<void> PellivaneState::initialise() {
     const std::optional<QString> folder = store_->getString(PreferenceKeys::libraryFolder);
     library_->setLibraryFolder(folder && !folder->isEmpty() ? folder : std::nullopt);
 
+    // A stored value that is there but is not text (an object, a number, a flag, null) is as
+    // unreadable as damaged text and is kept aside the same way: read as none, the next write
+    // would replace it unseen.
     const std::optional<QByteArray> profileText = store_->getUtf8(PreferenceKeys::profile);
-    const bool snapshotStored = store_->utf8Size(PreferenceKeys::state).has_value();
+    const bool snapshotStored = store_->contains(PreferenceKeys::state);
     (void)store_->getBool(PreferenceKeys::authenticated);
     const DataProtection protection = workspaceDataProtection(*store_);
     QString sessionToken;
@@ -145,6 +148,8 @@ QCoro::Task<void> PellivaneState::initialise() {
         } catch (const std::exception&) {
             unkeptTexts_.append({Step::Profile, *profileText});
         }
+    } else if (const std::optional<QByteArray> other = store_->nonTextJson(PreferenceKeys::profile)) {
+        unkeptTexts_.append({Step::Profile, *other});
     }
 
     if (!snapshotStored) {
@@ -154,8 +159,9 @@ QCoro::Task<void> PellivaneState::initialise() {
             adoptStoredWorkspace(*stored);
         } catch (const std::exception&) {
             // Read whole only now, to be kept aside.
-            unkeptTexts_.append(
-                {Step::Snapshot, store_->getUtf8(PreferenceKeys::state).value_or(QByteArray())});
+            std::optional<QByteArray> text = store_->getUtf8(PreferenceKeys::state);
+            if (!text) text = store_->nonTextJson(PreferenceKeys::state);
+            unkeptTexts_.append({Step::Snapshot, text.value_or(QByteArray())});
             prepareFreshWorkspace();
         }
     }

@@ -1,6 +1,7 @@
 #include "teams/team_avatars.h"
 
 #include "records/account_key.h"
+#include "records/white_space.h"
 
 #include <algorithm>
 
@@ -13,11 +14,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QStringList words(const QString& text) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return text.trimmed().split(space, Qt::SkipEmptyParts);
-}
 
 QString firstLetters(const QStringList& parts) {
     QString out;
@@ -32,7 +28,7 @@ QString firstLetters(const QStringList& parts) {
 }  // namespace
 
 QString teamInitials(const QString& name) {
-    const QString out = firstLetters(words(name));
+    const QString out = firstLetters(whiteSpaceWords(name));
     return out.isEmpty() ? QStringLiteral("T") : out;
 }
 
@@ -45,7 +41,9 @@ QString memberDisplayName(const TeamMember& member) {
     return QStringLiteral("Team member");
 }
 
-QString memberInitials(const TeamMember& member) { return firstLetters(words(memberDisplayName(member))); }
+QString memberInitials(const TeamMember& member) {
+    return firstLetters(whiteSpaceWords(memberDisplayName(member)));
+}
 
 std::optional<TeamAvatarSource> teamMemberAvatarSource(const TeamMember& member,
                                                        const AccountProfile& profile) {

@@ -3,6 +3,7 @@
 #include "records/account_key.h"
 #include "records/record_ids.h"
 #include "teams/team_access_policy.h"
+#include "records/white_space.h"
 
 #include <algorithm>
 
@@ -48,8 +49,7 @@ QString shownText(const QString& body) {
 }
 
 QString previewLine(const TeamMessage& message) {
-    const QString sender = message.sender.trimmed();
-    const QString firstWord = sender.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    const QString firstWord = whiteSpaceWords(message.sender).value(0);
     return firstWord + QStringLiteral(": ") +
            QString(message.body).replace(referencePattern(), QStringLiteral("Attachment"));
 }

@@ -11,6 +11,7 @@
 #include "state/app_state.h"
 #include "support/coro.h"
 #include "support/state_seed.h"
+#include "support/test_helpers.h"
 
 #include <QUrl>
 
@@ -24,15 +25,7 @@ namespace {
 
 const QString kSignedOut = QStringLiteral("Sign in and finish any workspace reset before connecting.");
 
-template <typename F>
-QString errorOf(F&& run) {
-    try {
-        run();
-    } catch (const BreltError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
+using brelt::test::errorOf;
 
 QString codeOf(const char* json, bool withPadding = false) {
     QByteArray::Base64Options options = QByteArray::Base64UrlEncoding;
@@ -114,7 +107,7 @@ TEST_F(ContactInvitationRules, PastedCodesAreReadInEveryFormAndRefusedWithTheirS
          "This invitation was sent to chen@example.com."},
         {"no token", codeOf(R"({"id":"c","kind":"contact"})"), "That invitation is incomplete."},
         {"empty id", codeOf(R"({"id":"","token":"t","kind":"contact"})"), "That invitation is incomplete."},
-        {"joined already", codeOf(R"({"id":"contact-2","token":"t","kind":"contact"})"), "(no error)"},
+        {"joined already", codeOf(R"({"id":"contact-2","token":"t","kind":"contact"})"), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { await(invitations().joinContact(c.text)); }), c.error) << c.what;

@@ -20,6 +20,7 @@
 #include "support/state_seed.h"
 #include "teams/team_life_cycle.h"
 #include "support/two_accounts.h"
+#include "support/test_helpers.h"
 
 using brelt::test::await;
 using brelt::test::TwoAccounts;
@@ -28,15 +29,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-template <typename F>
-QString errorOf(F&& run) {
-    try {
-        run();
-    } catch (const BreltError& error) {
-        return error.message();
-    }
-    return {};
-}
+using brelt::test::errorOf;
 
 const JobItem* sharedJob(PellivaneState& state, const QString& sharedId) {
     for (const JobItem& job : state.jobs())

@@ -22,6 +22,7 @@
 #include "support/coro.h"
 #include "support/state_seed.h"
 #include "support/two_accounts.h"
+#include "support/test_helpers.h"
 
 using brelt::test::await;
 using brelt::test::ServiceProcess;
@@ -32,15 +33,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace {
 
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        await(std::forward<Task>(task));
-    } catch (const BreltError& e) {
-        return e.message();
-    }
-    return {};
-}
+using brelt::test::failureOf;
 
 QStringList bodies(const QList<TeamMessage>& thread) {
     QStringList out;

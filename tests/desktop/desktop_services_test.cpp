@@ -12,6 +12,7 @@
 #include "records/errors.h"
 #include "shell/desktop_channel.h"
 #include "support/coro.h"
+#include "support/test_helpers.h"
 #include "shell/desktop_services.h"
 #include "teams/team_file_picker.h"
 
@@ -50,15 +51,7 @@ protected:
     QList<Call> calls;
 };
 
-template <typename T>
-QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const BreltError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
-}
+using brelt::test::failureOf;
 
 TEST_F(AppDesktopChannel, PickedPathsKeepTheirTextAndGetTheirLastSegmentAsName) {
     hostReplies(QStringList{QStringLiteral("C:\\Data/team\\notes.pdf"), QStringLiteral("   "),

@@ -7,6 +7,7 @@
 #include "records/errors.h"
 #include "state/workspace_preferences.h"
 #include "support/coro.h"
+#include "support/test_helpers.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -24,15 +25,7 @@ namespace {
 const RecordTime kNow = RecordTime::fromLocal(2025, 3, 5, 9, 30);
 const QString kMarek = QStringLiteral("marek@example.com");
 
-template <typename F>
-QString errorOf(F&& run) {
-    try {
-        run();
-    } catch (const BreltError& error) {
-        return error.message();
-    }
-    return {};
-}
+using brelt::test::errorOf;
 
 class LocalMessages : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "support/state_seed.h"
 #include "support/two_accounts.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 #include "teams/team_access_state.h"
 #include "teams/team_codes.h"
 #include "teams/team_life_cycle.h"
@@ -33,15 +34,7 @@ namespace json = boost::json;
 
 namespace {
 
-template <typename F>
-QString errorOf(F&& run) {
-    try {
-        run();
-    } catch (const BreltError& error) {
-        return error.message();
-    }
-    return {};
-}
+using brelt::test::errorOf;
 
 // Waits until the state's background team work (registration, join, pushes) has ended.
 bool settled(PellivaneState& state) {

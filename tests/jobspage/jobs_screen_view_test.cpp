@@ -86,10 +86,10 @@ protected:
         window->waitForFrame();
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
-    QQuickItem* need(const QString& name) { return window->needPresent(name); }
+    QQuickItem* needPresent(const QString& name) { return window->needPresent(name); }
     void click(const QString& name) { window->click(window->need(name)); }
     QString text(const QString& name) {
-        QQuickItem* item = need(name);
+        QQuickItem* item = needPresent(name);
         return item ? item->property("text").toString() : QString();
     }
     // The label of a workspace tab: its name and count.
@@ -129,7 +129,7 @@ TEST_F(JobsScreenView, TabCountsStayWhileChipsAndSearchNarrowTheListAndAClaimedT
     EXPECT_EQ(tabText("personal"), "My Jobs  3");
     click("jobsChip-all");
 
-    need("jobsSearch")->forceActiveFocus();
+    needPresent("jobsSearch")->forceActiveFocus();
     window->type("  SEALS ");
     EXPECT_EQ(page->listedIds(), QStringList{"self-open"});
     EXPECT_EQ(tabText("personal"), "My Jobs  3");
@@ -145,7 +145,7 @@ TEST_F(JobsScreenView, TabCountsStayWhileChipsAndSearchNarrowTheListAndAClaimedT
 
     // The team tab lists the claimed job too; changing tab clears the search and keeps the chip.
     click("jobsChip-active");
-    need("jobsSearch")->forceActiveFocus();
+    needPresent("jobsSearch")->forceActiveFocus();
     window->type("scaffold");
     click("jobsTab-team");
     EXPECT_EQ(page->searchText(), "");
@@ -181,7 +181,7 @@ TEST_F(JobsScreenView, SortMenuAndTheOverdueChip) {
 TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
     seed({job("a", "Asbestos survey"), job("b", "Boiler service")});
     open(999);
-    EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
+    EXPECT_FALSE(needPresent("jobsInspectorSlot")->isVisible());
     click("jobsRow-b");
     EXPECT_EQ(text("jobRecordTitle"), "Boiler service");
     QTest::keyClick(window->window(), Qt::Key_Escape);
@@ -189,7 +189,7 @@ TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
     EXPECT_EQ(find("jobRecordTitle"), nullptr);
 
     window->resize(1000, 900);
-    EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
+    EXPECT_TRUE(needPresent("jobsInspectorSlot")->isVisible());
     click("jobsRow-b");
     settle();
     EXPECT_EQ(find("jobRecordTitle"), nullptr);
@@ -197,7 +197,7 @@ TEST_F(JobsScreenView, From1000PixelsARowTapSelectsInsteadOfOpeningTheRecord) {
     EXPECT_EQ(text("jobInspectorTitle"), "Boiler service");
 
     // Filtered out, the selection gives way to the first listed job and comes back after.
-    need("jobsSearch")->forceActiveFocus();
+    needPresent("jobsSearch")->forceActiveFocus();
     window->type("asbestos");
     EXPECT_EQ(text("jobInspectorTitle"), "Asbestos survey");
     click("jobsSearch");
@@ -214,14 +214,14 @@ TEST_F(JobsScreenView, EmptyWorkspaceOffersToCreateAJobInOnePane) {
     settle();
     EXPECT_EQ(find("contact-connect-cancel"), nullptr);
     EXPECT_EQ(page->workspaceTab(), "personal");
-    EXPECT_FALSE(need("jobsInspectorSlot")->isVisible());
+    EXPECT_FALSE(needPresent("jobsInspectorSlot")->isVisible());
     click("jobsEmptyAction");
-    EXPECT_NE(need("jobEditorName"), nullptr);
+    EXPECT_NE(needPresent("jobEditorName"), nullptr);
     QTest::keyClick(window->window(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(find("jobEditorName"), nullptr);
     click("jobsNewJob");
-    EXPECT_NE(need("jobEditorName"), nullptr);
+    EXPECT_NE(needPresent("jobEditorName"), nullptr);
 }
 
 TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
@@ -242,20 +242,20 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
 
     // Completing a personal job signs it off at once.
     click("jobPrimaryAction");
-    need("completeJobNote")->forceActiveFocus();
+    needPresent("completeJobNote")->forceActiveFocus();
     window->type("Rungs and feet checked");
     click("completeJobConfirm");
     // The dialog stays while the completion is stored, then closes.
     window->waitPopupsClosed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return state.jobs()[0].status == "archived"; }));
     EXPECT_EQ(state.jobs()[0].approvalStatus, "approved");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return need("jobWorkflowComplete")->isVisible(); }));
-    EXPECT_FALSE(need("jobPrimaryAction")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return needPresent("jobWorkflowComplete")->isVisible(); }));
+    EXPECT_FALSE(needPresent("jobPrimaryAction")->isVisible());
     EXPECT_EQ(text("jobStep-signoffTitle"), "Signed off");
-    EXPECT_TRUE(need("jobOpenFinalRecord")->isVisible());
-    EXPECT_FALSE(need("jobExportWord")->isVisible());
+    EXPECT_TRUE(needPresent("jobOpenFinalRecord")->isVisible());
+    EXPECT_FALSE(needPresent("jobExportWord")->isVisible());
     click("jobInspectorTab-activity");
-    EXPECT_TRUE(need("jobAuditRow-0")->isVisible());
+    EXPECT_TRUE(needPresent("jobAuditRow-0")->isVisible());
 
     page->selectJob("form");
     BRELT_WAIT_EQ(text("jobPrimaryAction"), "Complete form");
@@ -269,7 +269,7 @@ TEST_F(JobsScreenView, APlainJobStartsAndItsFormJobAsksForTheForm) {
     click("jobPrimaryAction");
     const JobTemplate tpl = formTemplate();
     const QString key = jobFieldKey(tpl, tpl.sections[0].fields[0], tpl.sections[0]);
-    need("jobFieldText-" + key)->forceActiveFocus();
+    needPresent("jobFieldText-" + key)->forceActiveFocus();
     window->type("Falling objects");
     click("jobFormDone");
     settle();
@@ -299,14 +299,14 @@ TEST_F(JobsScreenView, DeletingAJobFromItsOptionsAsksThenDeletes) {
 TEST_F(JobsScreenView, LargeTextNeedsA1250PixelWindowForTwoPanes) {
     seed({job("a", "Asbestos survey")});
     open(1249);
-    EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
+    EXPECT_TRUE(needPresent("jobsInspectorSlot")->isVisible());
     // The theme exists once the screen's module is loaded.
     auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     theme->setUserTextScale(1.4);  // 14-point text at 19.6 points
-    BRELT_WAIT_UNTIL(!need("jobsInspectorSlot")->isVisible());
+    BRELT_WAIT_UNTIL(!needPresent("jobsInspectorSlot")->isVisible());
     window->resize(1250, 900);
-    EXPECT_TRUE(need("jobsInspectorSlot")->isVisible());
+    EXPECT_TRUE(needPresent("jobsInspectorSlot")->isVisible());
 }
 
 TEST_F(JobsScreenView, DocumentFromFormWritesOnlyWhenTheNewestCopyHasNone) {
@@ -320,7 +320,7 @@ TEST_F(JobsScreenView, DocumentFromFormWritesOnlyWhenTheNewestCopyHasNone) {
     seed({filled, empty}, {tpl});
     open(1400, 1000);
     page->selectJob("filled");
-    BRELT_WAIT_UNTIL(need("jobDocumentFromForm")->isVisible());
+    BRELT_WAIT_UNTIL(needPresent("jobDocumentFromForm")->isVisible());
     EXPECT_EQ(text("jobPrimaryAction"), "Submit for sign-off");
 
     // Missing answers send the user to the form instead.
@@ -353,7 +353,7 @@ TEST_F(JobsScreenView, ChangesRequestedOffersResubmitInTheErrorColour) {
     open(1400, 1000);
     click("jobsTab-received");
     EXPECT_EQ(text("jobPrimaryAction"), "Resubmit for sign-off");
-    QQuickItem* title = need("jobStep-signoffTitle");
+    QQuickItem* title = needPresent("jobStep-signoffTitle");
     EXPECT_EQ(title->property("text").toString(), "Changes requested");
     auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     EXPECT_EQ(title->property("color").value<QColor>(), theme->error());
@@ -396,7 +396,7 @@ TEST_F(JobsScreenView, OneJobChangeUpdatesItsRowThroughTheDiff) {
             j.status = "active";
         }
     StateSeed::load(state, {{"jobs", seedRecords(next)}}, Change::Jobs);
-    QQuickItem* shown = need("jobsRow-" + top);
+    QQuickItem* shown = needPresent("jobsRow-" + top);
     EXPECT_EQ(shown->property("title").toString(), "Top job, renamed");
     EXPECT_EQ(shown->property("statusTone").toString(), "primary");
     EXPECT_TRUE(text("jobsRowDetail-" + top).contains("In progress"))

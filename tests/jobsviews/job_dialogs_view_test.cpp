@@ -121,7 +121,7 @@ TEST_F(JobsView, TheEditorLeavesTeamJobsAloneAndShowsSentJobsAsViewOnly) {
     EXPECT_EQ(find("jobEditor"), nullptr);
 
     ASSERT_NE(dialogs()->showJobEditor(shell, &state, "j-sent"), nullptr);
-    need("simpleNoticeDone");
+    needPresent("simpleNoticeDone");
     EXPECT_NE(withText(view->window()->contentItem(), "Outgoing Job is view only"), nullptr);
     EXPECT_EQ(find("jobEditor"), nullptr);
 }
@@ -139,7 +139,7 @@ TEST_F(JobsView, EditingClearsTheDeadlineAndPriceAndSwitchingTheDocumentOffKeeps
     needDialog("jobEditor");
     settle();
     EXPECT_EQ(text("jobEditorValue"), "12.50");
-    need("jobEditorValue")->setProperty("text", QString());
+    needPresent("jobEditorValue")->setProperty("text", QString());
     click("jobEditorClearDeadline");
     EXPECT_EQ(text("jobEditorDeadline"), "Set deadline");
 
@@ -149,13 +149,13 @@ TEST_F(JobsView, EditingClearsTheDeadlineAndPriceAndSwitchingTheDocumentOffKeeps
     settle();
     click("confirmDocumentRemovalKeep");
     ASSERT_TRUE(gone("confirmDocumentRemoval"));
-    EXPECT_TRUE(need("jobEditorDocument")->property("checked").toBool());
+    EXPECT_TRUE(needPresent("jobEditorDocument")->property("checked").toBool());
     click("jobEditorDocument");
     needDialog("confirmDocumentRemoval");
     settle();
     click("confirmDocumentRemovalYes");
     ASSERT_TRUE(gone("confirmDocumentRemoval"));
-    EXPECT_FALSE(need("jobEditorDocument")->property("checked").toBool());
+    EXPECT_FALSE(needPresent("jobEditorDocument")->property("checked").toBool());
 
     auto entriesBefore = brelt::test::await(state.storage().recoveryRepository()->listAndPrune());
     click("jobEditorSave");
@@ -212,7 +212,7 @@ TEST_F(JobsView, CompletingWithMissingAnswersOpensTheFormWithItsProblems) {
     needDialog("jobFormDialog");
     settle();
     EXPECT_EQ(find("completeJob"), nullptr);
-    EXPECT_TRUE(need("jobFormIssues")->isVisible());
+    EXPECT_TRUE(needPresent("jobFormIssues")->isVisible());
     EXPECT_EQ(text("jobFormIssueSummary"), "2 items need attention");
     QSignalSpy finished(opened, SIGNAL(finished()));
     view->key(Qt::Key_Escape);
@@ -244,7 +244,7 @@ TEST_F(JobsView, ClosingAfterAFailedSaveAsksBeforeLeaving) {
     click("leaveUnsavedKeep");
     ASSERT_TRUE(gone("leaveUnsavedEditor"));
     EXPECT_NE(find("jobFormDialog"), nullptr);
-    EXPECT_TRUE(need("jobFieldYes-" + key("sec-a", "f-guard"))->property("selected").toBool());
+    EXPECT_TRUE(needPresent("jobFieldYes-" + key("sec-a", "f-guard"))->property("selected").toBool());
 
     view->key(Qt::Key_Escape);
     needDialog("leaveUnsavedEditor");
@@ -290,7 +290,7 @@ TEST_F(JobsView, AnEvidenceFileIsKeptInTheLibraryAndAnOversizedOneIsRefused) {
     EXPECT_EQ(text("jobFieldChooseFile-" + answerKey), "Choose file");
 
     click("jobFieldChooseFile-" + answerKey);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return need("jobFormMessage")->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return needPresent("jobFormMessage")->isVisible(); }, 3000));
     EXPECT_EQ(text("jobFormMessage"), "Evidence files are limited to 50 MB.");
     EXPECT_EQ(text("jobFieldFileName-" + answerKey), "No evidence selected");
 

@@ -28,7 +28,7 @@ TEST_F(JobsView, DashboardCreatesAJobThatIsFilledCheckedAndCompleted) {
     const QDate tomorrow = QDate::currentDate().addDays(1);
     click("datePickerDay-" + QString::number(tomorrow.day()));
     settle();
-    EXPECT_TRUE(need("jobEditorClearDeadline")->isVisible());
+    EXPECT_TRUE(needPresent("jobEditorClearDeadline")->isVisible());
     click("jobEditorTemplate-tpl-door");
     click("jobEditorSave");
     ASSERT_TRUE(gone("jobEditor"));
@@ -65,7 +65,7 @@ TEST_F(JobsView, DashboardCreatesAJobThatIsFilledCheckedAndCompleted) {
     // A checkbox answered No reveals its follow-up; a table cell and a dropdown take answers.
     EXPECT_EQ(find("jobField-" + key("sec-a", "f-missing")), nullptr);
     click("jobFieldNo-" + key("sec-a", "f-guard"));
-    need("jobField-" + key("sec-a", "f-missing"));
+    needPresent("jobField-" + key("sec-a", "f-missing"));
     typeInto("jobFieldCell-" + key("sec-b", "f-table") + "-0-1", "Tight");
     choose("jobFieldDropdown-" + key("sec-a", "f-cond"), 0);
 
@@ -88,15 +88,15 @@ TEST_F(JobsView, DashboardCreatesAJobThatIsFilledCheckedAndCompleted) {
 
     // Check form lists the unanswered follow-up and the half-filled table row; a problem's
     // button scrolls its question into view.
-    EXPECT_FALSE(need("jobFormIssues")->isVisible());
+    EXPECT_FALSE(needPresent("jobFormIssues")->isVisible());
     click("jobFormCheck");
     EXPECT_EQ(text("jobFormIssueSummary"), "2 items need attention");
     EXPECT_EQ(text("jobFormIssue-0"), "What is missing?: a response is required.");
     EXPECT_EQ(text("jobFormIssue-1"), "Readings: finish or clear partially completed rows.");
-    QQuickItem* scroll = need("jobFormScroll");
+    QQuickItem* scroll = needPresent("jobFormScroll");
     EXPECT_EQ(scroll->property("contentY").toDouble(), 0.0);
     click("jobFormIssue-1");
-    QQuickItem* table = need("jobField-" + key("sec-b", "f-table"));
+    QQuickItem* table = needPresent("jobField-" + key("sec-b", "f-table"));
     BRELT_WAIT_UNTIL(scroll->property("contentY").toDouble() > 0.0 && !scroll->property("moving").toBool() &&
                      std::abs(table->mapToItem(scroll, QPointF(0, 0)).y() - scroll->height() * 0.15) <= 2.0);
     EXPECT_GT(scroll->property("contentY").toDouble(), 0.0);
@@ -109,11 +109,11 @@ TEST_F(JobsView, DashboardCreatesAJobThatIsFilledCheckedAndCompleted) {
     EXPECT_EQ(text("jobFormIssueSummary"), "Form ready to complete");
     // Checked again from the bottom of the form, the result is brought into view.
     scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
-    BRELT_WAIT_UNTIL(need("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() < 0);
+    BRELT_WAIT_UNTIL(needPresent("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() < 0);
     click("jobFormCheck");
     BRELT_WAIT_UNTIL(!scroll->property("moving").toBool() &&
-                     need("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() >= 0 &&
-                     need("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() < scroll->height());
+                     needPresent("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() >= 0 &&
+                     needPresent("jobFormIssues")->mapToItem(scroll, QPointF(0, 0)).y() < scroll->height());
     click("jobFormDone");
     ASSERT_TRUE(gone("jobFormDialog"));
     {

@@ -5,6 +5,7 @@
 #include "jobs_views_fixture.h"
 
 #include "shell/theme.h"
+#include "support/test_helpers.h"
 
 #include <QDir>
 #include <QImage>
@@ -13,11 +14,7 @@ using namespace jobsviews;
 
 namespace {
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
+using brelt::test::screenshotDir;
 
 class JobScreenshots : public JobsView {
 protected:
@@ -76,7 +73,7 @@ TEST_F(JobScreenshots, EditorFormRecordAndSignOffLightAndDark) {
         click("jobRecordTemplate-tpl-door");
         needDialog("jobFormDialog");
         click("jobFormPreviewToggle");
-        need("filledTemplatePreview");
+        needPresent("filledTemplatePreview");
         click("jobFormCheck");
         save("jobs-" + tone + "-form-preview");
         click("jobFormClose");

@@ -98,7 +98,7 @@ protected:
             if (dialog->property("opened").toBool()) return dialog;
         return nullptr;
     }
-    QQuickItem* need(const QString& name) { return view->needPresent(name); }
+    QQuickItem* needPresent(const QString& name) { return view->needPresent(name); }
     QObject* needDialog(const QString& name) {
         QObject* dialog = nullptr;
         const bool found = QTest::qWaitFor([&] { return (dialog = find(name)) != nullptr; }, 3000);
@@ -114,7 +114,7 @@ protected:
     void click(const QString& name) { view->click(view->need(name)); }
     void typeInto(const QString& name, const QString& text) { view->typeInto(name, text); }
     QString text(const QString& name) {
-        QQuickItem* item = need(name);
+        QQuickItem* item = needPresent(name);
         return item ? item->property("text").toString() : QString();
     }
     // The first shown item whose text reads `text`.
@@ -134,7 +134,7 @@ protected:
     }
     // Chooses an entry of a drop-down as a click on it would.
     void choose(const QString& name, int index) {
-        QQuickItem* box = need(name);
+        QQuickItem* box = needPresent(name);
         if (!box) return;
         box->setProperty("currentIndex", index);
         QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));

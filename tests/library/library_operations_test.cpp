@@ -7,6 +7,7 @@
 #include "support/coro.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
+#include "support/test_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,29 +23,12 @@ using A = StateSeed;
 
 namespace {
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    file.write(bytes);
-    return QFileInfo(path).absoluteFilePath();
-}
+using brelt::test::errorOf;
+using brelt::test::writeFile;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-template <typename F>
-QString errorOf(F&& call) {
-    try {
-        call();
-    } catch (const BreltError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QStringLiteral("unexpected: ") + QString::fromUtf8(error.what());
-    }
-    return QStringLiteral("no error");
 }
 
 LibraryItem folderRecord(const QString& id, std::optional<QString> parent = {}, QString collection = "mine") {
@@ -144,7 +128,7 @@ TEST_F(LibraryOperations, AFailedWriteDuringImportLeavesNoRecordAndNoCopy) {
     QObject::connect(state.get(), &PellivaneState::areasChanged, [&](Change::Areas a) {
         if (a & Change::Library) ++notices;
     });
-    EXPECT_NE(errorOf([&] { await(library().importLibraryFile(source, "notes.txt")); }), "no error");
+    EXPECT_NE(errorOf([&] { await(library().importLibraryFile(source, "notes.txt")); }), "");
     EXPECT_TRUE(library().libraryItems().isEmpty());
     EXPECT_TRUE(filesIn(state->libraryRoot()).isEmpty());
     EXPECT_EQ(notices, 0);
@@ -165,8 +149,8 @@ TEST_F(LibraryOperations, NamesOfFoldersAndRenamesAreChecked) {
         QString error;
         QString stored;
     } cases[] = {
-        {"  Site A  ", "no error", "Site A"},
-        {"   ", "no error", ""},  // a blank name does nothing
+        {"  Site A  ", "", "Site A"},
+        {"   ", "", ""},  // a blank name does nothing
         {"a/b", "Use a name without /, \\ or control characters.", ""},
         {"a\\b", "Use a name without /, \\ or control characters.", ""},
         {QString("a") + QChar(0x07) + "b", "Use a name without /, \\ or control characters.", ""},
@@ -186,8 +170,7 @@ TEST_F(LibraryOperations, NamesOfFoldersAndRenamesAreChecked) {
             EXPECT_EQ(made.parentId, "f1");
             EXPECT_EQ(made.lastActivity, "Created by Ada Byrne");
         }
-        EXPECT_EQ(errorOf([&] { await(library().renameLibraryItem("f1", c.name)); }),
-                  c.error == "no error" ? "no error" : c.error);
+        EXPECT_EQ(errorOf([&] { await(library().renameLibraryItem("f1", c.name)); }), c.error);
     }
     EXPECT_EQ(library().item("f1")->name, "Site A");
 }

@@ -6,6 +6,7 @@
 #include "support/coro.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
+#include "support/test_helpers.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -31,13 +32,7 @@ LibraryItem record(const QString& id, const QString& name, std::optional<QString
     return i;
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(bytes);
-    return path;
-}
+using brelt::test::writeFile;
 
 class LibraryScreenState : public ::testing::Test {
 protected:

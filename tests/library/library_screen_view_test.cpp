@@ -14,6 +14,7 @@
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
+#include "support/test_helpers.h"
 #include "support/view_test.h"
 #include "zip_fixture.h"
 
@@ -33,6 +34,7 @@
 namespace {
 
 using brelt::test::await;
+using brelt::test::ViewWindow;
 
 class SaveDialogDouble : public SaveFileDialog {
 public:
@@ -47,80 +49,69 @@ public:
     QList<Request> requests;
 };
 
-QString writeBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    file.write(bytes);
-    return path;
-}
-
-QQuickItem* find(QQuickItem* from, const QString& name) {
-    if (!from) return nullptr;
-    if (from->objectName() == name) return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* hit = find(child, name)) return hit;
-    return nullptr;
-}
-
 class LibraryScreenView : public ::testing::Test {
 protected:
     void SetUp() override {
         await(state.initialise());
         StateSeed::setProfile(state, QStringLiteral("Ada Byrne"), state.profileEmail());
-        window.resize(1200, 800);
-        host = std::make_unique<host::DesktopServices>(brelt_desktop_channel(), &window, &qml.engine());
         screen = qobject_cast<QQuickItem*>(
             qml.create(QStringLiteral("ReferenceLibraryScreen"), {{"state", QVariant::fromValue(&state)}}));
-        ASSERT_NE(screen, nullptr);
-        screen->setParentItem(window.contentItem());
-        screen->setSize(QSizeF(1200, 800));
-        QObject::connect(&window, &QWindow::widthChanged, screen, [this](int w) { screen->setWidth(w); });
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        view = std::make_unique<ViewWindow>(screen, 1200, 800);
+        host =
+            std::make_unique<host::DesktopServices>(brelt_desktop_channel(), view->window(), &qml.engine());
         lib = screen->findChild<ReferenceLibraryScreenState*>();
         ASSERT_NE(lib, nullptr);
     }
     void TearDown() override {
-        if (screen) screen->setParentItem(nullptr);
         host.reset();
+        if (screen) screen->setParentItem(nullptr);
+        view.reset();
     }
 
-    QQuickItem* item(const QString& name) { return find(window.contentItem(), name); }
-    QQuickItem* overlayItem(const QString& name) { return find(window.contentItem(), name); }
-    void click(QQuickItem* target) {
-        ASSERT_NE(target, nullptr);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        QTest::qWait(20);
+    // The named visible item; a miss fails the test with the name.
+    QQuickItem* item(const QString& name) { return view->need(name); }
+    // Whether the named item is there and shown, for conditions.
+    bool shown(const QString& name) {
+        QQuickItem* found = view->find(name);
+        return found && found->isVisible();
     }
-    // Shown, inside the window, and done moving (the details panel slides open).
-    bool settled(QQuickItem* target) {
-        if (!target || !target->isVisible()) return false;
-        const QRectF box = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
-        if (box.right() > window.width() + 0.5) return false;
-        QTest::qWait(50);
-        return target->mapRectToScene(QRectF(0, 0, target->width(), target->height())) == box;
+    void click(QQuickItem* target) { view->click(target); }
+    void click(const QString& name) { view->click(name); }
+    // Waits until the named item is shown, inside the window, and in the same place over a
+    // frame (the details panel slides open), then clicks it.
+    void clickSettled(const QString& name) {
+        QRectF last;
+        brelt::test::waitUntil(
+            [&] {
+                QQuickItem* target = view->find(name);
+                if (!target || !target->isVisible()) return false;
+                view->waitForFrame();
+                const QRectF box = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+                const bool still = box == last && box.right() <= view->window()->width() + 0.5;
+                last = box;
+                return still;
+            },
+            name + QStringLiteral(" stands still inside the window"));
+        view->click(name);
     }
     // A picture of the window for a person to look at, in the build folder.
     void snapshot(const QString& name) {
-        QTest::qWait(400);
-        const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-        QDir().mkpath(dir);
-        const QImage image = window.grabWindow();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(dir + "/" + name + ".png"));
+        view->waitPopupsSettled();
+        view->waitForFrame();
+        view->screenshot(brelt::test::screenshotDir() + "/" + name + ".png");
     }
-    void typeText(const QString& text) {
-        for (const QChar c : text) QTest::keyClick(&window, c.toLatin1());
+    LibraryFileViewerState* openViewer() {
+        return view->window()->contentItem()->findChild<LibraryFileViewerState*>();
     }
-    QString notice() { return item("libraryMessageBar")->property("text").toString(); }
-    bool waitNotice(const QString& text) {
-        return QTest::qWaitFor([&] { return notice() == text && item("libraryMessageBar")->isVisible(); },
-                               10000);
+    bool hasChild(const char* name) {
+        return view->window()->contentItem()->findChild<QObject*>(name) != nullptr;
+    }
+    QString notice() { return view->needPresent("libraryMessageBar")->property("text").toString(); }
+    void waitNotice(const QString& text) {
+        BRELT_WAIT_UNTIL_FOR(notice() == text && shown("libraryMessageBar"), 10000);
     }
     QString outside(const QString& name, const QByteArray& bytes) {
-        return writeBytes(brelt::test::appDataDir() + "/picked/" + name, bytes);
+        return brelt::test::writeFile(brelt::test::appDataDir() + "/picked/" + name, bytes);
     }
     const LibraryItem* named(const QString& name) {
         for (const LibraryItem& i : state.libraryItems())
@@ -129,17 +120,16 @@ protected:
     }
 
     brelt::test::QmlHarness qml;
-    QQuickWindow window;
     PellivaneState state;
-    std::unique_ptr<host::DesktopServices> host;
     QQuickItem* screen = nullptr;
+    std::unique_ptr<ViewWindow> view;
+    std::unique_ptr<host::DesktopServices> host;
     ReferenceLibraryScreenState* lib = nullptr;
 };
 
 TEST_F(LibraryScreenView, UploadPreviewFolderMoveRenameCopyDeleteAndDrop) {
     // The empty Library offers the first upload.
     QQuickItem* empty = item("library-empty-action");
-    ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->property("text").toString(), "Upload your first file");
 
     QDir().mkpath(brelt::test::appDataDir() + "/picked");
@@ -155,7 +145,7 @@ TEST_F(LibraryScreenView, UploadPreviewFolderMoveRenameCopyDeleteAndDrop) {
     const QString txt = outside("notes.txt", "Site notes\nline two\n");
     brelt::test::OpenFileDialogDouble chooser({{pdf, docx, txt}});
     click(empty);
-    ASSERT_TRUE(waitNotice("3 files added.")) << notice().toStdString();
+    waitNotice("3 files added.");
     ASSERT_EQ(state.libraryItems().size(), 3);
     ASSERT_EQ(chooser.requests.size(), 1);
     EXPECT_TRUE(chooser.requests.first().multiple);
@@ -164,119 +154,84 @@ TEST_F(LibraryScreenView, UploadPreviewFolderMoveRenameCopyDeleteAndDrop) {
     const LibraryItem* doc = named("Method statement.docx");
     ASSERT_NE(doc, nullptr);
     click(item("library-row-" + doc->id));
-    const bool opened = QTest::qWaitFor([&] { return settled(item("library-primary-action")); });
-    snapshot("library-details-debug");
-    ASSERT_TRUE(opened);
     EXPECT_EQ(item("library-details-heading")->property("text").toString(), "File details");
     EXPECT_EQ(item("library-primary-action")->property("text").toString(), "Preview document");
-    click(item("library-primary-action"));
+    clickSettled("library-primary-action");
     LibraryFileViewerState* viewer = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            viewer = window.contentItem()->findChild<LibraryFileViewerState*>();
-            return viewer && !viewer->loading();
-        },
-        10000));
+    BRELT_WAIT_UNTIL_FOR((viewer = openViewer()) && !viewer->loading(), 10000);
     snapshot("library-viewer-docx");
     EXPECT_EQ(viewer->error(), "") << viewer->item().value("path").toString().toStdString() << " keys "
                                    << viewer->item().keys().join(",").toStdString() << " managed "
                                    << state.storage().isManagedLibraryPath(*doc->path) << " state "
                                    << (viewer->state() != nullptr);
-    QQuickItem* reading = item("library-reading-view");
-    ASSERT_TRUE(reading && reading->isVisible());
+    item("library-reading-view");
     const QVariantList blocks = viewer->blocks();
     ASSERT_GE(blocks.size(), 2);
     EXPECT_EQ(blocks[0].toMap().value("text").toString(), "Scope");
     EXPECT_EQ(blocks[0].toMap().value("level").toInt(), 1);
     EXPECT_EQ(blocks[1].toMap().value("columns").toInt(), 2);
     click(item("library-preview-close"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !window.contentItem()->findChild<LibraryFileViewerState*>(); }, 5000));
+    BRELT_WAIT_UNTIL(!openViewer());
 
     // The PDF: its thumbnail from the host, then its preview paged with Page Down.
     const LibraryItem* plan = named("Site plan.pdf");
     ASSERT_NE(plan, nullptr);
     click(item("library-row-" + plan->id));
-    const bool thumbnailShown = QTest::qWaitFor(
-        [&] {
-            QQuickItem* picture = item("libraryThumbnailPicture");
-            return picture && picture->isVisible();
-        },
-        20000);
+    BRELT_WAIT_UNTIL_FOR(shown("libraryThumbnailPicture"), 20000);
     snapshot("library-wide-details-pdf");
-    ASSERT_TRUE(thumbnailShown);
-    click(item("library-primary-action"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            viewer = window.contentItem()->findChild<LibraryFileViewerState*>();
-            return viewer && !viewer->loading() && viewer->hasVisual();
-        },
-        20000));
+    clickSettled("library-primary-action");
+    BRELT_WAIT_UNTIL_FOR((viewer = openViewer()) && !viewer->loading() && viewer->hasVisual(), 20000);
     EXPECT_EQ(viewer->pageLabel(), "Page 1 of 3");
     snapshot("library-viewer-pdf");
     EXPECT_FALSE(viewer->canGoBack());
-    QTest::keyClick(&window, Qt::Key_PageDown);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->loading() && viewer->page() == 1; }, 20000));
+    view->key(Qt::Key_PageDown);
+    BRELT_WAIT_UNTIL_FOR(!viewer->loading() && viewer->page() == 1, 20000);
     EXPECT_EQ(viewer->pageLabel(), "Page 2 of 3");
     viewer->zoom(1.25);
     EXPECT_EQ(viewer->scaleLabel(), "125%");
     click(item("library-preview-close"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !window.contentItem()->findChild<LibraryFileViewerState*>(); }, 5000));
+    BRELT_WAIT_UNTIL(!openViewer());
 
     // New folder "Site A", then the PDF moved into it.
     click(item("library-new-folder"));
-    QQuickItem* field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (field = item("library-name-field")) != nullptr; }));
-    typeText("Site A");
-    QTest::keyClick(&window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named("Site A") != nullptr; }, 5000));
+    view->needPresent("library-name-field");
+    view->type("Site A");
+    view->key(Qt::Key_Return);
+    BRELT_WAIT_UNTIL(named("Site A") != nullptr);
     const QString folderId = named("Site A")->id;
     EXPECT_EQ(lib->moveDestinations({plan->id}).size(), 1);
     lib->move({plan->id}, folderId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named("Site plan.pdf")->parentId == folderId; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return state.undoController()->pendingLabel() == QStringLiteral("Moved 1 item"); }, 5000))
-        << state.undoController()->pendingLabel().toStdString();
+    BRELT_WAIT_UNTIL(named("Site plan.pdf")->parentId == folderId);
+    BRELT_WAIT_EQ(state.undoController()->pendingLabel(), QStringLiteral("Moved 1 item"));
 
     // Open "Site A" from the directory; F2 renames the row, with undo offered.
     click(item("library-folder-" + folderId));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lib->headingText() == "Site A"; }));
-    QQuickItem* row = item("library-row-" + named("Site plan.pdf")->id);
-    ASSERT_NE(row, nullptr);
-    click(row);
-    QTest::keyClick(&window, Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("library-name-field") != nullptr; }));
-    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
-    typeText("Site plan rev 2.pdf");
-    QTest::keyClick(&window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named("Site plan rev 2.pdf") != nullptr; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return state.undoController()->pendingLabel() ==
-                   QStringLiteral("Renamed to \u201CSite plan rev 2.pdf\u201D");
-        },
-        5000))
-        << state.undoController()->pendingLabel().toStdString();
+    BRELT_WAIT_EQ(lib->headingText(), QStringLiteral("Site A"));
+    click(item("library-row-" + named("Site plan.pdf")->id));
+    view->key(Qt::Key_F2);
+    view->needPresent("library-name-field");
+    view->key(Qt::Key_A, Qt::ControlModifier);
+    view->type("Site plan rev 2.pdf");
+    view->key(Qt::Key_Return);
+    BRELT_WAIT_UNTIL(named("Site plan rev 2.pdf") != nullptr);
+    BRELT_WAIT_EQ(state.undoController()->pendingLabel(),
+                  QStringLiteral("Renamed to \u201CSite plan rev 2.pdf\u201D"));
 
     // "Save a copy" through the save dialog, recorded in the download list.
     SaveDialogDouble saver;
     saver.answer = brelt::test::appDataDir() + "/exports/Site plan rev 2.pdf";
     lib->saveCopy(named("Site plan rev 2.pdf")->id, screen);
-    ASSERT_TRUE(waitNotice("A copy of Site plan rev 2.pdf was saved."));
+    waitNotice("A copy of Site plan rev 2.pdf was saved.");
     EXPECT_TRUE(QFileInfo(*saver.answer).isFile()) << saver.answer->toStdString();
     EXPECT_EQ(saver.requests.first().title, "Save a copy");
     EXPECT_EQ(state.storageDownloads().size(), 1);
 
     // Delete to Recovery, with undo.
     lib->remove({named("Site plan rev 2.pdf")->id});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named("Site plan rev 2.pdf") == nullptr; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return state.undoController()->pendingLabel() == QStringLiteral("Moved 1 item to Recovery"); },
-        5000))
-        << state.undoController()->pendingLabel().toStdString();
+    BRELT_WAIT_UNTIL(named("Site plan rev 2.pdf") == nullptr);
+    BRELT_WAIT_EQ(state.undoController()->pendingLabel(), QStringLiteral("Moved 1 item to Recovery"));
     ASSERT_TRUE(await(state.undoController()->undo(state.undoController()->pending())));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named("Site plan rev 2.pdf") != nullptr; }, 5000));
+    BRELT_WAIT_UNTIL(named("Site plan rev 2.pdf") != nullptr);
 
     // A dropped file and folder; nothing while the move dialog is open.
     const QString dropped = outside("dropped.txt", "dropped");
@@ -284,36 +239,32 @@ TEST_F(LibraryScreenView, UploadPreviewFolderMoveRenameCopyDeleteAndDrop) {
     QDir().mkpath(folder);
     const auto before = state.libraryItems().size();
     QMetaObject::invokeMethod(screen, "move", Q_ARG(QVariant, QVariant(QStringList{named("notes.txt")->id})));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.contentItem()->findChild<QObject*>("library-move-dialog") != nullptr; }));
+    BRELT_WAIT_UNTIL(hasChild("library-move-dialog"));
     emit DesktopServices::droppedFiles()->filesDropped({dropped});
-    QTest::qWait(200);
+    brelt::test::processEvents();
     EXPECT_EQ(state.libraryItems().size(), before);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.contentItem()->findChild<QObject*>("library-move-dialog") == nullptr; }, 5000));
+    view->key(Qt::Key_Escape);
+    BRELT_WAIT_UNTIL(!hasChild("library-move-dialog"));
     emit DesktopServices::droppedFiles()->filesDropped({dropped, folder});
-    ASSERT_TRUE(waitNotice("1 file added. 1 could not be added. Drop files, not folders."));
+    waitNotice("1 file added. 1 could not be added. Drop files, not folders.");
     EXPECT_EQ(state.libraryItems().size(), before + 1);
     EXPECT_EQ(named("dropped.txt")->parentId, folderId);
 }
 
 TEST_F(LibraryScreenView, NarrowWindowsAndLargeTextBrowseFolders) {
-    window.resize(1000, 800);
-    QTest::qWait(50);
-    EXPECT_TRUE(item("library-directory")->isVisible());
-    EXPECT_FALSE(item("library-browse-folders")->isVisible());
+    view->resize(1000, 800);
+    view->waitForFrame();
+    EXPECT_TRUE(shown("library-directory"));
+    EXPECT_FALSE(shown("library-browse-folders"));
     auto* theme = qml.engine().singletonInstance<ThemeData*>(qmlTypeId("Brelt", 1, 0, "Theme"));
     ASSERT_NE(theme, nullptr);
     theme->setUserTextScale(1.5);
-    QTest::qWait(50);
-    EXPECT_FALSE(item("library-directory")->isVisible());
-    EXPECT_TRUE(item("library-browse-folders")->isVisible());
-    EXPECT_TRUE(item("library-compact-search")->isVisible());
+    BRELT_WAIT_UNTIL(!shown("library-directory"));
+    EXPECT_TRUE(shown("library-browse-folders"));
+    EXPECT_TRUE(shown("library-compact-search"));
     snapshot("library-narrow-large-text");
-    click(item("library-browse-folders"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.contentItem()->findChild<QObject*>("library-browse-dialog") != nullptr; }));
+    click("library-browse-folders");
+    BRELT_WAIT_UNTIL(hasChild("library-browse-dialog"));
     theme->setUserTextScale(1.0);
 }
 
@@ -336,21 +287,14 @@ TEST_F(LibraryScreenView, ScreenshotsLightAndDark) {
     for (const char* themeName : {"light", "dark"}) {
         theme->setThemeName(QString::fromLatin1(themeName));
         const QString suffix = QStringLiteral("-") + QString::fromLatin1(themeName);
-        window.resize(1280, 800);
+        view->resize(1280, 800);
         lib->selectOnly(survey.id);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return item("libraryThumbnailPicture") && item("libraryThumbnailPicture")->isVisible(); },
-            20000));
+        BRELT_WAIT_UNTIL_FOR(shown("libraryThumbnailPicture"), 20000);
         snapshot("library-wide" + suffix);
         for (const LibraryItem& shown : {survey, notes, gone}) {
             QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(shown.id)));
             LibraryFileViewerState* viewer = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    viewer = window.contentItem()->findChild<LibraryFileViewerState*>();
-                    return viewer && !viewer->loading();
-                },
-                20000));
+            BRELT_WAIT_UNTIL_FOR((viewer = openViewer()) && !viewer->loading(), 20000);
             if (shown.id == gone.id) {
                 EXPECT_EQ(viewer->error(),
                           "This file is not available on this device. Download a local copy or restore it "
@@ -359,29 +303,25 @@ TEST_F(LibraryScreenView, ScreenshotsLightAndDark) {
             }
             snapshot("library-viewer-" + QFileInfo(shown.name).suffix() +
                      (shown.id == gone.id ? "-error" : "") + suffix);
-            QTest::keyClick(&window, Qt::Key_Escape);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !window.contentItem()->findChild<LibraryFileViewerState*>(); }, 5000));
+            view->key(Qt::Key_Escape);
+            BRELT_WAIT_UNTIL(!openViewer());
         }
-        window.resize(640, 800);
+        view->resize(640, 800);
         snapshot("library-narrow" + suffix);
         // The details as a dialog, and an item's context menu, on a narrow window.
         QMetaObject::invokeMethod(screen, "showDetails", Q_ARG(QVariant, QVariant(notes.id)));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window.contentItem()->findChild<QObject*>("library-details-dialog") != nullptr; }));
+        BRELT_WAIT_UNTIL(hasChild("library-details-dialog"));
         snapshot("library-details-dialog" + suffix);
-        QTest::keyClick(&window, Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window.contentItem()->findChild<QObject*>("library-details-dialog") == nullptr; },
-            5000));
+        view->key(Qt::Key_Escape);
+        BRELT_WAIT_UNTIL(!hasChild("library-details-dialog"));
         QMetaObject::invokeMethod(screen, "showContextMenu", Q_ARG(QVariant, QVariant(folder.id)),
                                   Q_ARG(QVariant, QVariant(QPointF(200, 300))));
         QObject* menu = screen->findChild<QObject*>("library-item-menu");
         ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        BRELT_WAIT_UNTIL(menu->property("opened").toBool());
         snapshot("library-folder-menu" + suffix);
-        QTest::keyClick(&window, Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("opened").toBool(); }));
+        view->key(Qt::Key_Escape);
+        BRELT_WAIT_UNTIL(!menu->property("opened").toBool());
     }
     theme->setThemeName(QStringLiteral("light"));
 }
@@ -399,32 +339,29 @@ TEST_F(LibraryScreenView, APdfThatNeverFinishesShowsItsSentenceAndHoldsNothing) 
         "Site plan.pdf"));
 
     lib->selectOnly(looping.id);
-    BRELT_WAIT_UNTIL_FOR(
-        item("libraryThumbnailPlaceholder") && item("libraryThumbnailPlaceholder")->isVisible(), 20000);
+    BRELT_WAIT_UNTIL_FOR(shown("libraryThumbnailPlaceholder"), 20000);
 
     QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(looping.id)));
     LibraryFileViewerState* viewer = nullptr;
-    BRELT_WAIT_UNTIL_FOR(
-        (viewer = window.contentItem()->findChild<LibraryFileViewerState*>()) && !viewer->loading(), 20000);
+    BRELT_WAIT_UNTIL_FOR((viewer = openViewer()) && !viewer->loading(), 20000);
     const QString sentence =
         QStringLiteral("This PDF is taking too long to preview. Try again or open the original.");
     EXPECT_EQ(viewer->error(), sentence);
-    BRELT_WAIT_UNTIL(item("library-viewer-error") && item("library-viewer-error")->isVisible());
+    BRELT_WAIT_UNTIL(shown("library-viewer-error"));
     EXPECT_EQ(item("library-viewer-error-text")->property("text").toString(), sentence);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    BRELT_WAIT_UNTIL(!window.contentItem()->findChild<LibraryFileViewerState*>());
+    view->key(Qt::Key_Escape);
+    BRELT_WAIT_UNTIL(!openViewer());
 
     // The good file under the usual limit: on a loaded machine a fresh render process can
     // take longer than the short one to start.
     host->setRenderLimitForTesting(std::chrono::milliseconds(0));
     QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(plan.id)));
-    BRELT_WAIT_UNTIL_FOR(
-        (viewer = window.contentItem()->findChild<LibraryFileViewerState*>()) && !viewer->loading(), 20000);
+    BRELT_WAIT_UNTIL_FOR((viewer = openViewer()) && !viewer->loading(), 20000);
     EXPECT_TRUE(viewer->hasVisual()) << viewer->error().toStdString();
     EXPECT_EQ(viewer->pageLabel(), "Page 1 of 1");
 
-    QTest::keyClick(&window, Qt::Key_Escape);
-    BRELT_WAIT_UNTIL(!window.contentItem()->findChild<LibraryFileViewerState*>());
+    view->key(Qt::Key_Escape);
+    BRELT_WAIT_UNTIL(!openViewer());
 
     // Quitting while the looping file renders again leaves within the host's bound.
     QMetaObject::invokeMethod(screen, "preview", Q_ARG(QVariant, QVariant(looping.id)));

@@ -47,14 +47,14 @@ protected:
         return state.contactsState().invitations();
     }
 
-    QQuickItem* need(const QString& name) { return window->needPresent(name); }
+    QQuickItem* needPresent(const QString& name) { return window->needPresent(name); }
     // Clicks once the item's dialog has finished its opening motion.
     void click(const QString& name) { window->click(window->need(name)); }
     void setText(const QString& name, const QString& text) {
-        if (QQuickItem* item = need(name)) item->setProperty("text", text);
+        if (QQuickItem* item = needPresent(name)) item->setProperty("text", text);
     }
     QString text(const QString& name) {
-        QQuickItem* item = need(name);
+        QQuickItem* item = needPresent(name);
         return item ? item->property("text").toString() : QString();
     }
     bool noticeArrives(QSignalSpy& spy, const QString& expected) {
@@ -78,7 +78,7 @@ TEST_F(PeopleDialogsOnline, AddAContactByPersonalCodeWithAMessageAndALink) {
     QObject* dialog = dialogs->showContactRequestComposer(host, &olivia());
     ASSERT_NE(dialog, nullptr);
     // The dialog says what to type for the other person, and what others type for her.
-    EXPECT_EQ(need("contact-request-username")->property("placeholderText").toString(),
+    EXPECT_EQ(needPresent("contact-request-username")->property("placeholderText").toString(),
               "Their full name, as they signed up");
     EXPECT_EQ(text("contact-request-own-identity"),
               QString::fromUtf8("Others add you with your full name, “") + olivia().profile().name +
@@ -112,7 +112,7 @@ TEST_F(PeopleDialogsOnline, AnAccountChangeRefusesTheSendAndAnnouncesNothing) {
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->property("errorText").toString().isEmpty(); }, 5000));
     EXPECT_EQ(form->property("errorText").toString(), sentence);
-    EXPECT_TRUE(need("contact-request-error")->isVisible());
+    EXPECT_TRUE(needPresent("contact-request-error")->isVisible());
     // The dialog stays open with what was typed, and Cancel closes it without a message bar.
     EXPECT_EQ(text("contact-request-username"), "Marek Lind");
     click("contact-request-cancel");
@@ -148,7 +148,7 @@ TEST_F(PeopleDialogsOnline, InvitationCodeCopiesTheMessageAndAThirdAccountIsTurn
     click("contact-request-switch-method");
     setText("contact-request-code", link);
     EXPECT_EQ(text("contact-request-send"), "Join contact");
-    EXPECT_TRUE(need("contact-private-invitation-notice")->isVisible());
+    EXPECT_TRUE(needPresent("contact-private-invitation-notice")->isVisible());
     click("contact-request-send");
     auto* form = composer->property("form").value<QObject*>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->property("errorText").toString().isEmpty(); }, 10000));
@@ -207,7 +207,7 @@ TEST_F(PeopleDialogsOnline, AFailedDeliveryShowsTheBarAndKeepsEverythingTyped) {
     ASSERT_GE(people.service().stop(), -1);
     click("contact-job-send");
     click("contact-job-confirm");
-    QQuickItem* bar = need("contact-job-failure");
+    QQuickItem* bar = needPresent("contact-job-failure");
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 10000));
     // On screen, over the form.
@@ -215,7 +215,7 @@ TEST_F(PeopleDialogsOnline, AFailedDeliveryShowsTheBarAndKeepsEverythingTyped) {
     EXPECT_GT(bar->z(), 0);
     EXPECT_EQ(bar->property("text").toString(), "The Job could not be delivered.");
     EXPECT_FALSE(job->property("sending").toBool());
-    EXPECT_TRUE(need("contact-job-send")->isEnabled());
+    EXPECT_TRUE(needPresent("contact-job-send")->isEnabled());
     EXPECT_EQ(text("contact-job-send"), "Send Job");
     EXPECT_EQ(text("contact-job-title"), "Fire door survey");
     EXPECT_EQ(text("contact-job-description"), "Check every closer.");
@@ -258,18 +258,12 @@ TEST(SendContactJobOffscreen, TheDuePickerOffersTodayToTenYearsAheadAndThePicked
     auto* dialogs = host->property("dialogs").value<ContactDialogs*>();
     QObject* form = dialogs->showSendContactJob(host, &state, "marek");
     ASSERT_NE(form, nullptr);
-    const auto need = [&](const QString& name) {
-        QQuickItem* item = nullptr;
-        (void)QTest::qWaitFor([&] { return (item = window.find(name)) && item->isVisible(); }, 2000);
-        EXPECT_NE(item, nullptr) << name.toStdString();
-        return item;
-    };
     const auto click = [&](const QString& name) { window.click(window.need(name)); };
-    EXPECT_EQ(need("contact-job-due")->property("text").toString(), "Choose due date");
+    EXPECT_EQ(window.need("contact-job-due")->property("text").toString(), "Choose due date");
 
     click("contact-job-due");
     // The picker is a pop-up: found through an item of its own.
-    QObject* picker = need("datePickerMonth");
+    QObject* picker = window.need("datePickerMonth");
     while (picker && picker->objectName() != "datePicker") picker = picker->parent();
     ASSERT_NE(picker, nullptr);
     const QDate today = QDate::currentDate();
@@ -298,7 +292,7 @@ TEST(SendContactJobOffscreen, TheDuePickerOffersTodayToTenYearsAheadAndThePicked
     ASSERT_TRUE(choosable(due));
     click("datePickerDay-" + QString::number(due.day()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.find("datePickerMonth"); }, 3000));
-    EXPECT_EQ(need("contact-job-due")->property("text").toString(),
+    EXPECT_EQ(window.need("contact-job-due")->property("text").toString(),
               "Due " + dateLabel(QDateTime(due, QTime(0, 0))));
 }
 
@@ -322,11 +316,11 @@ TEST(RequestLinksViewOffscreen, CopyAndOpenAskFirst) {
 
     click("inbox-link-open-0");
     EXPECT_TRUE(links->property("opening").toBool());
-    EXPECT_FALSE(window.find("inbox-link-open-0")->isEnabled());
+    EXPECT_FALSE(window.needPresent("inbox-link-open-0")->isEnabled());
     click("request-link-open-cancel");
     window.waitPopupsClosed();
     EXPECT_TRUE(launcher.launched.isEmpty());
-    EXPECT_TRUE(window.find("inbox-link-open-0")->isEnabled());
+    EXPECT_TRUE(window.needPresent("inbox-link-open-0")->isEnabled());
 
     click("inbox-link-open-0");
     click("request-link-open-browser");

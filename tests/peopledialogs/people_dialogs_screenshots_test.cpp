@@ -9,6 +9,7 @@
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -21,11 +22,7 @@ using brelt::test::ViewWindow;
 
 namespace {
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
+using brelt::test::screenshotDir;
 
 void save(ViewWindow& view, const QString& name) {
     QTest::qWait(400);

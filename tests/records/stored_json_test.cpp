@@ -1,5 +1,6 @@
 #include "records/errors.h"
 #include "records/stored_json.h"
+#include "support/test_helpers.h"
 
 #include <boost/json.hpp>
 
@@ -33,14 +34,7 @@ boost::json::value nested(std::size_t depth) {
     return inner;
 }
 
-QString errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const BreltError& error) {
-        return error.message();
-    }
-    return QStringLiteral("no error");
-}
+using brelt::test::errorOf;
 
 TEST(StoredJson, WhatIsWrittenReadsBackAtEveryDepthUpToTheLimit) {
     for (const std::size_t depth :

@@ -42,9 +42,9 @@ protected:
         window->waitForFrame();
     }
     QQuickItem* find(const QString& name) const { return window->find(name); }
-    QQuickItem* need(const QString& name) { return window->needPresent(name); }
+    QQuickItem* needPresent(const QString& name) { return window->needPresent(name); }
     void click(const QString& name) { window->click(window->need(name)); }
-    QString text(const QString& name) { return need(name)->property("text").toString(); }
+    QString text(const QString& name) { return needPresent(name)->property("text").toString(); }
     // Waits for every dialog's closing to finish.
     void settle() { window->waitPopupsSettled(); }
     ScheduleDialogs* dialogs() {
@@ -59,11 +59,11 @@ protected:
 
 TEST_F(ScheduleView, ARepeatingSessionIsCreatedShownDetailedAndDeletedWithUndo) {
     open(1280, 1150);  // the whole editor in view
-    EXPECT_TRUE(need("scheduleNothingSelected")->isVisible());
+    EXPECT_TRUE(needPresent("scheduleNothingSelected")->isVisible());
     QSignalSpy notices(dialogs(), &ScheduleDialogs::notice);
 
     click("scheduleNewSession");
-    need("sessionEditorTitle")->forceActiveFocus();
+    needPresent("sessionEditorTitle")->forceActiveFocus();
     window->type("Site walk");
     EXPECT_EQ(text("sessionEditorDate"), "Mon 9 Mar");
     click("sessionEditorDate");
@@ -71,11 +71,11 @@ TEST_F(ScheduleView, ARepeatingSessionIsCreatedShownDetailedAndDeletedWithUndo) 
     click("datePickerDay-10");  // Tuesday
     settle();
     click("sessionEditorTime");
-    need("timePickerHours")->setProperty("currentIndex", 10);
-    need("timePickerMinutes")->setProperty("currentIndex", 0);
+    needPresent("timePickerHours")->setProperty("currentIndex", 10);
+    needPresent("timePickerMinutes")->setProperty("currentIndex", 0);
     click("timePickerOk");
     settle();
-    QQuickItem* repeat = need("sessionEditorRepeat");
+    QQuickItem* repeat = needPresent("sessionEditorRepeat");
     repeat->setProperty("currentIndex", 2);
     QMetaObject::invokeMethod(repeat, "activated", Q_ARG(int, 2));
     BRELT_WAIT_EQ(text("sessionEditorUntil"), "Repeat until Wed 9 Sep");
@@ -103,10 +103,10 @@ TEST_F(ScheduleView, ARepeatingSessionIsCreatedShownDetailedAndDeletedWithUndo) 
     EXPECT_EQ(notices[0][0].toString(), "4 repeating sessions added.");
 
     // The first of the series shows in the week's grid and in the details.
-    QQuickItem* block = need("scheduleBlock-" + series + "-0");
+    QQuickItem* block = needPresent("scheduleBlock-" + series + "-0");
     EXPECT_TRUE(block->isVisible());
     EXPECT_EQ(text("scheduleDetailsTitle"), "Site walk");
-    EXPECT_EQ(need("scheduleDetailsRepeat")->property("text").toString(), "Every week");
+    EXPECT_EQ(needPresent("scheduleDetailsRepeat")->property("text").toString(), "Every week");
     EXPECT_EQ(text("scheduleDetailsStatus"), "Scheduled");
 
     // Delete asks first, then offers undo.
@@ -148,8 +148,8 @@ TEST_F(ScheduleView, OverlappingSessionsLieSideBySideAndEachCanBeChosen) {
         {{"sessions", seedRecords(QList<ScheduleBlock>{entry("a", "Audit", day(2026, 3, 10), 540, 60),
                                                        entry("b", "Briefing", day(2026, 3, 10), 570, 60)})}});
     open();
-    QQuickItem* a = need("scheduleBlock-a");
-    QQuickItem* b = need("scheduleBlock-b");
+    QQuickItem* a = needPresent("scheduleBlock-a");
+    QQuickItem* b = needPresent("scheduleBlock-b");
     EXPECT_LT(a->x() + a->width(), b->x() + 1);
     EXPECT_GE(a->width(), 36);
     window->click(b);
@@ -166,12 +166,12 @@ TEST_F(ScheduleView, AnHourLongSessionReadsInTheColumnsOfA1280WideWindow) {
                                       entry("walk", "Weekly walkround", day(2026, 3, 11), 540, 60),
                                       entry("review", "Contractor review", day(2026, 3, 10), 630, 60)})}});
     open(1054, 860);
-    window->click(need("scheduleBlock-review"));  // the details pane takes its room
+    window->click(needPresent("scheduleBlock-review"));  // the details pane takes its room
     window->waitForFrame();
     for (const char* id : {"walk", "review"}) {
         SCOPED_TRACE(id);
-        QQuickItem* title = need(QStringLiteral("scheduleBlockTitle-") + id);
-        QQuickItem* times = need(QStringLiteral("scheduleBlockTimes-") + id);
+        QQuickItem* title = needPresent(QStringLiteral("scheduleBlockTitle-") + id);
+        QQuickItem* times = needPresent(QStringLiteral("scheduleBlockTimes-") + id);
         BRELT_WAIT_UNTIL(title->width() > 0);
         if (times->isVisible()) {
             EXPECT_FALSE(times->property("truncated").toBool());
@@ -208,7 +208,7 @@ TEST_F(ScheduleView, NextWeekAcrossTheAutumnChangeKeepsCalendarWeeks) {
 TEST_F(ScheduleView, AFailedCheckKeepsTheEditorAndWhatWasTyped) {
     open(1280, 1150);
     click("scheduleNewSession");
-    need("sessionEditorLocation")->forceActiveFocus();
+    needPresent("sessionEditorLocation")->forceActiveFocus();
     window->type("Yard");
     click("sessionEditorSave");
     settle();
@@ -262,13 +262,13 @@ TEST_F(ScheduleView, NarrowWindowsShowTheDayList) {
     StateSeed::load(
         state, {{"sessions", seedRecords(QList<ScheduleBlock>{entry("a", "Audit", day(2026, 3, 9)), team})}});
     open(900, 800);
-    EXPECT_TRUE(need("scheduleCompact")->isVisible());
-    EXPECT_NE(need("compactSession-a"), nullptr);
-    EXPECT_NE(need("compactSession-t"), nullptr);  // the page's filters do not apply here
+    EXPECT_TRUE(needPresent("scheduleCompact")->isVisible());
+    EXPECT_NE(needPresent("compactSession-a"), nullptr);
+    EXPECT_NE(needPresent("compactSession-t"), nullptr);  // the page's filters do not apply here
     click("compactDay-1");
     EXPECT_EQ(find("compactSession-a"), nullptr);
     window->resize(1300, 800);
-    EXPECT_FALSE(need("scheduleCompact")->isVisible());
+    EXPECT_FALSE(needPresent("scheduleCompact")->isVisible());
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(CollaborationRequest, GuardsRefuseBeforeAnythingMoves) {
     const QString exempt = refused("/api/user-codes");
     EXPECT_NE(exempt, paused);
     EXPECT_NE(exempt, kSignInFirst);
-    EXPECT_NE(exempt, QStringLiteral("(no error)"));
+    EXPECT_NE(exempt, QString());
 }
 
 TEST_F(CollaborationRequest, TeamWritesAreCountedWhileInFlight) {
@@ -124,7 +124,7 @@ TEST_F(CollaborationRequest, TeamWritesAreCountedWhileInFlight) {
         EXPECT_EQ(state->teamWritesInFlight(), c.teamWrite ? 1 : 0) << c.method << " " << c.path;
         EXPECT_EQ(state->serviceClient().httpClients(), 1);
         // None of these exist on the service yet; the count does not depend on the answer.
-        EXPECT_NE(failureOf(std::move(pending)), QStringLiteral("(no error)"));
+        EXPECT_NE(failureOf(std::move(pending)), QString());
         EXPECT_EQ(state->teamWritesInFlight(), 0);
         EXPECT_EQ(state->teamChangeRevision(), revision + (c.teamWrite ? 2 : 0)) << c.method << " " << c.path;
     }

@@ -2,6 +2,7 @@
 
 #include "raw_http_server.h"
 #include "service_fixture.h"
+#include "support/test_helpers.h"
 #include "support/state_seed.h"
 
 #include <QDir>
@@ -27,12 +28,6 @@ protected:
         LiveService::SetUp();
         state = signedInState(service);
         ASSERT_TRUE(dir.isValid());
-    }
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        QFile file(dir.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return file.fileName();
     }
     std::unique_ptr<PellivaneState> state;
     QTemporaryDir dir;
@@ -84,7 +79,7 @@ TEST(FileUpload, SendsTheFieldsThenTheFileWithAFreshBoundary) {
 }
 
 TEST_F(FileTransfer, UploadFailuresEndInTheirSentences) {
-    const QString path = writeFile("a.txt", "abc");
+    const QString path = brelt::test::writeFile(dir.filePath("a.txt"), "abc");
     const auto upload = [&](const QString& target) {
         return failureOf(state->serviceClient().uploadCollaborationFile({}, path, "a.txt", target));
     };

@@ -8,22 +8,13 @@
 #include "state/app_state.h"
 #include "support/coro.h"
 #include "support/service_process.h"
+#include "support/test_helpers.h"
 
 #include <memory>
 
 namespace brelt::test {
 
 inline const QString kPassword = QStringLiteral("correct horse 1");
-
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        brelt::test::await(std::forward<Task>(task));
-    } catch (const BreltError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 // Creates and verifies an account through `state`'s own operations.
 inline void createVerifiedAccount(PellivaneState& state, ServiceProcess& service, const QString& email,

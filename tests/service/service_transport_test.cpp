@@ -4,6 +4,7 @@
 #include "service/multipart_body.h"
 #include "service/service_connection.h"
 #include "support/coro.h"
+#include "support/test_helpers.h"
 #include "raw_http_server.h"
 
 #include <QBuffer>
@@ -19,27 +20,14 @@ namespace {
 
 const ServiceIdentity kIdentity{QStringLiteral("Ada@Example.COM"), QStringLiteral("tok")};
 
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        brelt::test::await(std::forward<Task>(task));
-    } catch (const BreltError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
-}
+using brelt::test::failureOf;
 
 void shortenTimeouts(ServiceConnection& connection) {
     const ServiceTimeouts fast{300ms, 300ms};
     connection.timeouts() = {fast, fast, fast, fast};
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    QFile file(dir.filePath(name));
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return file.fileName();
-}
+using brelt::test::writeFile;
 
 TEST(ServiceAddress, PlainHttpOnlyForThisComputer) {
     struct Case {
@@ -74,7 +62,7 @@ TEST(ServiceAddress, RemotePlainHttpFailsBeforeAnyConnection) {
 TEST(MultipartFileBody, LaysOutFieldsThenTheStreamedFileThenTheClosing) {
     QTemporaryDir dir;
     const QByteArray content("\x00\x01 binary\r\n--not-a-boundary", 30);
-    const QString path = writeFile(dir, "evidence.bin", content);
+    const QString path = writeFile(dir.filePath("evidence.bin"), content);
     MultipartFileBody body("pellivane-abc", {{"jobId", "job-1"}, {"token", "t é"}, {"fieldKey", "photo"}},
                            path, QString::fromUtf8("Ré\"po\rrt\n.pdf"));
     ASSERT_TRUE(body.open(QIODevice::ReadOnly));
@@ -100,7 +88,7 @@ TEST(ServiceTransport, UploadSendsTheExactMultipartBytesAndIdentityHeaders) {
     server.setReply(201, R"({"file":{"id":"f1"}})");
     ServiceConnection connection(server.baseUrl());
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "empty.txt", {});
+    const QString path = writeFile(dir.filePath("empty.txt"), {});
     const QByteArray boundary = "pellivane-" + QByteArray(48, 'a');
 
     const boost::json::object reply = brelt::test::await(connection.sendUpload(
@@ -179,7 +167,7 @@ TEST(ServiceTransport, AReplyPastTheReadLimitEndsInASentenceNotInMemory) {
     // Just under the limit is still read.
     server.setReply(200, QByteArray("{") + QByteArray(1024 * 1024, ' ') + "}");
     EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
-              QStringLiteral("(no error)"));
+              QString());
 }
 
 TEST(ServiceTransport, SilenceEndsInEachTransportsTimeoutSentence) {
@@ -188,7 +176,7 @@ TEST(ServiceTransport, SilenceEndsInEachTransportsTimeoutSentence) {
     ServiceConnection connection(server.baseUrl());
     shortenTimeouts(connection);
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "a.txt", "abc");
+    const QString path = writeFile(dir.filePath("a.txt"), "abc");
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
 
@@ -231,7 +219,7 @@ TEST(ServiceTransport, NoListenerMeansOffline) {
     }
     ServiceConnection connection(base);
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "a.txt", "abc");
+    const QString path = writeFile(dir.filePath("a.txt"), "abc");
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     EXPECT_EQ(failureOf(connection.sendCollaboration("GET", "/api/inbox", std::nullopt, kIdentity)),
@@ -293,7 +281,7 @@ TEST(ServiceTransport, AReplyThatIsNotHttpIsAnUnreadableReply) {
         "HTTP/9 200\r\n\r\n",
     };
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "a.txt", "abc");
+    const QString path = writeFile(dir.filePath("a.txt"), "abc");
     for (const QByteArray& reply : replies) {
         SCOPED_TRACE(reply.toStdString());
         RawHttpServer server;

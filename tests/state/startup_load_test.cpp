@@ -286,6 +286,42 @@ TEST(StartupLoad, AnUnreadablePreferenceFileIsKeptAsideToo) {
     EXPECT_TRUE(state->initialised());
 }
 
+// A stored workspace or profile that is not JSON text at all (an object, a number, a flag,
+// null, a list) is as unreadable as damaged text: kept aside, named, never taken as none.
+TEST(StartupLoad, AStoredValueThatIsNotTextIsKeptAsideAsUnreadable) {
+    struct Kind {
+        const char* key;
+        const char* notice;
+        bool protectedCopy;
+    };
+    const std::vector<Kind> kinds = {{"pellivane.state", "your saved workspace", true},
+                                     {"pellivane.profile", "your saved profile", false}};
+    const std::vector<json::value> values = {json::object{{"jobs", json::array{}}, {"name", "Ada"}},
+                                             json::value(5), json::value(true), json::value(nullptr),
+                                             json::array{1, "a"}};
+    for (const Kind& kind : kinds) {
+        for (const json::value& value : values) {
+            const std::string original = json::serialize(value);
+            SCOPED_TRACE(std::string(kind.key) + " = " + original);
+            QDir(brelt::test::appDataDir() + "/data").removeRecursively();
+            writePrefs(json::object{{kind.key, value}});
+
+            auto state = started();
+            const QStringList copies = unreadableCopies();
+            ASSERT_EQ(copies.size(), 1);
+            const QString copyPath = prefsFolder() + "/" + copies.first();
+            EXPECT_TRUE(state->storageNoticeText().contains(kind.notice))
+                << state->storageNoticeText().toStdString();
+            EXPECT_TRUE(state->storageNoticeText().contains(copyPath));
+            QByteArray kept;
+            ASSERT_TRUE(readWholeFile(copyPath, kept));
+            if (kind.protectedCopy) kept = workspaceDataProtection(*A::store(*state)).unprotect(kept);
+            EXPECT_EQ(json::parse(kept.toStdString()), value);
+            EXPECT_EQ(state->profile().name, QString("Local Workspace"));
+        }
+    }
+}
+
 TEST(StartupLoad, SessionTokensAreReadProtectedOrPlainAndAProfileThatCannotBeReadIsIgnored) {
     for (const bool sealed : {true, false}) {
         QDir(brelt::test::appDataDir() + "/data").removeRecursively();

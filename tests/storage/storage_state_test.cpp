@@ -360,7 +360,7 @@ TEST_P(StoppedResetThenAnother, TheNextResetEndsWhole) {
     QList<LibraryItem> items = restarted->libraryItems();
     items << libraryFile("added", added);
     seedLibrary(*restarted, items);
-    EXPECT_EQ(errorOf([&] { await(restarted->storage().resetLocalAccountData()); }), "no error");
+    EXPECT_EQ(errorOf([&] { await(restarted->storage().resetLocalAccountData()); }), "");
     EXPECT_FALSE(restarted->localResetPending());
     EXPECT_FALSE(restarted->localResetInProgress());
     EXPECT_FALSE(QFileInfo::exists(first));
@@ -399,7 +399,7 @@ TEST(StorageResetGuard, AListWithoutItsFlagIsDroppedAtStart) {
     EXPECT_FALSE(preferences().contains("pellivane.localResetManifest"));
     EXPECT_EQ(restarted->libraryItems().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(a));
-    EXPECT_EQ(errorOf([&] { await(restarted->storage().resetLocalAccountData()); }), "no error");
+    EXPECT_EQ(errorOf([&] { await(restarted->storage().resetLocalAccountData()); }), "");
     EXPECT_FALSE(QFileInfo::exists(a));
 }
 

@@ -5,6 +5,7 @@
 #include "state/storage_repository.h"
 #include "support/coro.h"
 #include "support/temp_app_data.h"
+#include "support/test_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,13 +21,8 @@
 
 namespace storage_test {
 
-inline QString writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    file.write(bytes);
-    return QFileInfo(path).absoluteFilePath();
-}
+using brelt::test::errorOf;
+using brelt::test::writeFile;
 
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -84,17 +80,5 @@ private:
     bool immutable_ = false;
     bool readOnlyFolder_ = false;
 };
-
-template <typename F>
-QString errorOf(F&& call) {
-    try {
-        call();
-    } catch (const BreltError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QStringLiteral("unexpected: ") + QString::fromUtf8(error.what());
-    }
-    return QStringLiteral("no error");
-}
 
 }  // namespace storage_test

@@ -1,6 +1,7 @@
 #include "contacts/contact_request_message.h"
 #include "contacts/request_link_editor.h"
 #include "records/errors.h"
+#include "support/test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ const QString kTitleSentence = QStringLiteral("Use a single-line link title of u
 const QString kTogether =
     QStringLiteral("Keep your message and links together to 1,000 characters or fewer.");
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FormatError& error) {
-        return error.message();
-    }
-    return {};
-}
+using brelt::test::errorOf;
 
 RequestLink makeLink(const QString& address, const QString& title = {},
                      RequestLinkKind kind = RequestLinkKind::website) {

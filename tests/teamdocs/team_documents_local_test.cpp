@@ -5,6 +5,7 @@
 #include "support/coro.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
+#include "support/test_helpers.h"
 #include "teams/team_document_rules.h"
 #include "teams/team_document_state.h"
 
@@ -24,13 +25,8 @@ const QString kOwner = QStringLiteral("ada@example.com");
 const QString kMember = QStringLiteral("ben@example.com");
 constexpr qint64 kLimit = team_documents::kMaxTeamFileBytes;
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    file.write(bytes);
-    return QFileInfo(path).absoluteFilePath();
-}
+using brelt::test::errorOf;
+using brelt::test::writeFile;
 
 QString sizedFile(const QString& path, qint64 size) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -42,18 +38,6 @@ QString sizedFile(const QString& path, qint64 size) {
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-template <typename F>
-QString errorOf(F&& call) {
-    try {
-        call();
-    } catch (const BreltError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QStringLiteral("unexpected: ") + QString::fromUtf8(error.what());
-    }
-    return QStringLiteral("no error");
 }
 
 TeamFile folder(const QString& id, std::optional<QString> parent = std::nullopt, bool locked = false) {

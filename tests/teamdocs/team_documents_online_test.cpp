@@ -5,6 +5,7 @@
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
 #include "support/two_accounts.h"
+#include "support/test_helpers.h"
 #include "teams/team_document_rules.h"
 #include "teams/team_document_state.h"
 #include "teams/team_life_cycle.h"
@@ -27,25 +28,8 @@ bool settled(PellivaneState& state) {
         [&] { return state.teamWritesInFlight() == 0 && !state.teamsState().teamSyncRunning(); }, 15000);
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    file.write(bytes);
-    return QFileInfo(path).absoluteFilePath();
-}
-
-template <typename F>
-QString errorOf(F&& call) {
-    try {
-        call();
-    } catch (const BreltError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QStringLiteral("unexpected: ") + QString::fromUtf8(error.what());
-    }
-    return QStringLiteral("no error");
-}
+using brelt::test::errorOf;
+using brelt::test::writeFile;
 
 class OnlineTeamDocuments : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "state/storage_repository.h"
 #include "support/coro.h"
 #include "support/state_seed.h"
+#include "support/test_helpers.h"
 #include "team_fixtures.h"
 #include "teams/team_codes.h"
 #include "teams/team_access_state.h"
@@ -20,15 +21,7 @@ using brelt::test::await;
 
 namespace {
 
-template <typename Task>
-QString failureOf(Task&& task) {
-    try {
-        await(std::forward<Task>(task));
-    } catch (const BreltError& e) {
-        return e.message();
-    }
-    return {};
-}
+using brelt::test::failureOf;
 
 class TeamLifeCycleTest : public ::testing::Test {
 protected:

@@ -25,6 +25,7 @@
 #include "teams/team_people_state.h"
 #include "teams/teams_screen_state.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 
 using brelt::test::await;
 using brelt::test::TwoAccounts;
@@ -67,11 +68,7 @@ TeamSpace harbour() {
     return t;
 }
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
+using brelt::test::screenshotDir;
 
 // One person's Teams page in a window of its own.
 struct Screen {

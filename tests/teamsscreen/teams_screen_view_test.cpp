@@ -25,6 +25,7 @@
 #include "teams/team_life_cycle.h"
 #include "teams/teams_screen_state.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 
 using brelt::test::await;
 using brelt::test::TwoAccounts;
@@ -76,11 +77,7 @@ QList<TeamSpace> sampleTeams() {
     return {harbour, north};
 }
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
+using brelt::test::screenshotDir;
 
 class TeamsScreenView : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "support/launcher_double.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
+#include "support/test_helpers.h"
 #include "state/serial_queue.h"
 #include "teams/team_document_commands.h"
 #include "teams/team_document_rules.h"
@@ -27,13 +28,7 @@ const QString kOwner = QStringLiteral("ada@example.com");
 const QString kMember = QStringLiteral("ben@example.com");
 const QString kTeam = QStringLiteral("team-local");
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-    file.write(bytes);
-    return QFileInfo(path).absoluteFilePath();
-}
+using brelt::test::writeFile;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);

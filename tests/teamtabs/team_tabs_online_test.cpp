@@ -336,7 +336,7 @@ public:
     std::optional<QString> answer;
 };
 
-QString writeFile(const QString& name, qint64 size) {
+QString sizedUpload(const QString& name, qint64 size) {
     const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("brelt-upload-test/") + name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -368,8 +368,8 @@ TEST_F(TeamTabsOnline, DocumentsUploadedFiledAndProtectedReachTheOtherMember) {
 
     brelt_desktop_channel()->setMethodCallHandler(
         [](const QString&, const QVariant&, DesktopMethodReply reply) {
-            reply.success(QStringList{writeFile("plan.txt", 20), writeFile("huge.bin", 52'428'801),
-                                      writeFile("notes.txt", 10)});
+            reply.success(QStringList{sizedUpload("plan.txt", 20), sizedUpload("huge.bin", 52'428'801),
+                                      sizedUpload("notes.txt", 10)});
         });
     a.uploadFiles();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screenA.errorNotice().isEmpty(); }, 20000));

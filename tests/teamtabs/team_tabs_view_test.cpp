@@ -28,6 +28,7 @@
 #include "teams/team_schedule_tab.h"
 #include "teams/teams_screen_state.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 
 using brelt::test::await;
 using brelt::test::ViewWindow;
@@ -81,11 +82,7 @@ ScheduleBlock session(const QString& id, const QString& title, QDate day, qint64
     return s;
 }
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
+using brelt::test::screenshotDir;
 
 class TeamTabsView : public ::testing::Test {
 protected:

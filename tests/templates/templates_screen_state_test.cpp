@@ -47,7 +47,7 @@ Lines rows(TemplatesScreenState& page) {
     return out;
 }
 
-QString writeFile(const QString& name) {
+QString pickedFile(const QString& name) {
     const QString path = brelt::test::appDataDir() + "/picked/" + name;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -179,7 +179,7 @@ TEST_F(TemplatesPage, AttachmentsGoOntoTheNewestCopyAndAMissingItemIsSkipped) {
     QSignalSpy notices(&page, &TemplatesScreenState::notice);
     {
         RenamingChooser chooser(state,
-                                {{writeFile("plan.pdf"), writeFile("notes.txt"), writeFile("photo.png")}});
+                                {{pickedFile("plan.pdf"), pickedFile("notes.txt"), pickedFile("photo.png")}});
         page.addAttachments("a", nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count() == 1; }, 10000));
     }
@@ -192,7 +192,7 @@ TEST_F(TemplatesPage, AttachmentsGoOntoTheNewestCopyAndAMissingItemIsSkipped) {
     // A file gone before its import: the sentence, and nothing attached.
     {
         brelt::test::OpenFileDialogDouble chooser(
-            {{writeFile("one.txt"), brelt::test::appDataDir() + "/gone.txt"}});
+            {{pickedFile("one.txt"), brelt::test::appDataDir() + "/gone.txt"}});
         page.addAttachments("a", nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return notices.count() == 2; }, 10000));
     }

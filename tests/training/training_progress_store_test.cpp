@@ -4,6 +4,7 @@
 #include "records/errors.h"
 #include "state/workspace_preferences.h"
 #include "support/coro.h"
+#include "support/test_helpers.h"
 #include "training/training_progress_store.h"
 
 #include <QDir>
@@ -32,14 +33,7 @@ void store(const QString& email, const QString& value) {
     await(preferences.setString(TrainingProgressStore::preferencesKey(email), value));
 }
 
-QString errorOf(QCoro::Task<void>&& task) {
-    try {
-        await(std::move(task));
-        return {};
-    } catch (const BreltError& e) {
-        return e.message();
-    }
-}
+using brelt::test::failureOf;
 
 ExternalTrainingRecord record() {
     ExternalTrainingRecord r;
@@ -102,7 +96,7 @@ TEST(TrainingProgressStore, UnreadableStoredValuesBlockEveryWriteAndStayUntouche
         EXPECT_EQ(s.loadError(),
                   QString("Your saved progress could not be loaded. The guides still work; retry before "
                           "saving so existing records are not overwritten."));
-        EXPECT_EQ(errorOf(s.setReviewed(coshh(), "role", true)),
+        EXPECT_EQ(failureOf(s.setReviewed(coshh(), "role", true)),
                   "Saved training progress is not available. Please retry loading.");
         EXPECT_THROW(s.exportJson(), StateError);
         EXPECT_EQ(stored(kAda), value);
@@ -128,7 +122,7 @@ TEST(TrainingProgressStore, AStoredValueThatIsNotTextIsALoadErrorAndIsKept) {
             await(s.load(kAda));
             EXPECT_FALSE(s.loaded());
             EXPECT_TRUE(s.loadError().has_value());
-            EXPECT_EQ(errorOf(s.visit(fire(), "practice")),
+            EXPECT_EQ(failureOf(s.visit(fire(), "practice")),
                       "Saved training progress is not available. Please retry loading.");
             // Another account's progress is written beside it.
             TrainingProgressStore bob;
@@ -202,7 +196,7 @@ TEST(TrainingProgressStore, AnAccountSwitchRefusesTheQueuedChangeAndReadsAfterTh
     auto running = s.setReviewed(fire(), "role", true);
     auto queued = s.setReviewed(fire(), "essentials", true);
     auto switching = s.load("bob@northfield.example");
-    EXPECT_EQ(errorOf(std::move(queued)), "The active account changed.");
+    EXPECT_EQ(failureOf(std::move(queued)), "The active account changed.");
     await(std::move(running));
     await(std::move(switching));
     // Ada's value holds only the change that had started.
@@ -276,10 +270,10 @@ TEST(TrainingProgressStore, DisposalStopsQueuedChangesAndNotifications) {
     auto queued = s.visit(fire(), "course");
     QSignalSpy changes(&s, &TrainingProgressStore::changed);
     s.dispose();
-    EXPECT_EQ(errorOf(std::move(queued)), "The active account changed.");
+    EXPECT_EQ(failureOf(std::move(queued)), "The active account changed.");
     await(std::move(running));
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(errorOf(s.visit(fire(), "role")),
+    EXPECT_EQ(failureOf(s.visit(fire(), "role")),
               "Saved training progress is not available. Please retry loading.");
 }
 

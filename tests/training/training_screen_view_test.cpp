@@ -11,6 +11,7 @@
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 #include "training/training_documents.h"
 #include "training/training_screen_state.h"
 
@@ -51,11 +52,7 @@ public:
     QList<Request> requests;
 };
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
+using brelt::test::screenshotDir;
 
 class TrainingView : public ::testing::Test {
 protected:

@@ -20,17 +20,14 @@
 #include "support/qml_harness.h"
 #include "support/state_seed.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 
 using brelt::test::QmlHarness;
 using brelt::test::ViewWindow;
 
 namespace {
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
+using brelt::test::screenshotDir;
 
 void save(ViewWindow& view, const QString& name) {
     QTest::qWait(350);  // entrance animations settle

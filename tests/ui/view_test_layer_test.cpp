@@ -40,7 +40,7 @@ Item {
 )";
 
 template <typename F>
-std::string failureOf(F&& f) {
+std::string viewFailureOf(F&& f) {
     try {
         f();
     } catch (const ViewTestFailure& failure) {
@@ -55,23 +55,23 @@ TEST(ViewTestLayer, LookupsThatMissFailWithTheNameAndWhatIsOnScreen) {
     ViewWindow window(root, 200, 200);
     ShortWaits shortWaits;
 
-    const std::string missing = failureOf([&] { window.need("noSuchItem"); });
+    const std::string missing = viewFailureOf([&] { window.need("noSuchItem"); });
     EXPECT_NE(missing.find("noSuchItem"), std::string::npos) << missing;
     EXPECT_NE(missing.find("none exists"), std::string::npos) << missing;
     EXPECT_NE(missing.find("shown"), std::string::npos) << "lists what is on screen: " << missing;
 
-    const std::string hidden = failureOf([&] { window.need("hidden"); });
+    const std::string hidden = viewFailureOf([&] { window.need("hidden"); });
     EXPECT_NE(hidden.find("\"hidden\" (it is hidden)"), std::string::npos) << hidden;
 
-    const std::string gone = failureOf([&] { window.waitGone("shown"); });
+    const std::string gone = viewFailureOf([&] { window.waitGone("shown"); });
     EXPECT_NE(gone.find("\"shown\" is gone"), std::string::npos) << gone;
 
     int value = 1;
-    const std::string unequal = failureOf([&] { BRELT_WAIT_EQ(value, 2); });
+    const std::string unequal = viewFailureOf([&] { BRELT_WAIT_EQ(value, 2); });
     EXPECT_NE(unequal.find("value == 2"), std::string::npos) << unequal;
     EXPECT_NE(unequal.find("it is \"1\""), std::string::npos) << unequal;
 
-    const std::string never = failureOf([&] { BRELT_WAIT_UNTIL(value > 5); });
+    const std::string never = viewFailureOf([&] { BRELT_WAIT_UNTIL(value > 5); });
     EXPECT_NE(never.find("value > 5"), std::string::npos) << never;
 }
 

@@ -4,6 +4,7 @@
 
 #include "shell/kit/day_start.h"
 #include "shell/page_labels.h"
+#include "records/white_space.h"
 
 #include <QRegularExpression>
 
@@ -35,9 +36,8 @@ RecordTime dashboardClock() { return clockSlot() ? clockSlot()() : RecordTime::n
 void setDashboardClock(std::function<RecordTime()> clock) { clockSlot() = std::move(clock); }
 
 QString dashboardGreeting(const RecordTime& now, const QString& displayLabel) {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    const QString trimmed = displayLabel.trimmed();
-    const QString name = trimmed.isEmpty() ? QStringLiteral("there") : trimmed.split(whiteSpace).first();
+    const QStringList words = whiteSpaceWords(displayLabel);
+    const QString name = words.isEmpty() ? QStringLiteral("there") : words.first();
     const int hour = now.fields().hour;
     const char* salutation = hour >= 3 && hour <= 11    ? "Good morning"
                              : hour >= 12 && hour <= 17 ? "Good afternoon"
@@ -112,8 +112,7 @@ QString dashboardSiteText(const JobItem& job) {
 
 QString dashboardInitials(const QString& name) {
     if (name == QLatin1String("Unassigned")) return QStringLiteral("—");
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    const QStringList words = name.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
+    const QStringList words = whiteSpaceWords(name);
     QString initials;
     for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i)
         initials += words[i].left(1).toUpper();

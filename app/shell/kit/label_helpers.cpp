@@ -1,4 +1,5 @@
 #include "shell/kit/label_helpers.h"
+#include "records/white_space.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -89,8 +90,7 @@ QString fileIconName(FileIconKind kind) {
 }
 
 QString initialsOf(const QString& name) {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QStringList words = name.split(whitespace, Qt::SkipEmptyParts);
+    const QStringList words = whiteSpaceWords(name);
     QString out;
     for (int i = 0; i < words.size() && i < 2; ++i) out += firstCharacter(words[i]).toUpper();
     return out;

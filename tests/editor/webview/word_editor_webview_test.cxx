@@ -29,6 +29,7 @@
 #include "support/qml_harness.h"
 #include "support/temp_app_data.h"
 #include "support/view_test.h"
+#include "support/test_helpers.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ public:
     QCoro::Task<std::optional<QString>> save(Request) override { co_return answer; }
 };
 
-QString screenshotDir() {
-    const QString dir = QStringLiteral(BRELT_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
+using brelt::test::screenshotDir;
 
 const char* kHost = R"(
 import QtQuick
