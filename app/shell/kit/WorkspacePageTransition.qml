@@ -5,7 +5,9 @@ import Brelt
 // `transitionKey` changes. The first appearance is not animated.
 Item {
     id: root
-    property var transitionKey
+    // A text, not a var: a var announces a change each time its binding runs again, even to
+    // the same key, so every refresh that re-read the key would replay the entrance.
+    property string transitionKey
     property bool reduceMotion: false
     property real offset: 5
     property real beginOpacity: 0.82
