@@ -172,7 +172,7 @@ void InboxScreenState::rebuild() {
     relist();
 }
 
-void InboxScreenState::relist() {
+void InboxScreenState::relist(Relist how) {
     QList<InboxEntry> welcome, samples;
     for (const InboxEntry& e : local_->entries()) (isSample(e) ? samples : welcome).append(e);
     listed_ = filterInboxEntries(unified_, category_, oldestFirst_, searchText_, view_);
@@ -236,7 +236,21 @@ void InboxScreenState::relist() {
                                sectionCounts.value(section)}};
         previousSection = section;
     }
-    rows_.setRows(std::move(rows));
+    bool sameIds = how == Relist::keepRows || rows.size() == rows_.count();
+    for (qsizetype i = 0; sameIds && how == Relist::newView && i < rows.size(); ++i)
+        sameIds = rows[i].id == rows_.rows()[i].id;
+    if (sameIds) {
+        rows_.setRows(std::move(rows));
+    } else {
+        QSet<QString> seen;
+        seen.reserve(rows.size());
+        rows.removeIf([&seen](const RowModel::Row& row) {
+            if (seen.contains(row.id)) return true;
+            seen.insert(row.id);
+            return false;
+        });
+        rows_.replaceRows(std::move(rows));
+    }
     ++revision_;
     emit changed();
 }
@@ -388,44 +402,44 @@ void InboxScreenState::setSearchText(const QString& text) {
     if (text == searchText_) return;
     searchText_ = text;
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::clearSearch() {
     searchText_.clear();
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseCategory(const QString& category) {
     category_ = inboxCategoryFromName(category).value_or(InboxCategory::all);
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseView(const QString& view) {
     view_ = inboxViewFromName(view).value_or(InboxView::all);
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseSort(bool oldestFirst) {
     oldestFirst_ = oldestFirst;
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseOverviewCategory(const QString& category) {
     category_ = inboxCategoryFromName(category).value_or(InboxCategory::all);
     view_ = category_ == InboxCategory::messages ? InboxView::all : InboxView::needsReply;
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::clearFilters() {
     category_ = InboxCategory::all;
     view_ = InboxView::all;
     searchText_.clear();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::clearSelection() {

@@ -190,7 +190,12 @@ private:
     bool current(const Ticket& t) const;
 
     void rebuild();
-    void relist();
+    // How a relist hands its rows to the views: a refresh keeps the delegates of rows that
+    // stay, while a new view of the list (another tab, view, search or order) lays the list
+    // out afresh, since nearly all its rows come or go and a row-by-row account of that costs
+    // the views far more than one reset.
+    enum class Relist { keepRows, newView };
+    void relist(Relist how = Relist::keepRows);
     void localChanged();
     void resetForAccount();
     const InboxEntry* entryById(const QString& id) const;
