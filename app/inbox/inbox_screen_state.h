@@ -197,6 +197,12 @@ private:
     enum class Relist { keepRows, newView };
     void relist(Relist how = Relist::keepRows);
     void localChanged();
+    // The values of an entry's row in the list.
+    QVariantList rowValues(const InboxEntry& e, const RecordTime& at, bool sectionStart,
+                           int sectionCount) const;
+    // Tells the views of one entry's row again (its busy mark or error changed), leaving the
+    // rest of the list as it is.
+    void refreshRowOf(const QString& id);
     void resetForAccount();
     const InboxEntry* entryById(const QString& id) const;
     QString profileEmail() const;
