@@ -8,7 +8,8 @@
 // global search, idle on Jobs and Teams), "team" (the Teams page idle, then one new message
 // arriving, then idle again), "assistant" (the Assistant page opened, then two offline
 // questions) or "storage" (Settings -> Data & Storage opened over a large Library, a rescan,
-// a file search).
+// a file search). With BRELT_BENCH_WHY_FRAMES set, each idle page also prints what still
+// happened on it (signals and events, most frequent first), to find what asks for its frames.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMetaMethod>
+#include <QSet>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -462,8 +465,119 @@ void storageScript() {
 // with the rewrites of the workspace file an answer costs. Ratios are taken by the bench
 // against the idle dashboard of the same run.
 
+// ---- What asks for frames (BRELT_BENCH_WHY_FRAMES) ------------------------------------------
+// With BRELT_BENCH_WHY_FRAMES set, each idle page also prints the signals emitted and the
+// events delivered while it idles, most frequent first: on a page where nothing changes, what
+// still happens is what asks for the frames.
+
+QString describe(QObject* object) {
+    if (!object) return QStringLiteral("(none)");
+    QString text = QString::fromLatin1(object->metaObject()->className());
+    if (!object->objectName().isEmpty()) text += QStringLiteral(" '%1'").arg(object->objectName());
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        text += QStringLiteral(" %1x%2%3")
+                    .arg(item->width())
+                    .arg(item->height())
+                    .arg(item->isVisible() ? "" : " hidden");
+        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+            if (!up->objectName().isEmpty()) return text + QStringLiteral(" in '%1'").arg(up->objectName());
+    }
+    for (QObject* up = object->parent(); up; up = up->parent())
+        if (!up->objectName().isEmpty()) return text + QStringLiteral(" under '%1'").arg(up->objectName());
+    return text;
+}
+
+class WhyFrames : public QObject {
+public:
+    void watch() {
+        QSet<QObject*> objects;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            objects.insert(item);
+            for (QObject* child : item->findChildren<QObject*>()) objects.insert(child);
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        objects.insert(root);
+        for (QObject* child : root->findChildren<QObject*>()) objects.insert(child);
+        for (QObject* child : QCoreApplication::instance()->findChildren<QObject*>()) objects.insert(child);
+        objects.remove(this);
+        for (QObject* object : objects) {
+            const QMetaObject* meta = object->metaObject();
+            for (int i = 0; i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                if (method.methodType() != QMetaMethod::Signal || method.name() == "destroyed" ||
+                    method.name() == "objectNameChanged")
+                    continue;
+                connections_ << QMetaObject::connect(object, i, this, kSlot, Qt::DirectConnection);
+            }
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+        std::fprintf(stderr, "WHY watching %lld objects, %lld signals\n", qlonglong(objects.size()),
+                     qlonglong(connections_.size()));
+    }
+    void print(const QString& page) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (const auto& c : std::as_const(connections_)) QObject::disconnect(c);
+        connections_.clear();
+        auto top = [](const QHash<QString, int>& counts) {
+            QList<QPair<int, QString>> list;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                list << qMakePair(it.value(), it.key());
+            std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.first > b.first; });
+            return list.mid(0, 30);
+        };
+        for (const auto& [n, what] : top(signals_))
+            std::fprintf(stderr, "WHY %s signal %d %s [%s]\n", qPrintable(page), n, qPrintable(what),
+                         qPrintable(values_.value(what).join(QStringLiteral(" | "))));
+        for (const auto& [n, what] : top(events_))
+            std::fprintf(stderr, "WHY %s event %d %s\n", qPrintable(page), n, qPrintable(what));
+        signals_.clear();
+        values_.clear();
+        events_.clear();
+    }
+
+    int qt_metacall(QMetaObject::Call call, int id, void** args) override {
+        id = QObject::qt_metacall(call, id, args);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod) return id;
+        if (QObject* from = sender()) {
+            const int index = senderSignalIndex();
+            const QMetaObject* meta = from->metaObject();
+            const QString key = describe(from) + QStringLiteral(" : ") +
+                                QString::fromLatin1(meta->method(index).methodSignature());
+            ++signals_[key];
+            // The values a property took, a few of them: a key that flips and flips back shows.
+            for (int p = 0; p < meta->propertyCount(); ++p)
+                if (meta->property(p).notifySignalIndex() == index) {
+                    QStringList& seen = values_[key];
+                    if (seen.size() < 6) seen << meta->property(p).read(from).toString().left(60);
+                    break;
+                }
+        }
+        return -1;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MetaCall)
+            ++events_[QStringLiteral("%1 to %2").arg(int(event->type())).arg(describe(watched))];
+        else
+            ++events_[QStringLiteral("MetaCall to %1").arg(describe(watched))];
+        return false;
+    }
+
+private:
+    static constexpr int kSlot = 1000;  // past any method of this class: lands in qt_metacall
+    QList<QMetaObject::Connection> connections_;
+    QHash<QString, int> signals_;
+    QHash<QString, QStringList> values_;
+    QHash<QString, int> events_;
+};
+
 void idlePage(const QString& key, int seconds) {
     pause(2000);  // the page's entrance and first rows
+    static const bool why = qEnvironmentVariableIsSet("BRELT_BENCH_WHY_FRAMES");
+    WhyFrames whyFrames;
+    if (why) whyFrames.watch();
     const int frames = framesDrawn.load();
     const double cpu = cpuTicks();
     pause(seconds * 1000);
@@ -471,6 +585,7 @@ void idlePage(const QString& key, int seconds) {
            double(framesDrawn.load() - frames) / seconds);
     report(qPrintable(QStringLiteral("idle_page_%1_cpu_ms_per_s").arg(key)),
            (cpuTicks() - cpu) * 10.0 / seconds);
+    if (why) whyFrames.print(key);
 }
 
 // The rewrites of the workspace file (the largest file of the data folder) within `ms`.

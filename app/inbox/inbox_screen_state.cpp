@@ -37,6 +37,9 @@ std::optional<RecordTime> shownTime(const InboxEntry& e) {
 const QList<InboxCategory> kTabs = {InboxCategory::all,      InboxCategory::jobs,     InboxCategory::teams,
                                     InboxCategory::contacts, InboxCategory::messages, InboxCategory::updates};
 
+// The place of "sectionStart" among the row's roles; "sectionTitle" and "sectionCount" follow it.
+constexpr int kSectionStartRole = 23;
+
 QString priceText(double price) { return QStringLiteral("£") + QString::number(price, 'f', 2); }
 
 }  // namespace
@@ -172,7 +175,57 @@ void InboxScreenState::rebuild() {
     relist();
 }
 
-void InboxScreenState::relist() {
+QVariantList InboxScreenState::rowValues(const InboxEntry& e, const RecordTime& at, bool sectionStart,
+                                         int sectionCount) const {
+    const QString section = inboxSectionOf(e);
+    const QString kind = kindName(e);
+    const bool welcome = isWelcome(e);
+    const QList<RequestLink> links = e.sharedLinks();
+    const QString kindLabel = inboxKindLabel(kind, welcome);
+    const QString context = inboxCardContext(kindLabel, e.senderName, e.targetName, welcome,
+                                             e.kind == InboxEntryKind::directMessage, e.unreadCount);
+    const QString time = welcome ? QStringLiteral("Brelt") : formatInboxCardTimestamp(shownTime(e), at);
+    const QString fullTime = inboxFullTimestamp(shownTime(e));
+    const bool decided = isDecided(e);
+    const std::optional<QString> blocked = blockedReason(e);
+    const bool initials =
+        !welcome && (e.kind == InboxEntryKind::contactRequest || e.kind == InboxEntryKind::directMessage);
+    const QString spoken = e.title + QStringLiteral(". ") + context + QStringLiteral(". ") + e.statusLabel() +
+                           QStringLiteral(". ") + (e.unread ? QStringLiteral("Unread. ") : QString()) +
+                           fullTime;
+    const QString hint =
+        QStringLiteral("Read message") +
+        (links.isEmpty() ? QString() : QStringLiteral(" and %1 shared links").arg(links.size())) +
+        QStringLiteral(". Opening does not accept or decline.");
+    return {e.title,
+            context,
+            inboxCardSummary(e.displayBody(), static_cast<int>(links.size())),
+            links.isEmpty() ? QString() : inboxLinksLine(static_cast<int>(links.size())),
+            time,
+            welcome ? QStringLiteral("Welcome to Brelt") : fullTime,
+            kind,
+            welcome,
+            e.unread && isCollaboration(e),
+            e.needsReply && (isCollaboration(e) || isSample(e)),
+            decided,
+            e.status == QLatin1String("accepted"),
+            decided ? e.decisionLabel() : QString(),
+            inboxAcceptLabel(kind),
+            initials ? inboxInitials(e.senderName) : QString(),
+            welcome ? QStringLiteral("sparkle") : inboxCategoryIcon(categoryName(e)),
+            welcome || e.needsReply,
+            busy(e),
+            !blocked.has_value(),
+            blocked.value_or(QString()),
+            responseErrors_.value(e.id),
+            spoken,
+            hint,
+            sectionStart,
+            section,
+            sectionCount};
+}
+
+void InboxScreenState::relist(Relist how) {
     QList<InboxEntry> welcome, samples;
     for (const InboxEntry& e : local_->entries()) (isSample(e) ? samples : welcome).append(e);
     listed_ = filterInboxEntries(unified_, category_, oldestFirst_, searchText_, view_);
@@ -187,56 +240,41 @@ void InboxScreenState::relist() {
     rows.reserve(listed_.size());
     QString previousSection;
     for (const InboxEntry& e : listed_) {
-        const QString kind = kindName(e);
-        const bool welcome = isWelcome(e);
-        const QList<RequestLink> links = e.sharedLinks();
-        const QString kindLabel = inboxKindLabel(kind, welcome);
-        const QString context = inboxCardContext(kindLabel, e.senderName, e.targetName, welcome,
-                                                 e.kind == InboxEntryKind::directMessage, e.unreadCount);
-        const QString time = welcome ? QStringLiteral("Brelt") : formatInboxCardTimestamp(shownTime(e), at);
-        const QString fullTime = inboxFullTimestamp(shownTime(e));
-        const bool decided = isDecided(e);
-        const std::optional<QString> blocked = blockedReason(e);
-        const bool initials =
-            !welcome && (e.kind == InboxEntryKind::contactRequest || e.kind == InboxEntryKind::directMessage);
         const QString section = inboxSectionOf(e);
-        const QString spoken = e.title + QStringLiteral(". ") + context + QStringLiteral(". ") +
-                               e.statusLabel() + QStringLiteral(". ") +
-                               (e.unread ? QStringLiteral("Unread. ") : QString()) + fullTime;
-        const QString hint =
-            QStringLiteral("Read message") +
-            (links.isEmpty() ? QString() : QStringLiteral(" and %1 shared links").arg(links.size())) +
-            QStringLiteral(". Opening does not accept or decline.");
         rows << RowModel::Row{e.id,
-                              {e.title,
-                               context,
-                               inboxCardSummary(e.displayBody(), static_cast<int>(links.size())),
-                               links.isEmpty() ? QString() : inboxLinksLine(static_cast<int>(links.size())),
-                               time,
-                               welcome ? QStringLiteral("Welcome to Brelt") : fullTime,
-                               kind,
-                               welcome,
-                               e.unread && isCollaboration(e),
-                               e.needsReply && (isCollaboration(e) || isSample(e)),
-                               decided,
-                               e.status == QLatin1String("accepted"),
-                               decided ? e.decisionLabel() : QString(),
-                               inboxAcceptLabel(kind),
-                               initials ? inboxInitials(e.senderName) : QString(),
-                               welcome ? QStringLiteral("sparkle") : inboxCategoryIcon(categoryName(e)),
-                               welcome || e.needsReply,
-                               busy(e),
-                               !blocked.has_value(),
-                               blocked.value_or(QString()),
-                               responseErrors_.value(e.id),
-                               spoken,
-                               hint,
-                               section != previousSection,
-                               section,
-                               sectionCounts.value(section)}};
+                              rowValues(e, at, section != previousSection, sectionCounts.value(section))};
         previousSection = section;
     }
-    rows_.setRows(std::move(rows));
+    bool sameIds = how == Relist::keepRows || rows.size() == rows_.count();
+    for (qsizetype i = 0; sameIds && how == Relist::newView && i < rows.size(); ++i)
+        sameIds = rows[i].id == rows_.rows()[i].id;
+    if (sameIds) {
+        rows_.setRows(std::move(rows));
+    } else {
+        QSet<QString> seen;
+        seen.reserve(rows.size());
+        rows.removeIf([&seen](const RowModel::Row& row) {
+            if (seen.contains(row.id)) return true;
+            seen.insert(row.id);
+            return false;
+        });
+        rows_.replaceRows(std::move(rows));
+    }
+    ++revision_;
+    emit changed();
+}
+
+void InboxScreenState::refreshRowOf(const QString& id) {
+    const int row = rows_.indexOf(id);
+    if (row >= 0)
+        for (const InboxEntry& e : std::as_const(listed_))
+            if (e.id == id) {
+                // The row keeps its place and its section; only what it says of itself is new.
+                const int start = RowModel::FirstRole + kSectionStartRole;
+                rows_.setRowValues(row, rowValues(e, now(), rows_.value(row, start).toBool(),
+                                                  rows_.value(row, start + 2).toInt()));
+                break;
+            }
     ++revision_;
     emit changed();
 }
@@ -388,44 +426,44 @@ void InboxScreenState::setSearchText(const QString& text) {
     if (text == searchText_) return;
     searchText_ = text;
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::clearSearch() {
     searchText_.clear();
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseCategory(const QString& category) {
     category_ = inboxCategoryFromName(category).value_or(InboxCategory::all);
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseView(const QString& view) {
     view_ = inboxViewFromName(view).value_or(InboxView::all);
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseSort(bool oldestFirst) {
     oldestFirst_ = oldestFirst;
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::chooseOverviewCategory(const QString& category) {
     category_ = inboxCategoryFromName(category).value_or(InboxCategory::all);
     view_ = category_ == InboxCategory::messages ? InboxView::all : InboxView::needsReply;
     selectedId_.reset();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::clearFilters() {
     category_ = InboxCategory::all;
     view_ = InboxView::all;
     searchText_.clear();
-    relist();
+    relist(Relist::newView);
 }
 
 void InboxScreenState::clearSelection() {
@@ -605,7 +643,8 @@ QVariantMap InboxScreenState::respond(const QString& id, bool accept) {
     busyIds_.insert(id);
     responseErrors_.remove(id);
     selectedId_ = id;
-    rebuild();
+    // Only this row changes (it shows the answer under way); the list stays as it is.
+    refreshRowOf(id);
     if (!accept) {
         // The question may outlast the account it was asked for: the answer keeps its ticket.
         declineTickets_.insert(id, ticket());
@@ -666,7 +705,9 @@ void InboxScreenState::failAnswer(const QString& id, bool sample, const QString&
 void InboxScreenState::finishAnswer(const QString& id, const Ticket& t) {
     if (!current(t)) return;
     busyIds_.remove(id);
-    rebuild();
+    // What the answer changed reached the list with the state's own change; this row is left
+    // to show it is no longer under way (or why it failed).
+    refreshRowOf(id);
 }
 
 // ---- Page operations -------------------------------------------------------------------------

@@ -190,8 +190,19 @@ private:
     bool current(const Ticket& t) const;
 
     void rebuild();
-    void relist();
+    // How a relist hands its rows to the views: a refresh keeps the delegates of rows that
+    // stay, while a new view of the list (another tab, view, search or order) lays the list
+    // out afresh, since nearly all its rows come or go and a row-by-row account of that costs
+    // the views far more than one reset.
+    enum class Relist { keepRows, newView };
+    void relist(Relist how = Relist::keepRows);
     void localChanged();
+    // The values of an entry's row in the list.
+    QVariantList rowValues(const InboxEntry& e, const RecordTime& at, bool sectionStart,
+                           int sectionCount) const;
+    // Tells the views of one entry's row again (its busy mark or error changed), leaving the
+    // rest of the list as it is.
+    void refreshRowOf(const QString& id);
     void resetForAccount();
     const InboxEntry* entryById(const QString& id) const;
     QString profileEmail() const;

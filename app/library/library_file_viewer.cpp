@@ -314,7 +314,10 @@ PreviewPicture::PreviewPicture(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void PreviewPicture::setImage(const QVariant& image) {
-    image_ = image.value<QImage>();
+    QImage next = image.value<QImage>();
+    // The same picture handed again (a binding that ran once more) repaints nothing.
+    if (next.cacheKey() == image_.cacheKey()) return;
+    image_ = std::move(next);
     emit imageChanged();
     update();
 }

@@ -205,12 +205,26 @@ void TeamChatState::rebuildConversations() {
     conversationRows_.setRows(std::move(rows));
 }
 
+bool TeamChatState::MessageSources::sameAs(const MessageSources& other) const {
+    const auto same = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && a.constData() == b.constData();
+    };
+    return teamId == other.teamId && channelId == other.channelId && query == other.query &&
+           same(messages, other.messages) && same(members, other.members) && same(files, other.files) &&
+           same(jobs, other.jobs);
+}
+
 void TeamChatState::rebuildMessages() {
     const TeamSpace* t = team();
     if (!t) {
+        builtFrom_.reset();
         messageRows_.setRows({});
         return;
     }
+    MessageSources sources{teamId_,    activeChannelId_, messageQuery_, t->messages,
+                           t->members, t->files,         t->jobs};
+    if (builtFrom_ && builtFrom_->sameAs(sources)) return;
+    builtFrom_ = std::move(sources);
     QHash<QString, const TeamMember*> members;
     for (const TeamMember& member : t->members) members.insert(accountKey(member.email), &member);
     QHash<QString, const TeamMessage*> inConversation;

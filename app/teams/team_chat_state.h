@@ -223,4 +223,20 @@ private:
     bool uploading_ = false;
     RowModel conversationRows_;
     RowModel messageRows_;
+
+    // What the message rows were last built from. The lists are held (shared, not copied), so
+    // their buffers stay alive: the same buffer means the same contents, since the state's
+    // list detaches from it on any change. A refresh round that brought the team nothing new
+    // then costs no rebuild of a long thread.
+    struct MessageSources {
+        QString teamId;
+        QString channelId;
+        QString query;
+        QList<TeamMessage> messages;
+        QList<TeamMember> members;
+        QList<TeamFile> files;
+        QList<JobItem> jobs;
+        bool sameAs(const MessageSources& other) const;
+    };
+    std::optional<MessageSources> builtFrom_;
 };

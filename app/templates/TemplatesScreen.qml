@@ -327,7 +327,10 @@ Item {
         radius: 18
         color: page.favouritesOnly ? screen.theme.secondaryContainer : "transparent"
         border.width: 1
-        border.color: page.favouritesOnly ? screen.theme.secondaryContainer : screen.theme.outlineVariant
+        // Through a colour of its own, which tells of a change only when there is one: the
+        // border repaints on every setting, and the page's state tells of many other changes.
+        readonly property color edge: page.favouritesOnly ? screen.theme.secondaryContainer : screen.theme.outlineVariant
+        border.color: edge
         Accessible.role: Accessible.CheckBox
         Accessible.name: "Favourites"
         Text {

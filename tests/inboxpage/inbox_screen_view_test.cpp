@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include <chrono>
+
 #include "inbox/inbox_local_messages.h"
 #include "inbox/inbox_screen_state.h"
 #include "shell/theme.h"
@@ -217,3 +219,58 @@ TEST_F(InboxScreenView, NarrowPagesShowDetailsInADialogWhoseActionsStayWithinATh
 }
 
 }  // namespace
+
+// Another tab, view or search lays the list out afresh in one step, however its rows
+// interleave; a refresh keeps the rows that stay, and their delegates with them.
+TEST_F(InboxScreenView, ANewViewOfTheListIsLaidOutInOneStepAndARefreshKeepsItsRows) {
+    const auto items = [](int count) {
+        json::array out;
+        const RecordTime start = RecordTime::now() - std::chrono::hours(72);
+        for (int i = 0; i < count; ++i)
+            out.emplace_back(
+                json::object{{"id", QStringLiteral("item-%1").arg(i).toStdString()},
+                             {"kind", i % 3 ? "service_notice" : "team_update"},
+                             {"title", QStringLiteral("Update %1").arg(i).toStdString()},
+                             {"body", "The schedule for next week changed."},
+                             {"status", "unread"},
+                             {"createdAt", (start + std::chrono::minutes(i)).toIso().toStdString()}});
+        return out;
+    };
+    StateSeed::load(state, {{"inboxItems", items(300)}});
+    open();
+    RowModel* rows = page->rows();
+    BRELT_WAIT_UNTIL(rows->count() >= 300);
+    int resets = 0, rowSteps = 0;
+    QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, [&] { ++rowSteps; });
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, [&] { ++rowSteps; });
+    QObject::connect(rows, &QAbstractItemModel::rowsMoved, [&] { ++rowSteps; });
+    const auto shownIds = [&] {
+        QStringList ids;
+        for (const RowModel::Row& row : rows->rows()) ids << row.id;
+        return ids;
+    };
+
+    for (const char* category : {"teams", "updates", "all"}) {
+        resets = rowSteps = 0;
+        page->chooseCategory(QString::fromLatin1(category));
+        EXPECT_EQ(resets, 1) << category;
+        EXPECT_EQ(rowSteps, 0) << category;
+        EXPECT_EQ(shownIds(), page->listedIds()) << category;
+    }
+    resets = rowSteps = 0;
+    page->setSearchText(QStringLiteral("update 1"));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(rowSteps, 0);
+    EXPECT_EQ(shownIds(), page->listedIds());
+    page->clearSearch();
+    ASSERT_EQ(shownIds(), page->listedIds());
+
+    // A refresh that brings one new item inserts that row alone.
+    resets = rowSteps = 0;
+    StateSeed::load(state, {{"inboxItems", items(301)}});
+    BRELT_WAIT_UNTIL(page->listedIds().contains(QStringLiteral("event:item-300")));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(rowSteps, 1);
+    EXPECT_EQ(shownIds(), page->listedIds());
+}

@@ -1,6 +1,6 @@
 // A main window in which nothing changes draws nothing: on every page, once its entrance has
-// played, no frame is drawn for seconds, and a page left behind (a chat with its messages, an
-// Inbox that was searched) asks for none either.
+// played, no frame is drawn for seconds, a refresh that brings nothing new moves nothing, and a
+// page left behind (a chat with its messages, an Inbox that was searched) asks for none either.
 
 #include <gtest/gtest.h>
 
@@ -165,6 +165,22 @@ protected:
             << where.toStdString() << " drew " << counter->frames() - before << " frames while idle"
             << (animations.isRunning() ? " and runs an animation" : "");
     }
+    // A refresh round that found nothing new still tells every page of its areas, and an open
+    // team's own refresh tells its screen as it starts and as it ends. Nothing on screen
+    // changes, so from a still page nothing is drawn: no entrance replays, no list relays.
+    void refreshWithNothingNew(const QString& where) {
+        counter->waitForStill(where, animations);
+        const int before = counter->frames();
+        workspace.notifyChanged(Change::All);
+        if (QQuickItem* team = view->find(QStringLiteral("team-workspace")))
+            for (int i = 0; i < 2; ++i)
+                QMetaObject::invokeMethod(team->property("screenState").value<QObject*>(), "changed");
+        EXPECT_FALSE(
+            brelt::test::waitFor([&] { return animations.isRunning() || counter->frames() > before; }, 1s))
+            << where.toStdString() << " drew " << counter->frames() - before
+            << " frames after a refresh that brought nothing new"
+            << (animations.isRunning() ? " and runs an animation" : "");
+    }
     // The focused field's cursor blinks; a person who clicks away leaves no field focused.
     void leaveFields() {
         if (QQuickItem* field = view->window()->activeFocusItem()) field->setFocus(false);
@@ -193,6 +209,7 @@ TEST_F(IdleFrames, NoPageDrawsWhileNothingChanges) {
           WorkspacePage::Inbox, WorkspacePage::Library, WorkspacePage::Training, WorkspacePage::Dashboard}) {
         openPage(page);
         expectNoFrame(QStringLiteral("page %1").arg(int(page)));
+        refreshWithNothingNew(QStringLiteral("page %1").arg(int(page)));
     }
 }
 
@@ -203,6 +220,7 @@ TEST_F(IdleFrames, AChatWithMessagesDrawsNothingThereOrAfterIt) {
     QQuickItem* list = view->need(QStringLiteral("team-chat-messages"));
     BRELT_WAIT_UNTIL(list->property("count").toInt() == 400);
     expectNoFrame(QStringLiteral("the Chat tab"));
+    refreshWithNothingNew(QStringLiteral("the Chat tab"));
     // The current row lands far from where the thread last had it.
     list->setProperty("currentIndex", list->property("count").toInt() - 1);
     expectNoFrame(QStringLiteral("the Chat tab with its last message current"));
@@ -212,6 +230,7 @@ TEST_F(IdleFrames, AChatWithMessagesDrawsNothingThereOrAfterIt) {
     expectNoFrame(QStringLiteral("the Chat tab after typing"));
     view->click(QStringLiteral("team-tab-0"));
     expectNoFrame(QStringLiteral("the team's Jobs tab"));
+    refreshWithNothingNew(QStringLiteral("the team's Jobs tab after the chat"));
     openPage(WorkspacePage::Jobs);
     expectNoFrame(QStringLiteral("Jobs after the chat"));
 }
@@ -224,6 +243,7 @@ TEST_F(IdleFrames, AnInboxSearchedDrawsNothingThereOrAfterIt) {
     view->typeInto(QStringLiteral("inbox-search"), QStringLiteral("update 1"));
     leaveFields();
     expectNoFrame(QStringLiteral("the Inbox after a search"));
+    refreshWithNothingNew(QStringLiteral("the searched Inbox"));
     // The current row lands far from where the list last had it (a relist or the keys move it).
     list->setProperty("currentIndex", list->property("count").toInt() - 1);
     expectNoFrame(QStringLiteral("the Inbox with its last row current"));

@@ -80,6 +80,21 @@ TEST(PageTransitionView, FirstShowIsStillAndANewKeyReplays) {
     EXPECT_DOUBLE_EQ(transition->property("progress").toDouble(), 1.0);
 }
 
+// A key bound to a state that tells of a change (a refresh) but reads the same is no new key.
+TEST(PageTransitionView, AKeyThatReadsTheSameAgainDoesNotReplay) {
+    QmlHarness qml;
+    auto* transition = qobject_cast<QQuickItem*>(qml.createFromText(
+        "import QtQuick\nimport Brelt\nWorkspacePageTransition "
+        "{ width: 200; height: 100; property int round: 0; transitionKey: 'team/' + (round * 0) }\n"));
+    ASSERT_NE(transition, nullptr);
+    ViewWindow view(transition, 200, 100);
+    for (int round = 1; round <= 3; ++round) {
+        transition->setProperty("round", round);
+        view.waitForFrame();
+        EXPECT_DOUBLE_EQ(transition->property("progress").toDouble(), 1.0) << round;
+    }
+}
+
 TEST(PanelRevealView, AClosingPanelTakesNoInputAndReducedMotionIsInstant) {
     QmlHarness qml;
     auto* root = qobject_cast<QQuickItem*>(qml.createFromText(

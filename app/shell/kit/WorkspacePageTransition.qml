@@ -36,10 +36,18 @@ Item {
 
     // The key given at creation is not a change: the first appearance is not animated.
     property bool ready: false
-    Component.onCompleted: ready = true
+    // The key the entrance last played for. A var announces a change each time its binding
+    // runs again, even to the same key, so every refresh that re-read the key would replay
+    // the entrance without this.
+    property var shownKey
+    Component.onCompleted: {
+        shownKey = transitionKey
+        ready = true
+    }
 
     onTransitionKeyChanged: {
-        if (!ready) return
+        if (!ready || transitionKey === shownKey) return
+        shownKey = transitionKey
         if (motionOff) {
             entrance.stop()
             progress = 1
