@@ -1,6 +1,8 @@
 // The offline assistant's dialogue: which records a message is about, answers to questions
 // about people, teams, Jobs and the schedule, continuing a half-finished request, and asking
-// for what is missing with wording that changes when the same question comes again.
+// for what is missing with wording that changes when the same question comes again. A message
+// reaches the handler of its intent through one table (LocalReply::handlerOf), which the
+// compiler checks holds a handler for every intent.
 
 #include "assistant/assistant_state.h"
 #include "assistant/local_assistant_dialogue_support.h"
@@ -17,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace local_assistant;

@@ -18,7 +18,6 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <array>
 #include <optional>
 #include <tuple>
 

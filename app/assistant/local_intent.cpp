@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+// An intent added without a name, or under a name another already has, does not build.
+static_assert([] {
+    for (std::size_t i = 0; i < kLocalIntentCount; ++i) {
+        if (kLocalIntentNames[i].empty()) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (kLocalIntentNames[j] == kLocalIntentNames[i]) return false;
+    }
+    return true;
+}());
+
 QString localIntentName(LocalIntent intent) {
     const std::u16string_view name = kLocalIntentNames.at(localIntentIndex(intent));
     return QString::fromRawData(reinterpret_cast<const QChar*>(name.data()), qsizetype(name.size()));
