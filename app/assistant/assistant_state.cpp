@@ -2,6 +2,7 @@
 // keeping its stored record in step with the current messages.
 
 #include "assistant/assistant_state.h"
+#include "assistant/local_intent.h"
 
 #include "records/record_ids.h"
 #include "state/snapshot_keys.h"
@@ -174,21 +175,11 @@ constexpr qsizetype kStoredConversations = 50;
 constexpr qsizetype kStoredCorrections = 100;
 constexpr qsizetype kStoredMemories = 20;
 
-const QStringList kCorrectableIntents = {"schedule_agenda",     "schedule_create",
-                                         "schedule_recurring",  "schedule_move",
-                                         "schedule_location",   "schedule_duration",
-                                         "schedule_visibility", "schedule_delete",
-                                         "job_create",          "job_description_update",
-                                         "job_price_update",    "item_rename",
-                                         "job_start",           "job_complete",
-                                         "job_reopen",          "job_delete",
-                                         "document_help",       "template_attach",
-                                         "template_help",       "item_edit",
-                                         "team_availability",   "team_invite",
-                                         "team_join",           "team_assign_work",
-                                         "team_message",        "team_files",
-                                         "team_members",        "planning_help",
-                                         "conversation"};
+// A correction that names no intent this version knows, or one it never corrects, is dropped.
+bool keepsCorrection(const LocalAssistantCorrection& correction) {
+    const std::optional<LocalIntent> taught = localIntentNamed(correction.intent);
+    return !correction.phrase.isEmpty() && taught && isCorrectableIntent(*taught);
+}
 
 }  // namespace
 
@@ -257,7 +248,7 @@ void AssistantState::registerKeys(SnapshotKeys& keys) {
             QList<LocalAssistantCorrection> kept;
             for (const LocalAssistantCorrection& c :
                  json_read::recordList<LocalAssistantCorrection>(s, "assistantCorrections"))
-                if (!c.phrase.isEmpty() && kCorrectableIntents.contains(c.intent)) kept.append(c);
+                if (keepsCorrection(c)) kept.append(c);
             assistantCorrections_ = newest(kept, kStoredCorrections);
         });
     keys.add(

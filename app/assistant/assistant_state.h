@@ -29,10 +29,6 @@
 #include <string>
 
 class QTimer;
-struct LocalIntentResolution;
-struct JobTemplate;
-struct TeamMember;
-struct TeamSpace;
 
 class AssistantState : public QObject, public StateGroup {
     Q_OBJECT
@@ -231,20 +227,11 @@ private:
     // That reading while it runs: a question asked meanwhile waits for it on its worker
     // instead of reading the same names again beside it.
     QFuture<void> namesPreparing_;
-    std::optional<QString> assistantRelationshipReply(const QString& text, const MessageMatches& matches);
-    QString assistantClarify(const QString& question, const QString& intent, const QString& key,
-                             const QString& missing, const QString& hint, const QString& source,
-                             const std::optional<QString>& finalHint = std::nullopt);
-    void recordPending(const QString& intent, const QString& missing, const QString& source);
-    QString assistantFallback(const QString& text, const QString& normalized,
-                              const LocalIntentResolution& resolution,
-                              const std::optional<TeamMember>& member, const std::optional<JobItem>& job,
-                              const std::optional<ScheduleBlock>& block);
+    // One offline message on its way to its answer, with a handler per intent
+    // (local_assistant_reply.h).
+    struct LocalReply;
     QCoro::Task<QString> assistantUndo();
     QCoro::Task<QString> assistantRedo();
-    QCoro::Task<QString> assistantEdit(QString intent, QString text, QString normalized,
-                                       std::optional<JobItem> job, std::optional<ScheduleBlock> block,
-                                       std::optional<JobTemplate> chosenTemplate);
 
     std::optional<QString> assistantJobId_;
     std::optional<QString> assistantSessionId_;

@@ -1,10 +1,13 @@
 // The offline assistant's dialogue: which records a message is about, answers to questions
 // about people, teams, Jobs and the schedule, continuing a half-finished request, and asking
-// for what is missing with wording that changes when the same question comes again.
+// for what is missing with wording that changes when the same question comes again. A message
+// reaches the handler of its intent through one table (LocalReply::handlerOf), which the
+// compiler checks holds a handler for every intent.
 
 #include "assistant/assistant_state.h"
 #include "assistant/local_assistant_dialogue_support.h"
 #include "assistant/local_assistant_engine.h"
+#include "assistant/local_assistant_reply.h"
 
 #include "jobs/job_operations.h"
 #include "schedule/schedule_state.h"
@@ -17,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace local_assistant;
@@ -24,8 +28,6 @@ using namespace local_assistant;
 namespace {
 
 using E = LocalAssistantEngine;
-
-const QString kConversation = QStringLiteral("conversation");
 
 QString plural(qsizetype n) { return n == 1 ? QString() : QStringLiteral("s"); }
 
@@ -359,15 +361,46 @@ void AssistantState::setReplyWorkObserver(std::function<void()> observer) {
     replyWorkObserver() = std::move(observer);
 }
 
+// ---- The message's reply ---------------------------------------------------------------------
+
+AssistantState::LocalReply::LocalReply(AssistantState& owner, const QString& text, bool replayed,
+                                       const MessageMatches& matches)
+    : owner(owner),
+      state(owner.core_.state()),
+      text(text),
+      normalized(E::normalize(text)),
+      resolution(E::resolve(text, owner.assistantCorrections_)),
+      intent(resolution.kind),
+      replayed(replayed),
+      now(RecordTime::now()),
+      matches(matches),
+      job(matches.job),
+      block(matches.block),
+      chosenTemplate(matches.chosenTemplate),
+      member(matches.member),
+      team(matches.team) {}
+
+void AssistantState::LocalReply::focus(const LocalAssistantContext::Changes& changes) {
+    owner.assistantContext_ = owner.assistantContext_.copyWith(changes);
+}
+
+void AssistantState::LocalReply::focusOnNamed() {
+    LocalAssistantContext::Changes named;
+    if (job) named.jobId = job->id;
+    if (block) named.sessionId = block->id;
+    if (member) named.memberId = member->id;
+    if (team) named.teamId = team->id;
+    if (chosenTemplate) named.templateId = chosenTemplate->id;
+    focus(named);
+}
+
 // ---- Relationship answers --------------------------------------------------------------------
 
-std::optional<QString> AssistantState::assistantRelationshipReply(const QString& text,
-                                                                  const MessageMatches& matches) {
-    std::optional<JobItem> job = matches.job;
-    const std::optional<TeamMember>& member = matches.member;
-    std::optional<TeamSpace> team = matches.team;
-    const PellivaneState& state = core_.state();
-    const QString t = E::normalize(text);
+std::optional<QString> AssistantState::LocalReply::relationshipAnswer() {
+    // The Job and team answered about: a better named team Job may take their place.
+    std::optional<JobItem> subject = job;
+    std::optional<TeamSpace> subjectTeam = team;
+    const QString& t = normalized;
     const bool teamsQuestion = isPatternMatch(
         QStringLiteral(
             "\\b(?:which|what|show|list|find)\\b.*\\bteams?\\b|\\bteams?\\b.*\\b(?:is|are|belongs?|"
@@ -388,7 +421,7 @@ std::optional<QString> AssistantState::assistantRelationshipReply(const QString&
                            "on|doing)\\b.*\\b(?:job|task|project)\\b|\\b(?:job|task|project)\\b.*\\b(?:"
                            "who|which person|which member)\\b"),
             t) ||
-        (job &&
+        (subject &&
          isPatternMatch(
              QStringLiteral("\\b(?:who|which person|which member)\\b.*\\b(?:on|assigned|working|doing)\\b"),
              t));
@@ -397,124 +430,129 @@ std::optional<QString> AssistantState::assistantRelationshipReply(const QString&
             QStringLiteral("\\b(?:which|what)\\s+team\\b.*\\b(?:job|task|project)\\b|\\b(?:job|task|"
                            "project)\\b.*\\b(?:which|what)\\s+team\\b"),
             t) ||
-        (job && isPatternMatch(QStringLiteral("\\b(?:which|what)\\s+(?:team|workspace)\\b"), t));
+        (subject && isPatternMatch(QStringLiteral("\\b(?:which|what)\\s+(?:team|workspace)\\b"), t));
 
-    if (member && (teamsQuestion || jobsQuestion || aboutQuestion)) {
-        const QString email = member->email.toLower();
-        QList<TeamSpace> personTeams;
-        for (const TeamSpace& candidate : state.teams()) {
-            if (std::any_of(candidate.members.cbegin(), candidate.members.cend(), [&](const TeamMember& m) {
-                    return m.id == member->id || m.email.toLower() == email;
-                }))
-                personTeams << candidate;
-        }
-        QStringList assigned;
-        QStringList assignedTitles;
-        for (const TeamSpace& candidate : personTeams) {
-            for (const JobItem& teamJob : candidate.jobs) {
-                if (jobIncludesMember(teamJob, *member)) {
-                    assigned << teamJob.title + QStringLiteral(" in ") + candidate.name;
-                    assignedTitles << teamJob.title;
-                }
-            }
-        }
-        LocalAssistantContext::Changes changes;
-        changes.memberId = member->id;
-        if (personTeams.size() == 1) changes.teamId = personTeams.first().id;
-        changes.clearPending = true;
-        assistantContext_ = assistantContext_.copyWith(changes);
-
-        if (teamsQuestion) {
-            if (personTeams.isEmpty())
-                return member->name + QStringLiteral(" is not currently listed in any of your teams.");
-            QStringList list;
-            for (const TeamSpace& candidate : personTeams)
-                list << candidate.name + QStringLiteral(" (") + member->role + QStringLiteral(", ") +
-                            member->status + u')';
-            return member->name + QStringLiteral(" is in ") + QString::number(personTeams.size()) +
-                   QStringLiteral(" team") + plural(personTeams.size()) + QStringLiteral(": ") +
-                   list.join(QStringLiteral(", ")) + u'.';
-        }
-        if (!jobsQuestion) {
-            QStringList names;
-            for (const TeamSpace& candidate : personTeams) names << candidate.name;
-            return member->name + QStringLiteral(" is ") + member->role + QStringLiteral(" and marked ") +
-                   member->status + QStringLiteral(". Teams: ") +
-                   (names.isEmpty() ? QStringLiteral("no visible team memberships")
-                                    : names.join(QStringLiteral(", "))) +
-                   QStringLiteral(". Assigned Jobs: ") +
-                   (assignedTitles.isEmpty() ? QStringLiteral("no assigned Team Jobs")
-                                             : assignedTitles.join(QStringLiteral(", "))) +
-                   u'.';
-        }
-        if (assigned.isEmpty())
-            return member->name + QStringLiteral(" has no assigned Team Jobs in the workspaces you can see.");
-        return member->name + QStringLiteral(" is assigned to ") + QString::number(assigned.size()) +
-               QStringLiteral(" Team Job") + plural(assigned.size()) + QStringLiteral(": ") +
-               assigned.join(QStringLiteral(", ")) + u'.';
-    }
+    if (member && (teamsQuestion || jobsQuestion || aboutQuestion))
+        return memberRelationshipAnswer(teamsQuestion, jobsQuestion);
 
     bool teamHoldsJob = false;
     // A team Job the message names takes the place of the Job picked so far only when it is
     // the better match: a personal Job named more closely stays the one answered.
     if ((whoOnJob || jobTeam) && matches.teamJob &&
         (matches.personalNameFit.score <= 0.0 || matches.teamJobFit > matches.personalNameFit)) {
-        job = matches.teamJob;
-        team = matches.teamJobTeam;
+        subject = matches.teamJob;
+        subjectTeam = matches.teamJobTeam;
         teamHoldsJob = true;
     }
-    if (job && !teamHoldsJob) {
+    if (subject && !teamHoldsJob) {
         // A team is named for the Job only when the Job is in it: the team the turn fell back
         // on may have nothing to do with a personal Job.
         std::optional<TeamSpace> own;
         for (const TeamSpace& candidate : state.teams()) {
-            if ((job->teamId && candidate.id == *job->teamId) ||
-                (job->teamName && candidate.name.compare(*job->teamName, Qt::CaseInsensitive) == 0) ||
+            if ((subject->teamId && candidate.id == *subject->teamId) ||
+                (subject->teamName && candidate.name.compare(*subject->teamName, Qt::CaseInsensitive) == 0) ||
                 std::any_of(candidate.jobs.cbegin(), candidate.jobs.cend(),
-                            [&](const JobItem& j) { return j.id == job->id; })) {
+                            [&](const JobItem& j) { return j.id == subject->id; })) {
                 own = candidate;
                 break;
             }
         }
-        team = own;
+        subjectTeam = own;
     }
-    if (job && jobTeam) {
-        if (team)
-            return QStringLiteral("\u201C") + job->title + QStringLiteral("\u201D belongs to ") + team->name +
-                   u'.';
-        return QStringLiteral("\u201C") + job->title +
+    if (subject && jobTeam) {
+        if (subjectTeam)
+            return QStringLiteral("\u201C") + subject->title + QStringLiteral("\u201D belongs to ") +
+                   subjectTeam->name + u'.';
+        return QStringLiteral("\u201C") + subject->title +
                QStringLiteral("\u201D is not linked to a team workspace I can see.");
     }
-    if (!job || !whoOnJob) return std::nullopt;
+    if (!subject || !whoOnJob) return std::nullopt;
     QStringList names;
     auto addName = [&](const QString& name) {
         if (!E::trimmed(name).isEmpty() && !names.contains(name)) names << name;
     };
-    if (job->claimedBy) addName(*job->claimedBy);
-    for (const QString& name : job->assigneeNames) addName(name);
-    const QString ending = team ? QStringLiteral(" in ") + team->name + u'.' : QStringLiteral(".");
+    if (subject->claimedBy) addName(*subject->claimedBy);
+    for (const QString& name : subject->assigneeNames) addName(name);
+    const QString ending =
+        subjectTeam ? QStringLiteral(" in ") + subjectTeam->name + u'.' : QStringLiteral(".");
     if (names.isEmpty())
-        return QStringLiteral("Nobody is assigned to \u201C") + job->title + QStringLiteral("\u201D yet") +
-               ending;
+        return QStringLiteral("Nobody is assigned to \u201C") + subject->title +
+               QStringLiteral("\u201D yet") + ending;
     return names.join(QStringLiteral(", ")) +
            (names.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
-           QStringLiteral(" assigned to \u201C") + job->title + QStringLiteral("\u201D") + ending;
+           QStringLiteral(" assigned to \u201C") + subject->title + QStringLiteral("\u201D") + ending;
+}
+
+std::optional<QString> AssistantState::LocalReply::memberRelationshipAnswer(bool teamsQuestion,
+                                                                            bool jobsQuestion) {
+    const QString email = member->email.toLower();
+    QList<TeamSpace> personTeams;
+    for (const TeamSpace& candidate : state.teams()) {
+        if (std::any_of(candidate.members.cbegin(), candidate.members.cend(), [&](const TeamMember& m) {
+                return m.id == member->id || m.email.toLower() == email;
+            }))
+            personTeams << candidate;
+    }
+    QStringList assigned;
+    QStringList assignedTitles;
+    for (const TeamSpace& candidate : personTeams) {
+        for (const JobItem& teamJob : candidate.jobs) {
+            if (jobIncludesMember(teamJob, *member)) {
+                assigned << teamJob.title + QStringLiteral(" in ") + candidate.name;
+                assignedTitles << teamJob.title;
+            }
+        }
+    }
+    LocalAssistantContext::Changes changes;
+    changes.memberId = member->id;
+    if (personTeams.size() == 1) changes.teamId = personTeams.first().id;
+    changes.clearPending = true;
+    focus(changes);
+
+    if (teamsQuestion) {
+        if (personTeams.isEmpty())
+            return member->name + QStringLiteral(" is not currently listed in any of your teams.");
+        QStringList list;
+        for (const TeamSpace& candidate : personTeams)
+            list << candidate.name + QStringLiteral(" (") + member->role + QStringLiteral(", ") +
+                        member->status + u')';
+        return member->name + QStringLiteral(" is in ") + QString::number(personTeams.size()) +
+               QStringLiteral(" team") + plural(personTeams.size()) + QStringLiteral(": ") +
+               list.join(QStringLiteral(", ")) + u'.';
+    }
+    if (!jobsQuestion) {
+        QStringList names;
+        for (const TeamSpace& candidate : personTeams) names << candidate.name;
+        return member->name + QStringLiteral(" is ") + member->role + QStringLiteral(" and marked ") +
+               member->status + QStringLiteral(". Teams: ") +
+               (names.isEmpty() ? QStringLiteral("no visible team memberships")
+                                : names.join(QStringLiteral(", "))) +
+               QStringLiteral(". Assigned Jobs: ") +
+               (assignedTitles.isEmpty() ? QStringLiteral("no assigned Team Jobs")
+                                         : assignedTitles.join(QStringLiteral(", "))) +
+               u'.';
+    }
+    if (assigned.isEmpty())
+        return member->name + QStringLiteral(" has no assigned Team Jobs in the workspaces you can see.");
+    return member->name + QStringLiteral(" is assigned to ") + QString::number(assigned.size()) +
+           QStringLiteral(" Team Job") + plural(assigned.size()) + QStringLiteral(": ") +
+           assigned.join(QStringLiteral(", ")) + u'.';
 }
 
 // ---- Clarification ---------------------------------------------------------------------------
 
-QString AssistantState::assistantClarify(const QString& question, const QString& intent, const QString& key,
-                                         const QString& missing, const QString& hint, const QString& source,
-                                         const std::optional<QString>& finalHint) {
-    const qint64 attempts =
-        assistantContext_.clarificationKey == key ? assistantContext_.clarificationAttempts + 1 : 1;
+QString AssistantState::LocalReply::clarify(const QString& question, LocalIntent asked, const QString& key,
+                                            const QString& missing, const QString& hint,
+                                            const QString& source, const std::optional<QString>& finalHint) {
+    const LocalAssistantContext& context = owner.assistantContext_;
+    const qint64 attempts = context.clarificationKey == key ? context.clarificationAttempts + 1 : 1;
     LocalAssistantContext::Changes changes;
-    changes.pendingIntent = intent;
+    changes.pendingIntent = localIntentName(asked);
     changes.pendingMissing = missing;
     changes.pendingSource = source;
     changes.clarificationKey = key;
     changes.clarificationAttempts = attempts;
-    assistantContext_ = assistantContext_.copyWith(changes);
+    focus(changes);
     if (attempts == 1) return question;
     if (attempts == 2) return hint;
     if (finalHint) return *finalHint;
@@ -522,25 +560,22 @@ QString AssistantState::assistantClarify(const QString& question, const QString&
            QStringLiteral(" You can send the item name first, then the new detail in a second message.");
 }
 
-void AssistantState::recordPending(const QString& intent, const QString& missing, const QString& source) {
+void AssistantState::LocalReply::recordPending(LocalIntent asked, const QString& missing,
+                                               const QString& source) {
     LocalAssistantContext::Changes changes;
-    changes.pendingIntent = intent;
+    changes.pendingIntent = localIntentName(asked);
     changes.pendingMissing = missing;
     changes.pendingSource = source;
-    assistantContext_ = assistantContext_.copyWith(changes);
+    focus(changes);
 }
 
-QString AssistantState::assistantFallback(const QString& text, const QString& normalized,
-                                          const LocalIntentResolution& resolution,
-                                          const std::optional<TeamMember>& member,
-                                          const std::optional<JobItem>& job,
-                                          const std::optional<ScheduleBlock>& block) {
+QString AssistantState::LocalReply::fallback() {
     if (resolution.confidence < 0.4) {
-        return assistantClarify(
+        return clarify(
             QStringLiteral(
                 "I can see you want something changed, but the target is missing. Is it a Job, meeting, "
                 "template, team or person?"),
-            resolution.intent, QStringLiteral("unresolved-action-") + E::correctionKey(text),
+            resolution.kind, QStringLiteral("unresolved-action-") + E::correctionKey(text),
             QStringLiteral("action"),
             QStringLiteral("Name the item and the result you want\u2014for example, \u201CReview meeting to "
                            "3pm\u201D or "
@@ -559,7 +594,7 @@ QString AssistantState::assistantFallback(const QString& text, const QString& no
             "A calendar walked into a meeting and discovered it had been double-booked. I\u2019ll "
             "stick to preventing that.");
     const QString key = E::correctionKey(text);
-    const QList<QString>& recent = assistantContext_.recent;
+    const QList<QString>& recent = owner.assistantContext_.recent;
     for (qsizetype i = recent.size() - 1; i >= 0 && i >= recent.size() - 3; --i) {
         if (E::correctionKey(recent.at(i)) == key)
             return QStringLiteral(
@@ -607,6 +642,611 @@ int variantIndex(const QString& text) {
 
 }  // namespace local_assistant
 
+// ---- Continuing a pending request ------------------------------------------------------------
+
+namespace {
+
+// The messages that may answer a pending question rather than ask something new.
+bool isAnswerLike(LocalIntent intent) {
+    switch (intent) {
+        case LocalIntent::Conversation:
+        case LocalIntent::Confirmation:
+        case LocalIntent::TemplateAttach:
+        case LocalIntent::HelpTeam:
+        case LocalIntent::TeamMembers:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const QString kQuote = QStringLiteral("\"");
+
+QString quotedPlain(const QString& title) { return kQuote + title + kQuote; }
+
+// The request a pending question about a block is continued with, by the pending intent (a
+// stored name no intent has goes the way of a move).
+QString blockRequest(std::optional<LocalIntent> pending, const QString& title, const QString& text) {
+    switch (pending.value_or(LocalIntent::ScheduleMove)) {
+        case LocalIntent::ScheduleLocation:
+            return QStringLiteral("change the location of ") + title + u' ' + text;
+        case LocalIntent::ScheduleDuration:
+            return QStringLiteral("change the duration of ") + title + u' ' + text;
+        case LocalIntent::ScheduleVisibility:
+            return QStringLiteral("change the visibility of ") + title + u' ' + text;
+        case LocalIntent::ScheduleDelete:
+            return QStringLiteral("delete meeting ") + title;
+        default:
+            return QStringLiteral("move ") + title + u' ' + text;
+    }
+}
+
+// The same for a question about a Job (a stored name no intent has goes the way of an edit).
+QString jobRequest(std::optional<LocalIntent> pending, const QString& title, const QString& text) {
+    switch (pending.value_or(LocalIntent::ItemEdit)) {
+        case LocalIntent::JobPriceUpdate:
+            return QStringLiteral("set the price of ") + title + u' ' + text;
+        case LocalIntent::JobDescriptionUpdate:
+            return QStringLiteral("set the description of ") + title + u' ' + text;
+        case LocalIntent::JobStart:
+            return QStringLiteral("start the job ") + title;
+        case LocalIntent::JobComplete:
+            return QStringLiteral("complete the job ") + title;
+        case LocalIntent::JobReopen:
+            return QStringLiteral("reopen the job ") + title;
+        case LocalIntent::JobDelete:
+            return QStringLiteral("delete the job ") + title;
+        case LocalIntent::DocumentHelp:
+            return QStringLiteral("open the document for ") + title;
+        default:
+            return QStringLiteral("edit the existing job ") + title + u' ' + text;
+    }
+}
+
+}  // namespace
+
+std::optional<QString> AssistantState::LocalReply::continuation() const {
+    const LocalAssistantContext& context = owner.assistantContext_;
+    if (replayed || !context.pendingMissing || !isAnswerLike(intent)) return std::nullopt;
+    const QString& missing = *context.pendingMissing;
+    const QString source = context.pendingSource.value_or(QString());
+    const std::optional<LocalIntent> pending = localIntentNamed(context.pendingIntent.value_or(QString()));
+    if (missing == u"job title" || missing == u"schedule title")
+        return source + QStringLiteral(" called ") + quotedPlain(text);
+    if (missing == u"description" && job)
+        return QStringLiteral("set the description of ") + job->title + QStringLiteral(" to ") +
+               quotedPlain(text);
+    if (missing == u"location" && block)
+        return QStringLiteral("set the location of ") + block->title + QStringLiteral(" to ") +
+               quotedPlain(text);
+    if (missing == u"date or time" && block)
+        return QStringLiteral("move ") + block->title + QStringLiteral(" to ") + text;
+    if (missing == u"schedule block" && block) return blockRequest(pending, quotedPlain(block->title), text);
+    if (missing == u"job" && job) return jobRequest(pending, quotedPlain(job->title), text);
+    if (missing == u"price" && job)
+        return QStringLiteral("set the price of ") + quotedPlain(job->title) + QStringLiteral(" to ") + text;
+    if (missing == u"duration" && block)
+        return QStringLiteral("change the duration of ") + quotedPlain(block->title) +
+               QStringLiteral(" to ") + text;
+    if (missing == u"person" && member) return source + u' ' + member->name;
+    if (missing == u"team" && team) return source + u' ' + team->name;
+    if (missing == u"job or schedule block" && (job || block))
+        return source + QStringLiteral(" ") + quotedPlain(job ? job->title : block->title) + u' ' + text;
+    if (missing == u"template" && chosenTemplate)
+        return job ? QStringLiteral("attach the ") + chosenTemplate->name + QStringLiteral(" template to ") +
+                         job->title
+                   : source + QStringLiteral(" using the ") + chosenTemplate->name +
+                         QStringLiteral(" template");
+    return std::nullopt;
+}
+
+// ---- Vague requests --------------------------------------------------------------------------
+
+std::optional<QString> AssistantState::LocalReply::readClue() {
+    if (intent != LocalIntent::Conversation) return std::nullopt;
+    const std::optional<LocalAssistantClue> clue = E::inferClue(text);
+    if (!clue) return std::nullopt;
+    intent = clue->kind;
+    // By the stored name: the rules group the intents that change a block or a Job by the
+    // first word of their names (so a document clue, never "job_", always asks for the Job).
+    const QString name = localIntentName(intent);
+    const bool scheduleClue = name.startsWith(QStringLiteral("schedule_"));
+    const bool jobClue = name.startsWith(QStringLiteral("job_"));
+    if ((scheduleClue && block) || (jobClue && job)) return std::nullopt;
+    const QString s = choiceLabels(blockTitles(state), QStringLiteral("no schedule blocks"));
+    const QString j = choiceLabels(jobTitles(state), QStringLiteral("no Jobs"));
+    if (scheduleClue) {
+        QString rest = clue->topic;
+        const qsizetype at = rest.indexOf(QStringLiteral("schedule "));
+        if (at >= 0) rest.remove(at, 9);
+        return clarify(
+            QStringLiteral("It sounds like you want to change ") + clue->topic +
+                QStringLiteral(". Which meeting or schedule block do you mean?"),
+            intent, clue->topic, QStringLiteral("schedule block"),
+            QStringLiteral("I can make that change once I know the block. Your nearest choices are ") + s +
+                u'.',
+            text,
+            QStringLiteral("Send the block name, such as ") + s +
+                QStringLiteral(". I\u2019ll then ask only for the missing ") + rest + u'.');
+    }
+    if (intent == LocalIntent::JobPriceUpdate || intent == LocalIntent::JobDescriptionUpdate ||
+        intent == LocalIntent::DocumentHelp) {
+        return clarify(
+            QStringLiteral("That points to ") + clue->topic + QStringLiteral(". Which Job do you mean?"),
+            intent, clue->topic, QStringLiteral("job"), QStringLiteral("Choose a Job: ") + j + u'.', text,
+            QStringLiteral("Send one Job name, such as ") + j + QStringLiteral(". I\u2019ll keep the ") +
+                clue->topic.toLower() + QStringLiteral(" change ready."));
+    }
+    if (clue->topic == u"team" || clue->topic == u"person and team") {
+        return clarify(
+            QStringLiteral("Are you trying to find a person\u2019s teams, their assigned Jobs, or open a "
+                           "team workspace?"),
+            intent, clue->topic, clue->target,
+            QStringLiteral(
+                "Name the person or team. I can connect them to memberships, roles and assigned Jobs."),
+            text);
+    }
+    return clarify(QStringLiteral("I picked up \u201C") + clue->topic +
+                       QStringLiteral("\u201D. What do you want to change, and which item is it?"),
+                   intent, clue->topic, clue->target,
+                   QStringLiteral("Give me the Job, meeting, template, team or person name; I\u2019ll work "
+                                  "out the next missing detail."),
+                   text);
+}
+
+// ---- The dispatch ----------------------------------------------------------------------------
+
+AssistantState::LocalReply::Handler AssistantState::LocalReply::handlerOf(LocalIntent intent) {
+    using enum LocalIntent;
+    using R = LocalReply;
+    static constexpr std::array<Handler, kLocalIntentCount> handlers = [] {
+        std::array<Handler, kLocalIntentCount> table{};
+        const auto set = [&](LocalIntent i, Handler h) { table[localIntentIndex(i)] = h; };
+        set(Undo, &R::undo);
+        set(Redo, &R::redo);
+        set(Dismissal, &R::dismissal);
+        set(Confirmation, &R::confirmation);
+        set(MemoryAdd, &R::memoryAdd);
+        set(TeamJoin, &R::teamJoin);
+        set(TeamInvite, &R::teamInvite);
+        set(TeamAssignWork, &R::teamAssignWork);
+        set(JobSetupHelp, &R::jobSetupHelp);
+        set(JobCreate, &R::jobCreate);
+        set(JobDescriptionUpdate, &R::jobDescriptionUpdate);
+        set(JobPriceUpdate, &R::jobPriceUpdate);
+        set(JobDelete, &R::jobDelete);
+        set(JobReopen, &R::jobProgress);
+        set(ScheduleLocation, &R::scheduleLocation);
+        set(ScheduleDuration, &R::scheduleDuration);
+        set(ScheduleVisibility, &R::scheduleVisibility);
+        set(ItemRename, &R::itemRename);
+        set(ScheduleMove, &R::scheduleMove);
+        set(ScheduleDelete, &R::scheduleDelete);
+        set(DocumentHelp, &R::documentHelp);
+        set(JobComplete, &R::jobProgress);
+        set(JobStart, &R::jobProgress);
+        set(TemplateHelp, &R::templateHelp);
+        set(TemplateExplain, &R::templateExplain);
+        set(TemplateAttach, &R::templateAttach);
+        set(TemplateList, &R::templateList);
+        set(ItemEdit, &R::itemEdit);
+        set(JobList, &R::jobList);
+        set(ScheduleAgenda, &R::scheduleAgenda);
+        set(ScheduleNext, &R::scheduleNext);
+        set(ScheduleRecurring, &R::scheduleCreate);
+        set(ScheduleCreate, &R::scheduleCreate);
+        set(ScheduleFreeTime, &R::scheduleFreeTime);
+        set(ScheduleWorkload, &R::scheduleWorkload);
+        set(TeamAvailability, &R::teamAvailability);
+        set(TeamMessage, &R::teamMessage);
+        set(TeamFiles, &R::teamFiles);
+        set(TeamMembers, &R::teamMembers);
+        set(SupportOverwhelmed, &R::supportOverwhelmed);
+        set(PlanningHelp, &R::scheduleWorkload);
+        set(Greeting, &R::greeting);
+        set(SmallTalk, &R::greeting);
+        set(Thanks, &R::thanks);
+        set(Acknowledgement, &R::acknowledgement);
+        set(HelpTeam, &R::helpTeam);
+        set(Conversation, &R::conversation);
+        return table;
+    }();
+    static_assert(std::find(handlers.cbegin(), handlers.cend(), nullptr) == handlers.cend(),
+                  "every intent has a handler");
+    return handlers[localIntentIndex(intent)];
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::dispatch() {
+    auto answering = (this->*handlerOf(intent))();
+    co_return co_await answering;
+}
+
+// ---- Answers ---------------------------------------------------------------------------------
+
+namespace {
+
+bool isOpen(const JobItem& j) { return j.status != u"archived"; }
+
+QList<JobItem> openJobs(const PellivaneState& state) {
+    QList<JobItem> open;
+    for (const JobItem& j : state.jobs()) {
+        if (isOpen(j)) open << j;
+    }
+    return open;
+}
+
+// Counted and looked up without copying a large workspace's Jobs.
+qsizetype openJobCount(const PellivaneState& state) {
+    return std::count_if(state.jobs().cbegin(), state.jobs().cend(), isOpen);
+}
+
+const JobItem* firstOpenJob(const PellivaneState& state) {
+    const auto found = std::find_if(state.jobs().cbegin(), state.jobs().cend(), isOpen);
+    return found == state.jobs().cend() ? nullptr : &*found;
+}
+
+QList<ScheduleBlock> blocksOn(const PellivaneState& state, const RecordTime& day) {
+    QList<ScheduleBlock> blocks;
+    for (const ScheduleBlock& b : state.sessions()) {
+        if (ScheduleState::sameDay(b.date, day)) blocks << b;
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
+        return a.startMinutes < b.startMinutes;
+    });
+    return blocks;
+}
+
+QStringList teamsOf(const PellivaneState& state, const TeamMember& person) {
+    QStringList names;
+    for (const TeamSpace& candidate : state.teams()) {
+        if (teamHasMember(candidate, person.id)) names << candidate.name;
+    }
+    return names;
+}
+
+QString jobLabels(const PellivaneState& state, const QString& empty) {
+    return choiceLabels(jobTitles(state), empty);
+}
+
+QString teamLabels(const PellivaneState& state) {
+    return choiceLabels(teamNames(state), QStringLiteral("your teams after creating or joining one"));
+}
+
+QString memberLabels(const PellivaneState& state) {
+    return choiceLabels(memberNames(state.teams()), QStringLiteral("a team after adding its members"));
+}
+
+}  // namespace
+
+QCoro::Task<QString> AssistantState::LocalReply::undo() {
+    auto undoing = owner.assistantUndo();
+    co_return co_await undoing;
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::redo() {
+    auto redoing = owner.assistantRedo();
+    co_return co_await redoing;
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::dismissal() {
+    LocalAssistantContext::Changes clear;
+    clear.clearPending = true;
+    focus(clear);
+    co_return QStringLiteral(
+        "No problem \u2014 I\u2019ll leave everything as it is. Message me whenever you need me.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::confirmation() {
+    if (replayed) co_return fallback();
+    // Only a request that is still waiting is replayed; replaying one that already ran
+    // would make its change twice (a second Job, a second entry).
+    const std::optional<QString>& pending = owner.assistantContext_.pendingSource;
+    if (pending && !E::trimmed(*pending).isEmpty()) {
+        const QString source = *pending;
+        auto replaying = owner.assistantReply(source, true);
+        co_return co_await replaying;
+    }
+    co_return QStringLiteral("I\u2019m ready, but I need the change you want me to make.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::greeting() {
+    const QString name = state.profile().name;
+    const qsizetype blank = name.indexOf(u' ');
+    const QString first = blank < 0 ? name : name.left(blank);
+    switch (variantIndex(text)) {
+        case 0:
+            co_return QStringLiteral("Hi ") + first +
+                QStringLiteral(" \u2014 good to hear from you. You have ") +
+                QString::number(state.scheduleState().todaySessions().size()) +
+                QStringLiteral(" blocks today and ") + QString::number(openJobCount(state)) +
+                QStringLiteral(" open Jobs. What would you like to work on?");
+        case 1:
+            co_return QStringLiteral("Hey ") + first +
+                QStringLiteral(
+                    ". I\u2019m ready \u2014 we can look at your schedule, Jobs, templates or team.");
+        default:
+            co_return QStringLiteral("All good here. What\u2019s on your mind, ") + first + u'?';
+    }
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::thanks() {
+    co_return QStringLiteral("You\u2019re welcome. I\u2019ll keep the current context ready.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::acknowledgement() {
+    co_return QStringLiteral("Got it. What would you like to do next?");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::memoryAdd() {
+    const auto match =
+        cachedRegExp(QStringLiteral("\\bremember (?:that\\s+)?(.+?)[.!?]?$"), false).match(text);
+    const QString fact = match.hasMatch() ? E::trimmed(match.captured(1)) : QString();
+    if (fact.size() < 4) co_return fallback();
+    QStringList& memories = owner.assistantMemories_;
+    if (!memories.contains(fact)) {
+        memories.append(fact);
+        while (memories.size() > 20) memories.removeFirst();
+    }
+    co_return QStringLiteral("Plan updated\nI\u2019ll remember that ") + fact +
+        QStringLiteral(" on this device.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::jobSetupHelp() {
+    co_return QStringLiteral(
+        "Tell me the Job name, then optionally add a description, price and template. You can "
+        "provide those details in one message or one at a time.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::jobList() {
+    const QList<JobItem> open = openJobs(state);
+    if (open.isEmpty()) co_return QStringLiteral("You have no open Jobs.");
+    QStringList lines{QStringLiteral("You have ") + QString::number(open.size()) +
+                      QStringLiteral(" open Jobs:")};
+    for (const JobItem& j : open)
+        lines << QStringLiteral("\u2022 ") + j.title + QStringLiteral(" \u2014 ") +
+                     (j.status == u"active" ? QStringLiteral("In progress") : QStringLiteral("Ready"));
+    co_return lines.join(u'\n');
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::templateExplain() {
+    co_return QStringLiteral(
+        "A template is a reusable form inside a Job. It keeps checks, evidence, tables and notes "
+        "consistent while each Job stores its own answers.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::templateList() {
+    if (state.templates().isEmpty()) co_return QStringLiteral("You have no templates yet.");
+    QStringList lines{QStringLiteral("Your templates are:")};
+    for (const JobTemplate& t : state.templates())
+        lines << QStringLiteral("\u2022 ") + t.name + QStringLiteral(" \u2014 ") + t.description;
+    co_return lines.join(u'\n');
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::templateHelp() {
+    co_return QStringLiteral(
+        "Tell me the Job and template names, such as \u201CAttach Compliance review to Client "
+        "pack\u201D.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::itemEdit() {
+    LocalAssistantContext::Changes changes;
+    if (job) {
+        changes.jobId = job->id;
+        changes.documentJobId = job->id;
+        changes.clearSession = true;
+        focus(changes);
+        co_return QStringLiteral("Open Jobs and select \u201C") + job->title +
+            QStringLiteral(
+                "\u201D. You can edit its description, price, templates and document there, or tell "
+                "me the exact change.");
+    }
+    if (block) {
+        changes.sessionId = block->id;
+        changes.clearJob = true;
+        focus(changes);
+        co_return QStringLiteral("Open Schedule and select \u201C") + block->title +
+            QStringLiteral(
+                "\u201D. Tell me its new title, time, duration, location or privacy and I can update "
+                "it.");
+    }
+    if (chosenTemplate) {
+        changes.templateId = chosenTemplate->id;
+        focus(changes);
+        co_return QStringLiteral("Open Templates and select \u201C") + chosenTemplate->name +
+            QStringLiteral("\u201D to edit its sections and fields.");
+    }
+    co_return QStringLiteral(
+        "Which existing item should I edit? Include its title and whether it is a Job, "
+        "schedule block or template.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::documentHelp() {
+    if (!job)
+        co_return clarify(QStringLiteral("Which Job document do you mean?"), intent,
+                          QStringLiteral("document-job"), QStringLiteral("job"),
+                          QStringLiteral("Choose one of ") +
+                              jobLabels(state, QStringLiteral("your Jobs after creating one")) + u'.',
+                          text);
+    LocalAssistantContext::Changes changes;
+    changes.jobId = job->id;
+    changes.documentJobId = job->id;
+    focus(changes);
+    const QString action = !job->templateSnapshots.isEmpty() ? QStringLiteral("Fill out template")
+                           : job->hasDocument()              ? QStringLiteral("Continue document")
+                                                             : QStringLiteral("Start document");
+    co_return QStringLiteral("Open \u201C") + job->title + QStringLiteral("\u201D in Jobs and choose ") +
+        action + u'.';
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::scheduleAgenda() {
+    const RecordTime day = dayFromWords(normalized, now).value_or(now);
+    const QList<ScheduleBlock> blocks = blocksOn(state, day);
+    if (blocks.isEmpty()) co_return dayLabel(day) + QStringLiteral(" is clear.");
+    QStringList lines;
+    for (const ScheduleBlock& b : blocks) {
+        QString line = QStringLiteral("\u2022 ") + formatMinutes(b.startMinutes) + QStringLiteral("\u2013") +
+                       formatMinutes(b.endMinutes()) + QStringLiteral(" \u2014 ") + b.title;
+        if (!b.location.isEmpty()) line += QStringLiteral(" \u00B7 ") + b.location;
+        lines << line;
+    }
+    co_return QStringLiteral("On ") + dayLabel(day) + QStringLiteral(", you have ") +
+        QString::number(blocks.size()) + QStringLiteral(" block") + plural(blocks.size()) +
+        QStringLiteral(":\n") + lines.join(u'\n');
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::scheduleFreeTime() {
+    const RecordTime day = dayFromWords(normalized, now).value_or(now);
+    qint64 cursor = 540;
+    QStringList windows;
+    for (const ScheduleBlock& b : blocksOn(state, day)) {
+        if (b.startMinutes - cursor >= 30)
+            windows << formatMinutes(cursor) + QStringLiteral("\u2013") + formatMinutes(b.startMinutes);
+        cursor = std::max(cursor, b.endMinutes());
+    }
+    if (1020 - cursor >= 30) windows << formatMinutes(cursor) + QStringLiteral("\u201317:00");
+    if (windows.isEmpty())
+        co_return dayLabel(day) + QStringLiteral(" has no 30-minute gaps between 9am and 5pm.");
+    co_return QStringLiteral("Your open windows on ") + dayLabel(day) + QStringLiteral(" are ") +
+        windows.join(QStringLiteral(", ")) + u'.';
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::scheduleNext() {
+    for (const ScheduleBlock& b : state.sessions()) {
+        const auto f = b.date.toLocal().fields();
+        const RecordTime start =
+            RecordTime::fromLocal(f.year, f.month, f.day) + std::chrono::minutes(b.startMinutes);
+        if (start.isAfter(now))
+            co_return QStringLiteral("Next is \u201C") + b.title + QStringLiteral("\u201D on ") +
+                dayLabel(b.date) + QStringLiteral(" at ") + formatMinutes(b.startMinutes) + u'.';
+    }
+    co_return QStringLiteral("There are no upcoming blocks yet.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::scheduleWorkload() {
+    const RecordTime day = dayFromWords(normalized, now).value_or(now);
+    const QList<ScheduleBlock> blocks = blocksOn(state, day);
+    qint64 total = 0;
+    for (const ScheduleBlock& b : blocks) total += b.durationMinutes;
+    const JobItem* open = firstOpenJob(state);
+    co_return dayLabel(day) + QStringLiteral(" has ") + QString::number(blocks.size()) +
+        QStringLiteral(" blocks totalling ") + QString::number(total) + QStringLiteral("m.") +
+        (!open ? QStringLiteral(" Your Jobs list is clear.")
+               : QStringLiteral(" \u201C") + open->title +
+                     QStringLiteral("\u201D is the first open Job I\u2019d consider."));
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::teamInvite() {
+    if (team)
+        co_return QStringLiteral("Open \u201C") + team->name +
+            QStringLiteral(
+                "\u201D, choose People, then Invite people. You can select a saved contact or copy the "
+                "private Brelt code.");
+    co_return clarify(QStringLiteral("Which team should the person be invited to?"), intent,
+                      QStringLiteral("invite-team"), QStringLiteral("team"),
+                      QStringLiteral("Choose one of ") + teamLabels(state) + u'.', text);
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::teamJoin() {
+    co_return QStringLiteral(
+        "Open My Team and choose Join with a code, then paste the complete QD1 invitation.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::teamAssignWork() {
+    if (!member)
+        co_return clarify(QStringLiteral("Who should receive the work?"), intent,
+                          QStringLiteral("assign-person"), QStringLiteral("person"),
+                          QStringLiteral("Name one person from ") + memberLabels(state) + u'.', text);
+    const QStringList names = teamsOf(state, *member);
+    co_return QStringLiteral("Open ") + member->name + QStringLiteral(" in ") +
+        (names.isEmpty() ? QStringLiteral("your team") : names.join(QStringLiteral(" or "))) +
+        QStringLiteral(" and choose Send work. The Team Job will be pre-assigned to them.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::teamAvailability() {
+    QStringList names;
+    for (const TeamSpace& candidate : state.teams()) {
+        if (team && candidate.id != team->id) continue;
+        for (const TeamMember& m : candidate.members) {
+            if (m.status == u"Available") names << m.name;
+        }
+    }
+    const QString where = team ? QStringLiteral(" in ") + team->name : QString();
+    if (names.isEmpty())
+        co_return QStringLiteral("Nobody") + where + QStringLiteral(" is marked available right now.");
+    co_return names.join(QStringLiteral(", ")) +
+        (names.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" available") +
+        where + u'.';
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::teamMembers() {
+    if (state.teams().isEmpty()) co_return QStringLiteral("You have not joined a team yet.");
+    QStringList lines;
+    for (const TeamSpace& candidate : state.teams()) {
+        QStringList names;
+        for (const TeamMember& m : candidate.members) names << m.name;
+        lines << candidate.name + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+    }
+    co_return lines.join(u'\n');
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::teamFiles() {
+    if (team)
+        co_return QStringLiteral("Open \u201C") + team->name +
+            QStringLiteral("\u201D in My Team and choose Files.");
+    co_return clarify(QStringLiteral("Which team\u2019s files do you want?"), intent,
+                      QStringLiteral("files-team"), QStringLiteral("team"),
+                      QStringLiteral("Choose one of ") + teamLabels(state) + u'.', text);
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::teamMessage() {
+    if (member)
+        co_return QStringLiteral("Open ") + member->name +
+            QStringLiteral("\u2019s profile and choose Message to continue privately.");
+    co_return clarify(QStringLiteral("Who should I message?"), intent, QStringLiteral("message-person"),
+                      QStringLiteral("person"),
+                      QStringLiteral("Name one person from ") + memberLabels(state) + u'.', text);
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::helpTeam() {
+    if (member) {
+        const QStringList names = teamsOf(state, *member);
+        co_return member->name + QStringLiteral(" is ") + member->role + QStringLiteral(", marked ") +
+            member->status + QStringLiteral(", and belongs to ") +
+            (names.isEmpty() ? QStringLiteral("no visible teams") : names.join(QStringLiteral(", "))) +
+            QStringLiteral(". Ask for their assigned Jobs if you want the work linked too.");
+    }
+    if (team) {
+        const qsizetype m = team->members.size(), j = team->jobs.size(), f = team->files.size();
+        co_return team->name + QStringLiteral(" has ") + QString::number(m) + QStringLiteral(" member") +
+            plural(m) + QStringLiteral(", ") + QString::number(j) + QStringLiteral(" shared Job") +
+            plural(j) + QStringLiteral(" and ") + QString::number(f) + QStringLiteral(" file") + plural(f) +
+            QStringLiteral(". I can find people, assignments, availability or files inside it.");
+    }
+    if (state.teams().isEmpty())
+        co_return QStringLiteral(
+            "You have no team workspace yet. Create one or join with an QD1 invitation code, "
+            "then I can reason over its people and shared Jobs.");
+    QStringList list;
+    for (const TeamSpace& candidate : state.teams())
+        list << candidate.name + QStringLiteral(" (") + QString::number(candidate.members.size()) +
+                    QStringLiteral(" people, ") + QString::number(candidate.jobs.size()) +
+                    QStringLiteral(" Jobs)");
+    co_return QStringLiteral("Your teams are ") + list.join(QStringLiteral(", ")) +
+        QStringLiteral(
+            ". Name a person or team and ask about memberships, roles, availability or assigned Jobs.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::supportOverwhelmed() {
+    const JobItem* open = firstOpenJob(state);
+    if (!open)
+        co_return QStringLiteral(
+            "Let\u2019s make this smaller. Choose one thing that would make today feel lighter.");
+    co_return QStringLiteral("Let\u2019s reduce the pressure. Start with \u201C") + open->title +
+        QStringLiteral("\u201D and give it one focused 25-minute block.");
+}
+
+QCoro::Task<QString> AssistantState::LocalReply::conversation() { co_return fallback(); }
+
 // ---- One message -----------------------------------------------------------------------------
 
 QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool replayed) {
@@ -630,505 +1270,17 @@ QCoro::Task<QString> AssistantState::assistantReply(const QString& text, bool re
     const MessageMatches matches = co_await matching;
     if (!self || core_.disposed() || core_.workspaceGeneration() != generation) co_return QString();
 
-    const RecordTime now = RecordTime::now();
-    const QString normalized = E::normalize(text);
-    const LocalIntentResolution resolution = E::resolve(text, assistantCorrections_);
-    QString intent = resolution.intent;
-
-    const std::optional<JobItem>& job = matches.job;
-    const std::optional<ScheduleBlock>& block = matches.block;
-    const std::optional<JobTemplate>& chosenTemplate = matches.chosenTemplate;
-    const std::optional<TeamMember>& member = matches.member;
-    const std::optional<TeamSpace>& team = matches.team;
-    {
-        LocalAssistantContext::Changes focus;
-        if (job) focus.jobId = job->id;
-        if (block) focus.sessionId = block->id;
-        if (member) focus.memberId = member->id;
-        if (team) focus.teamId = team->id;
-        if (chosenTemplate) focus.templateId = chosenTemplate->id;
-        assistantContext_ = assistantContext_.copyWith(focus);
-    }
-
-    static const QSet<QString> answerLike{kConversation, QStringLiteral("confirmation"),
-                                          QStringLiteral("template_attach"), QStringLiteral("help_team"),
-                                          QStringLiteral("team_members")};
-    if (!replayed && assistantContext_.pendingMissing && answerLike.contains(intent)) {
-        const QString missing = *assistantContext_.pendingMissing;
-        const QString source = assistantContext_.pendingSource.value_or(QString());
-        const QString pendingIntent = assistantContext_.pendingIntent.value_or(QString());
-        const QString q = QStringLiteral("\"");
-        std::optional<QString> rebuilt;
-        if (missing == u"job title" || missing == u"schedule title") {
-            rebuilt = source + QStringLiteral(" called ") + q + text + q;
-        } else if (missing == u"description" && job) {
-            rebuilt = QStringLiteral("set the description of ") + job->title + QStringLiteral(" to ") + q +
-                      text + q;
-        } else if (missing == u"location" && block) {
-            rebuilt =
-                QStringLiteral("set the location of ") + block->title + QStringLiteral(" to ") + q + text + q;
-        } else if (missing == u"date or time" && block) {
-            rebuilt = QStringLiteral("move ") + block->title + QStringLiteral(" to ") + text;
-        } else if (missing == u"schedule block" && block) {
-            const QString title = q + block->title + q;
-            if (pendingIntent == u"schedule_location")
-                rebuilt = QStringLiteral("change the location of ") + title + u' ' + text;
-            else if (pendingIntent == u"schedule_duration")
-                rebuilt = QStringLiteral("change the duration of ") + title + u' ' + text;
-            else if (pendingIntent == u"schedule_visibility")
-                rebuilt = QStringLiteral("change the visibility of ") + title + u' ' + text;
-            else if (pendingIntent == u"schedule_delete")
-                rebuilt = QStringLiteral("delete meeting ") + title;
-            else
-                rebuilt = QStringLiteral("move ") + title + u' ' + text;
-        } else if (missing == u"job" && job) {
-            const QString title = q + job->title + q;
-            if (pendingIntent == u"job_price_update")
-                rebuilt = QStringLiteral("set the price of ") + title + u' ' + text;
-            else if (pendingIntent == u"job_description_update")
-                rebuilt = QStringLiteral("set the description of ") + title + u' ' + text;
-            else if (pendingIntent == u"job_start")
-                rebuilt = QStringLiteral("start the job ") + title;
-            else if (pendingIntent == u"job_complete")
-                rebuilt = QStringLiteral("complete the job ") + title;
-            else if (pendingIntent == u"job_reopen")
-                rebuilt = QStringLiteral("reopen the job ") + title;
-            else if (pendingIntent == u"job_delete")
-                rebuilt = QStringLiteral("delete the job ") + title;
-            else if (pendingIntent == u"document_help")
-                rebuilt = QStringLiteral("open the document for ") + title;
-            else
-                rebuilt = QStringLiteral("edit the existing job ") + title + u' ' + text;
-        } else if (missing == u"price" && job) {
-            rebuilt =
-                QStringLiteral("set the price of ") + q + job->title + q + QStringLiteral(" to ") + text;
-        } else if (missing == u"duration" && block) {
-            rebuilt = QStringLiteral("change the duration of ") + q + block->title + q +
-                      QStringLiteral(" to ") + text;
-        } else if (missing == u"person" && member) {
-            rebuilt = source + u' ' + member->name;
-        } else if (missing == u"team" && team) {
-            rebuilt = source + u' ' + team->name;
-        } else if (missing == u"job or schedule block" && (job || block)) {
-            rebuilt = source + QStringLiteral(" ") + q + (job ? job->title : block->title) + q + u' ' + text;
-        } else if (missing == u"template" && chosenTemplate) {
-            rebuilt = job ? QStringLiteral("attach the ") + chosenTemplate->name +
-                                QStringLiteral(" template to ") + job->title
-                          : source + QStringLiteral(" using the ") + chosenTemplate->name +
-                                QStringLiteral(" template");
-        }
-        if (rebuilt) {
-            LocalAssistantContext::Changes clear;
-            clear.clearPending = true;
-            assistantContext_ = assistantContext_.copyWith(clear);
-            auto replaying = assistantReply(*rebuilt, true);
-            co_return co_await replaying;
-        }
-    }
-
-    if (auto answer = assistantRelationshipReply(text, matches)) co_return *answer;
-
-    if (intent == kConversation) {
-        if (const auto clue = E::inferClue(text)) {
-            intent = clue->intent;
-            const bool scheduleClue = intent.startsWith(QStringLiteral("schedule_"));
-            const bool jobClue = intent.startsWith(QStringLiteral("job_"));
-            if (!((scheduleClue && block) || (jobClue && job))) {
-                const QString s = choiceLabels(blockTitles(state), QStringLiteral("no schedule blocks"));
-                const QString j = choiceLabels(jobTitles(state), QStringLiteral("no Jobs"));
-                if (scheduleClue) {
-                    QString rest = clue->topic;
-                    const qsizetype at = rest.indexOf(QStringLiteral("schedule "));
-                    if (at >= 0) rest.remove(at, 9);
-                    co_return assistantClarify(
-                        QStringLiteral("It sounds like you want to change ") + clue->topic +
-                            QStringLiteral(". Which meeting or schedule block do you mean?"),
-                        intent, clue->topic, QStringLiteral("schedule block"),
-                        QStringLiteral(
-                            "I can make that change once I know the block. Your nearest choices are ") +
-                            s + u'.',
-                        text,
-                        QStringLiteral("Send the block name, such as ") + s +
-                            QStringLiteral(". I\u2019ll then ask only for the missing ") + rest + u'.');
-                }
-                if (intent == u"job_price_update" || intent == u"job_description_update" ||
-                    intent == u"document_help") {
-                    co_return assistantClarify(QStringLiteral("That points to ") + clue->topic +
-                                                   QStringLiteral(". Which Job do you mean?"),
-                                               intent, clue->topic, QStringLiteral("job"),
-                                               QStringLiteral("Choose a Job: ") + j + u'.', text,
-                                               QStringLiteral("Send one Job name, such as ") + j +
-                                                   QStringLiteral(". I\u2019ll keep the ") +
-                                                   clue->topic.toLower() + QStringLiteral(" change ready."));
-                }
-                if (clue->topic == u"team" || clue->topic == u"person and team") {
-                    co_return assistantClarify(
-                        QStringLiteral(
-                            "Are you trying to find a person\u2019s teams, their assigned Jobs, or open a "
-                            "team workspace?"),
-                        intent, clue->topic, clue->target,
-                        QStringLiteral(
-                            "Name the person or team. I can connect them to memberships, roles and "
-                            "assigned Jobs."),
-                        text);
-                }
-                co_return assistantClarify(
-                    QStringLiteral("I picked up \u201C") + clue->topic +
-                        QStringLiteral("\u201D. What do you want to change, and which item is it?"),
-                    intent, clue->topic, clue->target,
-                    QStringLiteral("Give me the Job, meeting, template, team or person name; I\u2019ll work "
-                                   "out the next "
-                                   "missing detail."),
-                    text);
-            }
-        }
-    }
-
-    const auto jobLabels = [&](const QString& empty) { return choiceLabels(jobTitles(state), empty); };
-    const auto teamLabels = [&] {
-        return choiceLabels(teamNames(state), QStringLiteral("your teams after creating or joining one"));
-    };
-    const auto memberLabels = [&] {
-        return choiceLabels(memberNames(state.teams()), QStringLiteral("a team after adding its members"));
-    };
-    const auto isOpen = [](const JobItem& j) { return j.status != u"archived"; };
-    const auto openJobs = [&] {
-        QList<JobItem> open;
-        for (const JobItem& j : state.jobs()) {
-            if (isOpen(j)) open << j;
-        }
-        return open;
-    };
-    // Counted and looked up without copying a large workspace's Jobs.
-    const auto openJobCount = [&] {
-        return std::count_if(state.jobs().cbegin(), state.jobs().cend(), isOpen);
-    };
-    const auto firstOpenJob = [&]() -> const JobItem* {
-        const auto found = std::find_if(state.jobs().cbegin(), state.jobs().cend(), isOpen);
-        return found == state.jobs().cend() ? nullptr : &*found;
-    };
-    const auto blocksOn = [&](const RecordTime& day) {
-        QList<ScheduleBlock> blocks;
-        for (const ScheduleBlock& b : state.sessions()) {
-            if (ScheduleState::sameDay(b.date, day)) blocks << b;
-        }
-        std::stable_sort(blocks.begin(), blocks.end(), [](const ScheduleBlock& a, const ScheduleBlock& b) {
-            return a.startMinutes < b.startMinutes;
-        });
-        return blocks;
-    };
-    const auto teamsOf = [&](const TeamMember& person) {
-        QStringList names;
-        for (const TeamSpace& candidate : state.teams()) {
-            if (teamHasMember(candidate, person.id)) names << candidate.name;
-        }
-        return names;
-    };
-
-    if (intent == u"undo") {
-        auto undoing = assistantUndo();
-        co_return co_await undoing;
-    }
-    if (intent == u"redo") {
-        auto redoing = assistantRedo();
-        co_return co_await redoing;
-    }
-    if (intent == u"dismissal") {
+    LocalReply reply(*this, text, replayed, matches);
+    reply.focusOnNamed();
+    if (const std::optional<QString> rebuilt = reply.continuation()) {
         LocalAssistantContext::Changes clear;
         clear.clearPending = true;
-        assistantContext_ = assistantContext_.copyWith(clear);
-        co_return QStringLiteral(
-            "No problem \u2014 I\u2019ll leave everything as it is. Message me whenever you need me.");
+        reply.focus(clear);
+        auto replaying = assistantReply(*rebuilt, true);
+        co_return co_await replaying;
     }
-    if (intent == u"confirmation" && !replayed) {
-        // Only a request that is still waiting is replayed; replaying one that already ran
-        // would make its change twice (a second Job, a second entry).
-        if (assistantContext_.pendingSource && !E::trimmed(*assistantContext_.pendingSource).isEmpty()) {
-            auto replaying = assistantReply(*assistantContext_.pendingSource, true);
-            co_return co_await replaying;
-        }
-        co_return QStringLiteral("I\u2019m ready, but I need the change you want me to make.");
-    }
-    if (intent == u"greeting" || intent == u"small_talk") {
-        const QString name = state.profile().name;
-        const qsizetype blank = name.indexOf(u' ');
-        const QString first = blank < 0 ? name : name.left(blank);
-        switch (variantIndex(text)) {
-            case 0:
-                co_return QStringLiteral("Hi ") + first +
-                    QStringLiteral(" \u2014 good to hear from you. You have ") +
-                    QString::number(state.scheduleState().todaySessions().size()) +
-                    QStringLiteral(" blocks today and ") + QString::number(openJobCount()) +
-                    QStringLiteral(" open Jobs. What would you like to work on?");
-            case 1:
-                co_return QStringLiteral("Hey ") + first +
-                    QStringLiteral(
-                        ". I\u2019m ready \u2014 we can look at your schedule, Jobs, templates or team.");
-            default:
-                co_return QStringLiteral("All good here. What\u2019s on your mind, ") + first + u'?';
-        }
-    }
-    if (intent == u"thanks")
-        co_return QStringLiteral("You\u2019re welcome. I\u2019ll keep the current context ready.");
-    if (intent == u"acknowledgement") co_return QStringLiteral("Got it. What would you like to do next?");
-    if (intent == u"memory_add") {
-        const auto match =
-            cachedRegExp(QStringLiteral("\\bremember (?:that\\s+)?(.+?)[.!?]?$"), false).match(text);
-        const QString fact = match.hasMatch() ? E::trimmed(match.captured(1)) : QString();
-        if (fact.size() >= 4) {
-            if (!assistantMemories_.contains(fact)) {
-                assistantMemories_.append(fact);
-                while (assistantMemories_.size() > 20) assistantMemories_.removeFirst();
-            }
-            co_return QStringLiteral("Plan updated\nI\u2019ll remember that ") + fact +
-                QStringLiteral(" on this device.");
-        }
-        co_return assistantFallback(text, normalized, resolution, member, job, block);
-    }
-    if (intent == u"job_setup_help")
-        co_return QStringLiteral(
-            "Tell me the Job name, then optionally add a description, price and template. You can "
-            "provide those details in one message or one at a time.");
-    if (intent == u"job_list") {
-        const QList<JobItem> open = openJobs();
-        if (open.isEmpty()) co_return QStringLiteral("You have no open Jobs.");
-        QStringList lines{QStringLiteral("You have ") + QString::number(open.size()) +
-                          QStringLiteral(" open Jobs:")};
-        for (const JobItem& j : open)
-            lines << QStringLiteral("\u2022 ") + j.title + QStringLiteral(" \u2014 ") +
-                         (j.status == u"active" ? QStringLiteral("In progress") : QStringLiteral("Ready"));
-        co_return lines.join(u'\n');
-    }
-    if (intent == u"template_explain")
-        co_return QStringLiteral(
-            "A template is a reusable form inside a Job. It keeps checks, evidence, tables and notes "
-            "consistent while each Job stores its own answers.");
-    if (intent == u"template_list") {
-        if (state.templates().isEmpty()) co_return QStringLiteral("You have no templates yet.");
-        QStringList lines{QStringLiteral("Your templates are:")};
-        for (const JobTemplate& t : state.templates())
-            lines << QStringLiteral("\u2022 ") + t.name + QStringLiteral(" \u2014 ") + t.description;
-        co_return lines.join(u'\n');
-    }
-    if (intent == u"template_help")
-        co_return QStringLiteral(
-            "Tell me the Job and template names, such as \u201CAttach Compliance review to Client "
-            "pack\u201D.");
-    if (intent == u"item_edit") {
-        LocalAssistantContext::Changes focus;
-        if (job) {
-            focus.jobId = job->id;
-            focus.documentJobId = job->id;
-            focus.clearSession = true;
-            assistantContext_ = assistantContext_.copyWith(focus);
-            co_return QStringLiteral("Open Jobs and select \u201C") + job->title +
-                QStringLiteral(
-                    "\u201D. You can edit its description, price, templates and document there, or tell "
-                    "me the exact change.");
-        }
-        if (block) {
-            focus.sessionId = block->id;
-            focus.clearJob = true;
-            assistantContext_ = assistantContext_.copyWith(focus);
-            co_return QStringLiteral("Open Schedule and select \u201C") + block->title +
-                QStringLiteral(
-                    "\u201D. Tell me its new title, time, duration, location or privacy and I can update "
-                    "it.");
-        }
-        if (chosenTemplate) {
-            focus.templateId = chosenTemplate->id;
-            assistantContext_ = assistantContext_.copyWith(focus);
-            co_return QStringLiteral("Open Templates and select \u201C") + chosenTemplate->name +
-                QStringLiteral("\u201D to edit its sections and fields.");
-        }
-        co_return QStringLiteral(
-            "Which existing item should I edit? Include its title and whether it is a Job, "
-            "schedule block or template.");
-    }
-    if (intent == u"document_help") {
-        if (!job)
-            co_return assistantClarify(QStringLiteral("Which Job document do you mean?"), intent,
-                                       QStringLiteral("document-job"), QStringLiteral("job"),
-                                       QStringLiteral("Choose one of ") +
-                                           jobLabels(QStringLiteral("your Jobs after creating one")) + u'.',
-                                       text);
-        LocalAssistantContext::Changes focus;
-        focus.jobId = job->id;
-        focus.documentJobId = job->id;
-        assistantContext_ = assistantContext_.copyWith(focus);
-        const QString action = !job->templateSnapshots.isEmpty() ? QStringLiteral("Fill out template")
-                               : job->hasDocument()              ? QStringLiteral("Continue document")
-                                                                 : QStringLiteral("Start document");
-        co_return QStringLiteral("Open \u201C") + job->title + QStringLiteral("\u201D in Jobs and choose ") +
-            action + u'.';
-    }
-    if (intent == u"schedule_agenda") {
-        const RecordTime day = dayFromWords(normalized, now).value_or(now);
-        const QList<ScheduleBlock> blocks = blocksOn(day);
-        if (blocks.isEmpty()) co_return dayLabel(day) + QStringLiteral(" is clear.");
-        QStringList lines;
-        for (const ScheduleBlock& b : blocks) {
-            QString line = QStringLiteral("\u2022 ") + formatMinutes(b.startMinutes) +
-                           QStringLiteral("\u2013") + formatMinutes(b.endMinutes()) +
-                           QStringLiteral(" \u2014 ") + b.title;
-            if (!b.location.isEmpty()) line += QStringLiteral(" \u00B7 ") + b.location;
-            lines << line;
-        }
-        co_return QStringLiteral("On ") + dayLabel(day) + QStringLiteral(", you have ") +
-            QString::number(blocks.size()) + QStringLiteral(" block") + plural(blocks.size()) +
-            QStringLiteral(":\n") + lines.join(u'\n');
-    }
-    if (intent == u"schedule_free_time") {
-        const RecordTime day = dayFromWords(normalized, now).value_or(now);
-        qint64 cursor = 540;
-        QStringList windows;
-        for (const ScheduleBlock& b : blocksOn(day)) {
-            if (b.startMinutes - cursor >= 30)
-                windows << formatMinutes(cursor) + QStringLiteral("\u2013") + formatMinutes(b.startMinutes);
-            cursor = std::max(cursor, b.endMinutes());
-        }
-        if (1020 - cursor >= 30) windows << formatMinutes(cursor) + QStringLiteral("\u201317:00");
-        if (windows.isEmpty())
-            co_return dayLabel(day) + QStringLiteral(" has no 30-minute gaps between 9am and 5pm.");
-        co_return QStringLiteral("Your open windows on ") + dayLabel(day) + QStringLiteral(" are ") +
-            windows.join(QStringLiteral(", ")) + u'.';
-    }
-    if (intent == u"schedule_next") {
-        for (const ScheduleBlock& b : state.sessions()) {
-            const auto f = b.date.toLocal().fields();
-            const RecordTime start =
-                RecordTime::fromLocal(f.year, f.month, f.day) + std::chrono::minutes(b.startMinutes);
-            if (start.isAfter(now))
-                co_return QStringLiteral("Next is \u201C") + b.title + QStringLiteral("\u201D on ") +
-                    dayLabel(b.date) + QStringLiteral(" at ") + formatMinutes(b.startMinutes) + u'.';
-        }
-        co_return QStringLiteral("There are no upcoming blocks yet.");
-    }
-    if (intent == u"schedule_workload" || intent == u"planning_help") {
-        const RecordTime day = dayFromWords(normalized, now).value_or(now);
-        const QList<ScheduleBlock> blocks = blocksOn(day);
-        qint64 total = 0;
-        for (const ScheduleBlock& b : blocks) total += b.durationMinutes;
-        const JobItem* open = firstOpenJob();
-        co_return dayLabel(day) + QStringLiteral(" has ") + QString::number(blocks.size()) +
-            QStringLiteral(" blocks totalling ") + QString::number(total) + QStringLiteral("m.") +
-            (!open ? QStringLiteral(" Your Jobs list is clear.")
-                   : QStringLiteral(" \u201C") + open->title +
-                         QStringLiteral("\u201D is the first open Job I\u2019d consider."));
-    }
-    if (intent == u"team_invite") {
-        if (team)
-            co_return QStringLiteral("Open \u201C") + team->name +
-                QStringLiteral(
-                    "\u201D, choose People, then Invite people. You can select a saved contact or copy the "
-                    "private Brelt code.");
-        co_return assistantClarify(QStringLiteral("Which team should the person be invited to?"), intent,
-                                   QStringLiteral("invite-team"), QStringLiteral("team"),
-                                   QStringLiteral("Choose one of ") + teamLabels() + u'.', text);
-    }
-    if (intent == u"team_join")
-        co_return QStringLiteral(
-            "Open My Team and choose Join with a code, then paste the complete QD1 invitation.");
-    if (intent == u"team_assign_work") {
-        if (!member)
-            co_return assistantClarify(QStringLiteral("Who should receive the work?"), intent,
-                                       QStringLiteral("assign-person"), QStringLiteral("person"),
-                                       QStringLiteral("Name one person from ") + memberLabels() + u'.', text);
-        const QStringList names = teamsOf(*member);
-        co_return QStringLiteral("Open ") + member->name + QStringLiteral(" in ") +
-            (names.isEmpty() ? QStringLiteral("your team") : names.join(QStringLiteral(" or "))) +
-            QStringLiteral(" and choose Send work. The Team Job will be pre-assigned to them.");
-    }
-    if (intent == u"team_availability") {
-        QStringList names;
-        for (const TeamSpace& candidate : state.teams()) {
-            if (team && candidate.id != team->id) continue;
-            for (const TeamMember& m : candidate.members) {
-                if (m.status == u"Available") names << m.name;
-            }
-        }
-        const QString where = team ? QStringLiteral(" in ") + team->name : QString();
-        if (names.isEmpty())
-            co_return QStringLiteral("Nobody") + where + QStringLiteral(" is marked available right now.");
-        co_return names.join(QStringLiteral(", ")) +
-            (names.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
-            QStringLiteral(" available") + where + u'.';
-    }
-    if (intent == u"team_members") {
-        if (state.teams().isEmpty()) co_return QStringLiteral("You have not joined a team yet.");
-        QStringList lines;
-        for (const TeamSpace& candidate : state.teams()) {
-            QStringList names;
-            for (const TeamMember& m : candidate.members) names << m.name;
-            lines << candidate.name + QStringLiteral(": ") + names.join(QStringLiteral(", "));
-        }
-        co_return lines.join(u'\n');
-    }
-    if (intent == u"team_files") {
-        if (team)
-            co_return QStringLiteral("Open \u201C") + team->name +
-                QStringLiteral("\u201D in My Team and choose Files.");
-        co_return assistantClarify(QStringLiteral("Which team\u2019s files do you want?"), intent,
-                                   QStringLiteral("files-team"), QStringLiteral("team"),
-                                   QStringLiteral("Choose one of ") + teamLabels() + u'.', text);
-    }
-    if (intent == u"team_message") {
-        if (member)
-            co_return QStringLiteral("Open ") + member->name +
-                QStringLiteral("\u2019s profile and choose Message to continue privately.");
-        co_return assistantClarify(QStringLiteral("Who should I message?"), intent,
-                                   QStringLiteral("message-person"), QStringLiteral("person"),
-                                   QStringLiteral("Name one person from ") + memberLabels() + u'.', text);
-    }
-    if (intent == u"help_team") {
-        if (member) {
-            const QStringList names = teamsOf(*member);
-            co_return member->name + QStringLiteral(" is ") + member->role + QStringLiteral(", marked ") +
-                member->status + QStringLiteral(", and belongs to ") +
-                (names.isEmpty() ? QStringLiteral("no visible teams") : names.join(QStringLiteral(", "))) +
-                QStringLiteral(". Ask for their assigned Jobs if you want the work linked too.");
-        }
-        if (team) {
-            const qsizetype m = team->members.size(), j = team->jobs.size(), f = team->files.size();
-            co_return team->name + QStringLiteral(" has ") + QString::number(m) + QStringLiteral(" member") +
-                plural(m) + QStringLiteral(", ") + QString::number(j) + QStringLiteral(" shared Job") +
-                plural(j) + QStringLiteral(" and ") + QString::number(f) + QStringLiteral(" file") +
-                plural(f) +
-                QStringLiteral(". I can find people, assignments, availability or files inside it.");
-        }
-        if (state.teams().isEmpty())
-            co_return QStringLiteral(
-                "You have no team workspace yet. Create one or join with an QD1 invitation code, "
-                "then I can reason over its people and shared Jobs.");
-        QStringList list;
-        for (const TeamSpace& candidate : state.teams())
-            list << candidate.name + QStringLiteral(" (") + QString::number(candidate.members.size()) +
-                        QStringLiteral(" people, ") + QString::number(candidate.jobs.size()) +
-                        QStringLiteral(" Jobs)");
-        co_return QStringLiteral("Your teams are ") + list.join(QStringLiteral(", ")) +
-            QStringLiteral(
-                ". Name a person or team and ask about memberships, roles, availability or assigned Jobs.");
-    }
-    if (intent == u"support_overwhelmed") {
-        const JobItem* open = firstOpenJob();
-        if (!open)
-            co_return QStringLiteral(
-                "Let\u2019s make this smaller. Choose one thing that would make today feel lighter.");
-        co_return QStringLiteral("Let\u2019s reduce the pressure. Start with \u201C") + open->title +
-            QStringLiteral("\u201D and give it one focused 25-minute block.");
-    }
-    static const QSet<QString> edits{
-        QStringLiteral("job_create"),         QStringLiteral("job_description_update"),
-        QStringLiteral("job_price_update"),   QStringLiteral("job_start"),
-        QStringLiteral("job_complete"),       QStringLiteral("job_reopen"),
-        QStringLiteral("job_delete"),         QStringLiteral("item_rename"),
-        QStringLiteral("template_attach"),    QStringLiteral("schedule_create"),
-        QStringLiteral("schedule_recurring"), QStringLiteral("schedule_location"),
-        QStringLiteral("schedule_duration"),  QStringLiteral("schedule_visibility"),
-        QStringLiteral("schedule_move"),      QStringLiteral("schedule_delete")};
-    if (edits.contains(intent)) {
-        auto editing = assistantEdit(intent, text, normalized, job, block, chosenTemplate);
-        co_return co_await editing;
-    }
-    co_return assistantFallback(text, normalized, resolution, member, job, block);
+    if (auto answer = reply.relationshipAnswer()) co_return *answer;
+    if (auto clarification = reply.readClue()) co_return *clarification;
+    auto answering = reply.dispatch();
+    co_return co_await answering;
 }

@@ -343,27 +343,28 @@ bool LocalAssistantEngine::isAgendaQuestion(const QString& text) {
     return matches(pattern, normalize(text));
 }
 
-QString LocalAssistantEngine::classify(const QString& text) {
+LocalIntent LocalAssistantEngine::classifyIntent(const QString& text) {
     static const QString recurring = QStringLiteral("\\b(?:every|each|daily|weekly|recurring|repeat)\\b");
     const QString t = commandForm(normalize(text));
     const QString w = trimmed(replaceFirst(QStringLiteral("[.!?]+$"), t, QString()));
     for (const Rule& rule : kRules) {
-        const QString intent = fromTable(rule.intent);
         if (rule.text == RuleText::Special) {
-            if (intent == u"schedule_agenda") {
-                if (isAgendaQuestion(t)) return intent;
+            if (rule.intent == LocalIntent::ScheduleAgenda) {
+                if (isAgendaQuestion(t)) return rule.intent;
             } else if (isScheduleRequest(t)) {
-                return matches(recurring, t) ? intent : fromTable(rule.otherIntent);
+                return matches(recurring, t) ? rule.intent : rule.otherIntent.value_or(rule.intent);
             }
             continue;
         }
         const QString& subject = rule.text == RuleText::Whole ? w : t;
         for (const char16_t* pattern : rule.patterns) {
-            if (pattern && matches(fromTable(pattern), subject)) return intent;
+            if (pattern && matches(fromTable(pattern), subject)) return rule.intent;
         }
     }
-    return QStringLiteral("conversation");
+    return LocalIntent::Conversation;
 }
+
+QString LocalAssistantEngine::classify(const QString& text) { return localIntentName(classifyIntent(text)); }
 
 namespace {
 
@@ -741,22 +742,6 @@ double LocalAssistantEngine::similarity(const QString& a, const QString& b) {
 
 LocalIntentResolution LocalAssistantEngine::resolve(const QString& text,
                                                     const QList<LocalAssistantCorrection>& corrections) {
-    static const QSet<QString> correctable{
-        QStringLiteral("schedule_agenda"),     QStringLiteral("schedule_create"),
-        QStringLiteral("schedule_recurring"),  QStringLiteral("schedule_move"),
-        QStringLiteral("schedule_location"),   QStringLiteral("schedule_duration"),
-        QStringLiteral("schedule_visibility"), QStringLiteral("schedule_delete"),
-        QStringLiteral("job_create"),          QStringLiteral("job_description_update"),
-        QStringLiteral("job_price_update"),    QStringLiteral("item_rename"),
-        QStringLiteral("job_start"),           QStringLiteral("job_complete"),
-        QStringLiteral("job_reopen"),          QStringLiteral("job_delete"),
-        QStringLiteral("document_help"),       QStringLiteral("template_attach"),
-        QStringLiteral("template_help"),       QStringLiteral("item_edit"),
-        QStringLiteral("team_availability"),   QStringLiteral("team_invite"),
-        QStringLiteral("team_join"),           QStringLiteral("team_assign_work"),
-        QStringLiteral("team_message"),        QStringLiteral("team_files"),
-        QStringLiteral("team_members"),        QStringLiteral("planning_help"),
-        QStringLiteral("conversation")};
     static const QString actionVerb = QStringLiteral(
         "\\b(?:add|book|cancel|change|create|delete|edit|move|rename|schedule|send|set|start|"
         "complete|attach|update)\\b");
@@ -764,19 +749,21 @@ LocalIntentResolution LocalAssistantEngine::resolve(const QString& text,
     const QString key = correctionKey(text);
     const qsizetype words = key.isEmpty() ? 1 : key.split(u' ').size();
     const double threshold = words > 2 ? 0.78 : 0.96;
-    const LocalAssistantCorrection* best = nullptr;
+    std::optional<LocalIntent> best;
     double bestScore = 0.0;
     for (const LocalAssistantCorrection& correction : corrections) {
-        if (!correctable.contains(correction.intent)) continue;
+        const std::optional<LocalIntent> taught = localIntentNamed(correction.intent);
+        if (!taught || !isCorrectableIntent(*taught)) continue;
         const double score = keySimilarity(key, correctionKey(correction.normalizedPhrase));
         if (score >= threshold && score > bestScore) {
-            best = &correction;
+            best = taught;
             bestScore = score;
         }
     }
-    if (best) return {best->intent, 1.0};
-    const QString intent = classify(text);
-    if (intent == u"conversation") return {intent, matches(actionVerb, normalize(text)) ? 0.2 : 0.55};
+    if (best) return {*best, 1.0};
+    const LocalIntent intent = classifyIntent(text);
+    if (intent == LocalIntent::Conversation)
+        return {intent, matches(actionVerb, normalize(text)) ? 0.2 : 0.55};
     return {intent, 1.0};
 }
 
@@ -789,7 +776,7 @@ std::optional<LocalAssistantClue> LocalAssistantEngine::inferClue(const QString&
     if (c.isEmpty()) return std::nullopt;
     for (const ClueRow& row : kClues) {
         if (matches(fromTable(row.pattern), c))
-            return LocalAssistantClue{fromTable(row.intent), fromTable(row.topic), fromTable(row.target)};
+            return LocalAssistantClue{row.intent, fromTable(row.topic), fromTable(row.target)};
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 // here is a pure function of its arguments; the only state is the process-wide cache of
 // compiled patterns, which is safe to share between threads.
 
+#include "assistant/local_intent.h"
 #include "records/assistant_records.h"
 
 #include <QHash>
@@ -14,14 +15,25 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct LocalIntentResolution {
+    LocalIntentResolution(LocalIntent kind, double confidence)
+        : kind(kind), intent(localIntentName(kind)), confidence(confidence) {}
+
+    LocalIntent kind;
+    // The stored name of `kind`.
     QString intent;
     // 1.0 for a rule or a stored correction; 0.55 or 0.2 for "conversation".
-    double confidence = 1.0;
+    double confidence;
 };
 
 struct LocalAssistantClue {
+    LocalAssistantClue(LocalIntent kind, QString topic, QString target)
+        : kind(kind), intent(localIntentName(kind)), topic(std::move(topic)), target(std::move(target)) {}
+
+    LocalIntent kind;
+    // The stored name of `kind`.
     QString intent;
     // A short label of what the request is about, shown in clarification questions.
     QString topic;
@@ -71,6 +83,8 @@ public:
     LocalAssistantEngine() = delete;
 
     static QString normalize(const QString& text);
+    static LocalIntent classifyIntent(const QString& text);
+    // The stored name of classifyIntent(text).
     static QString classify(const QString& text);
     static LocalIntentResolution resolve(const QString& text,
                                          const QList<LocalAssistantCorrection>& corrections);

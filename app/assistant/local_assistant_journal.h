@@ -56,29 +56,3 @@ QList<AssistantRecordChange<Record>> assistantRecordChanges(const QList<Record>&
     }
     return changes;
 }
-
-// `list` with each touched record set to its `before` (backwards) or `after` (forwards)
-// version: replaced in place, put back near its old position, or removed.
-template <class Record>
-QList<Record> applyAssistantRecordChanges(QList<Record> list,
-                                          const QList<AssistantRecordChange<Record>>& changes,
-                                          bool backwards) {
-    for (const auto& change : changes) {
-        const std::optional<Record>& wanted = backwards ? change.before : change.after;
-        const qsizetype index = backwards ? change.beforeIndex : change.afterIndex;
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list.at(i).id == change.id) {
-                at = i;
-                break;
-            }
-        }
-        if (wanted && at >= 0)
-            list[at] = *wanted;
-        else if (wanted)
-            list.insert(std::min(index, list.size()), *wanted);
-        else if (at >= 0)
-            list.removeAt(at);
-    }
-    return list;
-}

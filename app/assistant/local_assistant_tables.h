@@ -3,7 +3,10 @@
 // The offline assistant's ordered rule tables: word rewrites, intent rules and the clues of
 // vague requests. Order is meaning: the first rule that holds wins.
 
+#include "assistant/local_intent.h"
+
 #include <array>
+#include <optional>
 
 namespace local_assistant_tables {
 
@@ -17,8 +20,9 @@ struct Rewrite {
 enum class RuleText { Whole, Command, Special };
 
 struct Rule {
-    const char16_t* intent;
-    const char16_t* otherIntent;
+    LocalIntent intent;
+    // The intent the schedule rule gives a request that does not repeat (none for the others).
+    std::optional<LocalIntent> otherIntent;
     RuleText text;
     // One or two patterns; the rule holds when any of them matches.
     std::array<const char16_t*, 2> patterns;
@@ -26,7 +30,7 @@ struct Rule {
 
 struct ClueRow {
     const char16_t* pattern;
-    const char16_t* intent;
+    LocalIntent intent;
     const char16_t* topic;
     const char16_t* target;
 };

@@ -66,6 +66,16 @@ QCoro::Task<void> JobOperations::latestJobSave() const { return awaitResult(jobS
 
 void JobOperations::setJobs(QList<JobItem> jobs) { state().jobsState().setJobs(std::move(jobs)); }
 
+void JobOperations::restoreJobVersions(const QList<JobVersion>& versions) {
+    if (versions.isEmpty()) return;
+    QStringList ids;
+    for (const JobVersion& version : versions) {
+        state().jobsState().putJobAt(version.id, version.job, version.row);
+        ids << version.id;
+    }
+    core_.notifyJobsChanged(Change::Jobs, std::move(ids));
+}
+
 JobAuditEntry JobOperations::jobAudit(const QString& action, const QString& details,
                                       const RecordTime& at) const {
     const AccountProfile& profile = state().profile();

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class PellivaneState;
 
@@ -64,8 +65,19 @@ public:
 
     // An audit entry by the signed-in profile (its name and e-mail, not the display label).
     JobAuditEntry jobAudit(const QString& action, const QString& details, const RecordTime& at) const;
-    // Replaces the job list and does nothing else: no write, no announcement (the assistant's
-    // direct edits and their undo persist themselves).
+    // A job as the assistant's undo or redo puts it back: `job` takes the place of the job
+    // with `id`, or comes back at `row` when none has it; none removes the job `id`.
+    struct JobVersion {
+        QString id;
+        std::optional<JobItem> job;
+        qsizetype row = 0;
+    };
+    // Puts the kept versions back exactly (not stamped, pushed or offered for undo: they are
+    // the jobs as they were) and announces the change of those jobs. The assistant's turn
+    // writes it with the rest of the turn.
+    void restoreJobVersions(const QList<JobVersion>& versions);
+    // Replaces the job list and does nothing else: no write, no announcement (seeding and
+    // tests).
     void setJobs(QList<JobItem> jobs);
 
 private:

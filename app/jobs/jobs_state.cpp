@@ -5,6 +5,8 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+
 namespace json = boost::json;
 using namespace snapshot_read;
 
@@ -127,6 +129,25 @@ qsizetype JobsState::putJob(JobItem job) {
     }
     jobs_.prepend(std::move(job));
     return 0;
+}
+
+void JobsState::putJobAt(const QString& id, std::optional<JobItem> job, qsizetype row) {
+    const QList<JobItem>& current = jobs_;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < current.size(); ++i)
+        if (current[i].id == id) {
+            at = i;
+            break;
+        }
+    if (at < 0 && !job) return;
+    jobEdits_.changed(id);
+    if (!jobs_.isDetached() && keys_) keys_->releaseKeptRecords("jobs");
+    if (!job)
+        jobs_.removeAt(at);
+    else if (at >= 0)
+        jobs_[at] = std::move(*job);
+    else
+        jobs_.insert(std::clamp<qsizetype>(row, 0, jobs_.size()), std::move(*job));
 }
 
 void JobsState::prepareFreshWorkspace() {

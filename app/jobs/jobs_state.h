@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The two form templates that a fresh workspace starts with.
 QList<JobTemplate> builtInJobTemplates();
@@ -44,6 +45,10 @@ public:
     // is still encoding holds the list. The caller writes and announces the change. Returns
     // the job's row.
     qsizetype putJob(JobItem job);
+    // Puts `job` in the place of the job with `id`, or at `row` (at most the end) when none
+    // has it; none removes the job with `id`. In place, as putJob; the caller writes and
+    // announces the change.
+    void putJobAt(const QString& id, std::optional<JobItem> job, qsizetype row);
     void setTemplates(QList<JobTemplate> templates) { templates_ = std::move(templates); }
     void setTemplateCategories(QStringList categories) { templateCategories_ = std::move(categories); }
 

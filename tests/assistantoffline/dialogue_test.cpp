@@ -149,6 +149,60 @@ TEST_F(OfflineDialogueTest, UndoingADeletionBringsTheJobBackWithoutARecoveryCopy
     EXPECT_EQ(await(vault->listAndPrune()).size(), 1);
 }
 
+TEST_F(OfflineDialogueTest, UndoAndRedoPutTheJobBackAsItWasAndAnnounceOnlyThatJob) {
+    seed({job("j1", "Audit"), job("j2", "Survey"), job("j3", "Boiler")});
+    const JobItem survey = *find("j2");
+    ask("rename the survey to site survey");
+    ASSERT_EQ(find("j2")->title, u"Site Survey");
+    QStringList told;
+    QObject::connect(&state, &PellivaneState::areasChanged, [&](Change::Areas areas) {
+        if (!areas.testFlag(Change::Jobs)) return;
+        const QStringList* ids = state.changedJobIds();
+        told << (ids ? ids->join(u',') : QStringLiteral("every job"));
+    });
+    ask("undo");
+    // Not stamped anew: the very version the change replaced, in its place.
+    EXPECT_EQ(*find("j2"), survey);
+    EXPECT_EQ(jobTitles(), QStringList({"Audit", "Survey", "Boiler"}));
+    ask("redo");
+    EXPECT_EQ(jobTitles(), QStringList({"Audit", "Site Survey", "Boiler"}));
+    EXPECT_EQ(told, QStringList({"j2", "j2"}));
+}
+
+TEST_F(OfflineDialogueTest, APendingRequestContinuesByItsStoredIntentAndAnUnknownNameAsBefore) {
+    const QString edit =
+        q("Open Jobs and select \u201CSurvey\u201D. You can edit its description, price, templates and "
+          "document "
+          "there, or tell me the exact change.");
+    const struct {
+        const char* missing;
+        std::optional<const char*> pendingIntent;
+        const char* answer;
+        QString reply;
+    } cases[] = {
+        {"job", "job_price_update", "Survey", q("What price should I set for \u201CSurvey\u201D?")},
+        // A name no intent has, or none at all: the Job is edited, as for any other intent.
+        {"job", "create_job", "Survey", edit},
+        {"job", std::nullopt, "Survey", edit},
+        // The same for a block: it is moved.
+        {"schedule block", "Schedule_Delete", "Review",
+         q("Tell me the new day or time for \u201CReview\u201D.")},
+        {"schedule block", "schedule_delete", "Review",
+         q("Plan updated\nRemoved \u201CReview\u201D from your schedule. You can undo this.")},
+    };
+    for (const auto& c : cases) {
+        seed({job("j1", "Survey")}, {block("s1", "Review", todayAt(10), 600, 30)});
+        LocalAssistantContext pending;
+        pending.pendingMissing = q(c.missing);
+        if (c.pendingIntent) pending.pendingIntent = q(*c.pendingIntent);
+        pending.pendingSource = QStringLiteral("earlier request");
+        state.assistantState().setAssistantContext(pending);
+        EXPECT_EQ(ask(c.answer), c.reply) << c.pendingIntent.value_or("(none)");
+        // Taken up: the question it answered is no longer waiting.
+        EXPECT_NE(state.assistantState().assistantContext().pendingMissing, pending.pendingMissing);
+    }
+}
+
 TEST_F(OfflineDialogueTest, TheSameQuestionThreeTimesGetsQuestionHintAndFinalHint) {
     seed({job("j1", "Audit"), job("j2", "Survey")});
     const QString hint =
