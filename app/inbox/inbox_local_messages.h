@@ -8,7 +8,7 @@
 #include "inbox/inbox_entries.h"
 #include "platform/preference_file.h"
 #include "records/record_time.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

@@ -9,7 +9,7 @@
 #include "service/personal_identity.h"
 #include "service/service_client.h"
 #include "state/app_state.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -6,7 +6,7 @@
 #include "jobs/job_operations.h"
 #include "records/job_records.h"
 #include "records/template_records.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "state/snapshot_keys.h"
 #include "state/state_core.h"
 

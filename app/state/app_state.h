@@ -37,7 +37,7 @@
 #include "settings/settings_state.h"
 #include "shell/notifications/notification_read_marks.h"
 #include "state/change_areas.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "state/snapshot_keys.h"
 #include "state/state_core.h"
 #include "state/storage_state.h"

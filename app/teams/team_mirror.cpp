@@ -13,7 +13,7 @@
 #include "teams/teams_workbench_state.h"
 #include "service/service_connection.h"
 #include "service/service_list_reads.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QCryptographicHash>
 #include <QHash>

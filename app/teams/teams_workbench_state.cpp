@@ -4,7 +4,7 @@
 #include "records/json_read.h"
 #include "records/record_ids.h"
 #include "state/app_state.h"
-#include "state/background.h"
+#include "core/background.h"
 #include "teams/team_access_policy.h"
 #include "teams/team_access_state.h"
 #include "teams/team_life_cycle.h"

@@ -8,7 +8,7 @@
 
 #include "platform/preference_file.h"
 #include "records/record_time.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "training/training_catalogue.h"
 #include "training/training_records.h"
 

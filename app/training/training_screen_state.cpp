@@ -9,7 +9,7 @@
 #include "shell/kit/dialog_result.h"
 #include "shell/kit/workspace_motion.h"
 #include "state/app_state.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 #include <QFile>
 #include <QFileInfo>

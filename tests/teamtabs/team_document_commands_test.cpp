@@ -7,7 +7,7 @@
 #include "support/launcher_double.h"
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "teams/team_document_commands.h"
 #include "teams/team_document_rules.h"
 #include "teams/team_document_state.h"
