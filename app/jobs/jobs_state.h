@@ -14,6 +14,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The two form templates that a fresh workspace starts with.
@@ -44,8 +45,23 @@ public:
     // is still encoding holds the list. The caller writes and announces the change. Returns
     // the job's row.
     qsizetype putJob(JobItem job);
+    // Removes the jobs `drop` picks, in place, noting each so the next write re-encodes only
+    // those; returns how many went. The caller writes and announces the change.
+    qsizetype removeJobsIf(const std::function<bool(const JobItem&)>& drop);
+    // The whole list as another group worked it out (a merge with the service's copy, or the
+    // list it held before a change that failed). The caller writes and announces the change.
+    void replaceJobs(QList<JobItem> jobs) { setJobs(std::move(jobs)); }
     void setTemplates(QList<JobTemplate> templates) { templates_ = std::move(templates); }
     void setTemplateCategories(QStringList categories) { templateCategories_ = std::move(categories); }
+    // A template brought back from the recovery vault, last in the list, its category added
+    // when no category of that name in any letter case is listed. The caller writes and
+    // announces the change.
+    void restoreTemplate(JobTemplate restored);
+    // The templates and categories as another group held them before a change that failed.
+    void replaceTemplates(QList<JobTemplate> templates, QStringList categories) {
+        templates_ = std::move(templates);
+        templateCategories_ = std::move(categories);
+    }
 
     // Start-up, after the snapshot and the migrations: installs the built-in templates when
     // the snapshot held no template list, and rebuilds the categories ("General" first, the
