@@ -94,7 +94,8 @@ bool allMatch(const PellivaneState& state, const QList<PlanChange>& plan, bool u
     return true;
 }
 
-// Each record the plan names leaves its list and, when `to` holds one, comes back at the end.
+// Each record the plan names leaves its list and, when `to` holds one, comes back: a job at
+// the end, a schedule entry in the schedule's date order.
 void replaceRecords(PellivaneState& state, const QList<PlanChange>& plan, bool toAfter) {
     QList<JobItem> jobs = state.jobs();
     QList<ScheduleBlock> sessions = state.sessions();
@@ -108,8 +109,8 @@ void replaceRecords(PellivaneState& state, const QList<PlanChange>& plan, bool t
             if (!to.is_null()) sessions.append(ScheduleBlock::fromJson(to));
         }
     }
-    state.jobsState().setJobs(std::move(jobs));
-    state.scheduleState().setSessions(std::move(sessions));
+    state.jobsState().replaceJobs(std::move(jobs));
+    state.scheduleState().replaceSessions(std::move(sessions));
 }
 
 }  // namespace

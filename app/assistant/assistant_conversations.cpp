@@ -22,7 +22,10 @@ QCoro::Task<void> writeQuietly(QCoro::Task<void> write) {
 }  // namespace
 
 AssistantState::AssistantState(StateCore& core) : StateGroup(core) {
-    connect(&core.state(), &PellivaneState::changed, this, &AssistantState::changed);
+    // Only changes of the assistant wake the bindings that read it.
+    connect(&core.state(), &PellivaneState::areasChanged, this, [this](Change::Areas areas) {
+        if (areas & Change::Assistant) emit changed();
+    });
 }
 
 void AssistantState::saveAndAnnounce() {

@@ -4,7 +4,7 @@
 #include "assistant/assistant_state.h"
 #include "platform/open_file_dialog.h"
 #include "shell/workspace_intents.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>

@@ -87,11 +87,15 @@ void AssistantState::syncCurrentAssistantConversation(bool touch) {
 }
 
 void AssistantState::setAssistantPageVisible(bool visible) {
+    const bool moved = assistantPageVisible_ != visible;
     assistantPageVisible_ = visible;
     if (visible) prepareNamesAhead();
     if (visible && assistantRepliedWhileAway_) {
         assistantRepliedWhileAway_ = false;
         core_.notifyChanged(Change::Assistant);
+    } else if (moved) {
+        // Nothing stored changed, so only the assistant's own readers hear of it.
+        emit changed();
     }
 }
 

@@ -203,7 +203,7 @@ public:
     void dispose() override { stopProgressTimer(); }
 
 signals:
-    // After every change of the workspace state.
+    // After every change that touched the assistant.
     void changed();
 
 private:

@@ -9,7 +9,7 @@
 #include "records/json_read.h"
 #include "records/record_ids.h"
 #include "state/app_state.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QMap>
 #include <QPointer>

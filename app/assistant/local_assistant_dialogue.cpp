@@ -12,7 +12,7 @@
 #include "jobs/job_operations.h"
 #include "schedule/schedule_state.h"
 #include "state/app_state.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QPointer>
 #include <QThread>

@@ -2,7 +2,7 @@
 
 #include "assistant/local_assistant_tables.h"
 
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QHash>
 #include <QMutex>

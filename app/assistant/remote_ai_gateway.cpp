@@ -1,7 +1,7 @@
 #include "assistant/remote_ai_gateway.h"
 
 #include "records/json_read.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QNetworkAccessManager>
 #include <QUrl>

@@ -199,11 +199,7 @@ QCoro::Task<QString> ContactInvitations::sendContactRequest(boost::json::object 
     entry["senderToken"] = json_write::text(senderToken);
     if (!message.isEmpty()) entry["message"] = json_write::text(message);
     const NetworkRequest request = NetworkRequest::fromJson(entry);
-    QList<NetworkRequest> outbox;
-    for (const NetworkRequest& kept : state().inboxState().networkRequestOutbox())
-        if (request.id.isEmpty() || kept.id != request.id) outbox.append(kept);
-    outbox.append(request);
-    state().inboxState().setNetworkRequestOutbox(std::move(outbox));
+    state().inboxState().putOutboxRequest(request);
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Inbox | Change::Account);
@@ -277,10 +273,7 @@ QCoro::Task<void> ContactInvitations::answerContactRequest(boost::json::object r
                                                                   boost::json::value(std::move(body)));
     co_await answering;
     if (!self) co_return;
-    QList<IncomingContactRequest> kept;
-    for (const IncomingContactRequest& entry : state().inboxState().incomingContactRequests())
-        if (entry.id != requestId) kept.append(entry);
-    state().inboxState().setIncomingContactRequests(std::move(kept));
+    state().inboxState().removeIncomingContactRequest(requestId);
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Inbox);

@@ -41,8 +41,7 @@ void ContactMessages::persistInBackground() {
             co_await std::move(write);
         } catch (const BreltError& error) {
             if (!alive) co_return;
-            core->state().storage().setStorageNotice(error.message());
-            core->notifyChanged(Change::Storage);
+            core->state().storage().showStorageNotice(error.message());
         }
     }(&core_, QPointer<QObject>(core_.context()), core_.persist());
     QCoro::connect(std::move(writing), core_.context(), [] {});
@@ -129,23 +128,16 @@ QCoro::Task<void> ContactMessages::markContactMessagesRead(QString contactId) {
     if (!present) co_return;
     PellivaneState& state = core_.state();
     const QStringList before = state.readNotificationIds();
-    QSet<QString> marked(before.cbegin(), before.cend());
-    QStringList next = before;
-    for (const TeamMessage& m : contacts_.directMessages().value(contactId)) {
-        if (m.isFrom(state.profile())) continue;
-        const QString mark = inboxContactMessageId(contactId, m.id);
-        if (marked.contains(mark)) continue;
-        marked.insert(mark);
-        next.append(mark);
-    }
+    QStringList marks;
+    for (const TeamMessage& m : contacts_.directMessages().value(contactId))
+        if (!m.isFrom(state.profile())) marks.append(inboxContactMessageId(contactId, m.id));
     const QPointer<QObject> alive(core_.context());
-    if (next.size() != before.size()) {
-        state.readMarks().setReadNotificationIds(std::move(next));
+    if (state.readMarks().addReadMarks(marks) > 0) {
         try {
             auto writing = core_.persist();
             co_await writing;
         } catch (...) {
-            if (alive) state.readMarks().setReadNotificationIds(before);
+            if (alive) state.readMarks().replaceReadMarks(before);
             throw;
         }
         if (!alive) co_return;
@@ -186,9 +178,7 @@ void ContactMessages::removeContact(const QString& contactId) {
     auto threads = contacts_.directMessages();
     threads.remove(contactId);
     contacts_.setDirectMessages(std::move(threads));
-    QList<JobItem> jobs = state.jobs();
-    jobs.removeIf([&](const JobItem& j) { return j.teamId && *j.teamId == contactId; });
-    state.jobsState().setJobs(std::move(jobs));
+    state.jobsState().removeJobsIf([&](const JobItem& j) { return j.teamId && *j.teamId == contactId; });
     persistInBackground();
     core_.notifyChanged(Change::Contacts | Change::Jobs);
 }

@@ -265,12 +265,12 @@ QCoro::Task<void> ContactSync::syncContactsOnce(bool messagesOnly) {
     Change::Areas areas = Change::Contacts;
     if (full) {
         contacts_.setContacts(std::move(committed.contacts));
-        state.jobsState().setJobs(std::move(committed.jobs));
+        state.jobsState().replaceJobs(std::move(committed.jobs));
         areas |= Change::Jobs;
     }
     contacts_.setDirectMessages(std::move(committed.directMessages));
     if (committed.readMarksChanged) {
-        state.readMarks().setReadNotificationIds(std::move(committed.readNotificationIds));
+        state.readMarks().replaceReadMarks(std::move(committed.readNotificationIds));
         areas |= Change::Notifications;
     }
     std::exception_ptr writeError;

@@ -8,7 +8,7 @@
 #include "records/library_records.h"
 #include "records/team_records.h"
 #include "service/service_list_follower.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "state/state_core.h"
 
 #include <QDateTime>

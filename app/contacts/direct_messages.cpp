@@ -20,8 +20,7 @@ QCoro::Task<void> writeNote(QPointer<PellivaneState> state, QCoro::Task<void> wr
     } catch (const std::exception& error) {
         if (!state) co_return;
         const auto* breltError = dynamic_cast<const BreltError*>(&error);
-        state->storage().setStorageNotice(breltError ? breltError->message() : saveFailureMessage());
-        state->notifyChanged(Change::Storage);
+        state->storage().showStorageNotice(breltError ? breltError->message() : saveFailureMessage());
     }
 }
 

@@ -79,7 +79,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     const Run run = noteRun();
     const RequestLists before = requestLists(state());
     const std::optional<QString> noticeBefore = state().inboxState().networkRequestsNotice();
-    state().inboxState().setNetworkRequestsNotice(std::nullopt);
+    state().inboxState().clearNetworkRequestsNotice();
     PersonalIdentity& identity = state().identity();
     identity.ensurePersonalCode();
 
@@ -97,8 +97,7 @@ QCoro::Task<void> NetworkRequestRefresh::refreshNetworkRequests() {
     for (const boost::json::object& request : pendingNetworkRequests(reply))
         incoming.append(IncomingContactRequest::fromJson(request));
     // The 4-second refresh that found the same requests announces nothing.
-    const bool requestsChanged = incoming != state().inboxState().incomingContactRequests();
-    state().inboxState().setIncomingContactRequests(std::move(incoming));
+    const bool requestsChanged = state().inboxState().replaceIncomingContactRequests(std::move(incoming));
     if (requestsChanged || state().inboxState().networkRequestsNotice() != noticeBefore)
         core_.notifyChanged(Change::Inbox);
 
@@ -156,12 +155,11 @@ QCoro::Task<void> NetworkRequestRefresh::registerLocalOwnedTeams() {
         if (index < 0) continue;
         // Only the tokens: the team may have been renamed or given members, messages or jobs
         // while the registration waited, and those stay.
-        QList<TeamSpace> list = teamsState.teams();
-        list[index].token = connected.token;
-        list[index].memberToken = connected.memberToken;
-        const TeamSpace live = list[index];
-        teamsState.setTeams(std::move(list));
-        teamsState.raiseTeamChangeRevision();
+        teamsState.updateTeam(connected.id, [&](TeamSpace& team) {
+            team.token = connected.token;
+            team.memberToken = connected.memberToken;
+        });
+        const TeamSpace live = teamsState.teams()[index];
         core_.notifyChanged(Change::Teams);
         // Renamed while it was being registered: the service learns the name it has now, or
         // the next mirror would bring back the one registered.
@@ -210,12 +208,9 @@ QCoro::Task<void> NetworkRequestRefresh::refreshTeamRequests() {
         }
         if (!self || !current(run)) co_return;
     }
-    const bool requestsChanged = collected != state().inboxState().incomingTeamRequests();
     const std::optional<QString> noticeBefore = state().inboxState().networkRequestsNotice();
-    state().inboxState().setIncomingTeamRequests(std::move(collected));
-    if (failures > 0)
-        state().inboxState().setNetworkRequestsNotice(
-            QStringLiteral("Some team requests could not refresh; showing their last saved state."));
+    const bool requestsChanged = state().inboxState().replaceIncomingTeamRequests(std::move(collected));
+    if (failures > 0) state().inboxState().noteTeamRequestsKept();
     if (requestsChanged || state().inboxState().networkRequestsNotice() != noticeBefore)
         core_.notifyChanged(Change::Inbox);
 }
@@ -291,8 +286,7 @@ QCoro::Task<void> NetworkRequestRefresh::pollOutbox() {
         else if (found->kind == PollOutcome::replace)
             outbox.append(NetworkRequest::fromJson(found->entry));
     }
-    const bool outboxChanged = outbox != state().inboxState().networkRequestOutbox();
-    state().inboxState().setNetworkRequestOutbox(std::move(outbox));
+    const bool outboxChanged = state().inboxState().replaceNetworkRequestOutbox(std::move(outbox));
     if (outboxChanged) core_.notifyChanged(Change::Inbox);
 }
 

@@ -75,10 +75,9 @@ QCoro::Task<void> SharedJobs::sendContactJob(ContactChannel contact, Offer offer
     co_await sending;
     if (!self) co_return;
 
-    QList<JobItem> jobs{job};
-    for (const JobItem& kept : state().jobs())
-        if (kept.id != job.id) jobs.append(kept);
-    state().jobsState().setJobs(std::move(jobs));
+    // First in the list, in place of any job with its id.
+    state().jobsState().removeJobsIf([&](const JobItem& kept) { return kept.id == job.id; });
+    state().jobsState().putJob(job);
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Jobs);
@@ -145,7 +144,7 @@ QCoro::Task<void> SharedJobs::syncSharedJobs() {
         for (const JobItem& local : held)
             if (!local.sharedId || !fetchedIds.contains(*local.sharedId)) jobs.append(local);
         jobs.append(fetched);
-        state().jobsState().setJobs(std::move(jobs));
+        state().jobsState().replaceJobs(std::move(jobs));
         auto written = core_.persist();
         co_await written;
         if (!self) co_return;
@@ -171,10 +170,12 @@ QCoro::Task<void> SharedJobs::answerSharedJob(JobItem job, bool accept) {
         QStringLiteral("/api/shared-jobs"), QStringLiteral("PATCH"), boost::json::value(std::move(body)));
     co_await answering;
     if (!self) co_return;
-    QList<JobItem> jobs = state().jobs();
-    for (JobItem& each : jobs)
-        if (each.id == job.id || each.sharedId == job.sharedId) each.offerStatus = offer;
-    state().jobsState().setJobs(std::move(jobs));
+    const QList<JobItem> held = state().jobs();
+    for (JobItem each : held)
+        if (each.id == job.id || each.sharedId == job.sharedId) {
+            each.offerStatus = offer;
+            state().jobsState().putJob(std::move(each));
+        }
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Jobs);

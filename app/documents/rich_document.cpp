@@ -1,7 +1,7 @@
 #include "documents/rich_document.h"
 
 #include "documents/html_fragment.h"
-#include "state/background.h"
+#include "core/background.h"
 #include "state/storage_files.h"
 
 #include <QFile>

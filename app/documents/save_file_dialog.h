@@ -4,8 +4,9 @@
 // the given bytes there itself and hands back the chosen path. Tests put a stand-in in its
 // place through setForTesting.
 
+#include "platform/dialog_outcome.h"
+
 #include <QByteArray>
-#include <QJSValue>
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
@@ -37,21 +38,6 @@ public:
     static void setForTesting(SaveFileDialog* dialog);
 };
 
-// Turns a dialog's accepted and rejected signals into one outcome.
-class DialogOutcome : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-public slots:
-    void accept() { emit done(true); }
-    void reject() { emit done(false); }
-
-signals:
-    void done(bool accepted);
-};
-
 // Presses a dialog's accept button when Enter is pressed in its name field, queued so that the
 // field has handed its text to the dialog first. Does nothing while the button is disabled.
 class EnterPressesButton : public QObject {
@@ -65,24 +51,6 @@ public slots:
 
 private:
     QPointer<QObject> button_;
-};
-
-// The same for a dialog that closes with a value.
-class ValueOutcome : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-public slots:
-    void finish(const QVariant& value) {
-        // A map made in a view arrives as a script value.
-        emit done(value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant()
-                                                                      : value);
-    }
-
-signals:
-    void done(const QVariant& value);
 };
 
 // The folder a save dialog opens in: the user's Documents folder, created when it does not

@@ -1,6 +1,6 @@
 #include "documents/word_docx.h"
 
-#include "state/background.h"
+#include "core/background.h"
 
 // Kept apart from the writer itself, whose sources the fuzz target builds without coroutines.
 QCoro::Task<QByteArray> buildWordDocument(boost::json::object data, QStringList pages) {

@@ -8,7 +8,7 @@
 #include "platform/open_file_dialog.h"
 #include "records/errors.h"
 #include "records/stored_json.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QBuffer>
 #include <QDebug>

@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 // Stores one saved rich document map; completes when it is stored and throws an error
 // whose message is the sentence for the user when it cannot be.

@@ -294,13 +294,8 @@ QCoro::Task<void> VimraInboxState::acceptInboxTeamInvitation(InboxEntry entry) {
     team.token = token;
 
     TeamsState& teams = state.teamsState();
-    if (teams.indexOfTeam(teamId) < 0) {
-        QList<TeamSpace> list = teams.teams();
-        list.append(std::move(team));
-        teams.setTeams(std::move(list));
-        teams.raiseTeamChangeRevision();
-    }
-    teams.setSelectedTeamIndex(int(teams.indexOfTeam(teamId)));
+    teams.addTeam(std::move(team));
+    teams.selectTeamById(teamId);
     // The team is in: the write that keeps it keeps the answer too.
     if (auto answer = answersInFlight_.find(entry.id); answer != answersInFlight_.end())
         recordAnswer(*answer);

@@ -5,7 +5,6 @@
 #include "records/json_read.h"
 #include "state/workspace_preferences.h"
 
-#include <QCryptographicHash>
 #include <QPointer>
 
 #include <boost/json.hpp>
@@ -193,18 +192,20 @@ QList<InboxEntry> buildInboxLocalMessages(const QList<std::pair<QString, InboxSa
 
 // ---- the store ---------------------------------------------------------------------------
 
+namespace {
+const QString kKeyPrefix = QStringLiteral("vimra.inbox.introduction.v1.");
+}  // namespace
+
 InboxLocalMessages::InboxLocalMessages(QObject* parent)
     : InboxLocalMessages(createWorkspacePreferences(), parent) {}
 
 InboxLocalMessages::InboxLocalMessages(PreferenceStore preferences, QObject* parent)
-    : QObject(parent), preferences_(std::move(preferences)) {}
+    : QObject(parent), store_(std::move(preferences), kKeyPrefix) {}
 
 InboxLocalMessages::~InboxLocalMessages() { dispose(); }
 
 QString InboxLocalMessages::preferencesKey(const QString& email) {
-    const QByteArray digest =
-        QCryptographicHash::hash(accountKey(email).toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("vimra.inbox.introduction.v1.") + QString::fromLatin1(digest);
+    return AccountPreferenceStore::keyFor(kKeyPrefix, email);
 }
 
 QList<InboxEntry> InboxLocalMessages::entries() const {
@@ -217,34 +218,32 @@ QList<InboxEntry> InboxLocalMessages::entries() const {
 }
 
 void InboxLocalMessages::notify() {
-    if (!disposed_) emit changed();
+    if (!store_.disposed()) emit changed();
 }
 
 void InboxLocalMessages::dispose() {
-    if (disposed_) return;
-    disposed_ = true;
-    ++loadGeneration_;
+    if (store_.disposed()) return;
+    store_.dispose();
     disconnect(this, &InboxLocalMessages::changed, nullptr, nullptr);
 }
 
 QCoro::Task<void> InboxLocalMessages::load(QString email) {
     const QString normalised = accountKey(email);
     if (accountEmail_ && *accountEmail_ == normalised) co_return;
-    const qint64 generation = ++loadGeneration_;
+    const qint64 generation = store_.switchAccount(normalised);
     accountEmail_ = normalised;
-    storageKey_ = preferencesKey(normalised);
     loaded_ = false;
     snapshot_ = LocalInboxSnapshot{};
     responding_.clear();
     notify();
 
     const QPointer<InboxLocalMessages> self(this);
-    auto draining = writes_.drained();
+    auto draining = store_.drained();
     co_await draining;
-    if (!self || disposed_ || generation != loadGeneration_) co_return;
+    if (!self || !store_.current(generation)) co_return;
     std::optional<QString> stored;
     try {
-        stored = preferences_.getString(storageKey_);
+        stored = store_.readText();
     } catch (const BreltError&) {
         // An unreadable preference file still shows the samples, dated from now.
     }
@@ -267,36 +266,32 @@ QCoro::Task<void> InboxLocalMessages::load(QString email) {
 }
 
 QCoro::Task<void> InboxLocalMessages::commit(Transform transform, bool requireCurrentAccount) {
-    const qint64 generation = loadGeneration_;
-    const QString key = storageKey_;
-    if (!loaded_ || key.isEmpty() || disposed_) co_return;
-    const QPointer<InboxLocalMessages> self(this);
-    auto step = writes_.enqueue([self, generation, key, transform = std::move(transform),
-                                 requireCurrentAccount]() -> QCoro::Task<void> {
-        const auto current = [&] {
-            return self && !self->disposed_ && self->loadGeneration_ == generation &&
-                   self->storageKey_ == key;
-        };
-        if (!current()) {
-            if (requireCurrentAccount) throw StateError(kAccountChanged);
-            co_return;
-        }
-        LocalInboxSnapshot next = transform(self->snapshot_);
-        auto writing = self->preferences_.setString(key, next.toJsonText());
-        co_await writing;
-        if (!current()) co_return;
-        self->snapshot_ = std::move(next);
-        self->notify();
-    });
+    if (!loaded_ || store_.key().isEmpty() || store_.disposed()) co_return;
+    // The snapshot as this change leaves it, worked out when its turn comes. The store drops
+    // the change when the account moved on, and it is disposed with this object, so `this`
+    // is alive whenever either step runs.
+    auto next = std::make_shared<LocalInboxSnapshot>();
+    auto step = store_.change(
+        store_.generation(),
+        [this, next, transform = std::move(transform)] {
+            *next = transform(snapshot_);
+            return next->toJsonText();
+        },
+        [this, next] {
+            snapshot_ = std::move(*next);
+            notify();
+        },
+        requireCurrentAccount ? std::optional<QString>(kAccountChanged) : std::nullopt);
     co_await step;
 }
 
 QCoro::Task<void> InboxLocalMessages::respond(QString id, bool accepted) {
-    if (!loaded_ || disposed_ || !inbox_local::sampleIds().contains(id)) throw StateError(kNotAvailable);
+    if (!loaded_ || store_.disposed() || !inbox_local::sampleIds().contains(id))
+        throw StateError(kNotAvailable);
     if (responding_.contains(id))
         throw StateError(QStringLiteral("This request is already being processed."));
     responding_.insert(id);
-    const qint64 generation = loadGeneration_;
+    const qint64 generation = store_.generation();
     const QPointer<InboxLocalMessages> self(this);
     std::exception_ptr error;
     try {
@@ -312,7 +307,7 @@ QCoro::Task<void> InboxLocalMessages::respond(QString id, bool accepted) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (self && !self->disposed_ && self->loadGeneration_ == generation) self->responding_.remove(id);
+    if (self && self->store_.current(generation)) self->responding_.remove(id);
     if (error) std::rethrow_exception(error);
 }
 

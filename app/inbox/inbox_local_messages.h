@@ -8,7 +8,7 @@
 #include "inbox/inbox_entries.h"
 #include "platform/preference_file.h"
 #include "records/record_time.h"
-#include "state/serial_queue.h"
+#include "state/account_preference_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -104,13 +104,9 @@ private:
     QCoro::Task<void> commit(Transform transform, bool requireCurrentAccount = false);
     void notify();
 
-    PreferenceStore preferences_;
+    AccountPreferenceStore store_;
     std::optional<QString> accountEmail_;
-    QString storageKey_;
-    qint64 loadGeneration_ = 0;
-    bool disposed_ = false;
     bool loaded_ = false;
     LocalInboxSnapshot snapshot_;
     QSet<QString> responding_;
-    SerialQueue writes_;
 };

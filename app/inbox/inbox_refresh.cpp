@@ -9,7 +9,7 @@
 #include "service/personal_identity.h"
 #include "service/service_client.h"
 #include "state/app_state.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -239,9 +239,7 @@ bool VimraInboxState::applyAutomationItem(const json::object& item) {
         j.origin = QStringLiteral("self");
         j.createdAt = created;
         j.updatedAt = created;
-        QList<JobItem> jobs = state.jobs();
-        jobs.prepend(std::move(j));
-        state.jobsState().setJobs(std::move(jobs));
+        state.jobsState().putJob(std::move(j));
     } else {
         for (const ScheduleBlock& existing : state.sessions())
             if (existing.id == recordId)
@@ -253,9 +251,7 @@ bool VimraInboxState::applyAutomationItem(const json::object& item) {
         b.startMinutes = automationStart(payload);
         b.durationMinutes = 30;
         b.location = first({{&payload, "location"}}, QStringLiteral("Brelt automation"));
-        QList<ScheduleBlock> sessions = state.sessions();
-        sessions.append(std::move(b));
-        state.scheduleState().setSessions(std::move(sessions));
+        state.scheduleState().addSession(b);
     }
     addIds(inboxSeenIds_, {automationSeenId(recordId)}, kSeenIdsKept);
     return true;

@@ -79,6 +79,38 @@ void VimraInboxState::registerKeys(SnapshotKeys& keys) {
         });
 }
 
+void VimraInboxState::putOutboxRequest(NetworkRequest request) {
+    if (!request.id.isEmpty())
+        networkRequestOutbox_.removeIf([&](const NetworkRequest& kept) { return kept.id == request.id; });
+    networkRequestOutbox_.append(std::move(request));
+}
+
+bool VimraInboxState::replaceNetworkRequestOutbox(QList<NetworkRequest> outbox) {
+    if (outbox == networkRequestOutbox_) return false;
+    networkRequestOutbox_ = std::move(outbox);
+    return true;
+}
+
+bool VimraInboxState::replaceIncomingContactRequests(QList<IncomingContactRequest> requests) {
+    if (requests == incomingContactRequests_) return false;
+    incomingContactRequests_ = std::move(requests);
+    return true;
+}
+
+bool VimraInboxState::replaceIncomingTeamRequests(QList<IncomingTeamRequest> requests) {
+    if (requests == incomingTeamRequests_) return false;
+    incomingTeamRequests_ = std::move(requests);
+    return true;
+}
+
+void VimraInboxState::removeIncomingContactRequest(const QString& id) {
+    incomingContactRequests_.removeIf([&](const IncomingContactRequest& r) { return r.id == id; });
+}
+
+void VimraInboxState::removeIncomingTeamRequest(const QString& id) {
+    incomingTeamRequests_.removeIf([&](const IncomingTeamRequest& r) { return r.id == id; });
+}
+
 void VimraInboxState::clearLocalData() {
     activityFeed_.forget();
     inboxItems_.clear();

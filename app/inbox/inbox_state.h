@@ -67,6 +67,24 @@ public:
         networkRequestsNotice_ = std::move(notice);
     }
 
+    // What other groups change the request lists with; the caller writes and announces the
+    // change. Those that take a refreshed list say whether it differs from the one held, so a
+    // refresh that found the same announces nothing.
+    // A request just sent, last in the outbox, in place of any entry with its (non-empty) id.
+    void putOutboxRequest(NetworkRequest request);
+    bool replaceNetworkRequestOutbox(QList<NetworkRequest> outbox);
+    bool replaceIncomingContactRequests(QList<IncomingContactRequest> requests);
+    bool replaceIncomingTeamRequests(QList<IncomingTeamRequest> requests);
+    // An answered request leaves its list.
+    void removeIncomingContactRequest(const QString& id);
+    void removeIncomingTeamRequest(const QString& id);
+    // A refresh starts with no notice; one that kept some team requests as last saved says so.
+    void clearNetworkRequestsNotice() { networkRequestsNotice_.reset(); }
+    void noteTeamRequestsKept() {
+        networkRequestsNotice_ =
+            QStringLiteral("Some team requests could not refresh; showing their last saved state.");
+    }
+
     // ---- Refresh -------------------------------------------------------------------------
     // One refresh at a time: a call during a run shares that run and its result.
     QCoro::Task<InboxRefreshResult> refreshUnifiedInbox();

@@ -115,27 +115,16 @@ void JobOperations::saveJob(JobItem job) {
 
     state().jobsState().putJob(saved);
 
-    Change::Areas areas = Change::Jobs | Change::Assistant;
+    Change::Areas areas = Change::Jobs;
     if (const TeamSpace* team = teamOf(state(), saved.teamId)) {
-        QList<TeamSpace> teams = state().teams();
-        for (TeamSpace& t : teams) {
-            if (t.id != team->id) continue;
-            QList<JobItem> teamJobs = t.jobs;
-            bool replaced = false;
-            for (JobItem& j : teamJobs)
-                if (j.id == saved.id) {
-                    j = saved;
-                    replaced = true;
-                    break;
-                }
-            if (!replaced) teamJobs.prepend(saved);
-            t.jobs = std::move(teamJobs);
-            break;
-        }
-        state().teamsState().setTeams(std::move(teams));
+        state().teamsState().putTeamJob(QString(team->id), saved);
         areas |= Change::Teams;
     }
-    state().assistantState().setAssistantJobId(saved.id);
+    // The assistant now talks about this job; it hears of the save only when that is news.
+    if (state().assistantState().assistantJobId() != saved.id) {
+        state().assistantState().setAssistantJobId(saved.id);
+        areas |= Change::Assistant;
+    }
     keepSave(core_.persist());
     core_.notifyJobsChanged(areas, {saved.id});
     pushInBackground(saved);

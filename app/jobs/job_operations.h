@@ -12,7 +12,7 @@
 #include "jobs/job_evidence.h"
 #include "records/job_records.h"
 #include "records/team_records.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>

@@ -8,7 +8,7 @@
 #include "service/service_http.h"
 #include "shell/kit/label_helpers.h"
 #include "state/app_state.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QPointer>
 

@@ -150,6 +150,24 @@ void JobsState::putJobAt(const QString& id, std::optional<JobItem> job, qsizetyp
         jobs_.insert(std::clamp<qsizetype>(row, 0, jobs_.size()), std::move(*job));
 }
 
+void JobsState::restoreTemplate(JobTemplate restored) {
+    bool known = false;
+    for (const QString& category : std::as_const(templateCategories_))
+        known = known || category.toLower() == restored.category.toLower();
+    if (!known) templateCategories_.append(restored.category);
+    templates_.append(std::move(restored));
+}
+
+qsizetype JobsState::removeJobsIf(const std::function<bool(const JobItem&)>& drop) {
+    QStringList gone;
+    for (const JobItem& job : std::as_const(jobs_))
+        if (drop(job)) gone.append(job.id);
+    if (gone.isEmpty()) return 0;
+    for (const QString& id : gone) jobEdits_.changed(id);
+    if (!jobs_.isDetached() && keys_) keys_->releaseKeptRecords("jobs");
+    return jobs_.removeIf(drop);
+}
+
 void JobsState::prepareFreshWorkspace() {
     setJobs({});
     templates_ = builtInJobTemplates();

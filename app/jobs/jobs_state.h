@@ -6,7 +6,7 @@
 #include "jobs/job_operations.h"
 #include "records/job_records.h"
 #include "records/template_records.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "state/snapshot_keys.h"
 #include "state/state_core.h"
 
@@ -14,6 +14,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,8 +50,23 @@ public:
     // has it; none removes the job with `id`. In place, as putJob; the caller writes and
     // announces the change.
     void putJobAt(const QString& id, std::optional<JobItem> job, qsizetype row);
+    // Removes the jobs `drop` picks, in place, noting each so the next write re-encodes only
+    // those; returns how many went. The caller writes and announces the change.
+    qsizetype removeJobsIf(const std::function<bool(const JobItem&)>& drop);
+    // The whole list as another group worked it out (a merge with the service's copy, or the
+    // list it held before a change that failed). The caller writes and announces the change.
+    void replaceJobs(QList<JobItem> jobs) { setJobs(std::move(jobs)); }
     void setTemplates(QList<JobTemplate> templates) { templates_ = std::move(templates); }
     void setTemplateCategories(QStringList categories) { templateCategories_ = std::move(categories); }
+    // A template brought back from the recovery vault, last in the list, its category added
+    // when no category of that name in any letter case is listed. The caller writes and
+    // announces the change.
+    void restoreTemplate(JobTemplate restored);
+    // The templates and categories as another group held them before a change that failed.
+    void replaceTemplates(QList<JobTemplate> templates, QStringList categories) {
+        templates_ = std::move(templates);
+        templateCategories_ = std::move(categories);
+    }
 
     // Start-up, after the snapshot and the migrations: installs the built-in templates when
     // the snapshot held no template list, and rebuilds the categories ("General" first, the

@@ -104,6 +104,10 @@ std::optional<QString> nonEmpty(std::optional<QString> id) {
 
 }  // namespace
 
+void LibraryState::removeLibraryItems(const QSet<QString>& ids) {
+    libraryItems_.removeIf([&](const LibraryItem& item) { return ids.contains(item.id); });
+}
+
 const LibraryItem* LibraryState::item(const QString& id) const {
     for (const LibraryItem& it : libraryItems_)
         if (it.id == id) return &it;

@@ -3,7 +3,7 @@
 
 #include "library/document_preview_data.h"
 #include "library/library_preview_image.h"
-#include "state/background.h"
+#include "core/background.h"
 
 QCoro::Task<DocumentPreviewData> readLibraryDocument(QString path, LibraryPreviewKind kind) {
     auto job = runInBackground([path, kind] { return readLibraryDocumentBlocking(path, kind); });

@@ -22,6 +22,14 @@ public:
     // Replace the values; the caller writes and announces the change.
     void setLibraryItems(QList<LibraryItem> items) { libraryItems_ = std::move(items); }
     void setLibraryFolder(std::optional<QString> folder) { libraryFolder_ = std::move(folder); }
+    // What the storage safety group changes the Library with (a deletion into the recovery
+    // vault, a restore from it); the caller writes and announces the change.
+    void removeLibraryItems(const QSet<QString>& ids);
+    void addLibraryItems(const QList<LibraryItem>& items) { libraryItems_ += items; }
+    // The items as they were before a change that failed.
+    void replaceLibraryItems(QList<LibraryItem> items) { libraryItems_ = std::move(items); }
+    // The folder last opened is gone.
+    void forgetLibraryFolder() { libraryFolder_.reset(); }
 
     // ---- Operations ------------------------------------------------------------------------
     // Each failure is an error whose message is the sentence for the user. Import, new

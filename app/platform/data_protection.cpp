@@ -1,7 +1,7 @@
 #include "platform/data_protection.h"
 
 #include "records/errors.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QFile>
 #include <QFileInfo>

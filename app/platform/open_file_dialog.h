@@ -3,6 +3,9 @@
 // The platform's file-open dialog: one file or several, optionally filtered by extension.
 // It hands back the local paths of the chosen files and never reads them. Tests put a
 // stand-in in its place through setForTesting.
+//
+// Where the toolkit's dialog picks one file only, several are chosen through the UI kit's own
+// chooser, so the implementation lives above the kit (shell/kit/open_file_dialog.cpp).
 
 #include "platform/chooser_folder.h"
 

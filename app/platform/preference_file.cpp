@@ -3,8 +3,8 @@
 #include "platform/atomic_file.h"
 #include "records/errors.h"
 #include "records/stored_json.h"
-#include "state/background.h"
-#include "state/serial_queue.h"
+#include "core/background.h"
+#include "core/serial_queue.h"
 
 #include <QDir>
 #include <QFile>

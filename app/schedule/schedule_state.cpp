@@ -36,6 +36,21 @@ void ScheduleState::writeAndAnnounce() {
 }
 
 void ScheduleState::saveSessions(const QList<ScheduleBlock>& entries) {
+    putSessions(entries);
+    writeAndAnnounce();
+}
+
+qsizetype ScheduleState::removeSessionsIf(const std::function<bool(const ScheduleBlock&)>& drop) {
+    return sessions_.removeIf(drop);
+}
+
+void ScheduleState::replaceSessions(QList<ScheduleBlock> sessions) {
+    if (!std::is_sorted(sessions.cbegin(), sessions.cend(), sessionBefore))
+        std::stable_sort(sessions.begin(), sessions.end(), sessionBefore);
+    sessions_ = std::move(sessions);
+}
+
+void ScheduleState::putSessions(const QList<ScheduleBlock>& entries) {
     // The given entries by id, the later of two with one id winning.
     QHash<QString, qsizetype> given;
     given.reserve(entries.size());
@@ -77,7 +92,6 @@ void ScheduleState::saveSessions(const QList<ScheduleBlock>& entries) {
                std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
                std::back_inserter(next), sessionBefore);
     sessions_ = std::move(next);
-    writeAndAnnounce();
 }
 
 void ScheduleState::deleteSession(const QString& id) {

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class ScheduleState : public StateGroup {
 public:
     using StateGroup::StateGroup;
@@ -23,6 +25,18 @@ public:
     // writes and announces.
     void saveSessions(const QList<ScheduleBlock>& entries);
     void saveSession(const ScheduleBlock& entry) { saveSessions({entry}); }
+
+    // What other groups change the schedule with. Each keeps the list in date order, then
+    // start order, and leaves the write and the announcement to the caller, which may make
+    // one of each for a change that touches other lists too.
+    // Upserts each entry by id as saveSessions does.
+    void putSessions(const QList<ScheduleBlock>& entries);
+    void addSession(const ScheduleBlock& entry) { putSessions({entry}); }
+    // Removes the entries `drop` picks; returns how many went.
+    qsizetype removeSessionsIf(const std::function<bool(const ScheduleBlock&)>& drop);
+    // The whole list as another group worked it out (a team refresh, the list it held before
+    // a change that failed), put in order.
+    void replaceSessions(QList<ScheduleBlock> sessions);
     // Removes every entry with the id. A personal entry gets the undo offer "Session deleted",
     // which puts it back at the end of the list as the list is when the undo runs. An unknown
     // id removes nothing but still writes and announces.

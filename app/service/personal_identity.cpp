@@ -9,7 +9,7 @@
 
 #include "records/errors.h"
 #include "service/identity_kdf.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

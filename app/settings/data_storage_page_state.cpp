@@ -5,7 +5,7 @@
 #include "settings/settings_rules.h"
 #include "shell/kit/count_label.h"
 #include "state/app_state.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QGuiApplication>
 #include <QStringMatcher>

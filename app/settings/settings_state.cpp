@@ -13,7 +13,10 @@ namespace json = boost::json;
 using namespace snapshot_read;
 
 SettingsState::SettingsState(StateCore& core) : StateGroup(core) {
-    connect(&core.state(), &PellivaneState::changed, this, &SettingsState::changed);
+    // Only changes of the settings wake the bindings that read them.
+    connect(&core.state(), &PellivaneState::areasChanged, this, [this](Change::Areas areas) {
+        if (areas & Change::Settings) emit changed();
+    });
 }
 
 OrderedTextMap SettingsState::defaultContactVisibilityScopes() {

@@ -104,7 +104,7 @@ public:
     }
 
 signals:
-    // After every change of the workspace state.
+    // After every change that touched the settings.
     void changed();
 
 private:

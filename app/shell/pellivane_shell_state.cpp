@@ -6,7 +6,7 @@
 
 #include "shell/notifications/notification_centre.h"
 #include "state/app_state.h"
-#include "state/background.h"
+#include "core/background.h"
 #include "state/undo_controller.h"
 
 PellivaneShellState::PellivaneShellState(ShellServices services, QObject* parent)

@@ -34,6 +34,7 @@ PellivaneState::PellivaneState()
       contacts_(std::make_unique<ContactsState>(core())),
       inbox_(std::make_unique<VimraInboxState>(core())),
       assistant_(std::make_unique<AssistantState>(core())),
+      training_(std::make_unique<TrainingState>(core())),
       teamDocuments_(std::make_unique<TeamDocumentState>(core())) {
     for (StateGroup* group : groups_) group->registerKeys(snapshotKeys_);
     if (!snapshotKeys_.complete()) throw std::logic_error("a snapshot key has no group that writes it");

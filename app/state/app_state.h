@@ -18,7 +18,7 @@
 // itself. Screens never assign fields.
 //
 // Everything runs on the UI thread. Work that waits returns QCoro::Task; work that must not
-// interleave goes through a serial chain (state/serial_queue.h). After every wait an
+// interleave goes through a serial chain (core/serial_queue.h). After every wait an
 // operation compares the workspace generation it noted before with `workspaceGeneration()`
 // and drops its result when it changed.
 
@@ -37,7 +37,7 @@
 #include "settings/settings_state.h"
 #include "shell/notifications/notification_read_marks.h"
 #include "state/change_areas.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "state/snapshot_keys.h"
 #include "state/state_core.h"
 #include "state/storage_state.h"
@@ -45,6 +45,7 @@
 #include "state/workspace_record_recovery_state.h"
 #include "teams/team_document_state.h"
 #include "teams/teams_state.h"
+#include "training/training_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -163,6 +164,7 @@ public:
     AssistantState& assistantState() { return *assistant_; }
     const AssistantState& assistantState() const { return *assistant_; }
     AssistantState* assistantObject() const { return assistant_.get(); }
+    TrainingState& trainingState() { return *training_; }
     TeamDocumentState& teamDocuments() { return *teamDocuments_; }
     const TeamDocumentState& teamDocuments() const { return *teamDocuments_; }
 
@@ -338,6 +340,7 @@ private:
     std::unique_ptr<ContactsState> contacts_;
     std::unique_ptr<VimraInboxState> inbox_;
     std::unique_ptr<AssistantState> assistant_;
+    std::unique_ptr<TrainingState> training_;
     std::unique_ptr<TeamDocumentState> teamDocuments_;
     SnapshotKeys snapshotKeys_;
 };

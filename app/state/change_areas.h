@@ -24,7 +24,7 @@ enum Area : quint32 {
     Storage = 1u << 9,         // storage notice, busy flag, downloads, reset flags
     Account = 1u << 10,        // profile, sign-in, session, personal identity
     Notifications = 1u << 11,  // read marks of the notification centre
-    Training = 1u << 12,       // training records
+    Training = 1u << 12,       // learning progress and own training records
     All = 0xFFFFFFFFu,
 };
 Q_DECLARE_FLAGS(Areas, Area)

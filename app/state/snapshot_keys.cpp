@@ -1,6 +1,6 @@
 #include "state/snapshot_keys.h"
 
-#include "state/background.h"
+#include "core/background.h"
 #include "records/stored_json.h"
 
 #include <QtConcurrent/QtConcurrentMap>

@@ -1,6 +1,6 @@
 #include "state/snapshot_read.h"
 
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>

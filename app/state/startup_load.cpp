@@ -6,7 +6,7 @@
 #include "platform/atomic_file.h"
 #include "records/json_read.h"
 #include "records/stored_json.h"
-#include "state/background.h"
+#include "core/background.h"
 #include "state/workspace_preferences.h"
 
 #include <QPointer>

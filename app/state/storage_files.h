@@ -3,7 +3,7 @@
 // File-system facts about a path as the path itself shows them: a link is reported as a
 // link and never followed, so nothing outside managed storage can be reached through one.
 
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

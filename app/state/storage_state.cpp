@@ -288,17 +288,13 @@ QCoro::Task<void> VimraStorageState::deleteLibraryItemsWithRecovery(QSet<QString
         QSet<QString> removedIds;
         for (const LibraryItem& item : removed) removedIds.insert(item.id);
         const QList<LibraryItem> previous = core_.state().libraryItems();
-        QList<LibraryItem> kept;
-        for (const LibraryItem& item : previous) {
-            if (!removedIds.contains(item.id)) kept << item;
-        }
         LibraryState& library = core_.state().libraryState();
-        library.setLibraryItems(kept);
-        auto written = core_.persistOrRollBack([&] { library.setLibraryItems(previous); },
+        library.removeLibraryItems(removedIds);
+        auto written = core_.persistOrRollBack([&] { library.replaceLibraryItems(previous); },
                                                Change::Library | Change::Storage);
         co_await written;
         if (library.libraryFolder() && removedIds.contains(*library.libraryFolder())) {
-            library.setLibraryFolder(std::nullopt);
+            library.forgetLibraryFolder();
             auto forget = core_.store()->remove(PreferenceKeys::libraryFolder);
             co_await forget;
         }
@@ -384,10 +380,10 @@ QCoro::Task<QString> VimraStorageState::restoreStorageRecovery(QString id) {
             const LibraryRestoreResult result = co_await restoring;
             const QList<LibraryItem> previous = core_.state().libraryItems();
             LibraryState& library = core_.state().libraryState();
-            library.setLibraryItems(previous + result.items);
+            library.addLibraryItems(result.items);
             auto written = core_.persistOrRollBack(
                 [&] {
-                    library.setLibraryItems(previous);
+                    library.replaceLibraryItems(previous);
                     removeFilesQuietly(result.copiedFiles);
                 },
                 Change::Library | Change::Storage);

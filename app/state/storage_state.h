@@ -41,6 +41,12 @@ public:
     // Start-up: the flag as stored, and the notice to show; nobody is told.
     void setLocalResetPending(bool pending) { localResetPending_ = pending; }
     void setStorageNotice(std::optional<QString> notice) { storageNotice_ = std::move(notice); }
+    // Shows a storage problem another group met (a write that failed, a file left behind)
+    // and announces it.
+    void showStorageNotice(const QString& sentence) {
+        storageNotice_ = sentence;
+        core_.notifyChanged(Change::Storage);
+    }
     // What a start-up step found about the stored data. These stay until a reset replaces
     // the stored data, so that a later step (the vault prune, an operation's notice) never
     // hides where a copy of unreadable data went or that nothing is being saved.

@@ -70,11 +70,7 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteJobWithRecovery(QString id
         }
         const QList<JobItem> previousJobs = core_.state().jobs();
         const std::optional<QString> previousAssistantJob = core_.state().assistantState().assistantJobId();
-        QList<JobItem> kept;
-        for (const JobItem& j : previousJobs) {
-            if (j.id != id) kept << j;
-        }
-        core_.state().jobsState().setJobs(kept);
+        core_.state().jobsState().removeJobsIf([&](const JobItem& j) { return j.id == id; });
         // The assistant hears of it only when it was talking about this Job.
         Change::Areas areas = Change::Jobs | Change::Storage;
         if (core_.state().assistantState().assistantJobId() == id) {
@@ -83,7 +79,7 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteJobWithRecovery(QString id
         }
         auto written = core_.persistOrRollBack(
             [&] {
-                core_.state().jobsState().setJobs(previousJobs);
+                core_.state().jobsState().replaceJobs(previousJobs);
                 core_.state().assistantState().setAssistantJobId(previousAssistantJob);
             },
             areas);
@@ -118,16 +114,18 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteTemplateWithRecovery(QStri
         }
         const QList<JobTemplate> previousTemplates = core_.state().templates();
         const QList<JobItem> previousJobs = core_.state().jobs();
+        const QStringList categories = core_.state().templateCategories();
         QList<JobTemplate> kept;
         for (const JobTemplate& t : previousTemplates) {
             if (t.id != id) kept << t;
         }
-        core_.state().jobsState().setTemplates(kept);
-        core_.state().jobsState().setJobs(jobsKeepingTemplate(previousJobs, deleted));
+        JobsState& jobs = core_.state().jobsState();
+        jobs.replaceTemplates(std::move(kept), categories);
+        jobs.replaceJobs(jobsKeepingTemplate(previousJobs, deleted));
         auto written = core_.persistOrRollBack(
             [&] {
-                core_.state().jobsState().setTemplates(previousTemplates);
-                core_.state().jobsState().setJobs(previousJobs);
+                jobs.replaceTemplates(previousTemplates, categories);
+                jobs.replaceJobs(previousJobs);
             },
             Change::Templates | Change::Jobs | Change::Storage);
         co_await written;
@@ -197,16 +195,12 @@ QCoro::Task<void> VimraWorkspaceRecordRecovery::deleteTeamJobWithRecovery(QStrin
             copy.jobs = remaining;
             teams << copy;
         }
-        QList<JobItem> jobs;
-        for (const JobItem& j : previousJobs) {
-            if (j.id != job.id) jobs << j;
-        }
-        core_.state().teamsState().setTeams(teams);
-        core_.state().jobsState().setJobs(jobs);
+        core_.state().teamsState().replaceTeams(teams);
+        core_.state().jobsState().removeJobsIf([&](const JobItem& j) { return j.id == job.id; });
         auto written = core_.persistOrRollBack(
             [&] {
-                core_.state().teamsState().setTeams(previousTeams);
-                core_.state().jobsState().setJobs(previousJobs);
+                core_.state().teamsState().replaceTeams(previousTeams);
+                core_.state().jobsState().replaceJobs(previousJobs);
             },
             Change::Teams | Change::Jobs | Change::Storage);
         co_await written;
@@ -223,18 +217,9 @@ QCoro::Task<QString> VimraWorkspaceRecordRecovery::restoreWorkspaceRecord(Recove
         const RestoredTemplate restored = restoredTemplateFrom(entry.payload, core_.state().templates());
         const QList<JobTemplate> previousTemplates = core_.state().templates();
         const QStringList previousCategories = core_.state().templateCategories();
-        core_.state().jobsState().setTemplates(previousTemplates + QList<JobTemplate>{restored.record});
-        bool known = false;
-        for (const QString& category : previousCategories)
-            known = known || category.toLower() == restored.record.category.toLower();
-        if (!known)
-            core_.state().jobsState().setTemplateCategories(previousCategories +
-                                                            QStringList{restored.record.category});
+        core_.state().jobsState().restoreTemplate(restored.record);
         auto written = core_.persistOrRollBack(
-            [&] {
-                core_.state().jobsState().setTemplates(previousTemplates);
-                core_.state().jobsState().setTemplateCategories(previousCategories);
-            },
+            [&] { core_.state().jobsState().replaceTemplates(previousTemplates, previousCategories); },
             Change::Templates | Change::Storage);
         co_await written;
         int unavailable = 0;
@@ -247,8 +232,9 @@ QCoro::Task<QString> VimraWorkspaceRecordRecovery::restoreWorkspaceRecord(Recove
     if (entry.kind == u"job-deleted") {
         const RestoredJob restored = restoredJobFrom(entry.payload, core_.state().jobs());
         const QList<JobItem> previous = core_.state().jobs();
-        core_.state().jobsState().setJobs(previous + QList<JobItem>{restored.record});
-        auto written = core_.persistOrRollBack([&] { core_.state().jobsState().setJobs(previous); },
+        // Last in the list, where it is found again after the restore.
+        core_.state().jobsState().replaceJobs(previous + QList<JobItem>{restored.record});
+        auto written = core_.persistOrRollBack([&] { core_.state().jobsState().replaceJobs(previous); },
                                                Change::Jobs | Change::Storage);
         co_await written;
         core_.notifyChanged(Change::Jobs | Change::Storage);

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "state/background.h"
+#include "core/background.h"
 #include "state/workspace_preferences.h"
 
 #include <boost/json.hpp>

@@ -636,9 +636,8 @@ QCoro::Task<void> TeamDocumentState::deleteNow(QString teamId, QString fileId) {
         }
     }
     if (leftBehind) {
-        core_.state().storage().setStorageNotice(QStringLiteral(
+        core_.state().storage().showStorageNotice(QStringLiteral(
             "A deleted team document could not be removed from the local vault. Its record was removed; the "
             "original uploaded file was not touched."));
-        core_.notifyChanged(Change::Storage);
     }
 }

@@ -7,7 +7,7 @@
 
 #include "shell/kit/row_model.h"
 #include "state/change_areas.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "teams/team_document_commands.h"
 #include "teams/team_document_upload.h"
 

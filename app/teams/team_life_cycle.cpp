@@ -272,18 +272,13 @@ QCoro::Task<QString> TeamLifeCycle::requestJoinTeam(QString code, QString messag
         QStringLiteral("/api/network-requests"), QStringLiteral("POST"), boost::json::value(std::move(body)));
     boost::json::object reply = co_await sending;
     if (!self) throw StateError(QStringLiteral("Discarded response because the active workspace changed."));
-    const auto* replyId = reply.if_contains("id");
-    const QString id = replyId && !replyId->is_null() ? jsonValueText(*replyId) : QString();
-    QList<NetworkRequest> outbox;
-    for (const NetworkRequest& entry : core_.state().inboxState().networkRequestOutbox())
-        if (entry.id != id || id.isEmpty()) outbox.append(entry);
     boost::json::object entry = reply;
     entry["kind"] = "team";
     entry["teamId"] = json_write::text(decoded->id);
     entry["senderToken"] = json_write::text(senderToken);
     if (!message.isEmpty()) entry["message"] = json_write::text(message);
-    outbox.append(NetworkRequest::fromJson(entry));
-    core_.state().inboxState().setNetworkRequestOutbox(outbox);
+    // The entry takes the place of one with the reply's id (a request asked again).
+    core_.state().inboxState().putOutboxRequest(NetworkRequest::fromJson(entry));
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Inbox);
@@ -321,10 +316,7 @@ QCoro::Task<void> TeamLifeCycle::answerTeamRequest(boost::json::object request, 
         boost::json::value(std::move(body)));
     co_await answering;
     if (!self) co_return;
-    QList<IncomingTeamRequest> kept;
-    for (const IncomingTeamRequest& entry : core_.state().inboxState().incomingTeamRequests())
-        if (entry.id != requestId) kept.append(entry);
-    core_.state().inboxState().setIncomingTeamRequests(kept);
+    core_.state().inboxState().removeIncomingTeamRequest(requestId);
     auto written = core_.persist();
     co_await written;
     if (!self) co_return;
@@ -378,16 +370,11 @@ void TeamLifeCycle::dropTeamLocally(const QString& teamId, bool withRecords) {
     teams_.raiseTeamChangeRevision();
     Change::Areas areas = Change::Teams;
     if (withRecords) {
-        QList<JobItem> jobs = core_.state().jobs();
-        if (jobs.removeIf([&](const JobItem& j) { return j.teamId == teamId; }) > 0) {
-            core_.state().jobsState().setJobs(jobs);
+        if (core_.state().jobsState().removeJobsIf([&](const JobItem& j) { return j.teamId == teamId; }) > 0)
             areas |= Change::Jobs;
-        }
-        QList<ScheduleBlock> sessions = core_.state().sessions();
-        if (sessions.removeIf([&](const ScheduleBlock& s) { return s.teamId == teamId; }) > 0) {
-            core_.state().scheduleState().setSessions(sessions);
+        if (core_.state().scheduleState().removeSessionsIf(
+                [&](const ScheduleBlock& s) { return s.teamId == teamId; }) > 0)
             areas |= Change::Sessions;
-        }
     }
     core_.notifyChanged(areas);
 }

@@ -13,7 +13,7 @@
 #include "teams/teams_workbench_state.h"
 #include "service/service_connection.h"
 #include "service/service_list_reads.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -399,7 +399,7 @@ QCoro::Task<void> TeamMirror::runRound() {
         if (teams_.teamSyncErrors() != errorsBefore) core_.notifyChanged(Change::Teams);
         co_return;
     }
-    if (areas & Change::Sessions) core_.state().scheduleState().setSessions(std::move(sessions));
+    if (areas & Change::Sessions) core_.state().scheduleState().replaceSessions(std::move(sessions));
     if (!replaced.isEmpty()) {
         QList<TeamSpace> next = held;
         for (TeamSpace& team : next)
@@ -407,7 +407,7 @@ QCoro::Task<void> TeamMirror::runRound() {
         teams_.setTeams(std::move(next));
     }
     QList<JobItem> jobsBefore = core_.state().jobs();
-    if (areas & Change::Jobs) core_.state().jobsState().setJobs(std::move(jobs));
+    if (areas & Change::Jobs) core_.state().jobsState().replaceJobs(std::move(jobs));
     if (teams_.teamSyncErrors() != errorsBefore) areas |= Change::Teams;
     // What this round replaced (a large team's jobs and messages) is let go on a worker:
     // freeing it here held the window for longer than a frame.
@@ -517,9 +517,7 @@ QCoro::Task<void> TeamMirror::forceUnclaimTeamJob(QString teamId, JobItem job) {
     list[index] = next;
     teams_.setTeams(list);
     teams_.raiseTeamChangeRevision();
-    QList<JobItem> jobs = core_.state().jobs();
-    jobs.removeIf([&](const JobItem& j) { return j.id == released.id; });
-    core_.state().jobsState().setJobs(jobs);
+    core_.state().jobsState().removeJobsIf([&](const JobItem& j) { return j.id == released.id; });
     auto written = core_.persist();
     co_await written;
     if (self) core_.notifyChanged(Change::Teams | Change::Jobs);

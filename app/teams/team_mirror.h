@@ -7,7 +7,7 @@
 #include "records/schedule_records.h"
 #include "records/team_records.h"
 #include "service/service_http.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "state/state_core.h"
 
 #include <QCoro/QCoroTask>

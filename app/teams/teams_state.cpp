@@ -42,6 +42,32 @@ qsizetype TeamsState::indexOfTeam(const QString& teamId) const {
     return -1;
 }
 
+bool TeamsState::addTeam(TeamSpace team) {
+    if (indexOfTeam(team.id) >= 0) return false;
+    teams_.append(std::move(team));
+    raiseTeamChangeRevision();
+    return true;
+}
+
+bool TeamsState::updateTeam(const QString& teamId, const std::function<void(TeamSpace&)>& change) {
+    const qsizetype index = indexOfTeam(teamId);
+    if (index < 0) return false;
+    change(teams_[index]);
+    raiseTeamChangeRevision();
+    return true;
+}
+
+bool TeamsState::putTeamJob(const QString& teamId, const JobItem& job) {
+    return updateTeam(teamId, [&](TeamSpace& team) {
+        for (JobItem& j : team.jobs)
+            if (j.id == job.id) {
+                j = job;
+                return;
+            }
+        team.jobs.prepend(job);
+    });
+}
+
 const TeamSpace* TeamsState::findTeam(const QString& teamId) const {
     const qsizetype index = indexOfTeam(teamId);
     return index < 0 ? nullptr : &teams_[index];

@@ -77,6 +77,24 @@ public:
         teamSyncErrors_[teamId] = sentence;
     }
     void clearTeamSyncError(const QString& teamId) { teamSyncErrors_.remove(teamId); }
+
+    // What other groups change the teams with. Each is a local change of the teams (a refresh
+    // that began before it drops its result); the caller writes and announces the change.
+    // Adds a team no team's id matches; false when one does (that one stays as it is).
+    bool addTeam(TeamSpace team);
+    // Puts `job` in the place of the team's job with its id, or first among its jobs; false
+    // when no team has the id.
+    bool putTeamJob(const QString& teamId, const JobItem& job);
+    // Changes the first team with the id through `change`; false when none has it.
+    bool updateTeam(const QString& teamId, const std::function<void(TeamSpace&)>& change);
+    // Selects the first team with the id (-1 when none has it).
+    void selectTeamById(const QString& teamId) { selectedTeamIndex_ = int(indexOfTeam(teamId)); }
+    // The whole list as another group worked it out (a restore from the recovery vault, or
+    // the list it held before a change that failed).
+    void replaceTeams(QList<TeamSpace> teams) {
+        teams_ = std::move(teams);
+        raiseTeamChangeRevision();
+    }
     // The index of the first team with the id, or -1.
     qsizetype indexOfTeam(const QString& teamId) const;
     const TeamSpace* findTeam(const QString& teamId) const;

@@ -4,7 +4,7 @@
 #include "records/json_read.h"
 #include "records/record_ids.h"
 #include "state/app_state.h"
-#include "state/background.h"
+#include "core/background.h"
 #include "teams/team_access_policy.h"
 #include "teams/team_access_state.h"
 #include "teams/team_life_cycle.h"
@@ -163,11 +163,10 @@ QCoro::Task<void> TeamsWorkbenchState::saveTeamJobAndWait(QString teamId, JobIte
         if (j.id != prepared.id) teamJobs.append(j);
     next.jobs = teamJobs;
     teams_.setTeams(list);
-    QList<JobItem> personal;
-    if (claimedBy(prepared, me)) personal.append(prepared);
-    for (const JobItem& j : core_.state().jobs())
-        if (j.id != prepared.id) personal.append(j);
-    core_.state().jobsState().setJobs(personal);
+    // The user's own list holds the job first while they have claimed it, and not otherwise.
+    JobsState& jobs = core_.state().jobsState();
+    jobs.removeJobsIf([&](const JobItem& j) { return j.id == prepared.id; });
+    if (claimedBy(prepared, me)) jobs.putJob(prepared);
     teams_.raiseTeamChangeRevision();
     auto written = core_.persist();
     co_await written;

@@ -14,7 +14,7 @@
 #include "records/models.h"
 #include "shell/kit/editor_autosave.h"
 #include "shell/kit/row_model.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

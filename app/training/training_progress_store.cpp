@@ -5,7 +5,6 @@
 #include "state/storage_export.h"
 #include "state/workspace_preferences.h"
 
-#include <QCryptographicHash>
 #include <QPointer>
 
 #include <boost/json/parse.hpp>
@@ -116,34 +115,34 @@ TrainingPathProgress trainingPathProgressFromJson(const boost::json::object& o) 
 TrainingProgressStore::TrainingProgressStore(QObject* parent)
     : TrainingProgressStore(createWorkspacePreferences(), parent) {}
 
+namespace {
+const QString kKeyPrefix = QStringLiteral("vimra.training.v1.");
+}  // namespace
+
 TrainingProgressStore::TrainingProgressStore(PreferenceStore preferences, QObject* parent)
-    : QObject(parent), preferences_(std::move(preferences)) {}
+    : QObject(parent), store_(std::move(preferences), kKeyPrefix) {}
 
 TrainingProgressStore::~TrainingProgressStore() { dispose(); }
 
 QString TrainingProgressStore::preferencesKey(const QString& email) {
-    const QByteArray digest =
-        QCryptographicHash::hash(accountKey(email).toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("vimra.training.v1.") + QString::fromLatin1(digest);
+    return AccountPreferenceStore::keyFor(kKeyPrefix, email);
 }
 
 void TrainingProgressStore::notify() {
-    if (!disposed_) emit changed();
+    if (!store_.disposed()) emit changed();
 }
 
 void TrainingProgressStore::dispose() {
-    if (disposed_) return;
-    disposed_ = true;
-    ++generation_;
+    if (store_.disposed()) return;
+    store_.dispose();
     disconnect(this, &TrainingProgressStore::changed, nullptr, nullptr);
 }
 
 QCoro::Task<void> TrainingProgressStore::load(const QString& email, bool force) {
     const QString key = accountKey(email);
-    if (disposed_) co_return;
-    if (!force && key == account_ && (loaded_ || loading_)) co_return;
-    const int generation = ++generation_;
-    account_ = key;
+    if (store_.disposed()) co_return;
+    if (!force && key == store_.account() && (loaded_ || loading_)) co_return;
+    const qint64 generation = store_.switchAccount(key);
     loaded_ = false;
     loading_ = true;
     loadError_.reset();
@@ -151,20 +150,19 @@ QCoro::Task<void> TrainingProgressStore::load(const QString& email, bool force) 
     notify();
 
     QPointer<TrainingProgressStore> self(this);
-    const auto current = [&] { return self && !disposed_ && generation_ == generation; };
+    const auto current = [&] { return self && store_.current(generation); };
     bool failed = false;
     try {
         if (key.isEmpty()) throw StateError(QStringLiteral("Sign in to save learning progress."));
         // A change still being written is read back, not overtaken.
-        auto drained = writes_.drained();
+        auto drained = store_.drained();
         co_await drained;
         if (!current()) co_return;
-        const QString storedKey = preferencesKey(key);
-        const std::optional<QString> stored = preferences_.getString(storedKey);
+        const std::optional<QString> stored = store_.readText();
         // A value that is there but is not text (an object, a number, a flag, null) is as
         // unreadable as damaged text: reading it as no progress would let the next step
         // visited write over it.
-        if (!stored && preferences_.contains(storedKey))
+        if (!stored && store_.holdsOtherThanText())
             throw FormatError(QStringLiteral("Unsupported saved training data."));
         QList<std::pair<QString, TrainingPathProgress>> paths;
         if (stored) {
@@ -214,32 +212,30 @@ QStringList TrainingProgressStore::pathIds() const {
 }
 
 QCoro::Task<void> TrainingProgressStore::change(const QString& pathId, Transform transform) {
-    if (!loaded_ || disposed_) throw StateError(kNotAvailable);
-    const int generation = generation_;
-    const QString key = preferencesKey(account_);
-    QPointer<TrainingProgressStore> self(this);
-    auto work = [self, generation, key, pathId, transform]() -> QCoro::Task<void> {
-        if (!self || self->disposed_ || self->generation_ != generation) throw StateError(kAccountChanged);
-        auto paths = self->paths_;
-        const TrainingPathProgress next = transform(self->progress(pathId));
+    if (!loaded_ || store_.disposed()) throw StateError(kNotAvailable);
+    // The paths as this change leaves them, worked out when its turn comes.
+    auto paths = std::make_shared<QList<std::pair<QString, TrainingPathProgress>>>();
+    auto make = [this, paths, pathId, transform] {
+        *paths = paths_;
+        const TrainingPathProgress next = transform(progress(pathId));
         const auto at =
-            std::find_if(paths.begin(), paths.end(), [&](const auto& e) { return e.first == pathId; });
-        if (at != paths.end())
+            std::find_if(paths->begin(), paths->end(), [&](const auto& e) { return e.first == pathId; });
+        if (at != paths->end())
             at->second = next;
         else
-            paths.append({pathId, next});
+            paths->append({pathId, next});
         boost::json::object value;
         value["schema"] = 1;
-        value["paths"] = pathsJson(paths);
-        PreferenceStore preferences = self->preferences_;
-        auto write = preferences.setString(key, QString::fromStdString(boost::json::serialize(value)));
-        co_await write;
-        // A write that ends after the account changed went to the old account's key only.
-        if (!self || self->disposed_ || self->generation_ != generation) co_return;
-        self->paths_ = std::move(paths);
-        self->notify();
+        value["paths"] = pathsJson(*paths);
+        return QString::fromStdString(boost::json::serialize(value));
     };
-    auto queued = writes_.enqueue(std::move(work));
+    auto adopt = [this, paths] {
+        paths_ = std::move(*paths);
+        notify();
+    };
+    // The store drops the change when the account moved on, and it is disposed with this
+    // object, so `this` is alive whenever either step runs.
+    auto queued = store_.change(store_.generation(), std::move(make), std::move(adopt), kAccountChanged);
     co_await queued;
 }
 
@@ -301,7 +297,7 @@ QString TrainingProgressStore::exportJson() const {
     if (!loaded_) throw StateError(QStringLiteral("Load saved progress before exporting."));
     boost::json::object o;
     o["schema"] = 1;
-    o["account"] = jsonText(account_);
+    o["account"] = jsonText(store_.account());
     o["exportedAt"] = jsonText(RecordTime::nowUtc().toIso());
     o["notice"] = "Self-recorded local learning progress. Not a certificate or verification of competence.";
     o["paths"] = pathsJson(paths_);

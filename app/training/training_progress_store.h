@@ -8,7 +8,7 @@
 
 #include "platform/preference_file.h"
 #include "records/record_time.h"
-#include "state/serial_queue.h"
+#include "state/account_preference_store.h"
 #include "training/training_catalogue.h"
 #include "training/training_records.h"
 
@@ -58,7 +58,7 @@ public:
     // "vimra.training.v1." + the SHA-256 hex digest of the trimmed, lower-cased e-mail.
     static QString preferencesKey(const QString& email);
 
-    const QString& account() const { return account_; }
+    const QString& account() const { return store_.account(); }
     bool loaded() const { return loaded_; }
     bool loading() const { return loading_; }
     const std::optional<QString>& loadError() const { return loadError_; }
@@ -85,7 +85,7 @@ public:
 
     // Stops every load and queued change; no notification follows.
     void dispose();
-    bool disposed() const { return disposed_; }
+    bool disposed() const { return store_.disposed(); }
 
 signals:
     void changed();
@@ -95,13 +95,9 @@ private:
     QCoro::Task<void> change(const QString& pathId, Transform transform);
     void notify();
 
-    PreferenceStore preferences_;
+    AccountPreferenceStore store_;
     QList<std::pair<QString, TrainingPathProgress>> paths_;
-    QString account_;
-    int generation_ = 0;
-    bool disposed_ = false;
     bool loaded_ = false;
     bool loading_ = false;
     std::optional<QString> loadError_;
-    SerialQueue writes_;
 };

@@ -9,7 +9,7 @@
 #include "shell/kit/dialog_result.h"
 #include "shell/kit/workspace_motion.h"
 #include "state/app_state.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,14 +135,26 @@ QCoro::Task<QVariant> showTrainingDialog(QString file, QPointer<QQuickItem> cont
 // ---- The screen state ----------------------------------------------------------------------
 
 TrainingScreenState::TrainingScreenState(QObject* parent)
-    : StateFollower(Change::Account, parent), store_(new TrainingProgressStore(this)) {
-    connect(store_, &TrainingProgressStore::changed, this, &TrainingScreenState::refresh);
+    : StateFollower(Change::Account | Change::Training, parent) {
     refresh();
 }
 
-TrainingScreenState::~TrainingScreenState() { store_->dispose(); }
+TrainingScreenState::~TrainingScreenState() = default;
 
-void TrainingScreenState::recompute(Change::Areas) { accountChanged(); }
+const TrainingPathProgress& TrainingScreenState::progressOf(const QString& pathId) const {
+    static const TrainingPathProgress none;
+    return store_ ? store_->progress(pathId) : none;
+}
+
+void TrainingScreenState::recompute(Change::Areas changed) {
+    // The progress belongs to the workspace's training group, which announces its changes.
+    if (!state()) return;
+    store_ = &state()->trainingState().progress();
+    if (changed & Change::Account)
+        accountChanged();
+    else
+        refresh();
+}
 
 void TrainingScreenState::accountChanged() {
     const QString key = accountKey(state());
@@ -162,7 +174,7 @@ void TrainingScreenState::accountChanged() {
 }
 
 void TrainingScreenState::retryLoad() {
-    if (store_->loading()) return;
+    if (!store_ || store_->loading()) return;
     store_->load(account_, true);
 }
 
@@ -176,7 +188,7 @@ QList<const TrainingPath*> TrainingScreenState::visiblePaths() const {
     for (const TrainingPath& path : trainingCatalogue()) {
         if (!path.matches(search_)) continue;
         if (topic_ != u"All topics" && path.topic != topic_) continue;
-        const TrainingPathProgress& progress = store_->progress(path.id);
+        const TrainingPathProgress& progress = progressOf(path.id);
         if (progressFilter_ == u"In progress" && !(progress.started() && !progress.isReviewed(path)))
             continue;
         if (progressFilter_ == u"Reviewed" && !progress.isReviewed(path)) continue;
@@ -188,11 +200,11 @@ QList<const TrainingPath*> TrainingScreenState::visiblePaths() const {
 QList<const TrainingPath*> TrainingScreenState::continueOrder() const {
     QList<const TrainingPath*> out;
     for (const TrainingPath& path : trainingCatalogue()) {
-        const TrainingPathProgress& progress = store_->progress(path.id);
+        const TrainingPathProgress& progress = progressOf(path.id);
         if (progress.started() && !progress.isReviewed(path)) out << &path;
     }
     const auto time = [&](const TrainingPath* p) {
-        const auto& at = store_->progress(p->id).updatedAt;
+        const auto& at = progressOf(p->id).updatedAt;
         return at ? at->microsecondsSinceEpoch() : std::int64_t(0);
     };
     std::stable_sort(out.begin(), out.end(),
@@ -220,7 +232,7 @@ QString TrainingScreenState::continueSubtitle() const {
     const TrainingPath* p = continuePath();
     if (!p) return {};
     return QStringLiteral("Step %1 of %2 · pick up where you left off")
-        .arg(store_->progress(p->id).resumeIndex(*p) + 1)
+        .arg(progressOf(p->id).resumeIndex(*p) + 1)
         .arg(p->steps.size());
 }
 
@@ -261,7 +273,7 @@ void TrainingScreenState::setShowResources(bool shown) {
 }
 
 bool TrainingScreenState::stepReviewed() const {
-    return step() && store_->progress(path_->id).reviewedStepIds.contains(step()->id);
+    return step() && progressOf(path_->id).reviewedStepIds.contains(step()->id);
 }
 
 QString TrainingScreenState::reviewLabel() const {
@@ -272,20 +284,15 @@ QString TrainingScreenState::reviewLabel() const {
 }
 
 int TrainingScreenState::reviewedCount() const {
-    return path_ ? store_->progress(path_->id).reviewedCount(*path_) : 0;
+    return path_ ? progressOf(path_->id).reviewedCount(*path_) : 0;
 }
 
-bool TrainingScreenState::pathReviewed() const {
-    return path_ && store_->progress(path_->id).isReviewed(*path_);
-}
+bool TrainingScreenState::pathReviewed() const { return path_ && progressOf(path_->id).isReviewed(*path_); }
 
-bool TrainingScreenState::hasRecord() const {
-    return path_ && store_->progress(path_->id).record.has_value();
-}
+bool TrainingScreenState::hasRecord() const { return path_ && progressOf(path_->id).record.has_value(); }
 
 QVariantMap TrainingScreenState::recordFacts() const {
-    const ExternalTrainingRecord r =
-        hasRecord() ? *store_->progress(path_->id).record : ExternalTrainingRecord();
+    const ExternalTrainingRecord r = hasRecord() ? *progressOf(path_->id).record : ExternalTrainingRecord();
     return {
         {QStringLiteral("course"), r.course},
         {QStringLiteral("provider"), r.provider},
@@ -304,7 +311,7 @@ QVariantMap TrainingScreenState::recordFields() const {
         return {{QStringLiteral("course"), QString()},   {QStringLiteral("provider"), QString()},
                 {QStringLiteral("issued"), todayText()}, {QStringLiteral("reference"), QString()},
                 {QStringLiteral("review"), QString()},   {QStringLiteral("url"), QString()}};
-    const ExternalTrainingRecord& r = *store_->progress(path_->id).record;
+    const ExternalTrainingRecord& r = *progressOf(path_->id).record;
     return {
         {QStringLiteral("course"), r.course},
         {QStringLiteral("provider"), r.provider},
@@ -332,7 +339,7 @@ void TrainingScreenState::copyText(const QString& text) const { Clipboard::platf
 void TrainingScreenState::refresh() {
     QList<RowModel::Row> cards;
     for (const TrainingPath* path : visiblePaths()) {
-        const TrainingPathProgress& progress = store_->progress(path->id);
+        const TrainingPathProgress& progress = progressOf(path->id);
         const QString status = trainingCardStatus(*path, progress);
         cards << RowModel::Row{path->id,
                                {path->title, path->topic, path->iconKey, path->summary,
@@ -348,7 +355,7 @@ void TrainingScreenState::refresh() {
     QList<RowModel::Row> guidance;
     QList<RowModel::Row> courses;
     if (path_) {
-        const TrainingPathProgress& progress = store_->progress(path_->id);
+        const TrainingPathProgress& progress = progressOf(path_->id);
         for (int i = 0; i < path_->steps.size(); ++i) {
             const TrainingStep& s = path_->steps[i];
             tiles << RowModel::Row{
@@ -385,7 +392,7 @@ void TrainingScreenState::openPath(const QString& id) {
     const TrainingPath* path = trainingPath(id);
     if (!path) return;
     path_ = path;
-    stepIndex_ = store_->progress(id).resumeIndex(*path);
+    stepIndex_ = progressOf(id).resumeIndex(*path);
     refresh();
     toTop(true);
     rememberStep();
@@ -418,7 +425,7 @@ void TrainingScreenState::toTop(bool includeResources) {
 }
 
 void TrainingScreenState::rememberStep() {
-    if (!store_->loaded() || !step()) return;
+    if (!store_ || !store_->loaded() || !step()) return;
     const QString account = account_;
     QPointer<TrainingScreenState> self(this);
     auto visiting = [](QPointer<TrainingScreenState> self, QString account,
@@ -457,7 +464,7 @@ QCoro::Task<void> TrainingScreenState::perform(QString id, std::function<QCoro::
 }
 
 void TrainingScreenState::reviewStep() {
-    if (!store_->loaded() || busy() || !step()) return;
+    if (!store_ || !store_->loaded() || busy() || !step()) return;
     runReview();
 }
 
@@ -478,7 +485,7 @@ QCoro::Task<void> TrainingScreenState::runReview() {
         co_return;
     if (index < path->steps.size() - 1) {
         selectStep(index + 1);
-    } else if (store_->progress(path->id).isReviewed(*path)) {
+    } else if (progressOf(path->id).isReviewed(*path)) {
         emit notice(QStringLiteral("Guide reviewed. External training and assessment are still separate."));
     } else {
         emit notice(QStringLiteral("Step reviewed. You can revisit any earlier unreviewed steps."));
@@ -513,7 +520,7 @@ QCoro::Task<void> TrainingScreenState::runReset(QPointer<QQuickItem> context) {
                   .arg(path->title)},
              {QStringLiteral("confirmLabel"), QStringLiteral("Reset reading")}});
         const QVariant answer = co_await asking;
-        if (answer.toBool() != true || !self || self->account_ != account) co_return;
+        if (answer.toBool() != true || !self || !self->store_ || self->account_ != account) co_return;
         auto resetting = self->store_->resetReading(*path);
         co_await resetting;
         if (!self || self->account_ != account || self->path_ != path) co_return;
@@ -639,7 +646,9 @@ QCoro::Task<void> TrainingScreenState::runEditRecord(QPointer<QQuickItem> contex
                                     {QStringLiteral("initial"), fields},
                                     {QStringLiteral("screenState"), QVariant::fromValue(self.data())}});
             const QVariant answer = co_await asking;
-            if (answer.typeId() != QMetaType::QVariantMap || !self || self->account_ != account) co_return;
+            if (answer.typeId() != QMetaType::QVariantMap || !self || !self->store_ ||
+                self->account_ != account)
+                co_return;
             auto saving = self->store_->saveRecord(*path, trainingRecordFromForm(answer.toMap()));
             co_await saving;
             if (self && self->account_ == account)
@@ -670,7 +679,7 @@ QCoro::Task<void> TrainingScreenState::runRemoveRecord(QPointer<QQuickItem> cont
                       "kept.")},
                  {QStringLiteral("confirmLabel"), QStringLiteral("Remove record")}});
             const QVariant answer = co_await asking;
-            if (answer.toBool() != true || !self || self->account_ != account) co_return;
+            if (answer.toBool() != true || !self || !self->store_ || self->account_ != account) co_return;
             auto removing = self->store_->removeRecord(*path);
             co_await removing;
         });

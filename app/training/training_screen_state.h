@@ -165,9 +165,9 @@ public:
     RowModel* providerRows() { return &providers_; }
     TrainingProgressStore& store() { return *store_; }
 
-    bool loading() const { return store_->loading(); }
-    QString loadError() const { return store_->loadError().value_or(QString()); }
-    bool canSave() const { return store_->loaded() && !busy(); }
+    bool loading() const { return store_ && store_->loading(); }
+    QString loadError() const { return store_ ? store_->loadError().value_or(QString()) : QString(); }
+    bool canSave() const { return store_ && store_->loaded() && !busy(); }
     bool busy() const { return busyAction_.has_value(); }
     QString busyAction() const { return busyAction_.value_or(QString()); }
     int busyRevision() const { return busyRevision_; }
@@ -284,7 +284,10 @@ private:
     TrainingTextRows tryThis_;
     TrainingSourceRows sources_;
     TrainingProviderRows providers_;
-    TrainingProgressStore* store_;
+    // The training group's store, once a state is set.
+    QPointer<TrainingProgressStore> store_;
+    // The stored progress of a path (the empty progress before a state is set).
+    const TrainingPathProgress& progressOf(const QString& pathId) const;
     QString search_;
     QString progressFilter_ = QStringLiteral("All paths");
     QString topic_ = QStringLiteral("All topics");

@@ -18,7 +18,7 @@
 #include "documents/word_editor.h"
 #include "platform/open_file_dialog.h"
 #include "records/errors.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "support/coro.h"
 #include "support/qml_harness.h"
 

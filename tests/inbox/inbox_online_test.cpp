@@ -439,6 +439,28 @@ TEST_F(InboxOnline, AutomationRecordsAreCreatedOnceAndStayDeleted) {
     EXPECT_EQ(StateSeed::persistRuns(marek()), writes);
 }
 
+TEST_F(InboxOnline, AnAutomationSessionTakesItsPlaceInTheSchedulesDateOrder) {
+    // One entry long before today and one long after: today's automation entry belongs between.
+    const auto entry = [](const char* id, int year) {
+        ScheduleBlock b;
+        b.id = QString::fromLatin1(id);
+        b.title = b.id;
+        b.date = RecordTime::fromLocal(year, 6, 1);
+        b.startMinutes = 600;
+        b.durationMinutes = 30;
+        return b;
+    };
+    json::object keys;
+    keys["sessions"] = seedRecords(QList<ScheduleBlock>{entry("past", 2001), entry("future", 2099)});
+    StateSeed::load(marek(), keys);
+    deliverToMarek({{"kind", "automation_schedule"}, {"payload", {{"timeOfDay", "14:30"}}}});
+    refresh(marek());
+    QStringList ids;
+    for (const ScheduleBlock& b : marek().sessions())
+        ids.append(b.id.startsWith("automation-") ? "new" : b.id);
+    EXPECT_EQ(ids, (QStringList{"past", "new", "future"}));
+}
+
 TEST_F(InboxOnline, AnAcceptedAnswerForAnotherTeamIsNotJoined) {
     const QString id = createTeam();
     await(marek().teamsState().lifeCycle().requestJoinTeam(encodeReusableTeamCode(id)));

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "shell/pellivane_shell_state.h"
-#include "state/background.h"
+#include "core/background.h"
 #include "support/coro.h"
 
 using brelt::test::await;

@@ -80,6 +80,34 @@ TEST(ChangeAreas, EachOperationAnnouncesOnlyTheAreasItTouched) {
     }
 }
 
+TEST(ChangeAreas, TheAssistantAndTheSettingsHearOnlyTheirOwnChanges) {
+    auto state = started();
+    JobItem edited = job("job-a", "Roof check");
+    A::load(*state, {{"jobs", seedRecords(QList{edited})}});
+    // The first save makes it the job the assistant talks about, which the assistant hears.
+    state->jobsState().operations().saveJob(edited);
+    QSignalSpy assistant(&state->assistantState(), &AssistantState::changed);
+    QSignalSpy settings(&state->settingsState(), &SettingsState::changed);
+    QSignalSpy whole(state.get(), &PellivaneState::changed);
+    for (int i = 0; i < 100; ++i) {
+        edited.title = QStringLiteral("Roof check %1").arg(i);
+        state->jobsState().operations().saveJob(edited);
+    }
+    await(state->jobsState().operations().latestJobSave());
+    EXPECT_EQ(whole.count(), 100);
+    EXPECT_EQ(assistant.count(), 0);
+    EXPECT_EQ(settings.count(), 0);
+
+    // Their own changes still reach them.
+    state->settingsState().updateAppearance({.compactMode = true});
+    EXPECT_EQ(settings.count(), 1);
+    EXPECT_EQ(assistant.count(), 0);
+    state->assistantState().updateAssistantOfflineFallback(
+        !state->assistantState().assistantOfflineFallback());
+    EXPECT_EQ(assistant.count(), 1);
+    EXPECT_EQ(settings.count(), 1);
+}
+
 TEST(ChangeAreas, TheRefreshWithNothingNewAnnouncesNothing) {
     auto state = started();
     A::setAuthenticated(*state, true);

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "support/coro.h"
 
 using brelt::test::await;

@@ -24,7 +24,7 @@ TEST(StateGroups, EveryGroupOfTheStateIsInItsListOnce) {
         &state.storage(),       &state.recordRecovery(), &state.account(),       &state.identity(),
         &state.serviceClient(), &state.settingsState(),  &state.readMarks(),     &state.scheduleState(),
         &state.jobsState(),     &state.teamsState(),     &state.libraryState(),  &state.contactsState(),
-        &state.inboxState(),    &state.assistantState(), &state.teamDocuments(),
+        &state.inboxState(),    &state.assistantState(), &state.trainingState(), &state.teamDocuments(),
     };
     const QList<StateGroup*>& groups = StateSeed::groups(state);
     EXPECT_EQ(groups.size(), owned.size());

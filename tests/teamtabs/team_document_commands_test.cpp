@@ -8,7 +8,7 @@
 #include "support/state_seed.h"
 #include "support/temp_app_data.h"
 #include "support/test_helpers.h"
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 #include "teams/team_document_commands.h"
 #include "teams/team_document_rules.h"
 #include "teams/team_document_state.h"

@@ -185,6 +185,28 @@ TEST_F(TrainingScreen, FiltersCountsAndTheContinueCard) {
               "Fire safety. Guide reviewed. Open learning path.");
 }
 
+TEST_F(TrainingScreen, TheProgressIsTheWorkspacesAndEachChangeIsAnnouncedAsTraining) {
+    start();
+    Change::Areas heard;
+    QObject::connect(&state, &PellivaneState::areasChanged, screen.get(),
+                     [&heard](Change::Areas areas) { heard |= areas; });
+    screen->openPath("coshh");
+    BRELT_WAIT_EQ(screen->store().progress("coshh").lastStepId.value_or(""), QString("role"));
+    EXPECT_EQ(heard, Change::Areas(Change::Training));
+    // Stored under the account's own key, in the form a later start reads back.
+    const std::optional<QString> stored =
+        createWorkspacePreferences().getString(TrainingProgressStore::preferencesKey(kAda));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(
+        stored->startsWith(R"({"schema":1,"paths":{"coshh":{"reviewedStepIds":[],"lastStepId":"role")"))
+        << stored->toStdString();
+    // A second screen on the same workspace reads the same progress, with no load of its own.
+    TrainingScreenState second;
+    second.setState(&state);
+    EXPECT_EQ(&second.store(), &screen->store());
+    EXPECT_EQ(second.store().progress("coshh").lastStepId.value_or(""), "role");
+}
+
 TEST_F(TrainingScreen, ReviewingWalksThroughTheStepsAndEndsWithTheRightNotice) {
     storeProgress(
         R"({"schema":1,"paths":{"coshh":{"reviewedStepIds":["role","essentials","course","evidence"],)"

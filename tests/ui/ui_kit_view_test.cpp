@@ -102,6 +102,39 @@ Item {
     EXPECT_EQ(root->property("answer").toBool(), true);
 }
 
+TEST(UiKitViews, ADialogPropertyTheDialogLacksIsAWarning) {
+    QmlHarness qml;
+    auto* root = qobject_cast<QQuickItem*>(qml.createFromText(R"(
+import QtQuick
+import Brelt
+Item {
+    id: host
+    function openIt(properties) { return WorkspaceDialogs.showWorkspaceDialog(dialog, host, properties) }
+    Component {
+        id: dialog
+        WorkspaceDialog { property string note: ""; title: "Note" }
+    }
+}
+)"));
+    ASSERT_NE(root, nullptr);
+    ViewWindow view(root, 800, 600);
+    QVariant opened;
+    const QVariant declared = QVariantMap{{"note", "kept"}};
+    const QVariant misspelt = QVariantMap{{"nte", "lost"}};
+    // Declared: set, and nothing reported.
+    QMetaObject::invokeMethod(root, "openIt", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, declared));
+    ASSERT_NE(opened.value<QObject*>(), nullptr);
+    EXPECT_EQ(opened.value<QObject*>()->property("note").toString(), "kept");
+    EXPECT_TRUE(qml.warnings().isEmpty()) << qml.warnings().join('\n').toStdString();
+    // Misspelt: still opens, and the view test hears of it.
+    QMetaObject::invokeMethod(root, "openIt", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, misspelt));
+    ASSERT_NE(opened.value<QObject*>(), nullptr);
+    ASSERT_EQ(qml.warnings().size(), 1);
+    EXPECT_TRUE(qml.warnings().first().contains("Could not set initial property nte"))
+        << qml.warnings().first().toStdString();
+    qml.clearWarnings();
+}
+
 TEST(UiKitViews, ATallDialogOnAShortWindowKeepsItsActionsInView) {
     QmlHarness qml;
     auto* root = qobject_cast<QQuickItem*>(qml.createFromText(R"(

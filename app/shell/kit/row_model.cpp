@@ -1,6 +1,6 @@
 #include "shell/kit/row_model.h"
 
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QSet>
 

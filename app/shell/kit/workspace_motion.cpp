@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQmlInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -52,10 +53,16 @@ QObject* WorkspaceDialogs::showWorkspaceDialog(QQmlComponent* builder, QQuickIte
     QQmlContext* creation = builder->creationContext() ? builder->creationContext() : qmlContext(context);
     QObject* dialog = builder->beginCreate(creation);
     if (!dialog) return nullptr;
-    // Dialogs of other screens take only some of these; each gets the ones it declares.
-    for (auto it = initial.cbegin(); it != initial.cend(); ++it)
-        if (dialog->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
-            dialog->setProperty(it.key().toUtf8().constData(), it.value());
+    // A dialog that declares no `parent` or `barrierDismissible` goes without; a property the
+    // caller named that the dialog does not declare is the caller's mistake (a misspelt name),
+    // reported as Qt's own creation with initial properties reports it.
+    for (auto it = initial.cbegin(); it != initial.cend(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        if (dialog->metaObject()->indexOfProperty(name.constData()) >= 0)
+            dialog->setProperty(name.constData(), it.value());
+        else if (properties.contains(it.key()))
+            qmlWarning(dialog) << QStringLiteral("Could not set initial property %1").arg(it.key());
+    }
     builder->completeCreate();
     // Dialogs may destroy themselves once closed, as objects made from script can.
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::JavaScriptOwnership);

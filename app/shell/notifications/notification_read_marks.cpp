@@ -26,15 +26,22 @@ QCoro::Task<void> writeQuietly(QCoro::Task<void> write) {
 
 }  // namespace
 
-void NotificationReadMarks::markNotificationsRead(const QStringList& ids) {
+qsizetype NotificationReadMarks::addReadMarks(const QStringList& ids) {
     QStringList next = readNotificationIds_;
     QSet<QString> present(next.cbegin(), next.cend());
+    qsizetype added = 0;
     for (const QString& id : ids)
         if (!present.contains(id)) {
             present.insert(id);
             next << id;
+            ++added;
         }
-    readNotificationIds_ = next;
+    readNotificationIds_ = std::move(next);
+    return added;
+}
+
+void NotificationReadMarks::markNotificationsRead(const QStringList& ids) {
+    addReadMarks(ids);
     QCoro::connect(writeQuietly(core_.persist()), core_.context(), [] {});
     core_.notifyChanged(Change::Notifications);
 }

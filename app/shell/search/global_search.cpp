@@ -3,7 +3,7 @@
 
 #include "shell/page_labels.h"
 #include "shell/workspace_intents.h"
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QHash>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "shell/workspace_intents.h"
 
-#include "state/background.h"
+#include "core/background.h"
 
 #include <QQuickItem>
 #include <QThreadPool>

@@ -3,7 +3,7 @@
 // Blocking work (file writes, large encodes) run on the shared thread pool and awaited on
 // the UI thread. The result is handed back through the UI thread's event loop exactly once.
 
-#include "state/serial_queue.h"
+#include "core/serial_queue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

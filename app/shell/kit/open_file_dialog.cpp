@@ -1,6 +1,6 @@
 #include "platform/open_file_dialog.h"
 
-#include "documents/save_file_dialog.h"
+#include "platform/dialog_outcome.h"
 #include "records/errors.h"
 #include "shell/kit/workspace_motion.h"
 
