@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The job record: where a job belongs, its details, completion and approval, forms, working
 // document and activity, with the actions the user may take on it. It shows the job as it
 // was when it opened. Opened through JobDialogs.showJobDetails.
@@ -16,7 +19,7 @@ WorkspaceDialog {
 
     // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
     function whenClosed(opened, handler) {
-        if (opened) opened.finished.connect(handler) // qmllint disable
+        if (opened) opened.finished.connect(handler)
     }
     function complete() {
         dialog.whenClosed(JobDialogs.showCompleteJobDialog(dialog.contentItem, dialog.state, dialog.record.jobId),
