@@ -83,13 +83,14 @@ WorkspaceDialog {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: dialog.record ? dialog.record.chips : []
+                    model: dialog.record ? dialog.record.chips : null
                     delegate: MetaChip {
-                        required property var modelData
                         required property int index
+                        required property string chipIcon
+                        required property string chipText
                         objectName: "jobRecordChip-" + index
-                        icon: modelData.icon
-                        text: modelData.text
+                        icon: chipIcon
+                        text: chipText
                     }
                 }
             }
@@ -124,23 +125,25 @@ WorkspaceDialog {
                     width: parent.width
                     spacing: 6
                     Text {
-                        visible: dialog.record !== null && dialog.record.templates.length === 0
+                        visible: dialog.record !== null && dialog.record.templates.count === 0
                         textFormat: Text.PlainText
                         text: "No template has been attached to this Job."
                         color: Theme.onSurfaceVariant
                         font: Theme.bodySmall
                     }
                     Repeater {
-                        model: dialog.record ? dialog.record.templates : []
+                        model: dialog.record ? dialog.record.templates : null
                         delegate: ItemDelegate {
                             id: templateRow
-                            required property var modelData
-                            objectName: "jobRecordTemplate-" + modelData.id
+                            required property string recordId
+                            required property string name
+                            required property string detail
+                            objectName: "jobRecordTemplate-" + recordId
                             width: parent.width
                             contentItem: JobWorkflowRow {
                                 icon: "checklist"
-                                title: templateRow.modelData.name
-                                detail: templateRow.modelData.detail
+                                title: templateRow.name
+                                detail: templateRow.detail
                             }
                             onClicked: JobDialogs.showJobTemplateForm(dialog.contentItem, dialog.state, dialog.record.jobId, dialog.record.workReadOnly, false) // qmllint disable unqualified
                         }
