@@ -4,6 +4,9 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The look of an exported Word document, chosen beside a live preview of its first page.
 // Closes with the chosen options (a map) through `finished`, or with nothing when cancelled
 // or dismissed. Starts from the defaults every time it opens.
@@ -53,8 +56,6 @@ Popup {
         color: Theme.onSurface
         Layout.topMargin: 6
     }
-    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-    // qmllint disable unqualified
     component Choice: ColumnLayout {
         id: choice
         property string label
@@ -68,7 +69,7 @@ Popup {
             objectName: "choice-" + choice.key
             Layout.fillWidth: true
             model: choice.items
-            currentIndex: Math.max(0, choice.values.indexOf(dialog.options[choice.key]))
+            currentIndex: Math.max(0, choice.values.indexOf(dialog.options[choice.key])) // qmllint disable unqualified
             onActivated: index => dialog.change(choice.key, choice.values[index])
         }
     }
@@ -77,10 +78,9 @@ Popup {
         property string key
         objectName: "switch-" + key
         Layout.fillWidth: true
-        checked: dialog.options[key] === true
-        onToggled: dialog.change(key, checked)
+        checked: dialog.options[key] === true // qmllint disable unqualified
+        onToggled: dialog.change(key, checked) // qmllint disable unqualified
     }
-    // qmllint enable unqualified
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -191,15 +191,13 @@ Popup {
                         Rectangle { width: parent.width; height: 1; color: "#d9d6d1" }
                         Repeater {
                             model: 7
-                            // qmllint disable unqualified
                             Rectangle {
                                 required property int index
                                 width: parent.width * (index % 3 === 2 ? 0.62 : 0.94)
-                                height: Math.max(4, dialog.look.bodyPointSize * 0.6)
+                                height: Math.max(4, dialog.look.bodyPointSize * 0.6) // qmllint disable unqualified
                                 radius: 2
                                 color: "#e3e0dc"
                             }
-                            // qmllint enable unqualified
                         }
                     }
                     Text {

@@ -1,14 +1,14 @@
 import QtQuick
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // One paper page of the filled form: the brand and the job's title, the template's name, the
 // descriptions on a template's first page, the section's heading and its answered questions
 // with their follow-ups indented under them. The sheet is white in both themes.
 Rectangle {
     id: sheet
-    // The file's ids are in scope in its delegates and inline components; the linter of
-    // Qt 6.4 does not see them.
-    // qmllint disable unqualified
     property var page: ({})
     readonly property color ink: "#1F2421"
     readonly property color muted: "#6B716D"
@@ -55,10 +55,10 @@ Rectangle {
             delegate: Text {
                 required property string modelData
                 textFormat: Text.PlainText
-                width: body.width
+                width: body.width // qmllint disable unqualified
                 wrapMode: Text.Wrap
                 text: modelData
-                color: sheet.muted
+                color: sheet.muted // qmllint disable unqualified
                 font.family: "Inter"; font.pixelSize: 11
             }
         }
@@ -77,7 +77,7 @@ Rectangle {
                 id: block
                 required property var modelData
                 readonly property int indent: 16 * modelData.depth
-                width: body.width
+                width: body.width // qmllint disable unqualified
                 height: fieldColumn.implicitHeight
                 Rectangle { visible: block.modelData.depth > 0; x: block.indent - 8; width: 1.5; height: parent.height; color: "#C9CEC9" }
                 Column {
@@ -85,7 +85,7 @@ Rectangle {
                     x: block.indent
                     width: parent.width - block.indent
                     spacing: 4
-                    Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: block.modelData.label; color: sheet.ink; font.family: "Inter"; font.pixelSize: 10; font.bold: true }
+                    Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: block.modelData.label; color: sheet.ink; font.family: "Inter"; font.pixelSize: 10; font.bold: true } // qmllint disable unqualified
                     // A plain answer on an underlined line.
                     Column {
                         visible: block.modelData.kind === "value"
@@ -114,10 +114,10 @@ Rectangle {
                                 Rectangle {
                                     width: 11; height: 11
                                     anchors.verticalCenter: parent.verticalCenter
-                                    border.width: 1; border.color: sheet.ink; color: "transparent"
-                                    Text { anchors.centerIn: parent; visible: box.modelData.ticked; text: "✕"; color: sheet.ink; font.pixelSize: 9 }
+                                    border.width: 1; border.color: sheet.ink; color: "transparent" // qmllint disable unqualified
+                                    Text { anchors.centerIn: parent; visible: box.modelData.ticked; text: "✕"; color: sheet.ink; font.pixelSize: 9 } // qmllint disable unqualified
                                 }
-                                Text { textFormat: Text.PlainText; text: box.modelData.text; color: sheet.ink; font.family: "Inter"; font.pixelSize: 11 }
+                                Text { textFormat: Text.PlainText; text: box.modelData.text; color: sheet.ink; font.family: "Inter"; font.pixelSize: 11 } // qmllint disable unqualified
                             }
                         }
                     }
@@ -133,9 +133,9 @@ Rectangle {
                                 model: tableColumn.headings
                                 delegate: Rectangle {
                                     required property string modelData
-                                    width: tableColumn.cellWidth; height: headingText.implicitHeight + 10
+                                    width: tableColumn.cellWidth; height: headingText.implicitHeight + 10 // qmllint disable unqualified
                                     color: "#EEF1EE"; border.width: 0.5; border.color: "#C9CEC9"
-                                    Text { id: headingText; textFormat: Text.PlainText; x: 5; y: 5; width: parent.width - 10; wrapMode: Text.Wrap; text: parent.modelData; color: sheet.ink; font.family: "Inter"; font.pixelSize: 10; font.bold: true }
+                                    Text { id: headingText; textFormat: Text.PlainText; x: 5; y: 5; width: parent.width - 10; wrapMode: Text.Wrap; text: parent.modelData; color: sheet.ink; font.family: "Inter"; font.pixelSize: 10; font.bold: true } // qmllint disable unqualified
                                 }
                             }
                         }
@@ -149,9 +149,9 @@ Rectangle {
                                     model: previewRow.modelData
                                     delegate: Rectangle {
                                         required property string modelData
-                                        width: tableColumn.cellWidth; height: Math.max(previewRow.rowHeight, cellText.implicitHeight + 10)
+                                        width: tableColumn.cellWidth; height: Math.max(previewRow.rowHeight, cellText.implicitHeight + 10) // qmllint disable unqualified
                                         color: "transparent"; border.width: 0.5; border.color: "#C9CEC9"
-                                        Text { id: cellText; textFormat: Text.PlainText; x: 5; y: 5; width: parent.width - 10; wrapMode: Text.Wrap; text: parent.modelData; color: sheet.ink; font.family: "Inter"; font.pixelSize: 10 }
+                                        Text { id: cellText; textFormat: Text.PlainText; x: 5; y: 5; width: parent.width - 10; wrapMode: Text.Wrap; text: parent.modelData; color: sheet.ink; font.family: "Inter"; font.pixelSize: 10 } // qmllint disable unqualified
                                     }
                                 }
                             }

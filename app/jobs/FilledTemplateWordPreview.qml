@@ -2,13 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The filled form drawn as paper pages, one per section of every template, beside the form
 // while it is filled in. `pages` comes from JobFormState.previewPages.
 Rectangle {
     id: preview
-    // The file's ids are in scope in its delegates and inline components; the linter of
-    // Qt 6.4 does not see them.
-    // qmllint disable unqualified
     property ThemeData theme: Theme
     property var pages: []
 
@@ -49,7 +49,7 @@ Rectangle {
         delegate: FilledTemplatePage {
             required property var modelData
             x: 16
-            width: pageList.width - 32
+            width: pageList.width - 32 // qmllint disable unqualified
             page: modelData
         }
     }

@@ -1,12 +1,12 @@
 import QtQuick
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // A job's activity record, newest first, from JobLooks.auditRows.
 Column {
     id: timeline
-    // The file's ids are in scope in its delegates and inline components; the linter of
-    // Qt 6.4 does not see them.
-    // qmllint disable unqualified
     property ThemeData theme: Theme
     property var rows: []
 
@@ -18,7 +18,7 @@ Column {
             id: entry
             required property var modelData
             required property int index
-            width: timeline.width
+            width: timeline.width // qmllint disable unqualified
             spacing: 10
             WorkspaceDivider { visible: entry.index > 0; width: parent.width }
             JobWorkflowRow {

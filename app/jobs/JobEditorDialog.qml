@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // Creates a personal job or edits its details: name, description, value, deadline, the
 // working document and the form templates it includes. A click outside or Cancel discards
 // everything. Opened through JobDialogs.showJobEditor.
@@ -36,14 +39,15 @@ WorkspaceDialog {
         const picker = WorkspaceDialogs.showWorkspaceDialog(datePicker, dialog.contentItem,
             { start: editor.pickerStart, first: editor.pickerFirst, last: editor.pickerLast })
         // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) dialog.editor.pickDeadline(value) }) // qmllint disable
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) dialog.editor.pickDeadline(value) }) // qmllint disable type
     }
     function switchDocument(on) {
         // The switch follows the editor again, whatever happens to this toggle.
         documentSwitch.checked = Qt.binding(() => dialog.editor !== null && dialog.editor.documentOn)
         if (on || !editor.documentHoldsText) { editor.documentOn = on; return }
         const ask = WorkspaceDialogs.showWorkspaceDialog(confirmDocumentOff, dialog.contentItem, {})
-        if (ask) ask.finished.connect((yes) => { if (yes === true) dialog.editor.documentOn = false }) // qmllint disable
+        // The opened dialog comes back typed as QObject: the linter of Qt 6.4 does not know its `finished`.
+        if (ask) ask.finished.connect((yes) => { if (yes === true) dialog.editor.documentOn = false }) // qmllint disable type
     }
     function save() { editor.save(nameField.text, descriptionField.text, valueField.text) }
 

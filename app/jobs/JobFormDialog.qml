@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The form dialog of one job: every attached template with its sections and the questions
 // shown for the current answers, saved 700 ms after the last change. It closes only through
 // its closing steps (a save first; the leave-unsaved question when that fails). Opened
@@ -44,7 +47,7 @@ WorkspaceDialog {
     function askToLeave() {
         const ask = JobDialogs.leaveUnsavedEditor(dialog.contentItem)
         // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
-        if (ask) ask.finished.connect((yes) => { // qmllint disable
+        if (ask) ask.finished.connect((yes) => { // qmllint disable type
             dialog.form.leaveAnswered(yes === true)
             // Escape and Ctrl+S reach the form again.
             if (dialog.opened) frame.forceActiveFocus()
@@ -231,7 +234,7 @@ WorkspaceDialog {
                                                 variant: "outlined"
                                                 iconName: modelData.icon
                                                 text: modelData.name
-                                                onClicked: { const problem = JobDialogs.openTemplateAttachment(dialog.state, modelData.id); if (problem !== "") formMessage.show(problem, 4000) } // qmllint disable unqualified
+                                                onClicked: { const problem = JobDialogs.openTemplateAttachment(dialog.state, modelData.id); if (problem !== "") formMessage.show(problem, 4000) }
                                             }
                                         }
                                     }
@@ -263,8 +266,8 @@ WorkspaceDialog {
                                         value: row.value // qmllint disable unqualified
                                         readOnly: dialog.form.readOnly // qmllint disable unqualified
                                         handlesFiles: true
-                                        onChanged: (value) => dialog.form.setAnswer(answerKey, value) // qmllint disable unqualified
-                                        onPickFile: (path, name) => dialog.form.pickEvidence(answerKey, path, name) // qmllint disable unqualified
+                                        onChanged: (value) => dialog.form.setAnswer(answerKey, value)
+                                        onPickFile: (path, name) => dialog.form.pickEvidence(answerKey, path, name)
                                     }
                                 }
                             }

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The job record: where a job belongs, its details, completion and approval, forms, working
 // document and activity, with the actions the user may take on it. It shows the job as it
 // was when it opened. Opened through JobDialogs.showJobDetails.
@@ -16,7 +19,7 @@ WorkspaceDialog {
 
     // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
     function whenClosed(opened, handler) {
-        if (opened) opened.finished.connect(handler) // qmllint disable
+        if (opened) opened.finished.connect(handler)
     }
     function complete() {
         dialog.whenClosed(JobDialogs.showCompleteJobDialog(dialog.contentItem, dialog.state, dialog.record.jobId),
@@ -80,13 +83,14 @@ WorkspaceDialog {
                 width: parent.width
                 spacing: 8
                 Repeater {
-                    model: dialog.record ? dialog.record.chips : []
+                    model: dialog.record ? dialog.record.chips : null
                     delegate: MetaChip {
-                        required property var modelData
                         required property int index
+                        required property string chipIcon
+                        required property string chipText
                         objectName: "jobRecordChip-" + index
-                        icon: modelData.icon
-                        text: modelData.text
+                        icon: chipIcon
+                        text: chipText
                     }
                 }
             }
@@ -121,23 +125,25 @@ WorkspaceDialog {
                     width: parent.width
                     spacing: 6
                     Text {
-                        visible: dialog.record !== null && dialog.record.templates.length === 0
+                        visible: dialog.record !== null && dialog.record.templates.count === 0
                         textFormat: Text.PlainText
                         text: "No template has been attached to this Job."
                         color: Theme.onSurfaceVariant
                         font: Theme.bodySmall
                     }
                     Repeater {
-                        model: dialog.record ? dialog.record.templates : []
+                        model: dialog.record ? dialog.record.templates : null
                         delegate: ItemDelegate {
                             id: templateRow
-                            required property var modelData
-                            objectName: "jobRecordTemplate-" + modelData.id
+                            required property string recordId
+                            required property string name
+                            required property string detail
+                            objectName: "jobRecordTemplate-" + recordId
                             width: parent.width
                             contentItem: JobWorkflowRow {
                                 icon: "checklist"
-                                title: templateRow.modelData.name
-                                detail: templateRow.modelData.detail
+                                title: templateRow.name
+                                detail: templateRow.detail
                             }
                             onClicked: JobDialogs.showJobTemplateForm(dialog.contentItem, dialog.state, dialog.record.jobId, dialog.record.workReadOnly, false) // qmllint disable unqualified
                         }

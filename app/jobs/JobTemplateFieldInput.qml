@@ -3,15 +3,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // One question of a form, drawn by its type: a one-line or multi-line text, a Yes/No choice,
 // a drop-down, an evidence file or a table of cells. It shows `value` and reports every edit
 // through `changed` with the whole new answer; it stores nothing itself. The job form and the
 // template designer's preview both use it.
 Column {
     id: input
-    // The file's ids are in scope in its delegates and inline components; the linter of
-    // Qt 6.4 does not see them.
-    // qmllint disable unqualified
     property ThemeData theme: Theme
     // The question as its stored map: id, label, type, required, options, columns, rowCount.
     property var field: ({})
@@ -38,9 +38,9 @@ Column {
     component Decoration: Rectangle {
         property bool focused: false
         radius: 8
-        color: input.theme.surfaceContainerLow
+        color: Theme.surfaceContainerLow
         border.width: focused ? 1.25 : 0
-        border.color: input.theme.primary
+        border.color: Theme.primary
     }
 
     Text {
@@ -112,28 +112,28 @@ Column {
             delegate: Rectangle {
                 id: chip
                 required property var modelData
-                readonly property bool selected: input.value === modelData.answer
+                readonly property bool selected: input.value === modelData.answer // qmllint disable unqualified
                 objectName: "jobField" + modelData.text + "-" + input.answerKey
                 width: chipText.implicitWidth + 32
                 height: 34
                 radius: 8
-                color: selected ? Qt.rgba(input.theme.primary.r, input.theme.primary.g, input.theme.primary.b, 0.16) : "transparent"
+                color: selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16) : "transparent"
                 border.width: 1
-                border.color: selected ? input.theme.primary : input.theme.outlineVariant
+                border.color: selected ? Theme.primary : Theme.outlineVariant
                 Row {
                     anchors.centerIn: parent
                     spacing: 4
-                    WorkspaceIcon { visible: chip.selected; name: "check"; color: input.theme.primary; width: 15; height: 15; anchors.verticalCenter: parent.verticalCenter }
-                    Text { id: chipText; textFormat: Text.PlainText; text: chip.modelData.text; color: input.theme.onSurface; font: input.theme.labelLarge; anchors.verticalCenter: parent.verticalCenter }
+                    WorkspaceIcon { visible: chip.selected; name: "check"; color: Theme.primary; width: 15; height: 15; anchors.verticalCenter: parent.verticalCenter }
+                    Text { id: chipText; textFormat: Text.PlainText; text: chip.modelData.text; color: Theme.onSurface; font: Theme.labelLarge; anchors.verticalCenter: parent.verticalCenter }
                 }
                 MouseArea {
                     anchors.fill: parent
-                    enabled: !input.readOnly
+                    enabled: !input.readOnly // qmllint disable unqualified
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: if (!chip.selected) input.changed(chip.modelData.answer)
+                    onClicked: if (!chip.selected) input.changed(chip.modelData.answer) // qmllint disable unqualified
                 }
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: input.label + " " + modelData.text
+                Accessible.name: input.label + " " + modelData.text // qmllint disable unqualified
                 Accessible.checked: selected
             }
         }
@@ -225,10 +225,10 @@ Column {
                     delegate: Rectangle {
                         required property string modelData
                         width: 190; height: 38
-                        color: input.theme.surfaceContainer
+                        color: Theme.surfaceContainer
                         border.width: 0.5
-                        border.color: input.theme.outlineVariant
-                        Text { textFormat: Text.PlainText; anchors.fill: parent; anchors.margins: 10; verticalAlignment: Text.AlignVCenter; elide: Text.ElideRight; text: parent.modelData; color: input.theme.onSurface; font: input.theme.labelMedium }
+                        border.color: Theme.outlineVariant
+                        Text { textFormat: Text.PlainText; anchors.fill: parent; anchors.margins: 10; verticalAlignment: Text.AlignVCenter; elide: Text.ElideRight; text: parent.modelData; color: Theme.onSurface; font: Theme.labelMedium }
                     }
                 }
             }
@@ -238,25 +238,25 @@ Column {
                     id: tableRow
                     required property int index
                     Repeater {
-                        model: tableScroll.headings.length
+                        model: tableScroll.headings.length // qmllint disable unqualified
                         delegate: TextField {
                             id: cell
                             required property int index
-                            readonly property string stored: JobFormAnswers.tableCellValue(input.field, input.value, tableRow.index, index)
-                            objectName: "jobFieldCell-" + input.answerKey + "-" + tableRow.index + "-" + index
+                            readonly property string stored: JobFormAnswers.tableCellValue(input.field, input.value, tableRow.index, index) // qmllint disable unqualified
+                            objectName: "jobFieldCell-" + input.answerKey + "-" + tableRow.index + "-" + index // qmllint disable unqualified
                             width: 190; height: 40
-                            readOnly: input.readOnly
-                            color: input.theme.onSurface
-                            font: input.theme.bodyMedium
+                            readOnly: input.readOnly // qmllint disable unqualified
+                            color: Theme.onSurface
+                            font: Theme.bodyMedium
                             selectByMouse: true
                             background: Rectangle {
-                                color: cell.activeFocus ? input.theme.surfaceContainerLow : "transparent"
+                                color: cell.activeFocus ? Theme.surfaceContainerLow : "transparent"
                                 border.width: cell.activeFocus ? 1.25 : 0.5
-                                border.color: cell.activeFocus ? input.theme.primary : input.theme.outlineVariant
+                                border.color: cell.activeFocus ? Theme.primary : Theme.outlineVariant
                             }
                             Component.onCompleted: text = stored
                             onStoredChanged: if (!activeFocus && text !== stored) text = stored
-                            onTextEdited: input.changed(JobFormAnswers.withTableCell(input.field, input.value, tableRow.index, index, text))
+                            onTextEdited: input.changed(JobFormAnswers.withTableCell(input.field, input.value, tableRow.index, index, text)) // qmllint disable unqualified
                         }
                     }
                 }

@@ -3,9 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and inline components; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The Jobs page: every job of the workspace by workspace tab, narrowed by status and search,
 // in one of six orders, with the job inspector beside the list on wide windows. Every change
@@ -53,9 +52,8 @@ Item {
     function inspectorAction(kind) {
         const id = page.shownJobId
         if (id === "") return
-        // A plain object: the linter reads the map as a type without these keys.
-        const info = Object.assign({}, page.inspector)
-        const readOnly = info.readOnly === true
+        const info = page.inspector
+        const readOnly = info.readOnly
         const rebuild = () => page.rebuild()
         if (kind === "start") page.startJob(id)
         else if (kind === "edit") afterwards(JobDialogs.showJobEditor(screen, screen.state, id, ""), rebuild)
@@ -79,7 +77,7 @@ Item {
         else if (kind === "exportWord")
             WordDocumentExport.exportWordDocument(screen, info.title, page.documentText(id), screen.state)
         else if (kind === "more")
-            WorkspaceDialogs.showWorkspaceDialog(jobOptionsDialog, screen, { jobId: id, canDelete: info.canDelete === true })
+            WorkspaceDialogs.showWorkspaceDialog(jobOptionsDialog, screen, { jobId: id, canDelete: info.canDelete })
     }
     // Asked from "Job options", which is gone by the time the answer comes: what follows the
     // answer is made here, on the page.
@@ -173,13 +171,8 @@ Item {
                     Repeater {
                         model: page.tabs
                         delegate: WorkspaceTab {
-                            required property var modelData
-                            objectName: "jobsTab-" + modelData.key
-                            key: modelData.key
-                            label: modelData.label
-                            count: modelData.count
-                            selected: modelData.selected
-                            onTapped: page.selectTab(modelData.key)
+                            objectName: "jobsTab-" + recordId
+                            onTapped: page.selectTab(recordId) // qmllint disable unqualified
                         }
                     }
                 }
@@ -194,11 +187,9 @@ Item {
             Repeater {
                 model: page.statusChips
                 delegate: StatusChip {
-                    required property var modelData
-                    objectName: "jobsChip-" + modelData.key
-                    label: modelData.label
-                    selected: modelData.selected
-                    onTapped: page.chooseStatus(modelData.key)
+                    required property string recordId
+                    objectName: "jobsChip-" + recordId
+                    onTapped: page.chooseStatus(recordId) // qmllint disable unqualified
                 }
             }
         }
@@ -215,10 +206,94 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 1
                 spacing: 0
-                ListPane {
+                // The list pane.
+                ColumnLayout {
                     Layout.preferredWidth: screen.twoPane ? screen.listWidth : -1
                     Layout.fillWidth: !screen.twoPane
                     Layout.fillHeight: true
+                    spacing: 0
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.margins: 12
+                        spacing: 8
+                        WorkspaceTextField {
+                            id: search
+                            objectName: "jobsSearch"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.max(42, 20 * screen.textScale + 20)
+                            topPadding: 8
+                            bottomPadding: 8
+                            leftPadding: 36
+                            placeholderText: "Search Jobs"
+                            text: page.searchText
+                            onTextEdited: page.searchText = text
+                            WorkspaceIcon {
+                                name: "search"
+                                x: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 18
+                                height: 18
+                                color: Theme.onSurfaceVariant
+                            }
+                        }
+                        WorkspaceIconButton {
+                            id: sortButton
+                            objectName: "jobsSort"
+                            iconName: "menu"
+                            tooltip: "Sort Jobs"
+                            onClicked: sortMenu.popup(sortButton, 0, sortButton.height)
+                            Menu {
+                                id: sortMenu
+                                objectName: "jobsSortMenu"
+                                Repeater {
+                                    model: page.sorts
+                                    delegate: MenuItem {
+                                        required property string recordId
+                                        required property string label
+                                        objectName: "jobsSort-" + recordId
+                                        text: label
+                                        checkable: true
+                                        checked: page.sortKey === recordId // qmllint disable unqualified
+                                        onTriggered: page.chooseSort(recordId) // qmllint disable unqualified
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    WorkspaceDivider { Layout.fillWidth: true }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        ListView {
+                            highlightFollowsCurrentItem: false
+                            id: list
+                            objectName: "jobsList"
+                            anchors.fill: parent
+                            clip: true
+                            visible: count > 0
+                            model: page.rows
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: ScrollBar {}
+                            delegate: JobRow {
+                                width: list.width // qmllint disable unqualified
+                            }
+                        }
+                        EmptyState {
+                            objectName: "jobsEmpty"
+                            anchors.fill: parent
+                            visible: page.rows.count === 0
+                            icon: page.filtered ? "search" : "jobs"
+                            title: page.filtered ? "No matching jobs" : "No jobs in this view"
+                            text: page.filtered ? "Try another search or clear the status filter."
+                                                : "Jobs bring tasks, documents and deadlines together. Create one to start planning your work."
+                            action: WorkspaceButton {
+                                objectName: "jobsEmptyAction"
+                                variant: page.filtered ? "outlined" : "filled"
+                                text: page.filtered ? "Clear filters" : "Create a job"
+                                onClicked: page.filtered ? page.clearFilters() : screen.newJob()
+                            }
+                        }
+                    }
                 }
                 Rectangle {
                     visible: screen.twoPane
@@ -235,7 +310,7 @@ Item {
                     reduceMotion: screen.state ? screen.state.settings.reduceMotion : false
                     offset: 3
                     beginOpacity: 0.82
-                    JobInspectorV2 {
+                    JobInspector {
                         anchors.fill: parent
                         visible: page.shownJobId !== ""
                         page: page
@@ -252,93 +327,6 @@ Item {
         }
     }
 
-    // ---- The list pane ---------------------------------------------------------------------------
-
-    component ListPane: ColumnLayout {
-        spacing: 0
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.margins: 12
-            spacing: 8
-            WorkspaceTextField {
-                id: search
-                objectName: "jobsSearch"
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.max(42, 20 * screen.textScale + 20)
-                topPadding: 8
-                bottomPadding: 8
-                leftPadding: 36
-                placeholderText: "Search Jobs"
-                text: page.searchText
-                onTextEdited: page.searchText = text
-                WorkspaceIcon {
-                    name: "search"
-                    x: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 18
-                    height: 18
-                    color: screen.theme.onSurfaceVariant
-                }
-            }
-            WorkspaceIconButton {
-                id: sortButton
-                objectName: "jobsSort"
-                iconName: "menu"
-                tooltip: "Sort Jobs"
-                onClicked: sortMenu.popup(sortButton, 0, sortButton.height)
-                Menu {
-                    id: sortMenu
-                    objectName: "jobsSortMenu"
-                    Repeater {
-                        model: page.sorts
-                        delegate: MenuItem {
-                            required property var modelData
-                            objectName: "jobsSort-" + modelData.key
-                            text: modelData.label
-                            checkable: true
-                            checked: page.sortKey === modelData.key
-                            onTriggered: page.chooseSort(modelData.key)
-                        }
-                    }
-                }
-            }
-        }
-        WorkspaceDivider { Layout.fillWidth: true }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            ListView {
-                highlightFollowsCurrentItem: false
-                id: list
-                objectName: "jobsList"
-                anchors.fill: parent
-                clip: true
-                visible: count > 0
-                model: page.rows
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-                delegate: JobRow {
-                    width: list.width
-                }
-            }
-            EmptyState {
-                objectName: "jobsEmpty"
-                anchors.fill: parent
-                visible: page.rows.count === 0
-                icon: page.filtered ? "search" : "jobs"
-                title: page.filtered ? "No matching jobs" : "No jobs in this view"
-                text: page.filtered ? "Try another search or clear the status filter."
-                                    : "Jobs bring tasks, documents and deadlines together. Create one to start planning your work."
-                action: WorkspaceButton {
-                    objectName: "jobsEmptyAction"
-                    variant: page.filtered ? "outlined" : "filled"
-                    text: page.filtered ? "Clear filters" : "Create a job"
-                    onClicked: page.filtered ? page.clearFilters() : screen.newJob()
-                }
-            }
-        }
-    }
-
     component JobRow: Rectangle {
         id: row
         required property string recordId
@@ -348,11 +336,11 @@ Item {
         required property string badgeText
         required property string badgeTone
         required property int index
-        readonly property bool marked: screen.twoPane && recordId === page.shownJobId
+        readonly property bool marked: screen.twoPane && recordId === page.shownJobId // qmllint disable unqualified
         objectName: "jobsRow-" + recordId
         implicitHeight: content.implicitHeight + 24
-        color: marked ? Qt.rgba(screen.theme.primaryContainer.r, screen.theme.primaryContainer.g,
-                                screen.theme.primaryContainer.b, 0.36)
+        color: marked ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g,
+                                screen.theme.primaryContainer.b, 0.36) // qmllint disable unqualified
                       : (area.containsMouse ? screen.theme.hoverOverlay : "transparent")
         Behavior on color { ColorAnimation { duration: Theme.disableAnimations ? 0 : 200 } }
         Accessible.role: Accessible.ListItem
@@ -361,7 +349,7 @@ Item {
         Rectangle {
             width: 3
             height: parent.height
-            color: screen.theme.primary
+            color: Theme.primary
             opacity: row.marked ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Theme.disableAnimations ? 0 : 200 } }
         }
@@ -380,7 +368,7 @@ Item {
                 width: 10
                 height: 10
                 radius: 5
-                color: screen.toneColour(row.statusTone)
+                color: screen.toneColour(row.statusTone) // qmllint disable unqualified
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -388,8 +376,8 @@ Item {
                 WorkspaceLabel {
                     Layout.fillWidth: true
                     text: row.title
-                    font: screen.theme.titleSmall
-                    color: screen.theme.onSurface
+                    font: Theme.titleSmall
+                    color: Theme.onSurface
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -398,8 +386,8 @@ Item {
                     objectName: "jobsRowDetail-" + row.recordId
                     Layout.fillWidth: true
                     text: row.detail
-                    font: screen.theme.bodySmall
-                    color: screen.theme.onSurfaceVariant
+                    font: Theme.bodySmall
+                    color: Theme.onSurfaceVariant
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -409,14 +397,14 @@ Item {
                     implicitWidth: badge.implicitWidth + 14
                     implicitHeight: badge.implicitHeight + 6
                     radius: height / 2
-                    readonly property color tone: screen.toneColour(row.badgeTone, true)
+                    readonly property color tone: screen.toneColour(row.badgeTone, true) // qmllint disable unqualified
                     color: Qt.rgba(tone.r, tone.g, tone.b, 0.10)
                     WorkspaceLabel {
                         id: badge
                         objectName: "jobsRowBadge-" + row.recordId
                         anchors.centerIn: parent
                         text: row.badgeText
-                        font: screen.theme.caption
+                        font: Theme.caption
                         color: parent.tone
                     }
                 }
@@ -425,7 +413,7 @@ Item {
                 name: "arrow_forward"
                 width: 16
                 height: 16
-                color: screen.theme.onSurfaceVariant
+                color: Theme.onSurfaceVariant
             }
         }
         WorkspaceDivider {
@@ -437,16 +425,16 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: screen.tapRow(row.recordId)
+            onClicked: screen.tapRow(row.recordId) // qmllint disable unqualified
         }
     }
 
     component WorkspaceTab: Item {
         id: tab
-        property string key
-        property string label
-        property int count
-        property bool selected
+        required property string recordId
+        required property string label
+        required property int count
+        required property bool selected
         signal tapped()
         implicitWidth: tabText.implicitWidth + 24
         implicitHeight: tabText.implicitHeight + 22
@@ -454,20 +442,20 @@ Item {
         Accessible.name: label
         WorkspaceLabel {
             id: tabText
-            objectName: "jobsTabLabel-" + tab.key
+            objectName: "jobsTabLabel-" + tab.recordId
             anchors.centerIn: parent
             text: tab.label + "  " + tab.count
-            font.family: screen.theme.labelLarge.family
-            font.pixelSize: screen.theme.labelLarge.pixelSize
+            font.family: Theme.labelLarge.family
+            font.pixelSize: Theme.labelLarge.pixelSize
             font.weight: tab.selected ? Font.Bold : Font.Medium
-            color: tab.selected ? screen.theme.primary : screen.theme.onSurfaceVariant
+            color: tab.selected ? Theme.primary : Theme.onSurfaceVariant
         }
         Rectangle {
             anchors.bottom: parent.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             height: 2
             width: tab.selected ? parent.width : 0
-            color: screen.theme.primary
+            color: Theme.primary
             Behavior on width { NumberAnimation { duration: Theme.disableAnimations ? 0 : 160 } }
         }
         MouseArea {
@@ -479,22 +467,22 @@ Item {
 
     component StatusChip: Rectangle {
         id: chip
-        property string label
-        property bool selected
+        required property string label
+        required property bool selected
         signal tapped()
         implicitWidth: chipText.implicitWidth + 24
         implicitHeight: chipText.implicitHeight + 14
         radius: 8
-        color: selected ? screen.theme.secondaryContainer : "transparent"
-        border.color: selected ? "transparent" : screen.theme.outlineVariant
+        color: selected ? Theme.secondaryContainer : "transparent"
+        border.color: selected ? "transparent" : Theme.outlineVariant
         Accessible.role: Accessible.Button
         Accessible.name: label
         WorkspaceLabel {
             id: chipText
             anchors.centerIn: parent
             text: chip.label
-            font: screen.theme.labelLarge
-            color: chip.selected ? screen.theme.onSecondaryContainer : screen.theme.onSurfaceVariant
+            font: Theme.labelLarge
+            color: chip.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant
         }
         MouseArea {
             anchors.fill: parent
@@ -516,14 +504,14 @@ Item {
                 objectName: "jobOptionsRecord"
                 icon: "description"
                 label: "Open full Job record"
-                onTapped: { options.done(undefined); JobDialogs.showJobDetails(screen, screen.state, options.jobId) }
+                onTapped: { options.done(undefined); JobDialogs.showJobDetails(screen, screen.state, options.jobId) } // qmllint disable unqualified
             }
             OptionEntry {
                 objectName: "jobOptionsDelete"
                 visible: options.canDelete
                 icon: "close"
                 label: "Delete Job"
-                tone: screen.theme.error
+                tone: Theme.error
                 onTapped: {
                     const id = options.jobId
                     options.done(undefined)
@@ -540,18 +528,18 @@ Item {
         id: entry
         property string icon
         property string label
-        property color tone: screen.theme.onSurface
+        property color tone: Theme.onSurface
         signal tapped()
         width: parent ? parent.width : 0
         implicitHeight: 44
         radius: 8
-        color: entryArea.containsMouse ? screen.theme.hoverOverlay : "transparent"
+        color: entryArea.containsMouse ? Theme.hoverOverlay : "transparent"
         Row {
             anchors.verticalCenter: parent.verticalCenter
             x: 10
             spacing: 12
             WorkspaceIcon { name: entry.icon; width: 18; height: 18; color: entry.tone; anchors.verticalCenter: parent.verticalCenter }
-            WorkspaceLabel { text: entry.label; font: screen.theme.labelLarge; color: entry.tone; anchors.verticalCenter: parent.verticalCenter }
+            WorkspaceLabel { text: entry.label; font: Theme.labelLarge; color: entry.tone; anchors.verticalCenter: parent.verticalCenter }
         }
         MouseArea { id: entryArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: entry.tapped() }
     }

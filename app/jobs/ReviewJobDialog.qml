@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // Reviews completed work: approve, or send it back with a note. It closes with
 // {approve, note} once the review is stored and stays open with the sentence when it is not.
@@ -54,40 +54,45 @@ WorkspaceDialog {
         model: dialog.answerRows
         spacing: 8
         delegate: Column {
+            id: answer
             required property var modelData
             required property int index
-            width: answerList.width
+            width: answerList.width // qmllint disable unqualified
             spacing: 2
             Text {
-                objectName: "reviewJobQuestion-" + index
+                objectName: "reviewJobQuestion-" + answer.index
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: modelData.question
-                color: dialog.theme.onSurfaceVariant
-                font: dialog.theme.bodySmall
+                text: answer.modelData.question
+                color: Theme.onSurfaceVariant
+                font: Theme.bodySmall
             }
             Text {
-                objectName: "reviewJobAnswer-" + index
+                objectName: "reviewJobAnswer-" + answer.index
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: modelData.answer
-                color: dialog.theme.onSurface
-                font: dialog.theme.bodyMedium
+                text: answer.modelData.answer
+                color: Theme.onSurface
+                font: Theme.bodyMedium
             }
         }
     }
     Row {
         spacing: 8
         Repeater {
-            model: [{ label: "Approve", approve: true }, { label: "Request changes", approve: false }]
+            model: ListModel {
+                ListElement { caption: "Approve"; approve: true }
+                ListElement { caption: "Request changes"; approve: false }
+            }
             delegate: WorkspaceButton {
-                required property var modelData
-                objectName: modelData.approve ? "reviewJobApproveChoice" : "reviewJobChangesChoice"
-                variant: dialog.approve === modelData.approve ? "filled" : "outlined" // qmllint disable unqualified
-                text: modelData.label
-                onClicked: dialog.approve = modelData.approve // qmllint disable unqualified
+                required property string caption
+                required property bool approve
+                objectName: approve ? "reviewJobApproveChoice" : "reviewJobChangesChoice"
+                variant: dialog.approve === approve ? "filled" : "outlined" // qmllint disable unqualified
+                text: caption
+                onClicked: dialog.approve = approve // qmllint disable unqualified
             }
         }
     }

@@ -82,24 +82,35 @@ QVariantList JobLooks::auditRows(PellivaneState* state, const QString& jobId) co
 
 // ---- JobRecordState ----------------------------------------------------------------------
 
-JobRecordState::JobRecordState(QObject* parent) : QObject(parent) {}
+JobRecordState::JobRecordState(QObject* parent) : QObject(parent) {
+    // The chips follow the job wherever it changes; the rows tell the view only what differs.
+    connect(this, &JobRecordState::changed, this, [this] {
+        QList<RowModel::Row> rows;
+        const QVariantList list = chips();
+        for (int i = 0; i < list.size(); ++i) {
+            const QVariantMap chip = list[i].toMap();
+            rows << RowModel::Row{QString::number(i), {chip.value("icon"), chip.value("text")}};
+        }
+        chips_.setRows(std::move(rows));
+    });
+}
 
 void JobRecordState::start(PellivaneState* state, const JobItem& job) {
     job_ = job;
-    templates_.clear();
+    QList<RowModel::Row> templates;
     if (state) {
         for (const JobTemplate& tpl : jobTemplatesFor(*state, job))
-            templates_ << QVariantMap{{"id", tpl.id},
-                                      {"name", tpl.name},
-                                      {"detail", countLabel(tpl.sections.size(), QStringLiteral("section")) +
-                                                     QStringLiteral(" · ") +
-                                                     countLabel(tpl.fieldCount(), QStringLiteral("field"))}};
+            templates << RowModel::Row{tpl.id,
+                                       {tpl.name, countLabel(tpl.sections.size(), QStringLiteral("section")) +
+                                                      QStringLiteral(" · ") +
+                                                      countLabel(tpl.fieldCount(), QStringLiteral("field"))}};
         canEdit_ = jobCanBeEdited(*state, job);
         isCreator_ = jobCreatedByUser(*state, job);
         needsApproval_ = jobCompletionNeedsApproval(*state, job);
         canReview_ =
             job.status == u"archived" && job.approvalStatus == u"pending" && canReviewJob(*state, job);
     }
+    templates_.setRows(std::move(templates));
     emit changed();
 }
 

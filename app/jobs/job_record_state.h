@@ -6,6 +6,7 @@
 // jobs. Every action waits for its operation and keeps its dialog open with the sentence when
 // the operation fails.
 
+#include "shell/kit/row_model.h"
 #include "records/models.h"
 
 #include <QCoro/QCoroTask>
@@ -63,14 +64,16 @@ class JobRecordState : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(bool isSent READ isSent NOTIFY changed)
     Q_PROPERTY(QString description READ description NOTIFY changed)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
+    // The facts under the title, keyed by position: "chipIcon", "chipText".
+    Q_PROPERTY(RowModel* chips READ chipRows CONSTANT)
     Q_PROPERTY(bool showCompletion READ showCompletion NOTIFY changed)
     Q_PROPERTY(QString completionTitle READ completionTitle NOTIFY changed)
     Q_PROPERTY(QString completionDetail READ completionDetail NOTIFY changed)
     Q_PROPERTY(QString approvalIcon READ approvalIcon NOTIFY changed)
     Q_PROPERTY(QString approvalTitle READ approvalTitle NOTIFY changed)
     Q_PROPERTY(QString approvalDetail READ approvalDetail NOTIFY changed)
-    Q_PROPERTY(QVariantList templates READ templates NOTIFY changed)
+    // The attached templates keyed by template id: "name", "detail".
+    Q_PROPERTY(RowModel* templates READ templateRows CONSTANT)
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY changed)
     Q_PROPERTY(QString documentTitle READ documentTitle NOTIFY changed)
     Q_PROPERTY(QString documentDetail READ documentDetail NOTIFY changed)
@@ -99,7 +102,8 @@ public:
     QString approvalIcon() const;
     QString approvalTitle() const;
     QString approvalDetail() const;
-    QVariantList templates() const { return templates_; }
+    RowModel* templateRows() { return &templates_; }
+    RowModel* chipRows() { return &chips_; }
     bool hasDocument() const { return job_.hasDocument(); }
     QString documentTitle() const;
     QString documentDetail() const;
@@ -122,7 +126,8 @@ signals:
 
 private:
     JobItem job_;
-    QVariantList templates_;
+    RowModel templates_{{"name", "detail"}};
+    RowModel chips_{{"chipIcon", "chipText"}};
     bool canEdit_ = false;
     bool isCreator_ = false;
     bool canReview_ = false;

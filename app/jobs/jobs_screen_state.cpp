@@ -97,25 +97,6 @@ const TeamSpace* teamOf(const PellivaneState& s, const JobItem& job) {
     return nullptr;
 }
 
-QVariantMap stepMap(const JobWorkflowStep& step, int number, bool last) {
-    return {{"key", step.key},
-            {"number", number},
-            {"title", step.title},
-            {"detail", step.detail},
-            {"done", step.done},
-            {"current", step.current},
-            {"attention", step.attention},
-            {"last", last}};
-}
-
-QVariantMap resourceMap(const JobResourceRow& row) {
-    return {{"key", row.key},
-            {"icon", row.icon},
-            {"title", row.title},
-            {"detail", row.detail},
-            {"action", row.action}};
-}
-
 }  // namespace
 
 QString jobsRefreshErrorText(const std::exception& error) {
@@ -145,8 +126,14 @@ void JobsScreenState::setClock(std::function<RecordTime()> clock) { clockHook() 
 
 JobsScreenState::JobsScreenState(QObject* parent)
     : StateFollower(Change::Jobs | Change::Teams | Change::Templates | Change::Account, parent),
+      tabs_({"label", "count", "selected"}),
+      statusChips_({"label", "selected"}),
+      sorts_({"label"}),
       rows_({"title", "detail", "statusTone", "badgeText", "badgeTone"}) {
     rows_.setValueSource([this](const QString& id, int role) { return rowValue(id, role); });
+    QList<RowModel::Row> sorts;
+    for (const JobViewChoice& c : jobSorts()) sorts << RowModel::Row{c.key, {c.label}};
+    sorts_.setRows(std::move(sorts));
 }
 
 bool JobsScreenState::Entry::madeFrom(const JobItem& job) const { return made == entryDigest(job); }
@@ -551,36 +538,25 @@ void JobsScreenState::finishRelist() {
 }
 
 void JobsScreenState::buildTabs() {
-    qsizetype tab = 0;
-    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t)
-        if (jobWorkspaceTabs()[t].key == workspaceTab_) tab = t;
-    tabs_.clear();
-    for (qsizetype t = 0; t < jobWorkspaceTabs().size(); ++t) {
-        const JobViewChoice& choice = jobWorkspaceTabs()[t];
-        tabs_ << QVariantMap{{"key", choice.key},
-                             {"label", choice.label},
-                             {"count", table_->counts.value(choice.key)},
-                             {"selected", t == tab}};
-    }
+    QList<RowModel::Row> tabs;
+    for (const JobViewChoice& choice : jobWorkspaceTabs())
+        tabs << RowModel::Row{choice.key,
+                              {choice.label, table_->counts.value(choice.key), choice.key == workspaceTab_}};
+    // An unknown tab key shows the first tab as chosen, as the list does.
+    if (!tabs.isEmpty() &&
+        std::none_of(tabs.cbegin(), tabs.cend(), [](const RowModel::Row& r) { return r.values[2].toBool(); }))
+        tabs.first().values[2] = true;
+    tabs_.setRows(std::move(tabs));
+    QList<RowModel::Row> chips;
+    for (const JobViewChoice& c : jobStatusFilters())
+        chips << RowModel::Row{c.key, {c.label, c.key == statusFilter_}};
+    statusChips_.setRows(std::move(chips));
 }
 
 QStringList JobsScreenState::listedIds() const {
     QStringList ids;
     for (const qsizetype i : listed_) ids << std::as_const(table_->entries)[i].id;
     return ids;
-}
-
-QVariantList JobsScreenState::statusChips() const {
-    QVariantList chips;
-    for (const JobViewChoice& c : jobStatusFilters())
-        chips << QVariantMap{{"key", c.key}, {"label", c.label}, {"selected", c.key == statusFilter_}};
-    return chips;
-}
-
-QVariantList JobsScreenState::sorts() const {
-    QVariantList list;
-    for (const JobViewChoice& c : jobSorts()) list << QVariantMap{{"key", c.key}, {"label", c.label}};
-    return list;
 }
 
 QString JobsScreenState::statusLine() const {
@@ -733,11 +709,12 @@ QString JobsScreenState::documentText(const QString& id) const {
 }
 
 void JobsScreenState::buildInspector() {
-    inspector_.clear();
     const PellivaneState* s = state();
-    if (!s || shownJobId_.isEmpty()) return;
-    const JobItem* shown = jobById(shownJobId_);
-    if (!shown) return;
+    const JobItem* shown = s && !shownJobId_.isEmpty() ? jobById(shownJobId_) : nullptr;
+    if (!shown) {
+        inspector_.clear();
+        return;
+    }
     const JobItem& job = *shown;
 
     const QList<JobTemplate> forms = jobTemplatesFor(*s, job);
@@ -753,55 +730,58 @@ void JobsScreenState::buildInspector() {
     facts.managesTeam = team && s->teamsState().canManageTeam(*team);
     facts.canReview = inspectorCanReview(job, team != nullptr, facts.managesTeam, s->profile().email);
     const JobInspectorTerms t = jobInspectorTerms(job, facts);
+    const bool archived = job.status == QLatin1String("archived");
 
-    QVariantList tabs{QVariantMap{{"key", "overview"}, {"label", "Overview"}}};
-    if (t.hasForms) tabs << QVariantMap{{"key", "form"}, {"label", "Form"}};
-    if (t.hasDocument) tabs << QVariantMap{{"key", "documents"}, {"label", "Documents"}};
-    tabs << QVariantMap{{"key", "activity"}, {"label", "Activity"}};
+    QList<RowModel::Row> tabs{{QStringLiteral("overview"), {QStringLiteral("Overview")}}};
+    if (t.hasForms) tabs << RowModel::Row{QStringLiteral("form"), {QStringLiteral("Form")}};
+    if (t.hasDocument) tabs << RowModel::Row{QStringLiteral("documents"), {QStringLiteral("Documents")}};
+    tabs << RowModel::Row{QStringLiteral("activity"), {QStringLiteral("Activity")}};
 
-    QVariantList resources;
-    for (const JobResourceRow& r : jobOverviewResources(job, t, facts.formNames)) resources << resourceMap(r);
-    QVariantList formRows;
+    QList<RowModel::Row> resources;
+    for (const JobResourceRow& r : jobOverviewResources(job, t, facts.formNames))
+        resources << RowModel::Row{r.key, {r.icon, r.title, r.detail, r.action}};
+    QList<RowModel::Row> formRows;
     for (int i = 0; i < forms.size(); ++i)
-        formRows << QVariantMap{
-            {"title", facts.formNames[i]},
-            {"detail", countLabel(facts.formFieldCounts[i], QStringLiteral("field")) +
-                           QStringLiteral(" · %1% completed").arg(t.progress)},
-            {"action", job.status == QLatin1String("archived") ? QStringLiteral("View form")
-                                                               : QStringLiteral("Fill out form")}};
+        formRows << RowModel::Row{QString::number(i),
+                                  {facts.formNames[i],
+                                   countLabel(facts.formFieldCounts[i], QStringLiteral("field")) +
+                                       QStringLiteral(" · %1% completed").arg(t.progress),
+                                   archived ? QStringLiteral("View form") : QStringLiteral("Fill out form")}};
     const QList<JobWorkflowStep> steps = jobWorkflowSteps(job, t);
-    QVariantList stepRows;
-    for (int i = 0; i < steps.size(); ++i) stepRows << stepMap(steps[i], i + 1, i == steps.size() - 1);
+    QList<RowModel::Row> stepRows;
+    for (int i = 0; i < steps.size(); ++i) {
+        const JobWorkflowStep& step = steps[i];
+        stepRows << RowModel::Row{
+            step.key,
+            {i + 1, step.title, step.detail, step.done, step.current, step.attention, i == steps.size() - 1}};
+    }
     const auto primary = jobPrimaryAction(job, t);
-    inspector_ = {
-        {"id", job.id},
-        {"title", job.title},
-        {"approved", job.approvalStatus == QLatin1String("approved")},
-        {"status", job.status},
-        {"canEdit", t.canControl && job.origin != QLatin1String("team")},
-        {"tabs", tabs},
-        {"shownTab", jobShownInspectorTab(inspectorTab_, t)},
-        {"assignee", jobAssigneeLabel(job)},
-        {"deadline", job.dueDate ? dateLabel(job.dueDate->toQDateTime()) : QStringLiteral("Not set")},
-        {"workspace", jobWorkspaceLabel(job)},
-        {"description",
-         job.description.isEmpty() ? QStringLiteral("No description added.") : job.description},
-        {"resourceHeading", jobResourceHeading(t)},
-        {"resources", resources},
-        {"offerDocumentFromForm", jobOffersDocumentFromForm(job, t)},
-        {"signedOff", t.signedOff},
-        {"signedOffLine", jobSignedOffLine(job)},
-        {"completedBy", job.completedByName.value_or(QString())},
-        {"formRows", formRows},
-        {"hasDocument", t.hasDocument},
-        {"lead", jobWorkflowLead(t)},
-        {"steps", stepRows},
-        {"primaryLabel", primary ? primary->label : QString()},
-        {"primaryKind", primary ? primary->kind : QString()},
-        {"archived", job.status == QLatin1String("archived")},
-        {"finalTarget", jobFinalRecordTarget(t)},
-        {"readOnly", !t.canControl || job.status == QLatin1String("archived")},
-        {"managesTeam", facts.managesTeam},
-        {"canDelete", t.canControl && job.origin != QLatin1String("team")},
-    };
+
+    JobInspectorFields f;
+    f.jobId = job.id;
+    f.title = job.title;
+    f.approved = job.approvalStatus == QLatin1String("approved");
+    f.status = job.status;
+    f.canEdit = t.canControl && job.origin != QLatin1String("team");
+    f.shownTab = jobShownInspectorTab(inspectorTab_, t);
+    f.assignee = jobAssigneeLabel(job);
+    f.deadline = job.dueDate ? dateLabel(job.dueDate->toQDateTime()) : QStringLiteral("Not set");
+    f.workspace = jobWorkspaceLabel(job);
+    f.description = job.description.isEmpty() ? QStringLiteral("No description added.") : job.description;
+    f.resourceHeading = jobResourceHeading(t);
+    f.offerDocumentFromForm = jobOffersDocumentFromForm(job, t);
+    f.signedOff = t.signedOff;
+    f.signedOffLine = jobSignedOffLine(job);
+    f.completedBy = job.completedByName.value_or(QString());
+    f.hasDocument = t.hasDocument;
+    f.lead = jobWorkflowLead(t);
+    f.primaryLabel = primary ? primary->label : QString();
+    f.primaryKind = primary ? primary->kind : QString();
+    f.archived = archived;
+    f.finalTarget = jobFinalRecordTarget(t);
+    f.readOnly = !t.canControl || archived;
+    f.managesTeam = facts.managesTeam;
+    f.canDelete = t.canControl && job.origin != QLatin1String("team");
+    inspector_.show(std::move(f), std::move(tabs), std::move(resources), std::move(formRows),
+                    std::move(stepRows));
 }

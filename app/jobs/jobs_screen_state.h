@@ -5,6 +5,7 @@
 // with everything its inspector shows, and the refresh of shared work. The view only lays
 // these out and opens the dialogs.
 
+#include "jobs/job_inspector_pane.h"
 #include "jobs/job_view.h"
 #include "shell/kit/row_model.h"
 #include "shell/kit/state_follower.h"
@@ -13,8 +14,6 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
@@ -51,11 +50,14 @@ class JobsScreenState : public StateFollower {
     Q_PROPERTY(QString refreshError READ refreshError NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(bool filtered READ filtered NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-    Q_PROPERTY(QVariantList statusChips READ statusChips NOTIFY changed)
-    Q_PROPERTY(QVariantList sorts READ sorts CONSTANT)
+    // The workspace tabs keyed by tab key: "label", "count", "selected".
+    Q_PROPERTY(RowModel* tabs READ tabs CONSTANT)
+    // The status filters keyed by status key: "label", "selected".
+    Q_PROPERTY(RowModel* statusChips READ statusChips CONSTANT)
+    // The orders keyed by sort key: "label".
+    Q_PROPERTY(RowModel* sorts READ sorts CONSTANT)
     Q_PROPERTY(RowModel* rows READ rows CONSTANT)
-    Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY changed)
+    Q_PROPERTY(JobInspectorPane* inspector READ inspector CONSTANT)
 
 public:
     explicit JobsScreenState(QObject* parent = nullptr);
@@ -74,11 +76,11 @@ public:
     bool filtered() const {
         return !jobSearchNeedle(searchText_).isEmpty() || statusFilter_ != QLatin1String("all");
     }
-    QVariantList tabs() const { return tabs_; }
-    QVariantList statusChips() const;
-    QVariantList sorts() const;
+    RowModel* tabs() { return &tabs_; }
+    RowModel* statusChips() { return &statusChips_; }
+    RowModel* sorts() { return &sorts_; }
     RowModel* rows() { return &rows_; }
-    QVariantMap inspector() const { return inspector_; }
+    JobInspectorPane* inspector() { return &inspector_; }
     // The listed jobs' ids in list order.
     QStringList listedIds() const;
     int tabCount(const QString& key) const { return table_->counts.value(key); }
@@ -223,8 +225,10 @@ private:
     quint64 listGeneration_ = 0;
     int listingRuns_ = 0;
     QList<qsizetype> listed_;
-    QVariantList tabs_;
+    RowModel tabs_;
+    RowModel statusChips_;
+    RowModel sorts_;
     QString shownJobId_;
-    QVariantMap inspector_;
+    JobInspectorPane inspector_;
     RowModel rows_;
 };

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The read-only preview of one Library file over the screen: a picture or PDF page with
 // zoom (and paging for a PDF), or the reading view of a .docx or text file.
@@ -197,7 +197,7 @@ WorkspaceDialog {
                         y: 6
                         width: parent.width - 20
                         text: parent.modelData.text
-                        font: dialog.theme.bodySmall
+                        font: dialog.theme.bodySmall // qmllint disable unqualified
                         color: parent.modelData.warn ? dialog.theme.onErrorContainer : dialog.theme.onSurfaceVariant
                     }
                 }
@@ -286,7 +286,7 @@ WorkspaceDialog {
                     delegate: Item {
                         id: block
                         required property var modelData
-                        width: reading.width - 16
+                        width: reading.width - 16 // qmllint disable unqualified
                         height: content.height
                         readonly property bool isTable: modelData.columns > 0
                         readonly property int level: modelData.level
@@ -304,11 +304,11 @@ WorkspaceDialog {
                                 textFormat: TextEdit.PlainText
                                 wrapMode: TextEdit.Wrap
                                 text: block.modelData.text
-                                color: dialog.theme.onSurface
-                                selectionColor: dialog.theme.primaryContainer
-                                selectedTextColor: dialog.theme.onPrimaryContainer
-                                font.family: dialog.kind === "text" && block.level === 0 ? "monospace" : dialog.theme.bodyLarge.family
-                                font.pixelSize: block.level > 0 ? Math.max(16, 27 - 2 * block.level) : dialog.theme.bodyLarge.pixelSize
+                                color: dialog.theme.onSurface // qmllint disable unqualified
+                                selectionColor: dialog.theme.primaryContainer // qmllint disable unqualified
+                                selectedTextColor: dialog.theme.onPrimaryContainer // qmllint disable unqualified
+                                font.family: dialog.kind === "text" && block.level === 0 ? "monospace" : dialog.theme.bodyLarge.family // qmllint disable unqualified
+                                font.pixelSize: block.level > 0 ? Math.max(16, 27 - 2 * block.level) : dialog.theme.bodyLarge.pixelSize // qmllint disable unqualified
                                 font.weight: block.level > 0 ? 600 : Font.Normal
                             }
                             Flickable {
@@ -339,7 +339,7 @@ WorkspaceDialog {
                                             height: Math.max(32, cellText.implicitHeight + 12)
                                             color: "transparent"
                                             border.width: 1
-                                            border.color: dialog.theme.outlineVariant
+                                            border.color: dialog.theme.outlineVariant // qmllint disable unqualified
                                             TextEdit {
                                                 id: cellText
                                                 x: 6
@@ -350,8 +350,8 @@ WorkspaceDialog {
                                                 textFormat: TextEdit.PlainText
                                                 wrapMode: TextEdit.Wrap
                                                 text: parent.modelData
-                                                color: dialog.theme.onSurface
-                                                font: dialog.theme.bodyMedium
+                                                color: dialog.theme.onSurface // qmllint disable unqualified
+                                                font: dialog.theme.bodyMedium // qmllint disable unqualified
                                             }
                                         }
                                     }

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The Library page: the folder directory with the search on the left, the folder's table in
 // the middle and the selected item's details on the right. Every change goes through the
@@ -178,8 +178,8 @@ Item {
                             icon: "folder"
                             label: name
                             trailing: String(count)
-                            current: lib.folderId === recordId
-                            onTapped: lib.navigateFolder(recordId)
+                            current: lib.folderId === recordId // qmllint disable unqualified
+                            onTapped: lib.navigateFolder(recordId) // qmllint disable unqualified
                         }
                     }
                     DirectoryEmpty { visible: lib.rootFolders.count === 0; text: "No folders yet" }
@@ -193,8 +193,8 @@ Item {
                             icon: "folder"
                             label: name
                             trailing: String(count)
-                            current: lib.folderId === recordId
-                            onTapped: lib.navigateFolder(recordId)
+                            current: lib.folderId === recordId // qmllint disable unqualified
+                            onTapped: lib.navigateFolder(recordId) // qmllint disable unqualified
                         }
                     }
                     DirectoryEmpty { visible: lib.sharedFolders.count === 0; text: "Files and folders shared with you will appear here." }
@@ -253,12 +253,12 @@ Item {
                     Row {
                         required property var modelData
                         spacing: 2
-                        WorkspaceIcon { name: "arrow_forward"; width: 14; height: 14; color: screen.theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
+                        WorkspaceIcon { name: "arrow_forward"; width: 14; height: 14; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
                         WorkspaceButton {
                             variant: "text"
                             text: parent.modelData.name
                             enabled: !parent.modelData.current
-                            onClicked: lib.navigateFolder(parent.modelData.id)
+                            onClicked: lib.navigateFolder(parent.modelData.id) // qmllint disable unqualified
                         }
                     }
                 }
@@ -335,30 +335,35 @@ Item {
             Row {
                 spacing: 4
                 Repeater {
-                    model: [{ label: "All items", value: "all" }, { label: "Documents", value: "documents" }, { label: "Folders", value: "folders" }]
+                    model: ListModel {
+                        ListElement { caption: "All items"; key: "all" }
+                        ListElement { caption: "Documents"; key: "documents" }
+                        ListElement { caption: "Folders"; key: "folders" }
+                    }
                     DesktopAction {
                         id: tabAction
-                        required property var modelData
-                        readonly property bool selected: lib.tab === modelData.value
-                        objectName: "library-tab-" + modelData.value
+                        required property string caption
+                        required property string key
+                        readonly property bool selected: lib.tab === key // qmllint disable unqualified
+                        objectName: "library-tab-" + key
                         width: tabLabel.implicitWidth + 24
                         height: 44
-                        semanticLabel: modelData.label
-                        onTapped: lib.setTab(modelData.value)
+                        semanticLabel: caption
+                        onTapped: lib.setTab(key) // qmllint disable unqualified
                         WorkspaceText {
                             id: tabLabel
                             anchors.centerIn: parent
-                            text: tabAction.modelData.label
+                            text: tabAction.caption
                             wrapMode: Text.NoWrap
-                            color: tabAction.selected ? screen.theme.primary : screen.theme.onSurfaceVariant
-                            font: tabAction.selected ? screen.theme.labelLarge : screen.theme.bodyMedium
+                            color: tabAction.selected ? Theme.primary : Theme.onSurfaceVariant
+                            font: tabAction.selected ? Theme.labelLarge : Theme.bodyMedium
                         }
                         Rectangle {
                             visible: tabAction.selected
                             anchors.bottom: parent.bottom
                             width: parent.width
                             height: 2
-                            color: screen.theme.primary
+                            color: Theme.primary
                         }
                     }
                 }
@@ -459,22 +464,22 @@ Item {
                     required property bool pdf
                     required property bool selected
                     objectName: "library-row-" + recordId
-                    width: table.width
+                    width: table.width // qmllint disable unqualified
                     height: Math.max(60, rowLayout.implicitHeight + 16)
                     semanticLabel: name
                     canOpen: true
                     canRename: !shared
                     hasContextMenu: true
-                    onTapped: lib.selectOnly(recordId)
+                    onTapped: lib.selectOnly(recordId) // qmllint disable unqualified
                     // A file opens in the preview, which offers its default program; a folder opens in place.
-                    onOpened: row.isFolder ? screen.open(recordId) : screen.preview(recordId)
-                    onRenameRequested: screen.rename(recordId)
+                    onOpened: row.isFolder ? screen.open(recordId) : screen.preview(recordId) // qmllint disable unqualified
+                    onRenameRequested: screen.rename(recordId) // qmllint disable unqualified
                     onContextMenuRequested: (position) => screen.showContextMenu(recordId, position)
 
                     Rectangle {
                         anchors.fill: parent
-                        color: row.selected ? Qt.rgba(screen.theme.primary.r, screen.theme.primary.g, screen.theme.primary.b, 0.08) : "transparent"
-                        Rectangle { width: parent.width; height: 1; color: screen.theme.outlineVariant }
+                        color: row.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08) : "transparent"
+                        Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
                     }
                     RowLayout {
                         id: rowLayout
@@ -484,11 +489,11 @@ Item {
                             objectName: "library-select-" + row.recordId
                             checked: row.selected
                             Accessible.name: "Select " + row.name
-                            onToggled: lib.setSelected(row.recordId, checked)
+                            onToggled: lib.setSelected(row.recordId, checked) // qmllint disable unqualified
                         }
                         WorkspaceIcon {
                             name: row.icon
-                            color: row.isFolder ? screen.theme.onSurface : (row.pdf ? "#d32f2f" : screen.theme.primary)
+                            color: row.isFolder ? Theme.onSurface : (row.pdf ? "#d32f2f" : Theme.primary)
                             Layout.preferredWidth: 19
                             Layout.preferredHeight: 19
                         }
@@ -501,28 +506,28 @@ Item {
                                 wrapMode: Text.NoWrap
                                 elide: Text.ElideRight
                                 // Follows the text size, as the cells beside it do.
-                                font.pixelSize: 14 * screen.theme.textScale
+                                font.pixelSize: 14 * Theme.textScale
                                 font.weight: row.selected ? Font.DemiBold : Font.Medium
-                                color: row.selected ? screen.theme.primary : screen.theme.onSurface
+                                color: row.selected ? Theme.primary : Theme.onSurface
                             }
                             WorkspaceText {
-                                visible: workspace.compact
+                                visible: workspace.compact // qmllint disable unqualified
                                 width: parent.width
                                 text: row.typeLabel + " \u00B7 " + row.updated
                                 maximumLineCount: 2
-                                font: screen.theme.bodySmall
-                                color: screen.theme.onSurfaceVariant
+                                font: Theme.bodySmall
+                                color: Theme.onSurfaceVariant
                             }
                         }
-                        Cell { visible: !workspace.compact; text: row.typeLabel }
-                        Cell { visible: !workspace.compact; text: row.owner }
-                        Cell { visible: !workspace.compact; text: row.updated }
+                        Cell { visible: !workspace.compact; text: row.typeLabel } // qmllint disable unqualified
+                        Cell { visible: !workspace.compact; text: row.owner } // qmllint disable unqualified
+                        Cell { visible: !workspace.compact; text: row.updated } // qmllint disable unqualified
                         Item {
                             Layout.preferredWidth: 36
                             Layout.preferredHeight: 36
                             WorkspaceIconButton {
                                 objectName: "library-item-menu-" + row.recordId
-                                visible: !(row.selected && screen.detailsOpen)
+                                visible: !(row.selected && screen.detailsOpen) // qmllint disable unqualified
                                 anchors.fill: parent
                                 iconName: "expand_more"
                                 tooltip: "Item actions"
@@ -705,7 +710,7 @@ Item {
         id: panel
         // Loaded by the details dialog or by the side panel; the dialog's loader says so by name.
         readonly property bool inDialog: parent !== null && parent.objectName === "library-details-in-dialog"
-        readonly property var item: lib.selectedItem
+        readonly property var item: lib.selectedItem // qmllint disable unqualified
         contentHeight: panelColumn.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -733,21 +738,21 @@ Item {
                     visible: !panel.inDialog
                     iconName: "close"
                     tooltip: "Close details"
-                    onClicked: lib.clearSelection()
+                    onClicked: lib.clearSelection() // qmllint disable unqualified
                 }
             }
             LibraryFilePreview {
                 id: thumbnail
                 objectName: "library-details-preview"
                 Layout.fillWidth: true
-                state: screen.state
+                state: screen.state // qmllint disable unqualified
                 item: panel.item
                 MouseArea {
                     id: thumbnailArea
                     anchors.fill: parent
                     enabled: panel.item.previewable === true
                     cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: screen.preview(panel.item.id)
+                    onClicked: screen.preview(panel.item.id) // qmllint disable unqualified
                     WorkspaceToolTip { visible: thumbnailArea.enabled && thumbnailArea.containsMouse; text: "Preview " + (panel.item.name || "") }
                     hoverEnabled: true
                 }
@@ -788,9 +793,9 @@ Item {
                     else screen.preview(panel.item.id)
                 }
             }
-            RailAction { visible: panel.item.previewable === true; iconName: "arrow_forward"; text: "Open original"; onClicked: screen.open(panel.item.id) }
-            RailAction { objectName: "library-download"; visible: panel.item.isFolder === false; iconName: "expand_more"; text: "Download"; onClicked: lib.saveCopy(panel.item.id, screen) }
-            RailAction { objectName: "library-share"; visible: panel.item.isFolder === false; iconName: "person"; text: "Share"; onClicked: screen.share([panel.item.id]) }
+            RailAction { visible: panel.item.previewable === true; iconName: "arrow_forward"; text: "Open original"; onClicked: screen.open(panel.item.id) } // qmllint disable unqualified
+            RailAction { objectName: "library-download"; visible: panel.item.isFolder === false; iconName: "expand_more"; text: "Download"; onClicked: lib.saveCopy(panel.item.id, screen) } // qmllint disable unqualified
+            RailAction { objectName: "library-share"; visible: panel.item.isFolder === false; iconName: "person"; text: "Share"; onClicked: screen.share([panel.item.id]) } // qmllint disable unqualified
             WorkspaceButton {
                 id: moreOptions
                 objectName: "library-more-options"
@@ -803,12 +808,12 @@ Item {
                 onClicked: moreMenu.popup(moreOptions, 0, moreOptions.height + 4)
                 Menu {
                     id: moreMenu
-                    onOpened: screen.overlays += 1
-                    onClosed: screen.overlays -= 1
-                    MenuItem { text: "Rename"; onTriggered: screen.handleAction("rename", panel.item.id) }
-                    MenuItem { text: "Move"; onTriggered: screen.handleAction("move", panel.item.id) }
+                    onOpened: screen.overlays += 1 // qmllint disable unqualified
+                    onClosed: screen.overlays -= 1 // qmllint disable unqualified
+                    MenuItem { text: "Rename"; onTriggered: screen.handleAction("rename", panel.item.id) } // qmllint disable unqualified
+                    MenuItem { text: "Move"; onTriggered: screen.handleAction("move", panel.item.id) } // qmllint disable unqualified
                     MenuSeparator {}
-                    MenuItem { text: "Delete"; onTriggered: screen.handleAction("delete", panel.item.id) }
+                    MenuItem { text: "Delete"; onTriggered: screen.handleAction("delete", panel.item.id) } // qmllint disable unqualified
                 }
             }
             WorkspaceDivider { Layout.fillWidth: true }
@@ -849,8 +854,8 @@ Item {
                 objectName: "library-menu-" + modelData.value
                 text: modelData.label
                 height: 48
-                onTriggered: screen.handleAction(modelData.value, itemMenu.itemId)
-                Rectangle { visible: parent.modelData.divider; width: parent.width; height: 1; color: screen.theme.outlineVariant }
+                onTriggered: screen.handleAction(modelData.value, itemMenu.itemId) // qmllint disable unqualified
+                Rectangle { visible: parent.modelData.divider; width: parent.width; height: 1; color: Theme.outlineVariant }
             }
             onObjectAdded: (index, object) => itemMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => itemMenu.removeItem(object)
@@ -972,11 +977,11 @@ Item {
             id: b
             objectName: "library-browse-dialog"
             title: "Browse folders"
-            readonly property var folders: lib.allFolders()
+            readonly property var folders: lib.allFolders() // qmllint disable unqualified
             Column {
                 width: parent.width
                 spacing: 2
-                DirectoryRow { icon: "grid"; label: "All files"; current: lib.folderId === ""; onTapped: { b.done(undefined); lib.navigateFolder("") } }
+                DirectoryRow { icon: "grid"; label: "All files"; current: lib.folderId === ""; onTapped: { b.done(undefined); lib.navigateFolder("") } } // qmllint disable unqualified
                 Repeater {
                     model: b.folders
                     DesktopAction {
@@ -986,7 +991,7 @@ Item {
                         width: parent.width
                         height: 48
                         semanticLabel: modelData.name
-                        onTapped: { b.done(undefined); lib.navigateFolder(modelData.id) }
+                        onTapped: { b.done(undefined); lib.navigateFolder(modelData.id) } // qmllint disable unqualified
                         Rectangle {
                             anchors.fill: parent
                             radius: 6
@@ -997,7 +1002,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 16
                             WorkspaceText { width: parent.width; text: folderEntry.modelData.name; wrapMode: Text.NoWrap; elide: Text.ElideRight }
-                            WorkspaceText { width: parent.width; text: folderEntry.modelData.location; font: screen.theme.bodySmall; color: screen.theme.onSurfaceVariant }
+                            WorkspaceText { width: parent.width; text: folderEntry.modelData.location; font: Theme.bodySmall; color: Theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -1018,7 +1023,7 @@ Item {
                 objectName: "library-details-in-dialog"
                 width: parent.width
                 height: (dd.parent ? dd.parent.height : 800) * 0.8 - 120
-                sourceComponent: detailsPanelComponent
+                sourceComponent: detailsPanelComponent // qmllint disable unqualified
             }
         }
     }

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The narrow layout: a strip of day chips and the chosen day's sessions (every personal
 // session of that day; the page's filters do not apply here).
 ColumnLayout {

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The filter pane: the mini calendar, "My calendar", the team calendars and the session types.
 SmoothScroll {
     id: pane
@@ -12,9 +15,9 @@ SmoothScroll {
 
     component FilterCheck: Item {
         id: check
-        property string label
-        property bool ticked
-        property color tint
+        required property string label
+        required property bool ticked
+        required property color tint
         signal toggled()
         width: parent ? parent.width : 0
         height: 30
@@ -118,12 +121,9 @@ SmoothScroll {
         Repeater {
             model: pane.page.teamChecks
             delegate: FilterCheck {
-                required property var modelData
-                objectName: "filterTeam-" + modelData.id
-                label: modelData.name
-                ticked: modelData.ticked
-                tint: modelData.colour
-                onToggled: pane.page.toggleTeam(modelData.id) // qmllint disable unqualified
+                required property string recordId
+                objectName: "filterTeam-" + recordId
+                onToggled: pane.page.toggleTeam(recordId) // qmllint disable unqualified
             }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
@@ -131,12 +131,9 @@ SmoothScroll {
         Repeater {
             model: pane.page.typeChecks
             delegate: FilterCheck {
-                required property var modelData
-                objectName: "filterType-" + modelData.type
-                label: modelData.type
-                ticked: modelData.ticked
-                tint: modelData.colour
-                onToggled: pane.page.toggleType(modelData.type) // qmllint disable unqualified
+                required property string recordId
+                objectName: "filterType-" + recordId
+                onToggled: pane.page.toggleType(recordId) // qmllint disable unqualified
             }
         }
     }

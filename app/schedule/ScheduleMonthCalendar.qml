@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The month calendar: six weeks of the user's sessions, month navigation and the sessions of
 // one chosen day. The close button gives the chosen day; a click outside gives nothing.
 WorkspaceDialog {
@@ -23,7 +26,7 @@ WorkspaceDialog {
                                                          sessionId ? new Date(NaN) : calendar.selected)
         // Dialogs come back from showWorkspaceDialog typed as QObject, so the linter of Qt 6.4
         // cannot see their own signals (finished); the view tests load and call them.
-        if (editor) editor.finished.connect(() => calendar.rebuild()) // qmllint disable
+        if (editor) editor.finished.connect(() => calendar.rebuild()) // qmllint disable type
     }
 
     ColumnLayout {

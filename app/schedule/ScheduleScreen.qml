@@ -25,15 +25,15 @@ Item {
         const editor = ScheduleDialogs.showSessionEditor(screen, screen.state, "", day === undefined ? page.selectedDate : day)
         // Dialogs come back from showWorkspaceDialog typed as QObject, so the linter of Qt 6.4
         // cannot see their own signals (finished); the view tests load and call them.
-        if (editor) editor.finished.connect(() => page.rebuild()) // qmllint disable
+        if (editor) editor.finished.connect(() => page.rebuild()) // qmllint disable type
     }
     function editSession(sessionId) {
         const editor = ScheduleDialogs.showSessionEditor(screen, screen.state, sessionId, new Date(NaN))
-        if (editor) editor.finished.connect(() => page.rebuild()) // qmllint disable
+        if (editor) editor.finished.connect(() => page.rebuild()) // qmllint disable type
     }
     function openMonth() {
         const calendar = ScheduleDialogs.showScheduleMonthCalendar(screen, screen.state, page.selectedDate)
-        if (calendar) calendar.finished.connect((day) => { if (day !== undefined) page.selectDate(day) }) // qmllint disable
+        if (calendar) calendar.finished.connect((day) => { if (day !== undefined) page.selectDate(day) }) // qmllint disable type
     }
 
     MessageBar { id: bar; objectName: "scheduleMessage" }

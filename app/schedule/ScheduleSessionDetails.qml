@@ -3,21 +3,24 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // Everything about the chosen session: its status now, when, how it repeats, its job, place,
 // calendar and participants, and edit, duplicate and delete.
 SmoothScroll {
     id: pane
     objectName: "scheduleDetails"
     property ScheduleScreenState page
-    readonly property var details: page.details
-    readonly property bool hasSession: details.id !== undefined
+    readonly property ScheduleSessionPane details: page ? page.details : null
+    readonly property bool hasSession: details !== null && details.present
     signal editRequested(string id)
     contentHeight: column.implicitHeight + 32
 
     Component { id: confirmDelete; ConfirmSessionDeleteDialog {} }
 
     function confirmScheduleDelete() {
-        const id = pane.details.id
+        const id = pane.details.sessionId
         const ask = WorkspaceDialogs.showWorkspaceDialog(confirmDelete, pane, { sessionTitle: pane.details.title })
         if (ask) ask.finished.connect((yes) => { if (yes === true) pane.page.deleteSession(id) })
     }
@@ -61,32 +64,33 @@ SmoothScroll {
         Label { text: "Session details"; font: Theme.titleSmall; color: Theme.onSurfaceVariant }
         Row {
             spacing: 8
-            Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: pane.details.colour || "transparent" }
-            Label { objectName: "scheduleDetailsStatus"; text: pane.details.status || ""; font.weight: Font.Bold; color: pane.details.colour || Theme.onSurface }
+            Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: pane.hasSession ? pane.details.colour : "transparent" }
+            Label { objectName: "scheduleDetailsStatus"; text: pane.hasSession ? pane.details.status : ""; font.weight: Font.Bold; color: pane.hasSession ? pane.details.colour : Theme.onSurface }
         }
-        WorkspaceLabel { objectName: "scheduleDetailsTitle"; width: parent.width; text: pane.details.title || ""; wrapMode: Text.Wrap; font: Theme.titleLarge; color: Theme.onSurface }
-        DetailLine { icon: "calendar"; text: pane.details.when || "" }
-        DetailLine { objectName: "scheduleDetailsRepeat"; icon: "restart"; text: pane.details.repeat || "" }
-        DetailLine { visible: (pane.details.description || "") !== ""; icon: "description"; text: pane.details.description || "" }
+        WorkspaceLabel { objectName: "scheduleDetailsTitle"; width: parent.width; text: pane.hasSession ? pane.details.title : ""; wrapMode: Text.Wrap; font: Theme.titleLarge; color: Theme.onSurface }
+        DetailLine { icon: "calendar"; text: pane.hasSession ? pane.details.when : "" }
+        DetailLine { objectName: "scheduleDetailsRepeat"; icon: "restart"; text: pane.hasSession ? pane.details.repeat : "" }
+        DetailLine { visible: text !== ""; icon: "description"; text: pane.hasSession ? pane.details.description : "" }
         Repeater {
-            model: pane.details.jobs || []
+            model: pane.details ? pane.details.jobs : null
             delegate: WorkspaceButton {
-                required property var modelData
+                required property string recordId
+                required property string jobTitle
                 variant: "text"
                 iconName: "briefcase"
-                text: modelData.title
+                text: jobTitle
                 width: column.width // qmllint disable unqualified
-                onClicked: WorkspaceIntents.openJob(modelData.id)
+                onClicked: WorkspaceIntents.openJob(recordId)
             }
         }
-        DetailLine { icon: "place"; text: pane.details.location || "" }
-        DetailLine { icon: "groups"; text: pane.details.calendar || "" }
-        Label { visible: (pane.details.participants || "") !== ""; text: pane.details.participants || ""; font: Theme.labelMedium; color: Theme.onSurface }
+        DetailLine { icon: "place"; text: pane.hasSession ? pane.details.location : "" }
+        DetailLine { icon: "groups"; text: pane.hasSession ? pane.details.calendar : "" }
+        Label { visible: text !== ""; text: pane.hasSession ? pane.details.participants : ""; font: Theme.labelMedium; color: Theme.onSurface }
         Flow {
             width: parent.width
             spacing: 6
             Repeater {
-                model: pane.details.avatars || []
+                model: pane.hasSession ? pane.details.avatars : []
                 delegate: Avatar { required property string modelData; name: modelData; size: 30 }
             }
         }
@@ -96,11 +100,11 @@ SmoothScroll {
             width: parent.width
             iconName: "note_edit"
             text: "Edit session"
-            onClicked: pane.editRequested(pane.details.id)
+            onClicked: pane.editRequested(pane.details.sessionId)
         }
         WorkspaceButton {
             objectName: "scheduleDuplicateSession"
-            visible: pane.details.canChange === true
+            visible: pane.hasSession && pane.details.canChange
             enabled: !pane.page.busy
             width: parent.width
             variant: "outlined"
@@ -109,7 +113,7 @@ SmoothScroll {
         }
         WorkspaceButton {
             objectName: "scheduleDeleteSession"
-            visible: pane.details.canChange === true
+            visible: pane.hasSession && pane.details.canChange
             enabled: !pane.page.busy
             width: parent.width
             variant: "outlined"

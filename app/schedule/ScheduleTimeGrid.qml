@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The week time grid: one column per shown day, one row per hour, each session a block at its
 // time (overlapping sessions side by side), today's heading marked and a line at the present
 // time. A double tap in a column creates a session on that day.

@@ -4,6 +4,9 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Brelt
 
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
+
 // The one dialog in which a schedule entry is created or edited, personal or team. Opened
 // through ScheduleDialogs.showSessionEditor; a click outside closes it without saving.
 WorkspaceDialog {
@@ -44,23 +47,23 @@ WorkspaceDialog {
             { start: editor.date, first: editor.datePickerFirst, last: editor.datePickerLast })
         // Dialogs come back from showWorkspaceDialog typed as QObject, so the linter of Qt 6.4
         // cannot see their own signals (finished); the view tests load and call them.
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickDate(value) }) // qmllint disable
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickDate(value) }) // qmllint disable type
     }
     function pickUntil() {
         const picker = WorkspaceDialogs.showWorkspaceDialog(datePicker, dialog.contentItem,
             { start: editor.untilPickerStart, first: editor.untilPickerFirst, last: editor.untilPickerLast })
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickUntil(value) }) // qmllint disable
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickUntil(value) }) // qmllint disable type
     }
     function pickTime() {
         const picker = WorkspaceDialogs.showWorkspaceDialog(timePicker, dialog.contentItem,
             { hour: Math.floor(editor.startMinutes / 60), minute: editor.startMinutes % 60 })
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickTime(value.hour, value.minute) }) // qmllint disable
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickTime(value.hour, value.minute) }) // qmllint disable type
     }
     function remove() {
         if (!editor.isTeam) { editor.remove(); return }
         // A team entry has no undo: ask first.
         const ask = WorkspaceDialogs.showWorkspaceDialog(confirmDelete, dialog.contentItem, { sessionTitle: editor.title })
-        if (ask) ask.finished.connect((yes) => { if (yes === true) editor.remove() }) // qmllint disable
+        if (ask) ask.finished.connect((yes) => { if (yes === true) editor.remove() }) // qmllint disable type
     }
 
     // The read-only view of a team entry for people who do not manage the team.
@@ -184,7 +187,8 @@ WorkspaceDialog {
             objectName: "sessionEditorType"
             Layout.fillWidth: true
             model: editor.typeChoices
-            currentIndex: Math.max(0, editor.typeChoices.indexOf(editor.type)) // qmllint disable
+            // A QStringList is a JavaScript array here; the linter of Qt 6.4 does not know its methods.
+            currentIndex: Math.max(0, editor.typeChoices.indexOf(editor.type)) // qmllint disable type
             onActivated: editor.type = currentText
         }
         Label { text: "Who can see this?"; font: Theme.labelLarge; color: Theme.onSurface }

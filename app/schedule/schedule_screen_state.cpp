@@ -155,24 +155,26 @@ void ScheduleScreenState::build() {
     }
     compactRows_.setRows(std::move(rows));
 
-    details_ = selected_ ? detailsOf(*selected_, email) : QVariantMap{};
+    if (selected_)
+        showDetails(*selected_, email);
+    else
+        details_.clear();
 
     profileLabel_ = s ? s->profile().displayLabel() : QString();
-    teamChecks_.clear();
+    QList<RowModel::Row> teamChecks;
     if (s)
         for (int i = 0; i < s->teams().size(); ++i) {
             const TeamSpace& team = s->teams()[i];
-            teamChecks_ << QVariantMap{{"id", team.id},
-                                       {"name", team.name},
-                                       {"ticked", filters_.teams.contains(team.id)},
-                                       {"colour", colour(kTeamColours[i % 5])}};
+            teamChecks << RowModel::Row{
+                team.id, {team.name, filters_.teams.contains(team.id), colour(kTeamColours[i % 5])}};
         }
+    teamChecks_.setRows(std::move(teamChecks));
     for (const char* t : {"Planning", "Meeting", "Focus"})
         if (!types.contains(QLatin1String(t))) types << QLatin1String(t);
-    typeChecks_.clear();
+    QList<RowModel::Row> typeChecks;
     for (const QString& t : types)
-        typeChecks_ << QVariantMap{
-            {"type", t}, {"ticked", filters_.types.contains(t)}, {"colour", colour(sessionTypeColor(t))}};
+        typeChecks << RowModel::Row{t, {t, filters_.types.contains(t), colour(sessionTypeColor(t))}};
+    typeChecks_.setRows(std::move(typeChecks));
 
     const QDate sel = calendarDate(selectedDate_);
     miniMonthLabel_ = monthYearLabel(selectedDate_.toQDateTime());
@@ -188,7 +190,7 @@ void ScheduleScreenState::build() {
     emit changed();
 }
 
-QVariantMap ScheduleScreenState::detailsOf(const ScheduleBlock& b, const QString& email) const {
+void ScheduleScreenState::showDetails(const ScheduleBlock& b, const QString& email) {
     PellivaneState* s = state();
     // The repeat text reads only the entries with the same title and start; the rest of the
     // user's sessions cannot change it.
@@ -203,30 +205,29 @@ QVariantMap ScheduleScreenState::detailsOf(const ScheduleBlock& b, const QString
                 team = &t;
                 break;
             }
-    QVariantList jobs;
+    QList<RowModel::Row> jobs;
     if (s && !b.jobId.isEmpty())
         for (const JobItem& job : s->jobs())
-            if (job.id == b.jobId) jobs << QVariantMap{{"id", job.id}, {"title", job.title}};
-    QStringList avatars;
+            if (job.id == b.jobId) jobs << RowModel::Row{job.id, {job.title}};
+    ScheduleSessionFields f;
     if (team)
-        for (int i = 0; i < team->members.size() && i < 5; ++i) avatars << team->members[i].name;
-    return {{"id", b.id},
-            {"title", b.title},
-            {"colour", colour(sessionTypeColor(b.type))},
-            {"status", sessionStatus(b)},
-            {"when", dateLabel(b.date.toQDateTime()) + QLatin1Char('\n') + timesOf(b)},
-            {"repeat", repeatLabel(siblings, b)},
-            {"description", b.description},
-            {"location", b.location.isEmpty() ? QStringLiteral("No location") : b.location},
-            {"calendar", team ? team->name : QStringLiteral("Personal calendar")},
-            {"participants", team && !team->members.isEmpty()
-                                 ? QStringLiteral("Participants (%1)").arg(team->members.size())
-                                 : QString()},
-            {"avatars", avatars},
-            {"jobs", jobs},
-            {"team", team != nullptr},
-            // Personal entries, and team entries for the team's managers, can be copied and deleted.
-            {"canChange", !team || (s && s->teamsState().canManageTeam(*team))}};
+        for (int i = 0; i < team->members.size() && i < 5; ++i) f.avatars << team->members[i].name;
+    f.sessionId = b.id;
+    f.title = b.title;
+    f.colour = colour(sessionTypeColor(b.type));
+    f.status = sessionStatus(b);
+    f.when = dateLabel(b.date.toQDateTime()) + QLatin1Char('\n') + timesOf(b);
+    f.repeat = repeatLabel(siblings, b);
+    f.description = b.description;
+    f.location = b.location.isEmpty() ? QStringLiteral("No location") : b.location;
+    f.calendar = team ? team->name : QStringLiteral("Personal calendar");
+    f.participants = team && !team->members.isEmpty()
+                         ? QStringLiteral("Participants (%1)").arg(team->members.size())
+                         : QString();
+    f.team = team != nullptr;
+    // Personal entries, and team entries for the team's managers, can be copied and deleted.
+    f.canChange = !team || (s && s->teamsState().canManageTeam(*team));
+    details_.show(std::move(f), std::move(jobs));
 }
 
 void ScheduleScreenState::selectTime(const RecordTime& date) {

@@ -5,6 +5,7 @@
 // mini calendar and the compact day list. The view only lays these out.
 
 #include "schedule/schedule_layout.h"
+#include "schedule/schedule_session_pane.h"
 #include "shell/kit/row_model.h"
 #include "shell/kit/state_follower.h"
 
@@ -62,11 +63,13 @@ class ScheduleScreenState : public StateFollower {
     Q_PROPERTY(bool hasSessions READ hasSessions NOTIFY changed)
     Q_PROPERTY(RowModel* blocks READ blocks CONSTANT)
     Q_PROPERTY(RowModel* compactRows READ compactRows CONSTANT)
-    Q_PROPERTY(QVariantMap details READ details NOTIFY changed)
+    Q_PROPERTY(ScheduleSessionPane* details READ details CONSTANT)
     Q_PROPERTY(QString profileLabel READ profileLabel NOTIFY changed)
     Q_PROPERTY(bool myCalendar READ myCalendar NOTIFY changed)
-    Q_PROPERTY(QVariantList teamChecks READ teamChecks NOTIFY changed)
-    Q_PROPERTY(QVariantList typeChecks READ typeChecks NOTIFY changed)
+    // The filter's team calendars keyed by team id, and its session types keyed by type:
+    // "label", "ticked", "tint".
+    Q_PROPERTY(RowModel* teamChecks READ teamChecks CONSTANT)
+    Q_PROPERTY(RowModel* typeChecks READ typeChecks CONSTANT)
     Q_PROPERTY(QString miniMonthLabel READ miniMonthLabel NOTIFY changed)
     Q_PROPERTY(QVariantList miniCells READ miniCells NOTIFY changed)
     // A team write of the details pane is under way: its buttons wait.
@@ -87,11 +90,11 @@ public:
     bool hasSessions() const { return hasSessions_; }
     RowModel* blocks() { return &blocks_; }
     RowModel* compactRows() { return &compactRows_; }
-    QVariantMap details() const { return details_; }
+    ScheduleSessionPane* details() { return &details_; }
     QString profileLabel() const { return profileLabel_; }
     bool myCalendar() const { return filters_.myCalendar; }
-    QVariantList teamChecks() const { return teamChecks_; }
-    QVariantList typeChecks() const { return typeChecks_; }
+    RowModel* teamChecks() { return &teamChecks_; }
+    RowModel* typeChecks() { return &typeChecks_; }
     QString miniMonthLabel() const { return miniMonthLabel_; }
     QVariantList miniCells() const { return miniCells_; }
     bool busy() const { return busy_; }
@@ -144,7 +147,7 @@ private:
     void learnTeams();
     void build();
     QCoro::Task<void> runTeamWrite(QCoro::Task<void> write);
-    QVariantMap detailsOf(const ScheduleBlock& session, const QString& email) const;
+    void showDetails(const ScheduleBlock& session, const QString& email);
 
     RecordTime selectedDate_;
     std::optional<QString> selectedSessionId_;
@@ -156,13 +159,15 @@ private:
     QList<ScheduleBlock> week_;
     std::optional<ScheduleBlock> selected_;
     QString rangeLabel_, profileLabel_, miniMonthLabel_;
-    QVariantList days_, teamChecks_, typeChecks_, miniCells_;
+    QVariantList days_, miniCells_;
     QStringList hourLabels_;
     double bodyHeight_ = 0;
     double nowLineTop_ = -1;
     bool hasSessions_ = false;
     bool busy_ = false;
-    QVariantMap details_;
+    ScheduleSessionPane details_;
+    RowModel teamChecks_{{"label", "ticked", "tint"}};
+    RowModel typeChecks_{{"label", "ticked", "tint"}};
     RowModel blocks_;
     RowModel compactRows_;
 };

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The reference files of a template: Library files, opened with their default application,
 // added through the file chooser and taken off the template without touching the Library.
@@ -56,26 +56,26 @@ Column {
             id: attachment
             required property var modelData
             objectName: "templates-attachment-" + modelData.id
-            width: panel.width
+            width: panel.width // qmllint disable unqualified
             height: 48
             radius: 8
-            color: rowMouse.containsMouse ? panel.theme.hoverOverlay : "transparent"
+            color: rowMouse.containsMouse ? Theme.hoverOverlay : "transparent"
             border.width: 1
-            border.color: panel.theme.outlineVariant
-            MouseArea { id: rowMouse; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: panel.openItem(attachment.modelData.id) }
+            border.color: Theme.outlineVariant
+            MouseArea { id: rowMouse; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: panel.openItem(attachment.modelData.id) } // qmllint disable unqualified
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 12
                 anchors.rightMargin: 4
                 spacing: 10
-                WorkspaceIcon { name: attachment.modelData.icon; color: panel.theme.primary; implicitWidth: 18; implicitHeight: 18 }
-                Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: attachment.modelData.name; elide: Text.ElideRight; font: panel.theme.bodyMedium; color: panel.theme.onSurface }
-                Text { textFormat: Text.PlainText; text: attachment.modelData.size; font: panel.theme.bodySmall; color: panel.theme.onSurfaceVariant }
+                WorkspaceIcon { name: attachment.modelData.icon; color: Theme.primary; implicitWidth: 18; implicitHeight: 18 }
+                Text { Layout.fillWidth: true; textFormat: Text.PlainText; text: attachment.modelData.name; elide: Text.ElideRight; font: Theme.bodyMedium; color: Theme.onSurface }
+                Text { textFormat: Text.PlainText; text: attachment.modelData.size; font: Theme.bodySmall; color: Theme.onSurfaceVariant }
                 WorkspaceIconButton {
                     objectName: "templates-attachment-remove-" + attachment.modelData.id
                     iconName: "close"
                     tooltip: "Remove from template"
-                    onClicked: panel.removeItem(attachment.modelData.id)
+                    onClicked: panel.removeItem(attachment.modelData.id) // qmllint disable unqualified
                 }
             }
         }

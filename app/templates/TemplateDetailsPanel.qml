@@ -3,9 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // "Template details" beside the inspector's tabs: the template's facts, then creating a Job
 // with it, duplicating it and deleting it.
 Item {
@@ -21,14 +18,14 @@ Item {
         property string value
         spacing: 2
         width: parent ? parent.width : 0
-        Text { textFormat: Text.PlainText; text: parent.caption; font: panel.theme.labelSmall; color: panel.theme.onSurfaceVariant }
+        Text { textFormat: Text.PlainText; text: parent.caption; font: Theme.labelSmall; color: Theme.onSurfaceVariant }
         Text {
             textFormat: Text.PlainText
             width: parent.width
             text: parent.value
             wrapMode: Text.Wrap
-            font: panel.theme.bodyMedium
-            color: panel.theme.onSurface
+            font: Theme.bodyMedium
+            color: Theme.onSurface
         }
     }
 

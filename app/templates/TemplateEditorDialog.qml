@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The template designer: the one dialog in which a form template is created or changed. It
 // saves its working copy a short while after every change; Close, Done and Escape flush
@@ -47,7 +47,6 @@ WorkspaceDialog {
         function onClosed() { editor.finish() }
     }
     onOpened: nameField.forceActiveFocus()
-
 
     Component { id: leaveDialog; LeaveUnsavedEditorDialog {} }
 
@@ -116,7 +115,7 @@ WorkspaceDialog {
                         width: modeLabel.implicitWidth + 28
                         height: 36
                         radius: 6
-                        color: editor.mode === modelData.mode ? Theme.secondaryContainer : "transparent"
+                        color: editor.mode === modelData.mode ? Theme.secondaryContainer : "transparent" // qmllint disable unqualified
                         border.width: 1
                         border.color: Theme.outlineVariant
                         Text {
@@ -125,9 +124,9 @@ WorkspaceDialog {
                             textFormat: Text.PlainText
                             text: modeChoice.modelData.label
                             font: Theme.labelLarge
-                            color: editor.mode === modeChoice.modelData.mode ? Theme.onSecondaryContainer : Theme.onSurface
+                            color: editor.mode === modeChoice.modelData.mode ? Theme.onSecondaryContainer : Theme.onSurface // qmllint disable unqualified
                         }
-                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.mode = modeChoice.modelData.mode }
+                        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: editor.mode = modeChoice.modelData.mode } // qmllint disable unqualified
                     }
                 }
             }
@@ -148,7 +147,7 @@ WorkspaceDialog {
                         delegate: MenuItem {
                             required property var modelData
                             text: modelData.name
-                            onTriggered: editor.startFrom(modelData.id)
+                            onTriggered: editor.startFrom(modelData.id) // qmllint disable unqualified
                         }
                     }
                 }
@@ -229,8 +228,8 @@ WorkspaceDialog {
                     Repeater {
                         model: editor.sections
                         delegate: TemplateSectionEditor {
-                            width: buildForm.width
-                            editor: dialog.workingCopy
+                            width: buildForm.width // qmllint disable unqualified
+                            editor: dialog.workingCopy // qmllint disable unqualified
                         }
                     }
                 }
@@ -240,9 +239,9 @@ WorkspaceDialog {
                 active: editor.mode === "preview"
                 sourceComponent: TemplateLivePreview {
                     objectName: "templateEditorPreview"
-                    name: nameField.text
-                    description: descriptionField.text
-                    sectionsJson: editor.sectionsJson
+                    name: nameField.text // qmllint disable unqualified
+                    description: descriptionField.text // qmllint disable unqualified
+                    sectionsJson: editor.sectionsJson // qmllint disable unqualified
                 }
             }
         }

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // One question of the template designer: its label, type and required flag, the options of
 // a dropdown, the layout of a table, and a group of follow-up questions for each answer that
@@ -91,7 +91,7 @@ Rectangle {
         Loader {
             width: parent.width
             active: fieldEditor.row !== null && fieldEditor.row.type === "table"
-            sourceComponent: TemplateTableEditor { row: fieldEditor.row }
+            sourceComponent: TemplateTableEditor { row: fieldEditor.row } // qmllint disable unqualified
         }
 
         Repeater {
@@ -103,7 +103,7 @@ Rectangle {
                 required property string countText
                 property bool open: true
                 objectName: "templateBranch-" + answer
-                width: body.width
+                width: body.width // qmllint disable unqualified
                 height: branchColumn.implicitHeight + 16
                 radius: 8
                 color: Theme.surfaceContainerLow
@@ -147,10 +147,10 @@ Rectangle {
                         width: parent.width
                         spacing: 8
                         Repeater {
-                            model: fieldEditor.editor.fieldRows(branch.listKey)
+                            model: fieldEditor.editor.fieldRows(branch.listKey) // qmllint disable unqualified
                             delegate: TemplateFieldRow {
-                                width: branchColumn.width
-                                editor: fieldEditor.editor
+                                width: branchColumn.width // qmllint disable unqualified
+                                editor: fieldEditor.editor // qmllint disable unqualified
                                 followUp: true
                             }
                         }
@@ -172,7 +172,7 @@ Rectangle {
                                         required property var modelData
                                         objectName: "templateAddFollowUp-" + modelData.type
                                         text: modelData.label
-                                        onTriggered: fieldEditor.editor.addFollowUp(fieldEditor.key, branch.answer, modelData.type)
+                                        onTriggered: fieldEditor.editor.addFollowUp(fieldEditor.key, branch.answer, modelData.type) // qmllint disable unqualified
                                     }
                                 }
                             }

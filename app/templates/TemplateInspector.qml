@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The selected template on the Templates page: its header, the tabs Overview, Fields,
 // Preview and Activity, and beside the first, second and fourth the details panel with the
@@ -96,21 +96,21 @@ Item {
                         anchors.centerIn: parent
                         textFormat: Text.PlainText
                         text: tabItem.modelData
-                        font: inspector.theme.labelLarge
-                        color: inspector.tab === tabItem.index ? inspector.theme.primary : inspector.theme.onSurfaceVariant
+                        font: Theme.labelLarge
+                        color: inspector.tab === tabItem.index ? Theme.primary : Theme.onSurfaceVariant // qmllint disable unqualified
                     }
                     Rectangle {
-                        visible: inspector.tab === tabItem.index
+                        visible: inspector.tab === tabItem.index // qmllint disable unqualified
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 2
                         radius: 1
-                        color: inspector.theme.primary
+                        color: Theme.primary
                     }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: inspector.screenState.inspectorTab = tabItem.index
+                        onClicked: inspector.screenState.inspectorTab = tabItem.index // qmllint disable unqualified
                     }
                 }
             }
@@ -127,9 +127,9 @@ Item {
                 active: inspector.tab === 2
                 sourceComponent: TemplateLivePreview {
                     objectName: "templates-preview"
-                    name: inspector.facts.name || ""
-                    description: inspector.facts.rawDescription || ""
-                    sectionsJson: inspector.facts.sectionsJson || "[]"
+                    name: inspector.facts.name || "" // qmllint disable unqualified
+                    description: inspector.facts.rawDescription || "" // qmllint disable unqualified
+                    sectionsJson: inspector.facts.sectionsJson || "[]" // qmllint disable unqualified
                 }
             }
 
@@ -183,14 +183,14 @@ Item {
 
     component Caption: Text {
         textFormat: Text.PlainText
-        font: inspector.theme.labelLarge
-        color: inspector.theme.onSurface
+        font: Theme.labelLarge
+        color: Theme.onSurface
     }
     component Muted: Text {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font: inspector.theme.bodyMedium
-        color: inspector.theme.onSurfaceVariant
+        font: Theme.bodyMedium
+        color: Theme.onSurfaceVariant
     }
 
     Component {
@@ -201,34 +201,34 @@ Item {
             Muted {
                 objectName: "templates-overview-description"
                 width: parent.width
-                text: inspector.facts.description || ""
-                color: inspector.facts.hasDescription ? inspector.theme.onSurface : inspector.theme.onSurfaceVariant
+                text: inspector.facts.description || "" // qmllint disable unqualified
+                color: inspector.facts.hasDescription ? Theme.onSurface : Theme.onSurfaceVariant // qmllint disable unqualified
             }
             Caption { text: "Sections & fields" }
-            Muted { objectName: "templates-overview-counter"; width: parent.width; text: inspector.facts.sectionsLine || "" }
+            Muted { objectName: "templates-overview-counter"; width: parent.width; text: inspector.facts.sectionsLine || "" } // qmllint disable unqualified
             Rectangle {
                 width: parent.width
                 height: sectionList.implicitHeight
                 radius: 8
                 color: "transparent"
                 border.width: 1
-                border.color: inspector.theme.outlineVariant
+                border.color: Theme.outlineVariant
                 Column {
                     id: sectionList
                     width: parent.width
                     Repeater {
-                        model: inspector.facts.sections || []
+                        model: inspector.facts.sections || [] // qmllint disable unqualified
                         delegate: Item {
                             id: sectionRow
                             required property var modelData
                             required property int index
-                            width: sectionList.width
+                            width: sectionList.width // qmllint disable unqualified
                             height: 42
                             Rectangle {
                                 visible: sectionRow.index > 0
                                 width: parent.width
                                 height: 1
-                                color: inspector.theme.outlineVariant
+                                color: Theme.outlineVariant
                             }
                             Text {
                                 anchors.left: parent.left
@@ -238,8 +238,8 @@ Item {
                                 textFormat: Text.PlainText
                                 text: sectionRow.modelData.title
                                 elide: Text.ElideRight
-                                font: inspector.theme.bodyMedium
-                                color: inspector.theme.onSurface
+                                font: Theme.bodyMedium
+                                color: Theme.onSurface
                             }
                             Text {
                                 id: sectionCount
@@ -248,13 +248,13 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 textFormat: Text.PlainText
                                 text: sectionRow.modelData.countText
-                                font: inspector.theme.bodySmall
-                                color: inspector.theme.onSurfaceVariant
+                                font: Theme.bodySmall
+                                color: Theme.onSurfaceVariant
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: inspector.screenState.inspectorTab = 1
+                                onClicked: inspector.screenState.inspectorTab = 1 // qmllint disable unqualified
                             }
                         }
                     }
@@ -272,16 +272,16 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     spacing: 6
                     Caption { text: "Usage" }
-                    Muted { objectName: "templates-usage-used"; text: inspector.facts.usedIn || "" }
-                    Muted { text: inspector.facts.reusableSections || "" }
-                    Muted { text: inspector.facts.updated || "" }
+                    Muted { objectName: "templates-usage-used"; text: inspector.facts.usedIn || "" } // qmllint disable unqualified
+                    Muted { text: inspector.facts.reusableSections || "" } // qmllint disable unqualified
+                    Muted { text: inspector.facts.updated || "" } // qmllint disable unqualified
                 }
                 TemplateAttachmentPanel {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 2
                     Layout.alignment: Qt.AlignTop
-                    attachments: inspector.facts.attachments || []
-                    onAdd: inspector.screenState.addAttachments(inspector.facts.id, inspector)
+                    attachments: inspector.facts.attachments || [] // qmllint disable unqualified
+                    onAdd: inspector.screenState.addAttachments(inspector.facts.id, inspector) // qmllint disable unqualified
                     onOpenItem: (itemId) => inspector.screenState.openAttachment(itemId)
                     onRemoveItem: (itemId) => inspector.screenState.removeAttachment(inspector.facts.id, itemId)
                 }
@@ -294,7 +294,7 @@ Item {
         Column {
             spacing: 12
             Repeater {
-                model: inspector.facts.fieldGroups || []
+                model: inspector.facts.fieldGroups || [] // qmllint disable unqualified
                 delegate: Rectangle {
                     id: group
                     required property var modelData
@@ -304,7 +304,7 @@ Item {
                     radius: 8
                     color: "transparent"
                     border.width: 1
-                    border.color: inspector.theme.outlineVariant
+                    border.color: Theme.outlineVariant
                     Column {
                         id: groupColumn
                         x: 12
@@ -317,7 +317,7 @@ Item {
                                 name: "expand_more"
                                 implicitWidth: 18
                                 implicitHeight: 18
-                                color: inspector.theme.onSurfaceVariant
+                                color: Theme.onSurfaceVariant
                                 rotation: group.open ? 0 : -90
                             }
                             Caption { Layout.fillWidth: true; text: group.modelData.title; elide: Text.ElideRight }
@@ -329,23 +329,23 @@ Item {
                             delegate: RowLayout {
                                 id: fieldRow
                                 required property var modelData
-                                width: groupColumn.width
+                                width: groupColumn.width // qmllint disable unqualified
                                 spacing: 10
                                 Text {
                                     Layout.fillWidth: true
                                     textFormat: Text.PlainText
                                     text: fieldRow.modelData.label
                                     elide: Text.ElideRight
-                                    font: inspector.theme.bodyMedium
-                                    color: inspector.theme.onSurface
+                                    font: Theme.bodyMedium
+                                    color: Theme.onSurface
                                 }
                                 Muted { text: fieldRow.modelData.type }
                                 Text {
                                     visible: fieldRow.modelData.required
                                     textFormat: Text.PlainText
                                     text: "Required"
-                                    font: inspector.theme.labelSmall
-                                    color: inspector.theme.primary
+                                    font: Theme.labelSmall
+                                    color: Theme.primary
                                 }
                             }
                         }
@@ -360,7 +360,7 @@ Item {
         Column {
             spacing: 10
             EmptyState {
-                visible: (inspector.facts.jobs || []).length === 0
+                visible: (inspector.facts.jobs || []).length === 0 // qmllint disable unqualified
                 width: parent.width
                 height: 220
                 icon: "jobs"
@@ -368,22 +368,22 @@ Item {
                 text: "No Jobs have used this template yet."
             }
             RowLayout {
-                visible: (inspector.facts.jobs || []).length > 0
+                visible: (inspector.facts.jobs || []).length > 0 // qmllint disable unqualified
                 width: parent.width
                 Caption { Layout.fillWidth: true; text: "Jobs using this template" }
-                WorkspaceButton { text: "Open Jobs"; variant: "text"; onClicked: inspector.openJobsRequested() }
+                WorkspaceButton { text: "Open Jobs"; variant: "text"; onClicked: inspector.openJobsRequested() } // qmllint disable unqualified
             }
             Repeater {
-                model: inspector.facts.jobs || []
+                model: inspector.facts.jobs || [] // qmllint disable unqualified
                 delegate: Rectangle {
                     id: jobRow
                     required property var modelData
                     width: parent.width
                     height: 48
                     radius: 8
-                    color: jobMouse.containsMouse ? inspector.theme.hoverOverlay : "transparent"
+                    color: jobMouse.containsMouse ? Theme.hoverOverlay : "transparent"
                     border.width: 1
-                    border.color: inspector.theme.outlineVariant
+                    border.color: Theme.outlineVariant
                     Text {
                         anchors.left: parent.left
                         anchors.leftMargin: 12
@@ -392,8 +392,8 @@ Item {
                         textFormat: Text.PlainText
                         text: jobRow.modelData.title
                         elide: Text.ElideRight
-                        font: inspector.theme.bodyMedium
-                        color: inspector.theme.onSurface
+                        font: Theme.bodyMedium
+                        color: Theme.onSurface
                     }
                     Muted {
                         id: due
@@ -407,7 +407,7 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: inspector.openJobRequested(jobRow.modelData.id)
+                        onClicked: inspector.openJobRequested(jobRow.modelData.id) // qmllint disable unqualified
                     }
                 }
             }

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // A template's form tried out as a job would show it, with the job form's own question
 // inputs. Answers typed here live only in this view and are never saved.
@@ -26,8 +26,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: holder && holder.field ? holder.field.label : ""
-            font: preview.theme.bodyMedium
-            color: preview.theme.onSurface
+            font: Theme.bodyMedium
+            color: Theme.onSurface
         }
     }
 
@@ -114,13 +114,13 @@ Item {
                     required property string recordId
                     required property string title
                     required property bool noFields
-                    width: sectionList.width - 10
+                    width: sectionList.width - 10 // qmllint disable unqualified
                     height: cardColumn.implicitHeight + 28
                     radius: 12
                     // The job form's inputs are filled with the low container colour.
-                    color: preview.theme.surface
+                    color: Theme.surface
                     border.width: 1
-                    border.color: preview.theme.outlineVariant
+                    border.color: Theme.outlineVariant
                     Column {
                         id: cardColumn
                         x: 14
@@ -132,27 +132,27 @@ Item {
                             textFormat: Text.PlainText
                             text: card.title
                             wrapMode: Text.Wrap
-                            font: preview.theme.titleSmall
-                            color: preview.theme.onSurface
+                            font: Theme.titleSmall
+                            color: Theme.onSurface
                         }
                         Text {
                             visible: card.noFields
                             textFormat: Text.PlainText
                             text: "No fields in this section."
-                            font: preview.theme.bodySmall
-                            color: preview.theme.onSurfaceVariant
+                            font: Theme.bodySmall
+                            color: Theme.onSurfaceVariant
                         }
                         Repeater {
-                            model: answers.fieldRows(card.recordId)
+                            model: answers.fieldRows(card.recordId) // qmllint disable unqualified
                             delegate: Loader {
                                 id: question
                                 required property string recordId
                                 required property var field
                                 required property string answerKey
                                 required property var value
-                                width: cardColumn.width
+                                width: cardColumn.width // qmllint disable unqualified
                                 Component.onCompleted: {
-                                    if (preview.inputSource === "") sourceComponent = plainQuestion
+                                    if (preview.inputSource === "") sourceComponent = plainQuestion // qmllint disable unqualified
                                     else setSource(preview.inputSource, { field: question.field, answerKey: question.answerKey,
                                                                           value: question.value, readOnly: false })
                                 }
@@ -162,7 +162,7 @@ Item {
                                     target: question.item
                                     ignoreUnknownSignals: true
                                     function onChanged(value) {
-                                        answers.setAnswer(card.recordId, question.field.id, value)
+                                        answers.setAnswer(card.recordId, question.field.id, value) // qmllint disable unqualified
                                     }
                                 }
                             }

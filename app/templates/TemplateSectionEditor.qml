@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // One section of the template designer: its number, title, order and numbering, its fields
 // and the "Add field" menu. It holds nothing of its own: every change goes to the editor.
@@ -100,8 +100,8 @@ Rectangle {
         Repeater {
             model: section.editor.fieldRows(section.recordId)
             delegate: TemplateFieldRow {
-                width: body.width
-                editor: section.editor
+                width: body.width // qmllint disable unqualified
+                editor: section.editor // qmllint disable unqualified
             }
         }
 
@@ -124,7 +124,7 @@ Rectangle {
                         required property var modelData
                         objectName: "templateAddField-" + modelData.type
                         text: modelData.label
-                        onTriggered: section.editor.addField(section.recordId, modelData.type)
+                        onTriggered: section.editor.addField(section.recordId, modelData.type) // qmllint disable unqualified
                     }
                 }
             }

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The layout of a table question: its headings, edited in place, and the number of sample
 // rows, up to 12 columns and 20 rows.
@@ -48,7 +48,7 @@ Column {
                         color: Theme.surfaceContainer
                         border.width: 1
                         border.color: Theme.outlineVariant
-                        Component.onCompleted: headingField.text = table.headings[index]
+                        Component.onCompleted: headingField.text = table.headings[index] // qmllint disable unqualified
                         RowLayout {
                             anchors.fill: parent
                             anchors.margins: 4
@@ -62,7 +62,7 @@ Column {
                                 color: Theme.onSurface
                                 font: Theme.labelLarge
                                 background: Item {}
-                                onTextEdited: table.editor.setTableHeading(table.row.fieldKey, heading.index, text)
+                                onTextEdited: table.editor.setTableHeading(table.row.fieldKey, heading.index, text) // qmllint disable unqualified
                             }
                             WorkspaceIconButton {
                                 implicitWidth: 30
@@ -70,8 +70,8 @@ Column {
                                 iconSize: 14
                                 iconName: "close"
                                 tooltip: "Remove column " + (heading.index + 1)
-                                enabled: table.columnCount > 1
-                                onClicked: table.editor.removeTableHeading(table.row.fieldKey, heading.index)
+                                enabled: table.columnCount > 1 // qmllint disable unqualified
+                                onClicked: table.editor.removeTableHeading(table.row.fieldKey, heading.index) // qmllint disable unqualified
                             }
                         }
                     }
@@ -83,7 +83,7 @@ Column {
                     id: sampleRow
                     required property int index
                     Repeater {
-                        model: table.columnCount
+                        model: table.columnCount // qmllint disable unqualified
                         delegate: Rectangle {
                             id: cell
                             required property int index
@@ -97,7 +97,7 @@ Column {
                                 x: 10
                                 visible: cell.index === 0
                                 textFormat: Text.PlainText
-                                text: "Row " + (sampleRow.index + 1)
+                                text: "Row " + (sampleRow.index + 1) // qmllint disable unqualified
                                 font: Theme.bodySmall
                                 color: Theme.onSurfaceVariant
                             }

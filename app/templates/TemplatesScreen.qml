@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines marked for the linter read this file's ids from inside a delegate or an inline
+// component; the linter of Qt 6.4 does not follow ids into either.
 
 // The Templates page: the directory of templates by category with its search and favourites
 // filter on the left, the selected template's inspector on the right (below on narrow
@@ -104,7 +104,33 @@ Item {
                         Accessible.name: "Search templates"
                         onTextEdited: page.query = text
                     }
-                    FavouritesChip {}
+                    Rectangle {
+                        objectName: "templates-favourites"
+                        implicitWidth: chipText.implicitWidth + 26
+                        implicitHeight: 36
+                        radius: 18
+                        color: page.favouritesOnly ? Theme.secondaryContainer : "transparent"
+                        border.width: 1
+                        // Through a colour of its own, which tells of a change only when there is one: the
+                        // border repaints on every setting, and the page's state tells of many other changes.
+                        readonly property color edge: page.favouritesOnly ? Theme.secondaryContainer : Theme.outlineVariant
+                        border.color: edge
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: "Favourites"
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: (page.favouritesOnly ? "★ " : "☆ ") + "Favourites"
+                            font: Theme.labelLarge
+                            color: page.favouritesOnly ? Theme.onSecondaryContainer : Theme.onSurface
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: page.favouritesOnly = !page.favouritesOnly
+                        }
+                    }
                 }
                 Item {
                     Layout.fillWidth: true
@@ -138,7 +164,7 @@ Item {
                             required property bool selected
                             required property bool favourite
                             required property string templateId
-                            width: directoryList.width
+                            width: directoryList.width // qmllint disable unqualified
                             height: kind === "heading" ? 38 : 44
                             Item {
                                 visible: row.kind === "heading"
@@ -147,7 +173,7 @@ Item {
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: 6
-                                    color: headingMouse.containsMouse ? screen.theme.hoverOverlay : "transparent"
+                                    color: headingMouse.containsMouse ? Theme.hoverOverlay : "transparent"
                                 }
                                 RowLayout {
                                     anchors.fill: parent
@@ -156,7 +182,7 @@ Item {
                                     spacing: 6
                                     WorkspaceIcon {
                                         name: "expand_more"
-                                        color: screen.theme.onSurfaceVariant
+                                        color: Theme.onSurfaceVariant
                                         implicitWidth: 18
                                         implicitHeight: 18
                                         rotation: row.collapsed ? -90 : 0
@@ -170,15 +196,15 @@ Item {
                                         textFormat: Text.PlainText
                                         text: row.title
                                         elide: Text.ElideRight
-                                        font: screen.theme.labelLarge
-                                        color: screen.theme.onSurface
+                                        font: Theme.labelLarge
+                                        color: Theme.onSurface
                                     }
                                     Text {
                                         objectName: "templates-heading-count-" + row.title
                                         textFormat: Text.PlainText
                                         text: row.count
-                                        font: screen.theme.labelMedium
-                                        color: screen.theme.onSurfaceVariant
+                                        font: Theme.labelMedium
+                                        color: Theme.onSurfaceVariant
                                     }
                                 }
                                 MouseArea {
@@ -186,7 +212,7 @@ Item {
                                     anchors.fill: parent
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: page.toggleCategory(row.title)
+                                    onClicked: page.toggleCategory(row.title) // qmllint disable unqualified
                                 }
                             }
                             Item {
@@ -197,14 +223,14 @@ Item {
                                     anchors.fill: parent
                                     anchors.leftMargin: 8
                                     radius: 8
-                                    color: row.selected ? Qt.rgba(screen.theme.primary.r, screen.theme.primary.g, screen.theme.primary.b, 0.12)
-                                                        : (tileMouse.containsMouse ? screen.theme.hoverOverlay : "transparent")
+                                    color: row.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.12)
+                                                        : (tileMouse.containsMouse ? screen.theme.hoverOverlay : "transparent") // qmllint disable unqualified
                                     Rectangle {
                                         visible: row.selected
                                         width: 3
                                         height: parent.height
                                         radius: 1.5
-                                        color: screen.theme.primary
+                                        color: Theme.primary
                                     }
                                 }
                                 MouseArea {
@@ -212,7 +238,7 @@ Item {
                                     anchors.fill: parent
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: page.selectTemplate(row.templateId)
+                                    onClicked: page.selectTemplate(row.templateId) // qmllint disable unqualified
                                 }
                                 RowLayout {
                                     anchors.fill: parent
@@ -221,7 +247,7 @@ Item {
                                     spacing: 10
                                     WorkspaceIcon {
                                         name: "description"
-                                        color: row.selected ? screen.theme.primary : screen.theme.onSurfaceVariant
+                                        color: row.selected ? Theme.primary : Theme.onSurfaceVariant
                                         implicitWidth: 18
                                         implicitHeight: 18
                                     }
@@ -231,8 +257,8 @@ Item {
                                         text: row.title
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
-                                        font: screen.theme.bodyMedium
-                                        color: screen.theme.onSurface
+                                        font: Theme.bodyMedium
+                                        color: Theme.onSurface
                                     }
                                     ToolButton {
                                         id: star
@@ -249,14 +275,14 @@ Item {
                                             text: row.favourite ? "★" : "☆"
                                             horizontalAlignment: Text.AlignHCenter
                                             verticalAlignment: Text.AlignVCenter
-                                            font.pixelSize: screen.theme.cardTitle.pixelSize
-                                            color: row.favourite ? screen.theme.tertiary : screen.theme.onSurfaceVariant
+                                            font.pixelSize: Theme.cardTitle.pixelSize
+                                            color: row.favourite ? Theme.tertiary : Theme.onSurfaceVariant
                                         }
                                         background: Rectangle {
                                             radius: 6
-                                            color: star.hovered ? screen.theme.hoverOverlay : "transparent"
+                                            color: star.hovered ? Theme.hoverOverlay : "transparent"
                                         }
-                                        onClicked: page.toggleFavourite(row.templateId)
+                                        onClicked: page.toggleFavourite(row.templateId) // qmllint disable unqualified
                                     }
                                 }
                             }
@@ -319,36 +345,6 @@ Item {
             }
         }
     }
-
-    component FavouritesChip: Rectangle {
-        objectName: "templates-favourites"
-        implicitWidth: chipText.implicitWidth + 26
-        implicitHeight: 36
-        radius: 18
-        color: page.favouritesOnly ? screen.theme.secondaryContainer : "transparent"
-        border.width: 1
-        // Through a colour of its own, which tells of a change only when there is one: the
-        // border repaints on every setting, and the page's state tells of many other changes.
-        readonly property color edge: page.favouritesOnly ? screen.theme.secondaryContainer : screen.theme.outlineVariant
-        border.color: edge
-        Accessible.role: Accessible.CheckBox
-        Accessible.name: "Favourites"
-        Text {
-            id: chipText
-            anchors.centerIn: parent
-            textFormat: Text.PlainText
-            text: (page.favouritesOnly ? "★ " : "☆ ") + "Favourites"
-            font: screen.theme.labelLarge
-            color: page.favouritesOnly ? screen.theme.onSecondaryContainer : screen.theme.onSurface
-        }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: page.favouritesOnly = !page.favouritesOnly
-        }
-    }
-
-
 
     Component {
         id: categoryDialog

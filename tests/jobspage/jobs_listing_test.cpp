@@ -171,7 +171,7 @@ TEST(JobsListing, ASelectionOrARebuildListsAgainOnlyWhenTheJobsChanged) {
     EXPECT_FALSE(page.listing());
     page.rebuild();
     EXPECT_FALSE(page.listing()) << "the save was mended in place";
-    EXPECT_EQ(page.inspector().value(QStringLiteral("title")).toString(), renamed.title);
+    EXPECT_EQ(page.inspector()->title(), renamed.title);
 
     QList<JobItem> unannounced = state.jobs();
     unannounced.removeAt(7);

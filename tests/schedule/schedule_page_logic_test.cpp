@@ -181,10 +181,10 @@ TEST_F(SchedulePage, NewTypesAndTeamsShowUntilUntickedAndUntickedOnesStayHidden)
     teams << joined;
     StateSeed::load(state, {{"teams", seedRecords(teams)}});
     EXPECT_EQ(weekIds(), "meet focus plan gone");
-    bool joinedTicked = false;
-    for (const QVariant& check : page->teamChecks())
-        if (check.toMap().value("id") == "team-gone") joinedTicked = check.toMap().value("ticked").toBool();
-    EXPECT_TRUE(joinedTicked);
+    const RowModel* checks = page->teamChecks();
+    const int joinedRow = checks->indexOf("team-gone");
+    ASSERT_GE(joinedRow, 0);
+    EXPECT_TRUE(checks->value(joinedRow, RowModel::FirstRole + 1).toBool());
 }
 
 TEST_F(SchedulePage, ChoosingADaySelectsItsFirstVisibleSession) {
@@ -198,13 +198,13 @@ TEST_F(SchedulePage, ChoosingADaySelectsItsFirstVisibleSession) {
     EXPECT_EQ(page->selectedSession()->id, "meet");
     page->chooseSession("plan");
     EXPECT_EQ(page->selectedSession()->id, "plan");
-    EXPECT_EQ(page->details().value("repeat").toString(), "Does not repeat");
-    EXPECT_EQ(page->details().value("calendar").toString(), "Personal calendar");
+    EXPECT_EQ(page->details()->repeat(), "Does not repeat");
+    EXPECT_EQ(page->details()->calendar(), "Personal calendar");
 }
 
 TEST_F(SchedulePage, TeamEntriesAreChangedOnlyThroughTheTeamByItsManagers) {
     page->chooseSession("team");
-    EXPECT_FALSE(page->details().value("canChange").toBool());
+    EXPECT_FALSE(page->details()->canChange());
     const auto before = state.sessions().size();
     page->duplicateSelected();
     page->deleteSession("team");
@@ -214,7 +214,7 @@ TEST_F(SchedulePage, TeamEntriesAreChangedOnlyThroughTheTeamByItsManagers) {
     StateSeed::setProfile(state, "Owner", "owner@example.com");
     page->rebuild();
     page->chooseSession("team");
-    EXPECT_TRUE(page->details().value("canChange").toBool());
+    EXPECT_TRUE(page->details()->canChange());
     QSignalSpy messages(page.get(), &ScheduleScreenState::message);
     page->deleteSession("team");
     ASSERT_TRUE(!messages.isEmpty() || messages.wait(1000));
