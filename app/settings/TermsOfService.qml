@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The Terms of Service: a heading with the effective date, an introduction and the fourteen
 // numbered articles, whose titles and bodies can be selected and copied.
 Column {
@@ -53,9 +50,11 @@ Column {
         model: terms.settings.terms()
         delegate: Column {
             id: article
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property TermsOfService outerTerms: terms // qmllint disable unqualified
             required property var modelData
             objectName: "settings-terms-article-" + modelData.number
-            width: terms.width
+            width: article.outerTerms.width
             Item {
                 width: parent.width
                 height: articleRow.height + 36
