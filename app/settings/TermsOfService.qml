@@ -47,13 +47,16 @@ Column {
     }
     Item { width: 1; height: 8 }
     Repeater {
-        model: terms.settings.terms()
+        model: terms.settings.termsArticles
         delegate: Column {
             id: article
             // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
             readonly property TermsOfService outerTerms: terms // qmllint disable unqualified
-            required property var modelData
-            objectName: "settings-terms-article-" + modelData.number
+            required property string number
+            required property string title
+            required property string body
+            required property bool last
+            objectName: "settings-terms-article-" + article.number
             width: article.outerTerms.width
             Item {
                 width: parent.width
@@ -64,7 +67,7 @@ Column {
                     width: parent.width
                     Text {
                         width: 30
-                        text: article.modelData.number
+                        text: article.number
                         color: Theme.primary
                         font.pointSize: 12 * 0.75 * Theme.textScale
                         font.bold: true
@@ -74,13 +77,13 @@ Column {
                         width: parent.width - 30
                         spacing: 7
                         TextEdit {
-                            objectName: "settings-terms-title-" + article.modelData.number
+                            objectName: "settings-terms-title-" + article.number
                             width: parent.width
                             readOnly: true
                             selectByMouse: true
                             wrapMode: Text.Wrap
                             textFormat: TextEdit.PlainText
-                            text: article.modelData.title
+                            text: article.title
                             color: Theme.onSurface
                             selectionColor: Theme.primary
                             selectedTextColor: Theme.onPrimary
@@ -88,13 +91,13 @@ Column {
                             font.bold: true
                         }
                         TextEdit {
-                            objectName: "settings-terms-body-" + article.modelData.number
+                            objectName: "settings-terms-body-" + article.number
                             width: parent.width
                             readOnly: true
                             selectByMouse: true
                             wrapMode: Text.Wrap
                             textFormat: TextEdit.PlainText
-                            text: article.modelData.body
+                            text: article.body
                             color: Theme.onSurface
                             selectionColor: Theme.primary
                             selectedTextColor: Theme.onPrimary
@@ -104,8 +107,8 @@ Column {
                 }
             }
             Rectangle {
-                objectName: "settings-terms-divider-" + article.modelData.number
-                visible: !article.modelData.last
+                objectName: "settings-terms-divider-" + article.number
+                visible: !article.last
                 width: parent.width
                 height: 1
                 color: Theme.outlineVariant
