@@ -5,8 +5,8 @@ import Brelt
 // A suggested request of the context panel: the whole outlined row is the button.
 Rectangle {
     id: action
-    property string label: ""
-    property string icon: "add"
+    required property string label
+    required property string icon
     signal triggered()
     implicitHeight: 44
     radius: 10

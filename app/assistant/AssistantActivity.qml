@@ -3,9 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The Activity tab: the turn under way, a change that waits for a yes or no, and every change
 // this conversation made with the records it touched.
 ListView {
@@ -23,7 +20,10 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
 
     header: Column {
-        width: activity.width - activity.leftMargin - activity.rightMargin
+        id: headerItem
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property AssistantActivity outerActivity: activity // qmllint disable unqualified
+        width: headerItem.outerActivity.width - headerItem.outerActivity.leftMargin - headerItem.outerActivity.rightMargin
         spacing: 12
         bottomPadding: 4
 
@@ -42,7 +42,7 @@ ListView {
 
         Column {
             objectName: "assistant-activity-thinking"
-            visible: activity.page.busy
+            visible: headerItem.outerActivity.page.busy
             width: parent.width
             spacing: 12
             Row {
@@ -50,7 +50,7 @@ ListView {
                 BusyIndicator {
                     width: 22
                     height: 22
-                    running: activity.page.busy && activity.visible
+                    running: headerItem.outerActivity.page.busy && headerItem.outerActivity.visible
                 }
                 Column {
                     WorkspaceText {
@@ -69,16 +69,16 @@ ListView {
             }
             AssistantProgress {
                 width: parent.width
-                stages: activity.page.progressStages
-                current: activity.page.progressIndex
-                reduceMotion: activity.page.reduceMotion
+                stages: headerItem.outerActivity.page.progressStages
+                current: headerItem.outerActivity.page.progressIndex
+                reduceMotion: headerItem.outerActivity.page.reduceMotion
             }
             WorkspaceDivider { width: parent.width; height: 1 }
         }
 
         Column {
             objectName: "assistant-activity-waiting"
-            visible: activity.page.actionPending && !activity.page.busy
+            visible: headerItem.outerActivity.page.actionPending && !headerItem.outerActivity.page.busy
             width: parent.width
             spacing: 12
             WorkspaceText {
@@ -93,7 +93,7 @@ ListView {
                 selectByMouse: true
                 textFormat: TextEdit.RichText
                 wrapMode: TextEdit.Wrap
-                text: activity.page.waitingHtml
+                text: headerItem.outerActivity.page.waitingHtml
                 color: Theme.onSurface
                 selectionColor: Theme.primaryContainer
                 selectedTextColor: Theme.onPrimaryContainer
@@ -105,13 +105,13 @@ ListView {
                 WorkspaceButton {
                     objectName: "assistant-confirm-action"
                     text: "Confirm action"
-                    onClicked: activity.page.answerPending(true)
+                    onClicked: headerItem.outerActivity.page.answerPending(true)
                 }
                 WorkspaceButton {
                     objectName: "assistant-cancel-action"
                     variant: "outlined"
                     text: "Cancel action"
-                    onClicked: activity.page.answerPending(false)
+                    onClicked: headerItem.outerActivity.page.answerPending(false)
                 }
             }
             WorkspaceDivider { width: parent.width; height: 1 }
@@ -124,7 +124,7 @@ ListView {
         }
         ContactNothing {
             objectName: "assistant-completed-empty"
-            visible: activity.page.completedEmpty
+            visible: headerItem.outerActivity.page.completedEmpty
             width: parent.width
             text: "No completed changes yet. Changes will appear here after an action succeeds."
         }
@@ -132,13 +132,15 @@ ListView {
 
     delegate: Rectangle {
         id: item
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property AssistantActivity outerActivity: activity // qmllint disable unqualified
         required property string recordId
         required property string title
         required property string when
         required property string detail
         required property var records
         objectName: "assistant-completed-" + recordId
-        width: activity.width - activity.leftMargin - activity.rightMargin
+        width: item.outerActivity.width - item.outerActivity.leftMargin - item.outerActivity.rightMargin
         height: itemColumn.implicitHeight + 28
         radius: 12
         color: Theme.surface
@@ -180,10 +182,14 @@ ListView {
                 model: item.records
                 RowLayout {
                     id: record
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantActivity outerActivity: activity // qmllint disable unqualified
+                    readonly property string outerRecordId: item.recordId // qmllint disable unqualified
+                    readonly property Column outerItemColumn: itemColumn // qmllint disable unqualified
                     required property int index
                     required property var modelData
-                    objectName: "assistant-record-" + item.recordId + "-" + index
-                    width: itemColumn.width
+                    objectName: "assistant-record-" + record.outerRecordId + "-" + index
+                    width: record.outerItemColumn.width
                     spacing: 10
                     WorkspaceIcon {
                         // A layout sizes its items by their Layout sizes, not their width.
@@ -195,7 +201,7 @@ ListView {
                     Column {
                         Layout.fillWidth: true
                         WorkspaceText {
-                            objectName: "assistant-record-title-" + item.recordId + "-" + record.index
+                            objectName: "assistant-record-title-" + record.outerRecordId + "-" + record.index
                             width: parent.width
                             text: record.modelData.title
                             elide: Text.ElideRight
@@ -204,7 +210,7 @@ ListView {
                             color: Theme.onSurface
                         }
                         WorkspaceText {
-                            objectName: "assistant-record-subtitle-" + item.recordId + "-" + record.index
+                            objectName: "assistant-record-subtitle-" + record.outerRecordId + "-" + record.index
                             text: record.modelData.subtitle
                             font: Theme.labelSmall
                             color: Theme.onSurfaceVariant
@@ -219,11 +225,11 @@ ListView {
                         color: Theme.onSurfaceVariant
                     }
                     WorkspaceButton {
-                        objectName: "assistant-record-open-" + item.recordId + "-" + record.index
+                        objectName: "assistant-record-open-" + record.outerRecordId + "-" + record.index
                         visible: !record.modelData.deleted
                         variant: "text"
                         text: "Open record"
-                        onClicked: activity.page.openActivityRecord(record.modelData.kind, record.modelData.id)
+                        onClicked: record.outerActivity.page.openActivityRecord(record.modelData.kind, record.modelData.id)
                     }
                 }
             }

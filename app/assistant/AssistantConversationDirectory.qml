@@ -3,9 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The saved conversations at the left of the Assistant page: a new one, a search and a
 // filter, then today's and earlier ones. A right-click or a long press asks to delete one.
 Rectangle {
@@ -119,12 +116,15 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 delegate: Item {
                     id: line
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantConversationDirectory outerDirectory: directory // qmllint disable unqualified
+                    readonly property ListView outerList: list // qmllint disable unqualified
                     required property string recordId
                     required property string kind
                     required property string title
                     required property string time
                     required property bool selected
-                    width: list.width
+                    width: line.outerList.width
                     height: kind === "label" ? 30 : (kind === "more" ? 40 : 42)
 
                     WorkspaceText {
@@ -145,7 +145,7 @@ Rectangle {
                         visible: line.kind === "more"
                         variant: "text"
                         text: line.title
-                        onClicked: directory.page.toggleShowAllPrevious()
+                        onClicked: line.outerDirectory.page.toggleShowAllPrevious()
                     }
 
                     Rectangle {
@@ -194,10 +194,10 @@ Rectangle {
                             anchors.fill: parent
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
                             onClicked: (mouse) => {
-                                if (mouse.button === Qt.RightButton) directory.deleteRequested(line.recordId)
-                                else directory.page.selectConversation(line.recordId)
+                                if (mouse.button === Qt.RightButton) line.outerDirectory.deleteRequested(line.recordId)
+                                else line.outerDirectory.page.selectConversation(line.recordId)
                             }
-                            onPressAndHold: directory.deleteRequested(line.recordId)
+                            onPressAndHold: line.outerDirectory.deleteRequested(line.recordId)
                         }
                     }
                 }

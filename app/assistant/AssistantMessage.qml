@@ -1,9 +1,6 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its components; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // One row of the conversation: the person's bubble on the right, the assistant's answer on the
 // left (its stages, who answered, the text, the change waiting for a yes, the record it
 // reviewed and the change it made), or the running turn.
@@ -49,18 +46,24 @@ Item {
     Component {
         id: runningForm
         Column {
-            width: Math.min(row.width, 620)
+            id: runningColumn
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantMessage outerRow: row // qmllint disable unqualified
+            width: Math.min(runningColumn.outerRow.width, 620)
             AssistantThinkingIndicator {
-                visible: row.stages.length === 0
+                visible: runningColumn.outerRow.stages.length === 0
             }
             Loader {
-                active: row.stages.length > 0
+                active: runningColumn.outerRow.stages.length > 0
                 visible: active
                 width: parent.width
                 sourceComponent: AssistantProgress {
-                    stages: row.stages
-                    current: row.stageIndex
-                    reduceMotion: row.reduceMotion
+                    id: runningStages
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantMessage outerRow: row // qmllint disable unqualified
+                    stages: runningStages.outerRow.stages
+                    current: runningStages.outerRow.stageIndex
+                    reduceMotion: runningStages.outerRow.reduceMotion
                 }
             }
         }
@@ -70,14 +73,17 @@ Item {
     Component {
         id: bubbleForm
         Item {
-            width: row.width
+            id: bubbleItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantMessage outerRow: row // qmllint disable unqualified
+            width: bubbleItem.outerRow.width
             height: bubble.height
             Rectangle {
                 id: bubble
                 // As wide as its text (or its files) needs, up to 430.
-                readonly property real contentWidth: row.attachments.length > 0
+                readonly property real contentWidth: bubbleItem.outerRow.attachments.length > 0
                                                      ? 402 : Math.max(bubbleText.naturalWidth, bubbleTime.implicitWidth)
-                width: Math.min(430, row.width, Math.ceil(contentWidth) + 29)
+                width: Math.min(430, bubbleItem.outerRow.width, Math.ceil(contentWidth) + 29)
                 height: bubbleColumn.implicitHeight + 24
                 anchors.right: parent.right
                 radius: 16
@@ -90,10 +96,10 @@ Item {
                     spacing: 8
                     Flow {
                         width: parent.width
-                        visible: row.attachments.length > 0
+                        visible: bubbleItem.outerRow.attachments.length > 0
                         spacing: 8
                         Repeater {
-                            model: row.attachments
+                            model: bubbleItem.outerRow.attachments
                             AssistantAttachmentView {
                                 required property var modelData
                                 name: modelData.name
@@ -107,18 +113,18 @@ Item {
                     AssistantRichMessage {
                         id: bubbleText
                         width: parent.width
-                        html: row.html
-                        images: row.images
+                        html: bubbleItem.outerRow.html
+                        images: bubbleItem.outerRow.images
                         fromUser: true
-                        messageId: row.recordId
+                        messageId: bubbleItem.outerRow.recordId
                     }
                     Row {
                         id: bubbleTime
                         anchors.right: parent.right
                         spacing: 4
                         WorkspaceText {
-                            objectName: "assistant-message-time-" + row.recordId
-                            text: row.timeText
+                            objectName: "assistant-message-time-" + bubbleItem.outerRow.recordId
+                            text: bubbleItem.outerRow.timeText
                             font: Theme.labelSmall
                             color: Theme.onSurfaceVariant
                         }
@@ -138,23 +144,29 @@ Item {
     Component {
         id: answerForm
         Column {
-            width: Math.min(row.width, 760)
+            id: answerColumn
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantMessage outerRow: row // qmllint disable unqualified
+            width: Math.min(answerColumn.outerRow.width, 760)
             spacing: 10
             Loader {
-                active: row.stages.length > 0
+                active: answerColumn.outerRow.stages.length > 0
                 visible: active
                 width: parent.width
                 sourceComponent: AssistantProgress {
-                    stages: row.stages
-                    current: row.stageIndex
-                    reduceMotion: row.reduceMotion
+                    id: answerStages
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantMessage outerRow: row // qmllint disable unqualified
+                    stages: answerStages.outerRow.stages
+                    current: answerStages.outerRow.stageIndex
+                    reduceMotion: answerStages.outerRow.reduceMotion
                 }
             }
             WorkspaceText {
-                objectName: "assistant-model-label-" + row.recordId
+                objectName: "assistant-model-label-" + answerColumn.outerRow.recordId
                 wrapMode: Text.NoWrap
-                visible: row.modelLabel !== ""
-                text: row.modelLabel
+                visible: answerColumn.outerRow.modelLabel !== ""
+                text: answerColumn.outerRow.modelLabel
                 font.family: Theme.labelSmall.family
                 font.pixelSize: Math.round(11 * Theme.textScale)
                 font.bold: true
@@ -162,36 +174,42 @@ Item {
             }
             AssistantRichMessage {
                 width: parent.width
-                html: row.html
-                images: row.images
+                html: answerColumn.outerRow.html
+                images: answerColumn.outerRow.images
                 fromUser: false
-                messageId: row.recordId
+                messageId: answerColumn.outerRow.recordId
             }
             Loader {
-                active: row.showConfirm
+                active: answerColumn.outerRow.showConfirm
                 visible: active
                 sourceComponent: Row {
+                    id: confirmButtons
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantMessage outerRow: row // qmllint disable unqualified
                     spacing: 10
                     WorkspaceButton {
                         objectName: "assistant-confirm-changes"
                         text: "Confirm changes"
-                        enabled: row.controlsEnabled
-                        onClicked: row.confirm(true)
+                        enabled: confirmButtons.outerRow.controlsEnabled
+                        onClicked: confirmButtons.outerRow.confirm(true)
                     }
                     WorkspaceButton {
                         objectName: "assistant-cancel-changes"
                         variant: "outlined"
                         text: "Cancel"
-                        enabled: row.controlsEnabled
-                        onClicked: row.confirm(false)
+                        enabled: confirmButtons.outerRow.controlsEnabled
+                        onClicked: confirmButtons.outerRow.confirm(false)
                     }
                 }
             }
             Loader {
-                active: row.hasReview
+                active: answerColumn.outerRow.hasReview
                 visible: active
                 width: parent.width
                 sourceComponent: Column {
+                    id: reviewCards
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantMessage outerRow: row // qmllint disable unqualified
                     spacing: 10
                     WorkspaceText {
                         text: "Here are the details for your review."
@@ -200,19 +218,22 @@ Item {
                     }
                     AssistantReviewCard {
                         width: parent.width
-                        title: row.reviewTitle
-                        icon: row.reviewIcon
-                        fields: row.reviewFields
+                        title: reviewCards.outerRow.reviewTitle
+                        icon: reviewCards.outerRow.reviewIcon
+                        fields: reviewCards.outerRow.reviewFields
                     }
                 }
             }
             Loader {
-                active: row.confirmationTitle !== ""
+                active: answerColumn.outerRow.confirmationTitle !== ""
                 visible: active
                 width: parent.width
                 sourceComponent: AssistantConfirmation {
-                    title: row.confirmationTitle
-                    detail: row.confirmationDetail
+                    id: confirmation
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantMessage outerRow: row // qmllint disable unqualified
+                    title: confirmation.outerRow.confirmationTitle
+                    detail: confirmation.outerRow.confirmationDetail
                 }
             }
         }

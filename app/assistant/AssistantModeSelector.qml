@@ -3,9 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its inline component; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The pair of mode cards, Online AI and the offline assistant: side by side with equal width
 // and height where there is room, stacked otherwise. Choosing the card that is not selected
 // reports its value through `changed`; a disabled selector disables both cards.
@@ -23,16 +20,19 @@ Item {
     implicitHeight: grid.implicitHeight
 
     component ModeCard: Item {
+        readonly property GridLayout outerGrid: grid // qmllint disable unqualified
         id: semantics
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property AssistantModeSelector outerSelector: selector // qmllint disable unqualified
         required property string value
         required property string title
         required property string description
         required property string iconName
-        readonly property bool selected: selector.selectedMode === value
+        readonly property bool selected: semantics.outerSelector.selectedMode === value
         objectName: "assistant-mode-" + value + "-semantics"
         Layout.fillWidth: true
-        Layout.fillHeight: selector.sideBySide
-        Layout.preferredWidth: selector.sideBySide ? selector.cardWidth : grid.width
+        Layout.fillHeight: semantics.outerSelector.sideBySide
+        Layout.preferredWidth: semantics.outerSelector.sideBySide ? semantics.outerSelector.cardWidth : semantics.outerGrid.width
         Layout.minimumHeight: 112
         implicitHeight: Math.max(112, card.implicitHeight)
         Accessible.role: Accessible.RadioButton
@@ -46,13 +46,13 @@ Item {
             id: card
             objectName: "assistant-mode-" + semantics.value
             anchors.fill: parent
-            enabled: selector.enabled
+            enabled: semantics.outerSelector.enabled
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
             padding: 18
             implicitHeight: Math.max(112, implicitContentHeight + topPadding + bottomPadding)
             Accessible.ignored: true
-            onClicked: if (!semantics.selected) selector.changed(semantics.value)
+            onClicked: if (!semantics.selected) semantics.outerSelector.changed(semantics.value)
 
             readonly property color accent: semantics.selected || card.visualFocus ? Theme.primary
                                           : card.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.45)

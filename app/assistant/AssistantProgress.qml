@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The stages of a reply: done ones ticked, the current one spinning, later ones empty and
 // muted. Laid out at its natural width and scaled down to fit a narrower place.
 Item {
@@ -27,10 +24,12 @@ Item {
             model: progress.stages
             Row {
                 id: stage
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property AssistantProgress outerProgress: progress // qmllint disable unqualified
                 required property int index
                 required property string modelData
-                readonly property bool done: index < progress.current || progress.current >= progress.stages.length
-                readonly property bool running: !done && index === progress.current
+                readonly property bool done: index < stage.outerProgress.current || stage.outerProgress.current >= stage.outerProgress.stages.length
+                readonly property bool running: !done && index === stage.outerProgress.current
                 spacing: 8
                 objectName: "assistant-stage-" + index
 
@@ -39,7 +38,7 @@ Item {
                     width: 42
                     height: 2
                     anchors.verticalCenter: parent.verticalCenter
-                    color: stage.index <= progress.current ? Theme.primary : Theme.outlineVariant
+                    color: stage.index <= stage.outerProgress.current ? Theme.primary : Theme.outlineVariant
                 }
                 Rectangle {
                     width: 22
@@ -50,7 +49,7 @@ Item {
                     border.width: stage.done || stage.running ? 0 : 1.5
                     border.color: Theme.outline
                     Behavior on color {
-                        ColorAnimation { duration: WorkspaceMotion.duration(220, Theme.disableAnimations, progress.reduceMotion) }
+                        ColorAnimation { duration: WorkspaceMotion.duration(220, Theme.disableAnimations, stage.outerProgress.reduceMotion) }
                     }
                     WorkspaceIcon {
                         anchors.centerIn: parent
@@ -65,7 +64,7 @@ Item {
                         width: 16
                         height: 16
                         visible: stage.running
-                        running: stage.running && progress.visible
+                        running: stage.running && stage.outerProgress.visible
                         palette.dark: Theme.onPrimary
                     }
                 }

@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // A record the assistant is talking about: its kind's icon, its title and up to three of its
 // values, each a label over a value. When the values beside the title would leave it less than
 // 160 wide, they go on a line of their own under it.
@@ -75,18 +72,20 @@ Rectangle {
                 model: card.fields
                 Row {
                     id: field
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property AssistantReviewCard outerCard: card // qmllint disable unqualified
                     required property int index
                     required property var modelData
                     spacing: 14
                     Rectangle {
                         // Under the title the first value needs no divider before it.
-                        visible: !card.stacked || field.index > 0
+                        visible: !field.outerCard.stacked || field.index > 0
                         width: 1
                         height: 36
                         color: Theme.outlineVariant
                     }
                     Column {
-                        width: card.shownFieldWidth
+                        width: field.outerCard.shownFieldWidth
                         spacing: 2
                         WorkspaceText {
                             width: parent.width

@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // A message body rendered from its Markdown (by the page state, with raw HTML kept as text),
 // selectable. Images the reply names by an https address wait for the person to ask for them;
 // any other image shows as its alt text only.
@@ -49,15 +46,17 @@ Column {
         model: rich.images
         Item {
             id: picture
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantRichMessage outerRich: rich // qmllint disable unqualified
             required property int index
             required property var modelData
             property bool asked: false
-            width: rich.width
+            width: picture.outerRich.width
             height: asked ? (image.status === Image.Error ? failed.height : Math.min(340, Math.max(24, image.paintedHeight))) : load.height
 
             WorkspaceButton {
                 id: load
-                objectName: rich.named ? "assistant-load-image-" + rich.messageId + "-" + picture.index : ""
+                objectName: picture.outerRich.named ? "assistant-load-image-" + picture.outerRich.messageId + "-" + picture.index : ""
                 visible: !picture.asked
                 variant: "outlined"
                 iconName: "image"
@@ -67,7 +66,7 @@ Column {
             }
             Image {
                 id: image
-                objectName: rich.named ? "assistant-image-" + rich.messageId + "-" + picture.index : ""
+                objectName: picture.outerRich.named ? "assistant-image-" + picture.outerRich.messageId + "-" + picture.index : ""
                 visible: picture.asked && status !== Image.Error
                 width: picture.width
                 height: 340

@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does not
-// see them.
-// qmllint disable unqualified
-
 // The Assistant page: the saved conversations at the left; the header with the connection
 // switch and the model; the conversation (latest at the bottom) with the composer, or the
 // Activity tab; on wide pages the context panel with suggested requests at the right.
@@ -259,11 +255,16 @@ Item {
                             boundsBehavior: Flickable.StopAtBounds
                             ScrollBar.vertical: ScrollBar {}
                             delegate: AssistantMessage {
-                                width: messageList.width - messageList.leftMargin - messageList.rightMargin
-                                reduceMotion: screen.reduceMotion
-                                controlsEnabled: screen.controlsEnabled
-                                onConfirm: (yes) => page.sendText(yes ? "yes" : "no")
-                                onRunningShown: screen.scrollToBottom()
+                                readonly property AssistantScreenState outerPage: page // qmllint disable unqualified
+                                id: shownMessage
+                                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                readonly property ListView outerMessageList: messageList // qmllint disable unqualified
+                                readonly property AssistantScreen outerScreen: screen // qmllint disable unqualified
+                                width: shownMessage.outerMessageList.width - shownMessage.outerMessageList.leftMargin - shownMessage.outerMessageList.rightMargin
+                                reduceMotion: shownMessage.outerScreen.reduceMotion
+                                controlsEnabled: shownMessage.outerScreen.controlsEnabled
+                                onConfirm: (yes) => shownMessage.outerPage.sendText(yes ? "yes" : "no")
+                                onRunningShown: shownMessage.outerScreen.scrollToBottom()
                             }
                             NumberAnimation {
                                 id: scrollAnimation
@@ -316,6 +317,8 @@ Item {
                                         model: page.pendingAttachments
                                         Rectangle {
                                             id: card
+                                            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                            readonly property AssistantScreenState outerPage: page // qmllint disable unqualified
                                             required property int index
                                             required property var modelData
                                             readonly property bool thumbnail: modelData.isImage && thumb.status !== Image.Error
@@ -375,7 +378,7 @@ Item {
                                                     iconName: "close"
                                                     tooltip: card.modelData.removeTip
                                                     Accessible.name: card.modelData.removeTip
-                                                    onClicked: page.removeAttachment(card.modelData.path)
+                                                    onClicked: card.outerPage.removeAttachment(card.modelData.path)
                                                 }
                                             }
                                         }
@@ -574,20 +577,22 @@ Item {
                                 color: Theme.onSurface
                             }
                             Repeater {
-                                model: [
-                                    { label: "Create a Job", icon: "assignment_turned_in", name: "create-job" },
-                                    { label: "Plan a session", icon: "calendar", name: "plan-session" },
-                                    { label: "Draft a document", icon: "document", name: "draft-document" },
-                                    { label: "Find a contact", icon: "person", name: "find-contact" }
-                                ]
+                                model: ListModel {
+                                    ListElement { label: "Create a Job"; icon: "assignment_turned_in"; name: "create-job" }
+                                    ListElement { label: "Plan a session"; icon: "calendar"; name: "plan-session" }
+                                    ListElement { label: "Draft a document"; icon: "document"; name: "draft-document" }
+                                    ListElement { label: "Find a contact"; icon: "person"; name: "find-contact" }
+                                }
                                 AssistantActionRow {
-                                    required property var modelData
-                                    objectName: "assistant-action-" + modelData.name
+                                    id: suggestion
+                                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                    readonly property AssistantScreenState outerPage: page // qmllint disable unqualified
+                                    readonly property AssistantScreen outerScreen: screen // qmllint disable unqualified
+                                    required property string name
+                                    objectName: "assistant-action-" + suggestion.name
                                     Layout.fillWidth: true
-                                    label: modelData.label
-                                    icon: modelData.icon
-                                    enabled: screen.controlsEnabled
-                                    onTriggered: page.sendText(modelData.label)
+                                    enabled: suggestion.outerScreen.controlsEnabled
+                                    onTriggered: suggestion.outerPage.sendText(suggestion.label)
                                 }
                             }
                         }

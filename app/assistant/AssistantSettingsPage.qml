@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its inline components and delegates; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // The Assistant's page in Settings: the Models, Usage or Privacy view (or an online model's
 // details) beside a rail with the current setup and the last known service status, or above
 // that rail where the page is narrow or the text large. The page state keeps the open
@@ -88,6 +84,8 @@ Item {
     }
     component Notice: Rectangle {
         id: notice
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
         property string text
         property bool warning: false
         readonly property color tint: warning ? Theme.tertiary : Theme.primary
@@ -104,11 +102,11 @@ Item {
             width: parent.width - 28
             spacing: 10
             WorkspaceIcon {
-                Layout.preferredWidth: page.iconSize(18)
-                Layout.preferredHeight: page.iconSize(18)
+                Layout.preferredWidth: notice.outerPage.iconSize(18)
+                Layout.preferredHeight: notice.outerPage.iconSize(18)
                 Layout.alignment: Qt.AlignTop
                 // On the first line: the extra line height lies below the letters.
-                Layout.topMargin: Math.max(0, (noticeMetrics.height - page.iconSize(18)) / 2)
+                Layout.topMargin: Math.max(0, (noticeMetrics.height - notice.outerPage.iconSize(18)) / 2)
                 name: "info"
                 color: notice.tint
             }
@@ -139,8 +137,11 @@ Item {
         }
     }
     component Chevron: WorkspaceIcon {
-        Layout.preferredWidth: page.iconSize(18)
-        Layout.preferredHeight: page.iconSize(18)
+        id: chevron
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
+        Layout.preferredWidth: chevron.outerPage.iconSize(18)
+        Layout.preferredHeight: chevron.outerPage.iconSize(18)
         name: "expand_more"
         rotation: -90
         color: Theme.onSurfaceVariant
@@ -148,6 +149,8 @@ Item {
     // A tappable line of the Privacy view.
     component ActionRow: AbstractButton {
         id: action
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
         property string iconName
         Layout.fillWidth: true
         hoverEnabled: true
@@ -167,22 +170,24 @@ Item {
         contentItem: RowLayout {
             spacing: 12
             opacity: action.enabled ? 1 : 0.45
-            WorkspaceIcon { Layout.preferredWidth: page.iconSize(20); Layout.preferredHeight: page.iconSize(20); name: action.iconName; color: Theme.primary }
+            WorkspaceIcon { Layout.preferredWidth: action.outerPage.iconSize(20); Layout.preferredHeight: action.outerPage.iconSize(20); name: action.iconName; color: Theme.primary }
             WorkspaceText { Layout.fillWidth: true; text: action.text; font: Theme.bodyLarge }
             Chevron {}
         }
     }
     component Bullet: RowLayout {
         id: bullet
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
         property string text
         property string iconName: "check"
         Layout.fillWidth: true
         spacing: 10
         WorkspaceIcon {
-            Layout.preferredWidth: page.iconSize(18)
-            Layout.preferredHeight: page.iconSize(18)
+            Layout.preferredWidth: bullet.outerPage.iconSize(18)
+            Layout.preferredHeight: bullet.outerPage.iconSize(18)
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: Math.max(0, (bulletMetrics.height - page.iconSize(18)) / 2)
+            Layout.topMargin: Math.max(0, (bulletMetrics.height - bullet.outerPage.iconSize(18)) / 2)
             name: bullet.iconName
             color: Theme.primary
         }
@@ -194,6 +199,10 @@ Item {
     Component {
         id: modelsView
         ColumnLayout {
+            id: modelsViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
+            readonly property AssistantSettingsPageState outerPageState: pageState // qmllint disable unqualified
             objectName: "assistant-page-models"
             spacing: 0
             ViewHeading { title: "Models"; text: "Helpful by default. Choose how Brelt works with you." }
@@ -201,11 +210,11 @@ Item {
                 title: "Assistant mode"
                 AssistantModeSelector {
                     Layout.fillWidth: true
-                    selectedMode: pageState.preference
-                    enabled: !pageState.busy
-                    onChanged: (value) => pageState.chooseMode(value)
+                    selectedMode: modelsViewItem.outerPageState.preference
+                    enabled: !modelsViewItem.outerPageState.busy
+                    onChanged: (value) => modelsViewItem.outerPageState.chooseMode(value)
                 }
-                Body { objectName: "assistant-mode-line"; text: pageState.modeLine }
+                Body { objectName: "assistant-mode-line"; text: modelsViewItem.outerPageState.modeLine }
             }
             SettingsSection {
                 title: "Online AI models"
@@ -213,9 +222,12 @@ Item {
                     Layout.fillWidth: true
                     spacing: 0
                     Repeater {
-                        model: pageState.modelRows
+                        model: modelsViewItem.outerPageState.modelRows
                         delegate: ColumnLayout {
                             id: modelRow
+                            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                            readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
+                            readonly property AssistantSettingsPageState outerPageState: pageState // qmllint disable unqualified
                             required property int index
                             required property string recordId
                             required property string title
@@ -237,7 +249,7 @@ Item {
                                 Accessible.role: Accessible.Button
                                 Accessible.name: modelRow.title
                                 Accessible.description: modelRow.subtitle
-                                onClicked: pageState.openDetails(modelRow.recordId)
+                                onClicked: modelRow.outerPageState.openDetails(modelRow.recordId)
                                 background: Rectangle {
                                     radius: 8
                                     color: rowButton.down ? Theme.pressedOverlay : rowButton.hovered ? Theme.hoverOverlay : "transparent"
@@ -247,10 +259,10 @@ Item {
                                 contentItem: RowLayout {
                                     spacing: 12
                                     WorkspaceIcon {
-                                        Layout.preferredWidth: page.iconSize(20)
-                                        Layout.preferredHeight: page.iconSize(20)
+                                        Layout.preferredWidth: modelRow.outerPage.iconSize(20)
+                                        Layout.preferredHeight: modelRow.outerPage.iconSize(20)
                                         Layout.alignment: Qt.AlignTop
-                                        Layout.topMargin: Math.max(0, (titleMetrics.height - page.iconSize(20)) / 2)
+                                        Layout.topMargin: Math.max(0, (titleMetrics.height - modelRow.outerPage.iconSize(20)) / 2)
                                         name: "sparkles"
                                         color: Theme.primary
                                         FontMetrics { id: titleMetrics; font: Theme.bodyLarge }
@@ -270,7 +282,7 @@ Item {
                                     Rectangle {
                                         objectName: "details-" + modelRow.recordId + "-chip"
                                         readonly property string text: modelRow.chip
-                                        visible: page.scaleFactor <= 1.3
+                                        visible: modelRow.outerPage.scaleFactor <= 1.3
                                         Layout.preferredWidth: chipText.implicitWidth + 18
                                         Layout.preferredHeight: chipText.implicitHeight + 8
                                         radius: height / 2
@@ -290,7 +302,7 @@ Item {
                         }
                     }
                 }
-                AssistantModelPicker { Layout.fillWidth: true; Layout.topMargin: 4; state: page.state }
+                AssistantModelPicker { Layout.fillWidth: true; Layout.topMargin: 4; state: modelsViewItem.outerPage.state }
                 Body { text: "Auto uses Velmo for short, straightforward questions and Kessa for longer requests, analysis and workspace changes. Each reply shows which model answered." }
             }
         }
@@ -300,8 +312,10 @@ Item {
         id: detailsView
         ColumnLayout {
             id: detailsColumn
-            readonly property var facts: pageState.details
-            objectName: "assistant-model-details-" + pageState.detailsModel
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
+            readonly property AssistantSettingsPageState outerPageState: pageState // qmllint disable unqualified
+            objectName: "assistant-model-details-" + detailsColumn.outerPageState.detailsModel
             spacing: 0
             WorkspaceButton {
                 objectName: "assistant-details-back"
@@ -309,41 +323,42 @@ Item {
                 variant: "text"
                 iconName: "arrow_back"
                 text: "Models"
-                onClicked: pageState.closeDetails()
+                onClicked: detailsColumn.outerPageState.closeDetails()
             }
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 14
                 spacing: 14
                 Rectangle {
-                    Layout.preferredWidth: page.iconSize(52)
-                    Layout.preferredHeight: page.iconSize(52)
+                    Layout.preferredWidth: detailsColumn.outerPage.iconSize(52)
+                    Layout.preferredHeight: detailsColumn.outerPage.iconSize(52)
                     radius: 14
                     color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.1)
-                    WorkspaceIcon { anchors.centerIn: parent; width: page.iconSize(30); height: page.iconSize(30); name: "sparkles"; color: Theme.primary }
+                    WorkspaceIcon { anchors.centerIn: parent; width: detailsColumn.outerPage.iconSize(30); height: detailsColumn.outerPage.iconSize(30); name: "sparkles"; color: Theme.primary }
                 }
-                WorkspaceText { objectName: "assistant-model-details-name"; Layout.fillWidth: true; text: detailsColumn.facts.name || ""; font: Theme.headlineSmall }
+                WorkspaceText { objectName: "assistant-model-details-name"; Layout.fillWidth: true; text: detailsColumn.outerPageState.detailsName; font: Theme.headlineSmall }
             }
-            Body { Layout.topMargin: 12; text: detailsColumn.facts.description || "" }
+            Body { Layout.topMargin: 12; text: detailsColumn.outerPageState.detailsDescription }
             SettingsSection {
                 title: "Best for"
                 Repeater {
-                    model: detailsColumn.facts.bestFor || []
+                    model: detailsColumn.outerPageState.bestForRows
                     delegate: Bullet {
-                        required property var modelData
-                        text: modelData.text
-                        iconName: modelData.icon
+                        id: strength
+                        required text
+                        required property string icon
+                        iconName: strength.icon
                     }
                 }
             }
             SettingsSection {
-                title: detailsColumn.facts.howTitle || ""
-                Body { text: detailsColumn.facts.howText || "" }
+                title: detailsColumn.outerPageState.detailsHowTitle
+                Body { text: detailsColumn.outerPageState.detailsHowText }
                 Notice { text: "A manual choice stays on that model. Choose Auto to let Brelt route each request. Selecting a model here also updates the Assistant panel." }
             }
             SettingsSection {
                 title: "What to expect"
-                Bullet { text: detailsColumn.facts.expectation || "" }
+                Bullet { text: detailsColumn.outerPageState.detailsExpectation }
                 Bullet { text: "Response time varies with the request and service load"; iconName: "hourglass" }
                 Bullet { text: "Review important answers; neither model is always correct"; iconName: "info" }
             }
@@ -353,6 +368,10 @@ Item {
     Component {
         id: usageView
         ColumnLayout {
+            id: usageViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
+            readonly property AssistantSettingsPageState outerPageState: pageState // qmllint disable unqualified
             objectName: "assistant-page-usage"
             spacing: 0
             ViewHeading { title: "Usage" }
@@ -378,9 +397,9 @@ Item {
                         objectName: "assistant-offline-fallback"
                         Layout.alignment: Qt.AlignVCenter
                         Accessible.name: "Use the offline assistant when the connection is lost"
-                        checked: pageState.offlineFallback
-                        enabled: !pageState.busy
-                        onToggled: pageState.setOfflineFallback(checked)
+                        checked: usageViewItem.outerPageState.offlineFallback
+                        enabled: !usageViewItem.outerPageState.busy
+                        onToggled: usageViewItem.outerPageState.setOfflineFallback(checked)
                     }
                 }
             }
@@ -391,7 +410,7 @@ Item {
                 variant: "text"
                 iconName: "description"
                 text: "Read the Terms of Service"
-                onClicked: page.openTerms()
+                onClicked: usageViewItem.outerPage.openTerms()
             }
         }
     }
@@ -399,6 +418,11 @@ Item {
     Component {
         id: privacyView
         ColumnLayout {
+            readonly property Component outerPrivacyDialog: privacyDialog // qmllint disable unqualified
+            id: privacyViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantSettingsPage outerPage: page // qmllint disable unqualified
+            readonly property AssistantSettingsPageState outerPageState: pageState // qmllint disable unqualified
             objectName: "assistant-page-privacy"
             spacing: 0
             ViewHeading { title: "Privacy"; text: "Manage conversation history and understand how to use AI safely." }
@@ -411,15 +435,15 @@ Item {
                         objectName: "assistant-privacy-information"
                         iconName: "shield"
                         text: "View AI privacy information"
-                        onClicked: page.showDialog(privacyDialog)
+                        onClicked: privacyViewItem.outerPage.showDialog(privacyViewItem.outerPrivacyDialog)
                     }
                     WorkspaceDivider { Layout.fillWidth: true }
                     ActionRow {
                         objectName: "assistant-clear-history"
                         iconName: "delete"
                         text: "Clear assistant conversation history"
-                        enabled: !pageState.busy
-                        onClicked: page.askClearHistory()
+                        enabled: !privacyViewItem.outerPageState.busy
+                        onClicked: privacyViewItem.outerPage.askClearHistory()
                     }
                 }
             }
@@ -465,13 +489,16 @@ Item {
     Component {
         id: railView
         ColumnLayout {
+            id: railViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantSettingsPageState outerPageState: pageState // qmllint disable unqualified
             objectName: "assistant-settings-rail"
             spacing: 0
             WeightedText {
                 objectName: "assistant-settings-rail-heading"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
-                text: pageState.railHeading
+                text: railViewItem.outerPageState.railHeading
                 font.family: Theme.titleMedium.family
                 font.pixelSize: Theme.titleMedium.pixelSize
                 font.weight: Font.DemiBold
@@ -481,40 +508,42 @@ Item {
                 id: railRows
                 Layout.fillWidth: true
                 Repeater {
-                    model: pageState.railRows
+                    model: railViewItem.outerPageState.railRows
                     delegate: LabelValue {
                         id: railRow
+                        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                        readonly property Column outerRailRows: railRows // qmllint disable unqualified
                         required property string recordId
                         required label
                         required value
                         objectName: "assistant-rail-" + railRow.recordId
-                        width: railRows.width
+                        width: railRow.outerRailRows.width
                     }
                 }
             }
             SettingsSection {
                 title: "Service status"
-                Notice { objectName: "assistant-service-status"; text: pageState.serviceStatus }
+                Notice { objectName: "assistant-service-status"; text: railViewItem.outerPageState.serviceStatus }
                 Body { text: "This is the last known result on this device, not a live service monitor."; font: Theme.bodySmall }
             }
             ColumnLayout {
-                visible: pageState.detailsModel !== ""
+                visible: railViewItem.outerPageState.detailsModel !== ""
                 Layout.fillWidth: true
                 Layout.topMargin: 22
                 spacing: 10
                 WorkspaceButton {
                     objectName: "assistant-details-use-model"
                     Layout.fillWidth: true
-                    text: pageState.useModelLabel
-                    enabled: !pageState.busy
-                    onClicked: pageState.useOpenModel()
+                    text: railViewItem.outerPageState.useModelLabel
+                    enabled: !railViewItem.outerPageState.busy
+                    onClicked: railViewItem.outerPageState.useOpenModel()
                 }
                 WorkspaceButton {
                     objectName: "assistant-details-back-to-models"
                     Layout.fillWidth: true
                     variant: "outlined"
                     text: "Back to Models"
-                    onClicked: pageState.closeDetails()
+                    onClicked: railViewItem.outerPageState.closeDetails()
                 }
             }
             Body { Layout.topMargin: 22; text: "Changes save automatically on this device."; font: Theme.bodySmall }

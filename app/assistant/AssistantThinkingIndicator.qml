@@ -1,9 +1,6 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // Three dots that rise and brighten in turn while the assistant has no stages to show.
 Row {
     id: indicator
@@ -26,8 +23,10 @@ Row {
         model: 3
         Rectangle {
             id: dot
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property AssistantThinkingIndicator outerIndicator: indicator // qmllint disable unqualified
             required property int index
-            readonly property real w: Math.max(0, Math.sin(2 * Math.PI * (indicator.t - 0.16 * index)))
+            readonly property real w: Math.max(0, Math.sin(2 * Math.PI * (dot.outerIndicator.t - 0.16 * index)))
             width: 6
             height: 6
             radius: 3

@@ -169,7 +169,8 @@ namespace rules = assistantsettings;
 AssistantSettingsPageState::AssistantSettingsPageState(QObject* parent)
     : StateFollower(Change::Assistant, parent),
       modelRows_({"title", "subtitle", "chip"}),
-      railRows_({"label", "value"}) {
+      railRows_({"label", "value"}),
+      bestForRows_({"text", "icon"}) {
     rebuildRows();
 }
 
@@ -195,6 +196,11 @@ void AssistantSettingsPageState::rebuildRows() {
          rules::railRows(detailsModel_, wantsGpt(), modelPreference(), offlineFallback()))
         rail << RowModel::Row{r.id, {r.label, r.value}};
     railRows_.setRows(std::move(rail));
+    QList<RowModel::Row> bestFor;
+    if (const rules::ModelInfo* m = rules::modelInfo(detailsModel_))
+        for (qsizetype i = 0; i < m->bestFor.size(); ++i)
+            bestFor << RowModel::Row{QString::number(i), {m->bestFor[i].text, m->bestFor[i].icon}};
+    bestForRows_.setRows(std::move(bestFor));
 }
 
 void AssistantSettingsPageState::setSection(const QString& name) {
@@ -209,19 +215,29 @@ void AssistantSettingsPageState::setSection(const QString& name) {
 
 QString AssistantSettingsPageState::viewKey() const { return rules::viewKey(section_, detailsModel_); }
 
-QVariantMap AssistantSettingsPageState::details() const {
+QString AssistantSettingsPageState::detailsName() const {
     const rules::ModelInfo* m = rules::modelInfo(detailsModel_);
-    if (!m) return {};
-    QVariantList bestFor;
-    for (const rules::ModelLine& line : m->bestFor)
-        bestFor << QVariantMap{{"text", line.text}, {"icon", line.icon}};
-    return {{"value", m->value},
-            {"name", m->name},
-            {"description", m->description},
-            {"bestFor", bestFor},
-            {"howTitle", QStringLiteral("How Brelt uses ") + m->shortName},
-            {"howText", m->howItIsUsed},
-            {"expectation", m->expectation}};
+    return m ? m->name : QString();
+}
+
+QString AssistantSettingsPageState::detailsDescription() const {
+    const rules::ModelInfo* m = rules::modelInfo(detailsModel_);
+    return m ? m->description : QString();
+}
+
+QString AssistantSettingsPageState::detailsHowTitle() const {
+    const rules::ModelInfo* m = rules::modelInfo(detailsModel_);
+    return m ? QStringLiteral("How Brelt uses ") + m->shortName : QString();
+}
+
+QString AssistantSettingsPageState::detailsHowText() const {
+    const rules::ModelInfo* m = rules::modelInfo(detailsModel_);
+    return m ? m->howItIsUsed : QString();
+}
+
+QString AssistantSettingsPageState::detailsExpectation() const {
+    const rules::ModelInfo* m = rules::modelInfo(detailsModel_);
+    return m ? m->expectation : QString();
 }
 
 QString AssistantSettingsPageState::railHeading() const {

@@ -105,7 +105,12 @@ class AssistantSettingsPageState : public StateFollower {
     // "", "velmo" or "kessa"
     Q_PROPERTY(QString detailsModel READ detailsModel NOTIFY viewChanged)
     Q_PROPERTY(QString viewKey READ viewKey NOTIFY viewChanged)
-    Q_PROPERTY(QVariantMap details READ details NOTIFY viewChanged)
+    // The open model's details ("" while none is open).
+    Q_PROPERTY(QString detailsName READ detailsName NOTIFY viewChanged)
+    Q_PROPERTY(QString detailsDescription READ detailsDescription NOTIFY viewChanged)
+    Q_PROPERTY(QString detailsHowTitle READ detailsHowTitle NOTIFY viewChanged)
+    Q_PROPERTY(QString detailsHowText READ detailsHowText NOTIFY viewChanged)
+    Q_PROPERTY(QString detailsExpectation READ detailsExpectation NOTIFY viewChanged)
     Q_PROPERTY(QString railHeading READ railHeading NOTIFY viewChanged)
     Q_PROPERTY(QString useModelLabel READ useModelLabel NOTIFY pageChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY pageChanged)
@@ -116,6 +121,7 @@ class AssistantSettingsPageState : public StateFollower {
     Q_PROPERTY(QString serviceStatus READ serviceStatus NOTIFY pageChanged)
     Q_PROPERTY(RowModel* modelRows READ modelRows CONSTANT)
     Q_PROPERTY(RowModel* railRows READ railRows CONSTANT)
+    Q_PROPERTY(RowModel* bestForRows READ bestForRows CONSTANT)
 
 public:
     explicit AssistantSettingsPageState(QObject* parent = nullptr);
@@ -126,7 +132,11 @@ public:
     void setSection(const QString& name);
     QString detailsModel() const { return detailsModel_; }
     QString viewKey() const;
-    QVariantMap details() const;
+    QString detailsName() const;
+    QString detailsDescription() const;
+    QString detailsHowTitle() const;
+    QString detailsHowText() const;
+    QString detailsExpectation() const;
     QString railHeading() const;
     QString useModelLabel() const;
     bool busy() const;
@@ -140,6 +150,8 @@ public:
     RowModel* modelRows() { return &modelRows_; }
     // [recordId] label, value
     RowModel* railRows() { return &railRows_; }
+    // [recordId = place] text, icon: what the open model is best for
+    RowModel* bestForRows() { return &bestForRows_; }
 
     Q_INVOKABLE bool railBeside(double width, double textScale) const {
         return assistantsettings::railBeside(width, textScale);
@@ -171,4 +183,5 @@ private:
     QString detailsModel_;
     RowModel modelRows_;
     RowModel railRows_;
+    RowModel bestForRows_;
 };

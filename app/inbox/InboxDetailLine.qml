@@ -2,11 +2,11 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
-// A label and value line of the request inspector.
+// A label and value line of the request inspector, from a row of its lines.
 RowLayout {
     id: line
-    property string label: ""
-    property string value: ""
+    required property string label
+    required property string value
     spacing: 8
     Layout.topMargin: 7
     Layout.bottomMargin: 7

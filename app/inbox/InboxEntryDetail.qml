@@ -1,9 +1,6 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its components; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The details of one entry, whichever kind: a conversation, the welcome entry, a request or
 // update; the overview when nothing is selected (side panel only); "This request has
 // changed" when the entry is gone (dialog only). Everything it does goes to its owner.
@@ -13,10 +10,12 @@ Item {
     property string entryId: ""
     property bool inDialog: false
     property bool reduceMotion: false
-    // Read again whenever the page rebuilds.
-    readonly property var shown: page ? (page.revision, page.detailFor(entryId)) : ({})
-    readonly property string type: entryId === "" ? (inDialog ? "gone" : "overview")
-                                   : shown.found === true ? shown.type : (inDialog ? "gone" : "overview")
+    readonly property InboxDetail shown: InboxDetail {
+        page: host.page
+        entryId: host.entryId
+    }
+    readonly property string type: host.entryId !== "" && host.shown.found ? host.shown.type
+                                   : host.inDialog ? "gone" : "overview"
 
     signal close()
     signal accept(string id)
@@ -40,48 +39,60 @@ Item {
     Component {
         id: requestView
         InboxInspector {
-            detail: host.shown
-            reduceMotion: host.reduceMotion
-            onClose: host.close()
-            onAccept: host.accept(host.entryId)
-            onDecline: host.decline(host.entryId)
-            onDismiss: host.dismiss(host.entryId)
-            onOpenDestination: host.openDestination(host.entryId)
+            id: requestViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxEntryDetail outerHost: host // qmllint disable unqualified
+            detail: requestViewItem.outerHost.shown
+            reduceMotion: requestViewItem.outerHost.reduceMotion
+            onClose: requestViewItem.outerHost.close()
+            onAccept: requestViewItem.outerHost.accept(requestViewItem.outerHost.entryId)
+            onDecline: requestViewItem.outerHost.decline(requestViewItem.outerHost.entryId)
+            onDismiss: requestViewItem.outerHost.dismiss(requestViewItem.outerHost.entryId)
+            onOpenDestination: requestViewItem.outerHost.openDestination(requestViewItem.outerHost.entryId)
         }
     }
     Component {
         id: messageView
         InboxMessageInspector {
-            detail: host.shown
-            opening: host.page ? host.page.openingConversation : false
-            reduceMotion: host.reduceMotion
-            onClose: host.close()
-            onOpenConversation: host.openConversation(host.shown.sourceId)
+            id: messageViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxEntryDetail outerHost: host // qmllint disable unqualified
+            detail: messageViewItem.outerHost.shown
+            opening: messageViewItem.outerHost.page ? messageViewItem.outerHost.page.openingConversation : false
+            reduceMotion: messageViewItem.outerHost.reduceMotion
+            onClose: messageViewItem.outerHost.close()
+            onOpenConversation: messageViewItem.outerHost.openConversation(messageViewItem.outerHost.shown.sourceId)
         }
     }
     Component {
         id: welcomeView
         InboxWelcomeInspector {
-            detail: host.shown
-            reduceMotion: host.reduceMotion
-            onClose: host.close()
-            onDismiss: host.dismiss(host.entryId)
-            onOpenJobs: host.openJobs()
-            onOpenTeams: host.openTeams()
-            onOpenPeople: host.openPeople()
+            id: welcomeViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxEntryDetail outerHost: host // qmllint disable unqualified
+            detail: welcomeViewItem.outerHost.shown
+            reduceMotion: welcomeViewItem.outerHost.reduceMotion
+            onClose: welcomeViewItem.outerHost.close()
+            onDismiss: welcomeViewItem.outerHost.dismiss(welcomeViewItem.outerHost.entryId)
+            onOpenJobs: welcomeViewItem.outerHost.openJobs()
+            onOpenTeams: welcomeViewItem.outerHost.openTeams()
+            onOpenPeople: welcomeViewItem.outerHost.openPeople()
         }
     }
     Component {
         id: overviewView
         InboxOverview {
-            needsReplyCount: host.page ? host.page.needsReplyCount : 0
-            unreadCount: host.page ? host.page.unreadCount : 0
-            categoryRows: host.page ? host.page.overviewRows : []
-            reduceMotion: host.reduceMotion
-            onSelectCategory: (category) => host.selectCategory(category)
-            onOpenJobs: host.openJobs()
-            onOpenTeams: host.openTeams()
-            onOpenPeople: host.openPeople()
+            id: overviewViewItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxEntryDetail outerHost: host // qmllint disable unqualified
+            needsReplyCount: overviewViewItem.outerHost.page ? overviewViewItem.outerHost.page.needsReplyCount : 0
+            unreadCount: overviewViewItem.outerHost.page ? overviewViewItem.outerHost.page.unreadCount : 0
+            categoryRows: overviewViewItem.outerHost.page ? overviewViewItem.outerHost.page.overviewRows : null
+            reduceMotion: overviewViewItem.outerHost.reduceMotion
+            onSelectCategory: (category) => overviewViewItem.outerHost.selectCategory(category)
+            onOpenJobs: overviewViewItem.outerHost.openJobs()
+            onOpenTeams: overviewViewItem.outerHost.openTeams()
+            onOpenPeople: overviewViewItem.outerHost.openPeople()
         }
     }
     Component {
@@ -91,10 +102,13 @@ Item {
             title: "This request has changed"
             message: "Refresh Inbox to see its latest state."
             action: WorkspaceButton {
+                id: actionItem
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property InboxEntryDetail outerHost: host // qmllint disable unqualified
                 objectName: "inbox-changed-close"
                 variant: "outlined"
                 text: "Close"
-                onClicked: host.close()
+                onClicked: actionItem.outerHost.close()
             }
         }
     }

@@ -2,34 +2,29 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
-
 // The details of a request or update: pills, title, sender, message, shared links, detail
 // lines and an explanation; the answer buttons, the outcome or the way on.
 InboxDetailPane {
     id: inspector
-    // What the page's state says about the entry (InboxScreenState.detailFor).
-    property var detail: ({})
-    readonly property string entryId: detail.id || ""
-    readonly property bool pending: detail.pending === true
-    readonly property bool busy: detail.busy === true
-    readonly property bool canRespond: detail.canRespond === true
+    required property InboxDetail detail
+    readonly property string entryId: inspector.detail.id
+    readonly property bool pending: inspector.detail.pending
+    readonly property bool busy: inspector.detail.busy
+    readonly property bool canRespond: inspector.detail.canRespond
     signal accept()
     signal decline()
     signal dismiss()
     signal openDestination()
 
     contentId: entryId
-    title: detail.paneTitle || ""
-    icon: detail.icon || "inbox"
+    title: inspector.detail.paneTitle
+    icon: inspector.detail.icon || "inbox"
 
     Flow {
         Layout.fillWidth: true
         spacing: 6
-        InboxPill { label: inspector.detail.categoryLabel || "" }
-        InboxPill { label: inspector.detail.statusLabel || ""; highlighted: inspector.pending }
+        InboxPill { label: inspector.detail.categoryLabel }
+        InboxPill { label: inspector.detail.statusLabel; highlighted: inspector.pending }
     }
     TextEdit {
         objectName: "inbox-detail-title"
@@ -38,7 +33,7 @@ InboxDetailPane {
         selectByMouse: true
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
-        text: inspector.detail.title || ""
+        text: inspector.detail.title
         color: Theme.onSurface
         font.family: Theme.titleMedium.family
         font.pixelSize: Math.round(18 * Theme.textScale)
@@ -67,7 +62,7 @@ InboxDetailPane {
                 spacing: 1
                 WorkspaceLabel {
                     Layout.fillWidth: true
-                    text: inspector.detail.senderName || ""
+                    text: inspector.detail.senderName
                     elide: Text.ElideRight
                     color: Theme.onSurface
                     font.family: Theme.labelLarge.family
@@ -75,19 +70,19 @@ InboxDetailPane {
                     font.weight: Font.DemiBold
                 }
                 TextEdit {
-                    visible: (inspector.detail.senderEmail || "") !== ""
+                    visible: inspector.detail.senderEmail !== ""
                     Layout.fillWidth: true
                     readOnly: true
                     selectByMouse: true
                     textFormat: TextEdit.PlainText
-                    text: inspector.detail.senderEmail || ""
+                    text: inspector.detail.senderEmail
                     color: Theme.onSurfaceVariant
                     font: Theme.bodySmall
                 }
             }
         }
     }
-    WorkspaceLabel { text: inspector.detail.bodyHeading || ""; color: Theme.onSurface; font: Theme.titleSmall }
+    WorkspaceLabel { text: inspector.detail.bodyHeading; color: Theme.onSurface; font: Theme.titleSmall }
     TextEdit {
         objectName: "inbox-detail-message-" + inspector.entryId
         Layout.fillWidth: true
@@ -95,46 +90,43 @@ InboxDetailPane {
         selectByMouse: true
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
-        text: inspector.detail.body || ""
+        text: inspector.detail.body
         color: Theme.onSurface
         font: Theme.bodyMedium
     }
     RequestLinksView {
         objectName: "inbox-links-" + inspector.entryId
-        visible: (inspector.detail.links || []).length > 0
+        visible: inspector.detail.links.length > 0
         Layout.fillWidth: true
-        links: inspector.detail.links || []
+        links: inspector.detail.links
     }
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 0
         Repeater {
-            model: inspector.detail.lines || []
+            model: inspector.detail.lines
             delegate: InboxDetailLine {
-                required property var modelData
                 Layout.fillWidth: true
-                label: modelData.label
-                value: modelData.value
             }
         }
     }
     InboxNotice {
         Layout.fillWidth: true
         icon: inspector.pending ? "info" : "check_circle"
-        message: inspector.detail.notice || ""
+        message: inspector.detail.notice
     }
     WorkspaceLabel {
-        visible: (inspector.detail.blockedLine || "") !== ""
+        visible: inspector.detail.blockedLine !== ""
         Layout.fillWidth: true
-        text: inspector.detail.blockedLine || ""
+        text: inspector.detail.blockedLine
         wrapMode: Text.Wrap
         color: Theme.onSurfaceVariant
         font: Theme.bodySmall
     }
     WorkspaceLabel {
-        visible: (inspector.detail.invitationLine || "") !== ""
+        visible: inspector.detail.invitationLine !== ""
         Layout.fillWidth: true
-        text: inspector.detail.invitationLine || ""
+        text: inspector.detail.invitationLine
         wrapMode: Text.Wrap
         color: Theme.onSurfaceVariant
         font: Theme.bodySmall
@@ -143,9 +135,9 @@ InboxDetailPane {
     actions: [
         WorkspaceLabel {
             objectName: "inbox-detail-error-" + inspector.entryId
-            visible: (inspector.detail.error || "") !== ""
+            visible: inspector.detail.error !== ""
             Layout.fillWidth: true
-            text: inspector.detail.error || ""
+            text: inspector.detail.error
             wrapMode: Text.Wrap
             color: Theme.error
             font: Theme.bodySmall
@@ -153,19 +145,19 @@ InboxDetailPane {
         },
         RowLayout {
             objectName: "inbox-detail-outcome-" + inspector.entryId
-            visible: (inspector.detail.outcome || "") !== ""
+            visible: inspector.detail.outcome !== ""
             spacing: 6
             Accessible.role: Accessible.StaticText
-            Accessible.name: inspector.detail.outcome || ""
+            Accessible.name: inspector.detail.outcome
             WorkspaceIcon {
-                name: inspector.detail.accepted === true ? "check_circle" : "close"
+                name: inspector.detail.accepted ? "check_circle" : "close"
                 implicitWidth: 18
                 implicitHeight: 18
-                color: inspector.detail.accepted === true ? Theme.primary : Theme.onSurfaceVariant
+                color: inspector.detail.accepted ? Theme.primary : Theme.onSurfaceVariant
             }
             WorkspaceLabel {
-                text: inspector.detail.outcome || ""
-                color: inspector.detail.accepted === true ? Theme.primary : Theme.onSurfaceVariant
+                text: inspector.detail.outcome
+                color: inspector.detail.accepted ? Theme.primary : Theme.onSurfaceVariant
                 font: Theme.labelLarge
             }
         },
@@ -174,14 +166,14 @@ InboxDetailPane {
             visible: inspector.pending
             Layout.fillWidth: true
             iconName: inspector.busy ? "hourglass" : "check"
-            text: inspector.busy ? "Saving…" : (inspector.detail.acceptLabel || "")
+            text: inspector.busy ? "Saving…" : inspector.detail.acceptLabel
             enabled: !inspector.busy && inspector.canRespond
             onClicked: inspector.accept()
         },
         Flow {
             Layout.fillWidth: true
             spacing: 8
-            visible: inspector.pending || (inspector.detail.destination || "") !== ""
+            visible: inspector.pending || inspector.detail.destination !== ""
             WorkspaceButton {
                 objectName: "inbox-decline-" + inspector.entryId
                 visible: inspector.pending
@@ -192,23 +184,23 @@ InboxDetailPane {
             }
             WorkspaceButton {
                 objectName: "inbox-open-destination-" + inspector.entryId
-                visible: (inspector.detail.destination || "") !== ""
+                visible: inspector.detail.destination !== ""
                 variant: "text"
                 iconName: "arrow_forward"
-                text: inspector.detail.destinationLabel || ""
+                text: inspector.detail.destinationLabel
                 enabled: !inspector.busy
                 onClicked: inspector.openDestination()
             }
         },
         WorkspaceButton {
             objectName: "inbox-local-dismiss-" + inspector.entryId
-            visible: inspector.detail.canDismiss === true
+            visible: inspector.detail.canDismiss
             variant: "text"
             text: "Dismiss message"
             onClicked: inspector.dismiss()
         },
         WorkspaceLabel {
-            visible: inspector.detail.noAction === true
+            visible: inspector.detail.noAction
             text: "No action required"
             color: Theme.onSurfaceVariant
             font: Theme.bodySmall

@@ -6,12 +6,12 @@ import Brelt
 // into the conversation itself.
 InboxDetailPane {
     id: inspector
-    property var detail: ({})
+    required property InboxDetail detail
     property bool opening: false
-    readonly property bool canOpen: detail.canOpen === true
+    readonly property bool canOpen: inspector.detail.canOpen
     signal openConversation()
 
-    contentId: detail.id || ""
+    contentId: inspector.detail.id
     title: "Message"
     icon: "chat"
 
@@ -23,33 +23,33 @@ InboxDetailPane {
         selectByMouse: true
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
-        text: inspector.detail.title || ""
+        text: inspector.detail.title
         color: Theme.onSurface
         font.family: Theme.titleMedium.family
         font.pixelSize: Math.round(20 * Theme.textScale)
         font.weight: Font.DemiBold
     }
     TextEdit {
-        visible: (inspector.detail.senderEmail || "") !== ""
+        visible: inspector.detail.senderEmail !== ""
         Layout.fillWidth: true
         readOnly: true
         selectByMouse: true
         textFormat: TextEdit.PlainText
-        text: inspector.detail.senderEmail || ""
+        text: inspector.detail.senderEmail
         color: Theme.onSurfaceVariant
         font: Theme.bodySmall
     }
-    WorkspaceLabel { text: inspector.detail.time || ""; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
+    WorkspaceLabel { text: inspector.detail.time; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
     WorkspaceDivider { Layout.fillWidth: true }
     WorkspaceLabel { text: "Latest message"; color: Theme.onSurface; font: Theme.titleSmall }
     TextEdit {
-        objectName: "inbox-detail-message-" + (inspector.detail.id || "")
+        objectName: "inbox-detail-message-" + inspector.detail.id
         Layout.fillWidth: true
         readOnly: true
         selectByMouse: true
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
-        text: inspector.detail.body || ""
+        text: inspector.detail.body
         color: Theme.onSurface
         font: Theme.bodyMedium
     }
@@ -59,12 +59,12 @@ InboxDetailPane {
         WorkspaceLabel {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: "Open your private messages with " + (inspector.detail.title || "") + " to read the conversation and reply."
+            text: "Open your private messages with " + inspector.detail.title + " to read the conversation and reply."
             color: Theme.onSurfaceVariant
             font: Theme.bodySmall
         },
         WorkspaceButton {
-            objectName: "inbox-open-conversation-" + (inspector.detail.sourceId || "")
+            objectName: "inbox-open-conversation-" + inspector.detail.sourceId
             Layout.fillWidth: true
             iconName: "chat"
             text: inspector.opening ? "Opening…" : "Open conversation"

@@ -2,16 +2,13 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
-
 // What the side panel shows while nothing is selected: the counts and the way to each kind.
 InboxDetailPane {
     id: overview
     property int needsReplyCount: 0
     property int unreadCount: 0
-    property var categoryRows: []
+    // The page's overview rows (roles "key", "label", "icon", "count").
+    property QtObject categoryRows: null
     signal selectCategory(string category)
     signal openJobs()
     signal openTeams()
@@ -50,24 +47,29 @@ InboxDetailPane {
         model: overview.categoryRows
         delegate: Rectangle {
             id: row
-            required property var modelData
-            objectName: "inbox-overview-" + modelData.key
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxOverview outerOverview: overview // qmllint disable unqualified
+            required property string key
+            required property string label
+            required property string icon
+            required property int count
+            objectName: "inbox-overview-" + row.key
             Layout.fillWidth: true
             implicitHeight: 40
             radius: 8
             color: rowArea.containsMouse ? Theme.hoverOverlay : "transparent"
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.label + ", " + modelData.count
+            Accessible.name: row.label + ", " + row.count
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 spacing: 10
-                WorkspaceIcon { name: row.modelData.icon; implicitWidth: 18; implicitHeight: 18; color: Theme.onSurfaceVariant }
-                WorkspaceLabel { Layout.fillWidth: true; text: row.modelData.label; color: Theme.onSurface; font: Theme.bodyMedium }
+                WorkspaceIcon { name: row.icon; implicitWidth: 18; implicitHeight: 18; color: Theme.onSurfaceVariant }
+                WorkspaceLabel { Layout.fillWidth: true; text: row.label; color: Theme.onSurface; font: Theme.bodyMedium }
                 WorkspaceLabel {
-                    objectName: "inbox-overview-count-" + row.modelData.key
-                    text: "" + row.modelData.count
+                    objectName: "inbox-overview-count-" + row.key
+                    text: "" + row.count
                     color: Theme.onSurface
                     font.family: Theme.bodyMedium.family
                     font.pixelSize: Theme.bodyMedium.pixelSize
@@ -79,7 +81,7 @@ InboxDetailPane {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: overview.selectCategory(row.modelData.key)
+                onClicked: row.outerOverview.selectCategory(row.key)
             }
         }
     }

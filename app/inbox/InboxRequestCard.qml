@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
-
 // One row of the Inbox list: avatar with the unread dot, title, context line, summary, shared
 // links, time, and the answer buttons or the outcome of an earlier decision. Activating the
 // card only opens the details; the buttons are the only way to answer.
@@ -274,81 +270,87 @@ FocusScope {
     Component {
         id: timeLabel
         WorkspaceLabel {
-            objectName: "inbox-card-time-" + card.entryId
-            text: card.time
-            horizontalAlignment: card.compact ? Text.AlignLeft : Text.AlignRight
+            id: timeLabelItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxRequestCard outerCard: card // qmllint disable unqualified
+            objectName: "inbox-card-time-" + timeLabelItem.outerCard.entryId
+            text: timeLabelItem.outerCard.time
+            horizontalAlignment: timeLabelItem.outerCard.compact ? Text.AlignLeft : Text.AlignRight
             elide: Text.ElideRight
             maximumLineCount: 1
             color: Theme.onSurfaceVariant
             font: Theme.caption
             HoverHandler { id: timeHover }
-            WorkspaceToolTip { visible: timeHover.hovered; text: card.timeTooltip }
+            WorkspaceToolTip { visible: timeHover.hovered; text: timeLabelItem.outerCard.timeTooltip }
         }
     }
 
     Component {
         id: actionsSlot
         Item {
-            implicitHeight: card.answerable ? buttons.implicitHeight : outcomeRow.implicitHeight
+            id: actionsSlotItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxRequestCard outerCard: card // qmllint disable unqualified
+            implicitHeight: actionsSlotItem.outerCard.answerable ? buttons.implicitHeight : outcomeRow.implicitHeight
             Flow {
                 id: buttons
-                visible: card.answerable
+                visible: actionsSlotItem.outerCard.answerable
                 width: parent.width
-                spacing: card.compact ? 8 : 6
+                spacing: actionsSlotItem.outerCard.compact ? 8 : 6
                 layoutDirection: Qt.LeftToRight
                 WorkspaceButton {
                     id: acceptButton
-                    objectName: "inbox-card-accept-" + card.entryId
-                    width: card.compact ? implicitWidth : parent.width
+                    objectName: "inbox-card-accept-" + actionsSlotItem.outerCard.entryId
+                    width: actionsSlotItem.outerCard.compact ? implicitWidth : parent.width
                     implicitHeight: 36
-                    text: card.busy ? "Saving…" : card.acceptLabel
+                    text: actionsSlotItem.outerCard.busy ? "Saving…" : actionsSlotItem.outerCard.acceptLabel
                     font.pixelSize: Math.round(12 * Theme.textScale)
                     font.weight: Font.DemiBold
-                    enabled: !card.busy && card.canRespond
-                    onClicked: card.accept()
+                    enabled: !actionsSlotItem.outerCard.busy && actionsSlotItem.outerCard.canRespond
+                    onClicked: actionsSlotItem.outerCard.accept()
                     HoverHandler { id: acceptHover }
                     WorkspaceToolTip {
                         visible: acceptHover.hovered
-                        text: card.canRespond ? card.acceptLabel
-                              : (card.blockedReason !== "" ? card.blockedReason : "This request cannot be answered right now.")
+                        text: actionsSlotItem.outerCard.canRespond ? actionsSlotItem.outerCard.acceptLabel
+                              : (actionsSlotItem.outerCard.blockedReason !== "" ? actionsSlotItem.outerCard.blockedReason : "This request cannot be answered right now.")
                     }
                 }
                 Item {
-                    width: card.compact ? declineButton.implicitWidth : parent.width
+                    width: actionsSlotItem.outerCard.compact ? declineButton.implicitWidth : parent.width
                     height: declineButton.implicitHeight
                     WorkspaceButton {
                         id: declineButton
-                        objectName: "inbox-card-decline-" + card.entryId
+                        objectName: "inbox-card-decline-" + actionsSlotItem.outerCard.entryId
                         anchors.right: parent.right
                         variant: "text"
                         implicitHeight: 36
                         text: "Decline"
                         font.pixelSize: Math.round(12 * Theme.textScale)
                         font.weight: Font.DemiBold
-                        enabled: !card.busy && card.canRespond
-                        onClicked: card.decline()
+                        enabled: !actionsSlotItem.outerCard.busy && actionsSlotItem.outerCard.canRespond
+                        onClicked: actionsSlotItem.outerCard.decline()
                     }
                 }
             }
             RowLayout {
                 id: outcomeRow
-                objectName: "inbox-card-outcome-" + card.entryId
-                visible: !card.answerable && card.decided
+                objectName: "inbox-card-outcome-" + actionsSlotItem.outerCard.entryId
+                visible: !actionsSlotItem.outerCard.answerable && actionsSlotItem.outerCard.decided
                 width: parent.width
                 spacing: 6
                 Accessible.role: Accessible.StaticText
-                Accessible.name: card.outcome
+                Accessible.name: actionsSlotItem.outerCard.outcome
                 WorkspaceIcon {
-                    name: card.accepted ? "check_circle" : "close"
+                    name: actionsSlotItem.outerCard.accepted ? "check_circle" : "close"
                     width: 16
                     height: 16
-                    color: card.accepted ? Theme.primary : Theme.onSurfaceVariant
+                    color: actionsSlotItem.outerCard.accepted ? Theme.primary : Theme.onSurfaceVariant
                 }
                 WorkspaceLabel {
                     Layout.fillWidth: true
-                    text: card.outcome
+                    text: actionsSlotItem.outerCard.outcome
                     elide: Text.ElideRight
-                    color: card.accepted ? Theme.primary : Theme.onSurfaceVariant
+                    color: actionsSlotItem.outerCard.accepted ? Theme.primary : Theme.onSurfaceVariant
                     font: Theme.labelMedium
                 }
             }

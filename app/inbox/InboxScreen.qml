@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does not
-// see them.
-// qmllint disable unqualified
-
 // The Inbox page: everything that waits for the user in one list (the workspace's entries,
 // then the welcome entry, then the samples), searched, filtered by category and view and
 // sorted; the details of the selected entry beside the list on wide pages and in a dialog on
@@ -102,6 +98,8 @@ Item {
         id: detailsDialog
         Popup {
             id: dialog
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property InboxScreen outerScreen: screen // qmllint disable unqualified
             objectName: "inbox-details-dialog"
             property string entryId: ""
             property bool barrierDismissible: true
@@ -119,20 +117,21 @@ Item {
             exit: WorkspaceDialogExit { duration: dialog.motion }
             background: Rectangle { color: Theme.surface; radius: 14; border.width: 1; border.color: Theme.outlineVariant }
             contentItem: InboxEntryDetail {
-                page: screen.screenState
+                id: detailView
+                page: dialog.outerScreen.screenState
                 entryId: dialog.entryId
                 inDialog: true
-                reduceMotion: screen.reduceMotion
+                reduceMotion: dialog.outerScreen.reduceMotion
                 clip: true
                 onClose: dialog.close()
-                onAccept: (id) => screen.respond(id, true)
-                onDecline: (id) => screen.respond(id, false)
-                onDismiss: (id) => { dialog.close(); page.changeLocalMessages("dismiss", id) }
-                onOpenDestination: (id) => { dialog.close(); screen.openDestination(id) }
-                onOpenConversation: (contactId) => { page.requestConversationAfterDetails(contactId); dialog.close() }
-                onOpenJobs: { dialog.close(); screen.openJobs() }
-                onOpenTeams: { dialog.close(); screen.openTeams() }
-                onOpenPeople: { dialog.close(); screen.openPeople() }
+                onAccept: (id) => dialog.outerScreen.respond(id, true)
+                onDecline: (id) => dialog.outerScreen.respond(id, false)
+                onDismiss: (id) => { dialog.close(); detailView.page.changeLocalMessages("dismiss", id) }
+                onOpenDestination: (id) => { dialog.close(); dialog.outerScreen.openDestination(id) }
+                onOpenConversation: (contactId) => { detailView.page.requestConversationAfterDetails(contactId); dialog.close() }
+                onOpenJobs: { dialog.close(); dialog.outerScreen.openJobs() }
+                onOpenTeams: { dialog.close(); dialog.outerScreen.openTeams() }
+                onOpenPeople: { dialog.close(); dialog.outerScreen.openPeople() }
             }
             onClosed: finished(undefined)
         }
@@ -206,12 +205,15 @@ Item {
                             Repeater {
                                 model: page.views
                                 delegate: MenuItem {
+                                    id: menuItem
+                                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                    readonly property InboxScreenState outerPage: page // qmllint disable unqualified
                                     required property var modelData
                                     objectName: "inbox-view-" + modelData.key
                                     text: modelData.text
                                     checkable: true
                                     checked: modelData.selected
-                                    onTriggered: page.chooseView(modelData.key)
+                                    onTriggered: menuItem.outerPage.chooseView(modelData.key)
                                 }
                             }
                         }
@@ -315,12 +317,15 @@ Item {
                     Repeater {
                         model: page.tabs
                         delegate: InboxCategoryTab {
+                            id: categoryTab
+                            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                            readonly property InboxScreenState outerPage: page // qmllint disable unqualified
                             required property var modelData
                             category: modelData.key
                             label: modelData.label
                             count: modelData.count
                             selected: modelData.selected
-                            onTapped: page.chooseCategory(modelData.key)
+                            onTapped: categoryTab.outerPage.chooseCategory(modelData.key)
                         }
                     }
                 }
@@ -407,14 +412,40 @@ Item {
                             onContentYChanged: if (!restoring) PageStorage.setValue(scrollKey, contentY)
                             delegate: Column {
                                 id: row
+                                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                readonly property ListView outerList: list // qmllint disable unqualified
+                                readonly property InboxScreenState outerPage: page // qmllint disable unqualified
+                                readonly property InboxScreen outerScreen: screen // qmllint disable unqualified
                                 required property string recordId
                                 required property bool sectionStart
                                 required property string sectionTitle
                                 required property int sectionCount
-                                required property var model
+                                required property string title
+                                required property string context
+                                required property string summary
+                                required property string linksLine
+                                required property string time
+                                required property string timeTooltip
+                                required property string kind
+                                required property bool welcome
+                                required property bool unreadDot
+                                required property bool answerable
+                                required property bool decided
+                                required property bool accepted
+                                required property string outcome
+                                required property string acceptLabel
+                                required property string initials
+                                required property string icon
+                                required property bool avatarHighlight
+                                required property bool busy
+                                required property bool canRespond
+                                required property string blockedReason
+                                required property string error
+                                required property string spokenLabel
+                                required property string spokenHint
                                 objectName: "inbox-list-item-" + recordId
                                 x: 16
-                                width: list.width - 32
+                                width: row.outerList.width - 32
                                 spacing: 8
                                 InboxListSection {
                                     visible: row.sectionStart
@@ -425,34 +456,34 @@ Item {
                                 InboxRequestCard {
                                     width: parent.width
                                     entryId: row.recordId
-                                    title: row.model.title
-                                    context: row.model.context
-                                    summary: row.model.summary
-                                    linksLine: row.model.linksLine
-                                    time: row.model.time
-                                    timeTooltip: row.model.timeTooltip
-                                    kind: row.model.kind
-                                    welcome: row.model.welcome
-                                    unreadDot: row.model.unreadDot
-                                    answerable: row.model.answerable
-                                    decided: row.model.decided
-                                    accepted: row.model.accepted
-                                    outcome: row.model.outcome
-                                    acceptLabel: row.model.acceptLabel
-                                    initials: row.model.initials
-                                    icon: row.model.icon
-                                    avatarHighlight: row.model.avatarHighlight
-                                    busy: row.model.busy
-                                    canRespond: row.model.canRespond
-                                    blockedReason: row.model.blockedReason
-                                    error: row.model.error
-                                    spokenLabel: row.model.spokenLabel
-                                    spokenHint: row.model.spokenHint
-                                    selected: page.selectedId === row.recordId
-                                    reduceMotion: screen.reduceMotion
-                                    onOpen: screen.select(row.recordId)
-                                    onAccept: screen.respond(row.recordId, true)
-                                    onDecline: screen.respond(row.recordId, false)
+                                    title: row.title
+                                    context: row.context
+                                    summary: row.summary
+                                    linksLine: row.linksLine
+                                    time: row.time
+                                    timeTooltip: row.timeTooltip
+                                    kind: row.kind
+                                    welcome: row.welcome
+                                    unreadDot: row.unreadDot
+                                    answerable: row.answerable
+                                    decided: row.decided
+                                    accepted: row.accepted
+                                    outcome: row.outcome
+                                    acceptLabel: row.acceptLabel
+                                    initials: row.initials
+                                    icon: row.icon
+                                    avatarHighlight: row.avatarHighlight
+                                    busy: row.busy
+                                    canRespond: row.canRespond
+                                    blockedReason: row.blockedReason
+                                    error: row.error
+                                    spokenLabel: row.spokenLabel
+                                    spokenHint: row.spokenHint
+                                    selected: row.outerPage.selectedId === row.recordId
+                                    reduceMotion: row.outerScreen.reduceMotion
+                                    onOpen: row.outerScreen.select(row.recordId)
+                                    onAccept: row.outerScreen.respond(row.recordId, true)
+                                    onDecline: row.outerScreen.respond(row.recordId, false)
                                 }
                             }
                         }
@@ -524,19 +555,22 @@ Item {
                         anchors.fill: parent
                         active: screen.wide
                         sourceComponent: InboxEntryDetail {
-                            page: screen.screenState
-                            entryId: page.selectedId
-                            reduceMotion: screen.reduceMotion
-                            onClose: page.clearSelection()
-                            onAccept: (id) => screen.respond(id, true)
-                            onDecline: (id) => screen.respond(id, false)
-                            onDismiss: (id) => page.changeLocalMessages("dismiss", id)
-                            onOpenDestination: (id) => screen.openDestination(id)
-                            onOpenConversation: (contactId) => screen.openConversation(contactId)
-                            onOpenJobs: screen.openJobs()
-                            onOpenTeams: screen.openTeams()
-                            onOpenPeople: screen.openPeople()
-                            onSelectCategory: (category) => page.chooseOverviewCategory(category)
+                            id: entryDetail
+                            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                            readonly property InboxScreen outerScreen: screen // qmllint disable unqualified
+                            page: entryDetail.outerScreen.screenState
+                            entryId: entryDetail.page.selectedId
+                            reduceMotion: entryDetail.outerScreen.reduceMotion
+                            onClose: entryDetail.page.clearSelection()
+                            onAccept: (id) => entryDetail.outerScreen.respond(id, true)
+                            onDecline: (id) => entryDetail.outerScreen.respond(id, false)
+                            onDismiss: (id) => entryDetail.page.changeLocalMessages("dismiss", id)
+                            onOpenDestination: (id) => entryDetail.outerScreen.openDestination(id)
+                            onOpenConversation: (contactId) => entryDetail.outerScreen.openConversation(contactId)
+                            onOpenJobs: entryDetail.outerScreen.openJobs()
+                            onOpenTeams: entryDetail.outerScreen.openTeams()
+                            onOpenPeople: entryDetail.outerScreen.openPeople()
+                            onSelectCategory: (category) => entryDetail.page.chooseOverviewCategory(category)
                         }
                     }
                 }

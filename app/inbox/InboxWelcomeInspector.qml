@@ -2,15 +2,11 @@ import QtQuick
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
-
 // The welcome entry: what the workspace is for, in three steps that only explain.
 InboxDetailPane {
     id: inspector
-    property var detail: ({})
-    readonly property string entryId: detail.id || ""
+    required property InboxDetail detail
+    readonly property string entryId: inspector.detail.id
     signal openJobs()
     signal openTeams()
     signal openPeople()
@@ -28,7 +24,7 @@ InboxDetailPane {
         selectByMouse: true
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
-        text: inspector.detail.title || ""
+        text: inspector.detail.title
         color: Theme.onSurface
         font.family: Theme.titleMedium.family
         font.pixelSize: Math.round(20 * Theme.textScale)
@@ -43,23 +39,25 @@ InboxDetailPane {
     }
     WorkspaceDivider { Layout.fillWidth: true }
     Repeater {
-        model: [
-            { icon: "briefcase", title: "Bring your work together", text: "Keep job details, documents and next steps in your Jobs workspace." },
-            { icon: "group", title: "Connect with your people", text: "Organise teams and manage the contacts you choose to connect with." },
-            { icon: "inbox", title: "Act without leaving Inbox", text: "Accept a job, join a team or add a contact right from the message. Select a message to read more; opening never accepts a request." }
-        ]
+        model: ListModel {
+            ListElement { icon: "briefcase"; title: "Bring your work together"; text: "Keep job details, documents and next steps in your Jobs workspace." }
+            ListElement { icon: "group"; title: "Connect with your people"; text: "Organise teams and manage the contacts you choose to connect with." }
+            ListElement { icon: "inbox"; title: "Act without leaving Inbox"; text: "Accept a job, join a team or add a contact right from the message. Select a message to read more; opening never accepts a request." }
+        }
         delegate: RowLayout {
             id: step
-            required property var modelData
+            required property string icon
+            required property string title
+            required property string text
             Layout.fillWidth: true
             spacing: 12
-            WorkspaceIcon { Layout.alignment: Qt.AlignTop; name: step.modelData.icon; implicitWidth: 20; implicitHeight: 20; color: Theme.primary }
+            WorkspaceIcon { Layout.alignment: Qt.AlignTop; name: step.icon; implicitWidth: 20; implicitHeight: 20; color: Theme.primary }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 WorkspaceLabel {
                     Layout.fillWidth: true
-                    text: step.modelData.title
+                    text: step.title
                     color: Theme.onSurface
                     font.family: Theme.labelLarge.family
                     font.pixelSize: Math.round(12.5 * Theme.textScale)
@@ -67,7 +65,7 @@ InboxDetailPane {
                 }
                 WorkspaceLabel {
                     Layout.fillWidth: true
-                    text: step.modelData.text
+                    text: step.text
                     wrapMode: Text.Wrap
                     color: Theme.onSurfaceVariant
                     font: Theme.bodySmall

@@ -86,7 +86,8 @@ InboxScreenState::InboxScreenState(QObject* parent)
              "spokenHint",
              "sectionStart",
              "sectionTitle",
-             "sectionCount"}) {
+             "sectionCount"}),
+      overviewRows_({"key", "label", "icon", "count"}) {
     connect(local_.get(), &InboxLocalMessages::changed, this, [this] { localChanged(); });
 }
 
@@ -172,6 +173,7 @@ void InboxScreenState::rebuild() {
     unreadCount_ = inboxUnreadCountOf(unified_);
     const QList<InboxEntry> local = local_->entries();
     all_ = unified_ + local;
+    recountOverview();
     relist();
 }
 
@@ -260,7 +262,6 @@ void InboxScreenState::relist(Relist how) {
         });
         rows_.replaceRows(std::move(rows));
     }
-    ++revision_;
     emit changed();
 }
 
@@ -275,7 +276,6 @@ void InboxScreenState::refreshRowOf(const QString& id) {
                                                   rows_.value(row, start + 2).toInt()));
                 break;
             }
-    ++revision_;
     emit changed();
 }
 
@@ -330,20 +330,17 @@ QVariantList InboxScreenState::tabs() const {
     return out;
 }
 
-QVariantList InboxScreenState::overviewRows() const {
-    QVariantList out;
+void InboxScreenState::recountOverview() {
+    QList<RowModel::Row> rows;
     for (InboxCategory c :
          {InboxCategory::jobs, InboxCategory::teams, InboxCategory::contacts, InboxCategory::messages}) {
         int count = 0;
         for (const InboxEntry& e : all_)
             if (e.category == c) count += (c == InboxCategory::messages ? e.unread : e.needsReply) ? 1 : 0;
         const QString key = inboxCategoryName(c);
-        out << QVariantMap{{QStringLiteral("key"), key},
-                           {QStringLiteral("label"), inboxCategoryLabel(key)},
-                           {QStringLiteral("icon"), inboxCategoryIcon(key)},
-                           {QStringLiteral("count"), count}};
+        rows << RowModel::Row{key, {key, inboxCategoryLabel(key), inboxCategoryIcon(key), count}};
     }
-    return out;
+    overviewRows_.setRows(std::move(rows));
 }
 
 QString InboxScreenState::emptyState() const {
@@ -469,7 +466,6 @@ void InboxScreenState::clearFilters() {
 void InboxScreenState::clearSelection() {
     if (!selectedId_) return;
     selectedId_.reset();
-    ++revision_;
     emit changed();
 }
 
@@ -506,41 +502,45 @@ bool InboxScreenState::select(const QString& id, bool wide) {
             QCoro::connect(mark(self, s, id), this, [] {});
         }
     }
-    ++revision_;
     emit changed();
     return !wide;
 }
 
 // ---- Details ------------------------------------------------------------------------------------
 
-QVariantMap InboxScreenState::detailFor(const QString& id) const {
+InboxDetailValues InboxScreenState::detailFor(const QString& id) const {
     const InboxEntry* e = entryById(id);
-    if (!e) return {{QStringLiteral("found"), false}};
+    if (!e) return {};
     if (e->kind == InboxEntryKind::directMessage) {
         const PellivaneState* s = state();
         bool available = false;
         if (s && !s->contactsState().blockedContactIds().contains(e->sourceId))
             for (const ContactChannel& c : s->contactsState().contacts())
                 available = available || c.id == e->sourceId;
-        return {{QStringLiteral("found"), true},
-                {QStringLiteral("type"), QStringLiteral("message")},
-                {QStringLiteral("id"), e->id},
-                {QStringLiteral("sourceId"), e->sourceId},
-                {QStringLiteral("title"), e->title},
-                {QStringLiteral("senderEmail"), e->senderEmail},
-                {QStringLiteral("time"), inboxMessageTime(e->createdAt)},
-                {QStringLiteral("body"), e->body},
-                {QStringLiteral("canOpen"), available}};
+        InboxDetailValues d;
+        d.found = true;
+        d.type = QStringLiteral("message");
+        d.id = e->id;
+        d.sourceId = e->sourceId;
+        d.title = e->title;
+        d.senderEmail = e->senderEmail;
+        d.time = inboxMessageTime(e->createdAt);
+        d.body = e->body;
+        d.canOpen = available;
+        return d;
     }
-    if (isWelcome(*e))
-        return {{QStringLiteral("found"), true},
-                {QStringLiteral("type"), QStringLiteral("welcome")},
-                {QStringLiteral("id"), e->id},
-                {QStringLiteral("title"), e->title}};
+    if (isWelcome(*e)) {
+        InboxDetailValues d;
+        d.found = true;
+        d.type = QStringLiteral("welcome");
+        d.id = e->id;
+        d.title = e->title;
+        return d;
+    }
     return requestDetail(*e);
 }
 
-QVariantMap InboxScreenState::requestDetail(const InboxEntry& e) const {
+InboxDetailValues InboxScreenState::requestDetail(const InboxEntry& e) const {
     const QString kind = kindName(e);
     const QString category = categoryName(e);
     const bool pending = e.needsReply;
@@ -549,9 +549,9 @@ QVariantMap InboxScreenState::requestDetail(const InboxEntry& e) const {
     const bool collaborationInvitation = isCollaboration(e) && isTeamInvitation(e);
     const std::optional<QString> blocked = blockedReason(e);
 
-    QVariantList lines;
-    const auto line = [&lines](const QString& label, const QString& value) {
-        lines << QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
+    InboxDetailValues d;
+    const auto line = [&d](const QString& label, const QString& value) {
+        d.lines << InboxDetailLine{label, value};
     };
     line(QStringLiteral("Type"), inboxKindLabel(kind));
     line(QStringLiteral("Received"), inboxFullDate(e.createdAt));
@@ -568,54 +568,45 @@ QVariantMap InboxScreenState::requestDetail(const InboxEntry& e) const {
             line(QStringLiteral("Templates"),
                  QStringLiteral("%1 included").arg(e.job->templateSnapshots.size()));
     }
-
-    QVariantList links;
-    for (const RequestLink& link : e.sharedLinks()) links << QVariant::fromValue(link);
+    d.links = e.sharedLinks();
 
     const bool hasDestination = isCollaboration(e) && !pending && !destination(e.id).isEmpty();
     const QString body = e.displayBody();
-    return {
-        {QStringLiteral("found"), true},
-        {QStringLiteral("type"), QStringLiteral("request")},
-        {QStringLiteral("id"), e.id},
-        {QStringLiteral("paneTitle"), e.kind == InboxEntryKind::activity ? QStringLiteral("Update details")
-                                                                         : QStringLiteral("Request details")},
-        {QStringLiteral("icon"), inboxCategoryIcon(category)},
-        {QStringLiteral("categoryLabel"), inboxCategoryLabel(category)},
-        {QStringLiteral("statusLabel"), e.statusLabel()},
-        {QStringLiteral("pending"), pending},
-        {QStringLiteral("decided"), decided},
-        {QStringLiteral("accepted"), e.status == QLatin1String("accepted")},
-        {QStringLiteral("title"), e.title},
-        {QStringLiteral("badge"), inboxBadgeLetter(e.senderName)},
-        {QStringLiteral("senderName"), e.senderName},
-        {QStringLiteral("senderEmail"), e.senderEmail},
-        {QStringLiteral("bodyHeading"),
-         e.kind == InboxEntryKind::activity ? QStringLiteral("Update") : QStringLiteral("Message")},
-        {QStringLiteral("body"),
-         body.isEmpty() ? QStringLiteral("No additional message was included.") : body},
-        {QStringLiteral("links"), links},
-        {QStringLiteral("lines"), lines},
-        {QStringLiteral("notice"),
-         inboxInspectorNotice(e.status, sample, kind, category, collaborationInvitation)},
-        {QStringLiteral("blockedLine"),
-         pending && blocked
-             ? (blocked->isEmpty() ? QStringLiteral("This request cannot be answered right now.") : *blocked)
-             : QString()},
-        {QStringLiteral("invitationLine"),
-         pending && collaborationInvitation
-             ? QStringLiteral("Decline hides this invitation on this device only.")
-             : QString()},
-        {QStringLiteral("error"), responseErrors_.value(e.id)},
-        {QStringLiteral("outcome"), !pending && decided ? e.decisionLabel() : QString()},
-        {QStringLiteral("acceptLabel"), inboxAcceptLabel(kind)},
-        {QStringLiteral("busy"), busy(e)},
-        {QStringLiteral("canRespond"), !blocked.has_value()},
-        {QStringLiteral("destination"), hasDestination ? destination(e.id) : QString()},
-        {QStringLiteral("destinationLabel"),
-         hasDestination ? QStringLiteral("Open ") + inboxCategoryLabel(category) : QString()},
-        {QStringLiteral("canDismiss"), sample && !pending},
-        {QStringLiteral("noAction"), !pending && !hasDestination && !sample && !decided}};
+    d.found = true;
+    d.type = QStringLiteral("request");
+    d.id = e.id;
+    d.paneTitle = e.kind == InboxEntryKind::activity ? QStringLiteral("Update details")
+                                                     : QStringLiteral("Request details");
+    d.icon = inboxCategoryIcon(category);
+    d.categoryLabel = inboxCategoryLabel(category);
+    d.statusLabel = e.statusLabel();
+    d.pending = pending;
+    d.decided = decided;
+    d.accepted = e.status == QLatin1String("accepted");
+    d.title = e.title;
+    d.badge = inboxBadgeLetter(e.senderName);
+    d.senderName = e.senderName;
+    d.senderEmail = e.senderEmail;
+    d.bodyHeading = e.kind == InboxEntryKind::activity ? QStringLiteral("Update") : QStringLiteral("Message");
+    d.body = body.isEmpty() ? QStringLiteral("No additional message was included.") : body;
+    d.notice = inboxInspectorNotice(e.status, sample, kind, category, collaborationInvitation);
+    d.blockedLine =
+        pending && blocked
+            ? (blocked->isEmpty() ? QStringLiteral("This request cannot be answered right now.") : *blocked)
+            : QString();
+    d.invitationLine = pending && collaborationInvitation
+                           ? QStringLiteral("Decline hides this invitation on this device only.")
+                           : QString();
+    d.error = responseErrors_.value(e.id);
+    d.outcome = !pending && decided ? e.decisionLabel() : QString();
+    d.acceptLabel = inboxAcceptLabel(kind);
+    d.busy = busy(e);
+    d.canRespond = !blocked.has_value();
+    d.destination = hasDestination ? destination(e.id) : QString();
+    d.destinationLabel = hasDestination ? QStringLiteral("Open ") + inboxCategoryLabel(category) : QString();
+    d.canDismiss = sample && !pending;
+    d.noAction = !pending && !hasDestination && !sample && !decided;
+    return d;
 }
 
 // ---- Answering ----------------------------------------------------------------------------------
@@ -829,7 +820,6 @@ bool InboxScreenState::beginConversation(const QString& contactId) {
         return false;
     }
     openingConversation_ = true;
-    ++revision_;
     emit changed();
     return true;
 }
@@ -838,6 +828,5 @@ void InboxScreenState::endConversation(bool failed) {
     if (disposed_) return;
     if (failed) emit notice(QStringLiteral("The conversation could not be opened. Please try again."));
     openingConversation_ = false;
-    ++revision_;
     emit changed();
 }

@@ -7,6 +7,7 @@
 // resume, sample changes, the conversation hand-over). The view lays these out and opens the
 // dialogs; every wait is checked against the account it started for.
 
+#include "inbox/inbox_detail_values.h"
 #include "inbox/inbox_entries.h"
 #include "inbox/inbox_local_messages.h"
 #include "shell/kit/row_model.h"
@@ -78,7 +79,8 @@ class InboxScreenState : public StateFollower {
     Q_PROPERTY(int allCount READ allCount NOTIFY changed)
     Q_PROPERTY(QVariantList views READ views NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-    Q_PROPERTY(QVariantList overviewRows READ overviewRows NOTIFY changed)
+    // The overview's category rows: "key", "label", "icon" and "count" (what waits there).
+    Q_PROPERTY(RowModel* overviewRows READ overviewRows CONSTANT)
     Q_PROPERTY(QString emptyState READ emptyState NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(QString refreshedText READ refreshedText NOTIFY changed)
@@ -87,8 +89,6 @@ class InboxScreenState : public StateFollower {
     Q_PROPERTY(bool localHasEntries READ localHasEntries NOTIFY changed)
     Q_PROPERTY(bool samplesBusy READ samplesBusy NOTIFY changed)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY changed)
-    // Raised with every rebuild, so that bindings over `detailFor` read again.
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(RowModel* rows READ rows CONSTANT)
 
 public:
@@ -112,7 +112,7 @@ public:
     int allCount() const { return static_cast<int>(all_.size()); }
     QVariantList views() const;
     QVariantList tabs() const;
-    QVariantList overviewRows() const;
+    RowModel* overviewRows() { return &overviewRows_; }
     QString emptyState() const;
     QString countText() const;
     QString refreshedText() const;
@@ -121,7 +121,6 @@ public:
     bool localHasEntries() const;
     bool samplesBusy() const;
     bool reduceMotion() const;
-    int revision() const { return revision_; }
     RowModel* rows() { return &rows_; }
 
     // Every entry of the page (unfiltered) and the listed ones, in list order.
@@ -139,8 +138,9 @@ public:
     Q_INVOKABLE void clearSelection();
     // Selects an entry and marks it seen; answers whether the details dialog should open.
     Q_INVOKABLE bool select(const QString& id, bool wide);
-    // What the details of an entry show; {"found": false} when the entry is gone.
-    Q_INVOKABLE QVariantMap detailFor(const QString& id) const;
+    // What the details of an entry show (`InboxDetail` shows them); not `found` when the
+    // entry is gone.
+    InboxDetailValues detailFor(const QString& id) const;
     // Starts an answer. An accept runs at once; a decline answers with the confirmation to
     // ask ({"title", "text"}) and waits for `confirmDecline`. Empty when nothing is to ask.
     Q_INVOKABLE QVariantMap respond(const QString& id, bool accept);
@@ -196,6 +196,7 @@ private:
     // the views far more than one reset.
     enum class Relist { keepRows, newView };
     void relist(Relist how = Relist::keepRows);
+    void recountOverview();
     void localChanged();
     // The values of an entry's row in the list.
     QVariantList rowValues(const InboxEntry& e, const RecordTime& at, bool sectionStart,
@@ -206,7 +207,7 @@ private:
     void resetForAccount();
     const InboxEntry* entryById(const QString& id) const;
     QString profileEmail() const;
-    QVariantMap requestDetail(const InboxEntry& entry) const;
+    InboxDetailValues requestDetail(const InboxEntry& entry) const;
     QCoro::Task<void> answer(QString id, bool accept, Ticket t);
     void finishAnswer(const QString& id, const Ticket& t);
     void failAnswer(const QString& id, bool sample, const QString& message, const Ticket& t);
@@ -231,7 +232,6 @@ private:
     QPointer<PellivaneState> followed_;
     bool welcomeShown_ = false;
     bool disposed_ = false;
-    int revision_ = 0;
     bool started_ = false;
 
     QList<InboxEntry> unified_;
@@ -240,4 +240,5 @@ private:
     qint64 unreadCount_ = 0;
     std::unique_ptr<InboxLocalMessages> local_;
     RowModel rows_;
+    RowModel overviewRows_;
 };

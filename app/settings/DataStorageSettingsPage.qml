@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its inline components and delegates; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // Data & Storage: one of its three sections (Storage, Data Management, Sync & Backup) in the
 // shared frame with its header, notices and right rail. The page state scans the storage
 // and runs the actions, one at a time.
@@ -90,16 +86,19 @@ Item {
     }
 
     component FrameCards: ColumnLayout {
+        id: frameCards
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
         spacing: 14
         InfoCard {
             objectName: "storage-refresh-error"
-            visible: storage.refreshError !== ""
+            visible: frameCards.outerStorage.refreshError !== ""
             icon: "warning"
             title: "Storage could not be refreshed"
-            text: storage.refreshError
+            text: frameCards.outerStorage.refreshError
         }
         Repeater {
-            model: storage.notices
+            model: frameCards.outerStorage.notices
             delegate: InfoCard {
                 required property string modelData
                 icon: "info"
@@ -227,16 +226,23 @@ Item {
         id: storageContent
         // Rows are built as they scroll into view; at most the shown count of them exists.
         ListView {
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
             highlightFollowsCurrentItem: false
             id: fileList
             objectName: "storage-file-list"
             clip: true
             spacing: 8
             boundsBehavior: Flickable.StopAtBounds
-            model: storage.files
+            model: fileList.outerStorage.files
             ScrollBar.vertical: ScrollBar {}
             header: Item {
-                width: fileList.width
+                readonly property DataStorageSettingsPage outerPage: page // qmllint disable unqualified
+                id: headerItem
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property ListView outerFileList: fileList // qmllint disable unqualified
+                readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
+                width: headerItem.outerFileList.width
                 height: fileHeader.implicitHeight + 38
                 ColumnLayout {
                     id: fileHeader
@@ -249,9 +255,9 @@ Item {
                         id: statsFlow
                         Layout.fillWidth: true
                         spacing: 12
-                        Stat { objectName: "storage-stat-managed"; icon: "folder"; label: "Managed Library"; value: storage.managedBytes }
-                        Stat { objectName: "storage-stat-recovery"; icon: "restart"; label: "Recovery copies"; value: storage.recoveryBytes }
-                        Stat { objectName: "storage-stat-workspace"; icon: "description"; label: "Workspace records"; value: storage.workspaceBytes }
+                        Stat { objectName: "storage-stat-managed"; icon: "folder"; label: "Managed Library"; value: headerItem.outerStorage.managedBytes }
+                        Stat { objectName: "storage-stat-recovery"; icon: "restart"; label: "Recovery copies"; value: headerItem.outerStorage.recoveryBytes }
+                        Stat { objectName: "storage-stat-workspace"; icon: "description"; label: "Workspace records"; value: headerItem.outerStorage.workspaceBytes }
                     }
                     InfoCard {
                         icon: "folder"
@@ -263,8 +269,8 @@ Item {
                         Layout.fillWidth: true
                         placeholderText: "Search files or locations…"
                         Accessible.name: "Search files or locations"
-                        text: storage.search
-                        onTextEdited: storage.search = text
+                        text: headerItem.outerStorage.search
+                        onTextEdited: headerItem.outerStorage.search = text
                     }
                     Flow {
                         Layout.fillWidth: true
@@ -273,10 +279,12 @@ Item {
                             model: ["", "library", "assistant", "downloads", "teams"]
                             delegate: Button {
                                 id: chip
+                                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
                                 required property string modelData
                                 objectName: "storage-filter-" + (modelData === "" ? "all" : modelData)
-                                readonly property bool selected: storage.filter === modelData
-                                text: storage.sourceLabel(modelData)
+                                readonly property bool selected: chip.outerStorage.filter === modelData
+                                text: chip.outerStorage.sourceLabel(modelData)
                                 leftPadding: 12
                                 rightPadding: 12
                                 Accessible.role: Accessible.RadioButton
@@ -288,45 +296,49 @@ Item {
                                     border.color: chip.activeFocus ? Theme.primary : Theme.outlineVariant
                                 }
                                 contentItem: Text { text: chip.text; color: chip.selected ? Theme.onSecondaryContainer : Theme.onSurface; font: Theme.labelLarge }
-                                onClicked: storage.filter = modelData
+                                onClicked: chip.outerStorage.filter = modelData
                             }
                         }
                     }
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        Text { objectName: "storage-count-line"; Layout.fillWidth: true; wrapMode: Text.Wrap; text: storage.countLine; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                        Text { objectName: "storage-count-line"; Layout.fillWidth: true; wrapMode: Text.Wrap; text: headerItem.outerStorage.countLine; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
                         WorkspaceButton {
                             objectName: "storage-select-clearable"
                             variant: "text"
                             text: "Select clearable"
-                            enabled: storage.canSelectClearable
-                            onClicked: storage.selectClearable()
+                            enabled: headerItem.outerStorage.canSelectClearable
+                            onClicked: headerItem.outerStorage.selectClearable()
                         }
                         WorkspaceButton {
                             objectName: "storage-clear-selection"
                             variant: "outlined"
                             iconName: "close"
                             text: "Clear selected"
-                            enabled: storage.canClearSelected
+                            enabled: headerItem.outerStorage.canClearSelected
                             onClicked: {
-                                const question = storage.clearQuestion()
+                                const question = headerItem.outerStorage.clearQuestion()
                                 if (question === "") return
-                                page.confirm("Clear selected items?", question, "Clear items", false, function() { storage.clearSelected() })
+                                headerItem.outerPage.confirm("Clear selected items?", question, "Clear items", false, function() { headerItem.outerStorage.clearSelected() })
                             }
                         }
                     }
                     InfoCard {
                         objectName: "storage-files-empty"
-                        visible: storage.visibleCount === 0
+                        visible: headerItem.outerStorage.visibleCount === 0
                         icon: "folder"
-                        title: storage.loading ? "Reading storage…" : "No matching files"
+                        title: headerItem.outerStorage.loading ? "Reading storage…" : "No matching files"
                         text: "Files appear here when you add them to Library, attach them to a conversation, use team files or save a download through Brelt."
                     }
                 }
             }
             delegate: Rectangle {
+                readonly property Component outerDetailsDialog: detailsDialog // qmllint disable unqualified
+                readonly property DataStorageSettingsPage outerPage: page // qmllint disable unqualified
                     id: fileRow
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
                     required property string recordId
                     required property string name
                     required property string sources
@@ -347,9 +359,9 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 6
                         checked: fileRow.selected
-                        enabled: !storage.busy && fileRow.clearable
+                        enabled: !fileRow.outerStorage.busy && fileRow.clearable
                         Accessible.name: "Select " + fileRow.name
-                        onToggled: storage.setSelected(fileRow.recordId, checked)
+                        onToggled: fileRow.outerStorage.setSelected(fileRow.recordId, checked)
                     }
                     WorkspaceIcon { id: fileIcon; anchors.left: check.right; anchors.verticalCenter: parent.verticalCenter; width: 20; height: 20; name: fileRow.remote ? "forum" : "file"; color: Theme.primary }
                     Column {
@@ -384,13 +396,17 @@ Item {
                         iconName: "info"
                         tooltip: "Details for " + fileRow.name
                         onClicked: {
-                            const facts = storage.fileDetails(fileRow.recordId)
-                            if (facts.title !== undefined) page.showDialog(detailsDialog, { title: facts.title, text: facts.text })
+                            const facts = fileRow.outerStorage.fileDetails(fileRow.recordId)
+                            if (facts.title !== undefined) fileRow.outerPage.showDialog(fileRow.outerDetailsDialog, { title: facts.title, text: facts.text })
                         }
                     }
                 }
             footer: Item {
-                width: fileList.width
+                id: footerItem
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property ListView outerFileList: fileList // qmllint disable unqualified
+                readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
+                width: footerItem.outerFileList.width
                 height: fileFooter.implicitHeight + 40
                 ColumnLayout {
                     id: fileFooter
@@ -400,10 +416,10 @@ Item {
                     spacing: 14
                     WorkspaceButton {
                         objectName: "storage-show-more"
-                        visible: storage.showMoreLabel !== ""
+                        visible: footerItem.outerStorage.showMoreLabel !== ""
                         variant: "outlined"
-                        text: storage.showMoreLabel
-                        onClicked: storage.showMore()
+                        text: footerItem.outerStorage.showMoreLabel
+                        onClicked: footerItem.outerStorage.showMore()
                     }
                     Text {
                         Layout.fillWidth: true
@@ -421,8 +437,12 @@ Item {
     Component {
         id: managementContent
         SmoothScroll {
+            readonly property Component outerResetDialog: resetDialog // qmllint disable unqualified
             id: managementScroll
-            reduceMotion: page.reduceMotion
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property DataStorageSettingsPage outerPage: page // qmllint disable unqualified
+            readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
+            reduceMotion: managementScroll.outerPage.reduceMotion
             contentHeight: managementColumn.implicitHeight + 48
             ColumnLayout {
                 id: managementColumn
@@ -438,7 +458,7 @@ Item {
                 }
                 Text { Layout.topMargin: 6; text: "What Brelt holds on this device"; color: Theme.onSurface; font: Theme.titleMedium }
                 Repeater {
-                    model: storage.dataRows
+                    model: managementScroll.outerStorage.dataRows
                     delegate: ColumnLayout {
                         id: dataRow
                         required property string recordId
@@ -457,8 +477,8 @@ Item {
                     variant: "outlined"
                     iconName: "download"
                     text: "Export my data (JSON)"
-                    enabled: !storage.busy
-                    onClicked: storage.exportData(page)
+                    enabled: !managementScroll.outerStorage.busy
+                    onClicked: managementScroll.outerStorage.exportData(managementScroll.outerPage)
                 }
                 Text {
                     Layout.fillWidth: true
@@ -497,10 +517,10 @@ Item {
                             variant: "danger"
                             iconName: "restart"
                             text: "Reset workspace data"
-                            enabled: !storage.resetBlocked
+                            enabled: !managementScroll.outerStorage.resetBlocked
                             onClicked: {
-                                const d = page.showDialog(resetDialog, {})
-                                if (d) d.finished.connect(function(result) { if (result === true) storage.resetWorkspace() })
+                                const d = managementScroll.outerPage.showDialog(managementScroll.outerResetDialog, {})
+                                if (d) d.finished.connect(function(result) { if (result === true) managementScroll.outerStorage.resetWorkspace() })
                             }
                         }
                     }
@@ -514,16 +534,23 @@ Item {
         id: recoveryContent
         // Entries are built as they scroll into view, however many the vault holds.
         ListView {
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
             highlightFollowsCurrentItem: false
             id: recoveryList
             objectName: "storage-recovery-list"
             clip: true
             spacing: 10
             boundsBehavior: Flickable.StopAtBounds
-            model: storage.recovery
+            model: recoveryList.outerStorage.recovery
             ScrollBar.vertical: ScrollBar {}
             header: Item {
-                width: recoveryList.width
+                id: headerItem2
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property DataStorageSettingsPage outerPage: page // qmllint disable unqualified
+                readonly property ListView outerRecoveryList: recoveryList // qmllint disable unqualified
+                readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
+                width: headerItem2.outerRecoveryList.width
                 height: recoveryHeader.implicitHeight + 38
                 ColumnLayout {
                     id: recoveryHeader
@@ -534,7 +561,7 @@ Item {
                     FrameCards { Layout.fillWidth: true }
                     InfoCard {
                         objectName: "storage-sync-paused"
-                        visible: storage.syncPaused
+                        visible: headerItem2.outerStorage.syncPaused
                         icon: "warning"
                         title: "Collaboration sync is paused"
                         text: "Your Brelt account is still active. Sync was paused after the local workspace reset to keep old server records from immediately returning. Resuming sync may download teams, Jobs, messages and requests that still exist online."
@@ -543,10 +570,10 @@ Item {
                             variant: "outlined"
                             iconName: "restart"
                             text: "Resume sync"
-                            enabled: !storage.busy
-                            onClicked: page.confirm("Resume collaboration sync?",
+                            enabled: !headerItem2.outerStorage.busy
+                            onClicked: headerItem2.outerPage.confirm("Resume collaboration sync?",
                                                     "Records still held by online services may reappear on this device. Your local Library recovery backups are separate.",
-                                                    "Resume sync", false, function() { storage.resumeSync() })
+                                                    "Resume sync", false, function() { headerItem2.outerStorage.resumeSync() })
                         }
                     }
                     InfoCard {
@@ -567,23 +594,23 @@ Item {
                             objectName: "storage-create-backup"
                             iconName: "download"
                             text: "Back up Library now"
-                            enabled: !storage.busy
-                            onClicked: storage.backupLibrary()
+                            enabled: !headerItem2.outerStorage.busy
+                            onClicked: headerItem2.outerStorage.backupLibrary()
                         }
                         WorkspaceButton {
                             objectName: "storage-empty-recovery"
                             variant: "outlined"
                             iconName: "close"
                             text: "Empty Recovery"
-                            enabled: !storage.busy && storage.recovery.count > 0
-                            onClicked: page.confirm("Empty Recovery permanently?", storage.emptyQuestion(), "Delete permanently", true,
-                                                    function() { storage.emptyRecovery() })
+                            enabled: !headerItem2.outerStorage.busy && headerItem2.outerStorage.recovery.count > 0
+                            onClicked: headerItem2.outerPage.confirm("Empty Recovery permanently?", headerItem2.outerStorage.emptyQuestion(), "Delete permanently", true,
+                                                    function() { headerItem2.outerStorage.emptyRecovery() })
                         }
                     }
-                    Text { objectName: "storage-recovery-heading"; Layout.topMargin: 6; text: storage.recoveryHeading; color: Theme.onSurface; font: Theme.titleMedium }
+                    Text { objectName: "storage-recovery-heading"; Layout.topMargin: 6; text: headerItem2.outerStorage.recoveryHeading; color: Theme.onSurface; font: Theme.titleMedium }
                     InfoCard {
                         objectName: "storage-recovery-empty"
-                        visible: storage.recovery.count === 0
+                        visible: headerItem2.outerStorage.recovery.count === 0
                         icon: "restart"
                         title: "Nothing to recover yet"
                         text: "Deleted Jobs, templates and Library items will appear here, alongside earlier file details and Library backups."
@@ -592,6 +619,9 @@ Item {
             }
             delegate: Rectangle {
                     id: entry
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property DataStorageSettingsPage outerPage: page // qmllint disable unqualified
+                readonly property DataStorageSettingsPageState outerStorage: storage // qmllint disable unqualified
                     required property string recordId
                     required property string label
                     required property string kind
@@ -624,17 +654,17 @@ Item {
                                 objectName: "recovery-restore-" + entry.recordId
                                 iconName: "restart"
                                 text: "Restore"
-                                enabled: !storage.busy
-                                onClicked: page.confirm("Restore this recovery item?", storage.restoreQuestion(entry.recordId), "Restore", false,
-                                                        function() { storage.restore(entry.recordId) })
+                                enabled: !entry.outerStorage.busy
+                                onClicked: entry.outerPage.confirm("Restore this recovery item?", entry.outerStorage.restoreQuestion(entry.recordId), "Restore", false,
+                                                        function() { entry.outerStorage.restore(entry.recordId) })
                             }
                             WorkspaceButton {
                                 objectName: "recovery-delete-" + entry.recordId
                                 variant: "text"
                                 text: "Delete permanently"
-                                enabled: !storage.busy
-                                onClicked: page.confirm("Delete this recovery copy?", storage.deleteQuestion(entry.recordId), "Delete permanently", true,
-                                                        function() { storage.deleteRecovery(entry.recordId) })
+                                enabled: !entry.outerStorage.busy
+                                onClicked: entry.outerPage.confirm("Delete this recovery copy?", entry.outerStorage.deleteQuestion(entry.recordId), "Delete permanently", true,
+                                                        function() { entry.outerStorage.deleteRecovery(entry.recordId) })
                             }
                         }
                     }

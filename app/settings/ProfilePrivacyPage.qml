@@ -3,9 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its inline components; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // "Profile & privacy": the draft of the public profile and the visibility of each detail,
 // the profile rail (beside the page in wide windows, at its end otherwise) and the save bar.
 Item {
@@ -25,6 +22,8 @@ Item {
     // ---- Shared pieces -------------------------------------------------------------------------
     component ProfileRow: RowLayout {
         id: profileRow
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
         property string label
         property string value
         Layout.fillWidth: true
@@ -33,7 +32,7 @@ Item {
         // The label column grows with the text, and a label breaks between words only.
         Text {
             objectName: profileRow.objectName === "" ? "" : profileRow.objectName + "-label"
-            Layout.preferredWidth: 95 * page.scaleFactor
+            Layout.preferredWidth: 95 * profileRow.outerPage.scaleFactor
             Layout.alignment: Qt.AlignTop
             text: profileRow.label
             color: Theme.onSurfaceVariant
@@ -53,9 +52,11 @@ Item {
     }
     component LabeledControl: Item {
         id: labeled
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
         property string label
         default property alias control: holder.data
-        readonly property bool row: width / page.scaleFactor >= 460
+        readonly property bool row: width / labeled.outerPage.scaleFactor >= 460
         Layout.fillWidth: true
         implicitHeight: Math.max(56, row ? Math.max(caption.implicitHeight, holder.childrenRect.height) + 16
                                          : caption.implicitHeight + 10 + holder.childrenRect.height + 16)
@@ -72,20 +73,22 @@ Item {
             id: holder
             x: labeled.row ? labeled.width - width : 0
             y: labeled.row ? (labeled.height - childrenRect.height) / 2 : caption.height + 18
-            width: labeled.row ? Math.min(280, 200 * page.scaleFactor) : labeled.width
+            width: labeled.row ? Math.min(280, 200 * labeled.outerPage.scaleFactor) : labeled.width
             height: childrenRect.height
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.outlineVariant }
     }
     component ScopeRow: LabeledControl {
         id: scopeRow
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
         property string detail
         property var allowed: ["nobody", "contacts", "sharedTeams"]
         WorkspaceComboBox {
-            readonly property string shown: page.settings.shownScope(scopeRow.detail, scopeRow.allowed)
+            readonly property string shown: scopeRow.outerPage.settings.shownScope(scopeRow.detail, scopeRow.allowed)
             objectName: scopeRow.detail + ":" + shown
             width: parent.width
-            enabled: !page.settings.saving
+            enabled: !scopeRow.outerPage.settings.saving
             Accessible.name: scopeRow.label
             textRole: "text"
             valueRole: "value"
@@ -93,11 +96,13 @@ Item {
                 return { text: v === "nobody" ? "Nobody" : v === "sharedTeams" ? "Shared teams" : "Contacts only", value: v }
             })
             currentIndex: scopeRow.allowed.indexOf(shown)
-            onActivated: (index) => page.settings.setScope(scopeRow.detail, scopeRow.allowed[index])
+            onActivated: (index) => scopeRow.outerPage.settings.setScope(scopeRow.detail, scopeRow.allowed[index])
         }
     }
     component ToggleRow: Item {
         id: toggleRow
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
         property string label
         property string detail
         Layout.fillWidth: true
@@ -117,13 +122,13 @@ Item {
             anchors.right: onOff.left
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            enabled: !page.settings.saving
+            enabled: !toggleRow.outerPage.settings.saving
             Accessible.name: toggleRow.label
             checked: {
-                page.settings.scopes
-                return page.settings.scopeVisible(toggleRow.detail)
+                toggleRow.outerPage.settings.scopes
+                return toggleRow.outerPage.settings.scopeVisible(toggleRow.detail)
             }
-            onToggled: page.settings.setDetailShown(toggleRow.detail, checked)
+            onToggled: toggleRow.outerPage.settings.setDetailShown(toggleRow.detail, checked)
         }
         Text {
             id: onOff
@@ -137,6 +142,9 @@ Item {
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.outlineVariant }
     }
     component Avatar: Rectangle {
+        id: avatar
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
         property real size: 84
         width: size
         height: size
@@ -145,16 +153,16 @@ Item {
         clip: true
         Image {
             anchors.fill: parent
-            visible: page.draft.photo !== ""
-            source: page.draft.photo
+            visible: avatar.outerPage.draft.photo !== ""
+            source: avatar.outerPage.draft.photo
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             sourceSize.width: 256
         }
         Text {
             anchors.centerIn: parent
-            visible: page.draft.photo === ""
-            text: page.draft.initials
+            visible: avatar.outerPage.draft.photo === ""
+            text: avatar.outerPage.draft.initials
             color: Theme.primary
             font.pixelSize: parent.size * 0.29
             font.weight: Font.Medium
@@ -212,11 +220,16 @@ Item {
     }
 
     component ProfileRailContent: ColumnLayout {
+        readonly property Component outerBlockedDialog: blockedDialog // qmllint disable unqualified
+        readonly property Component outerPreviewDialog: previewDialog // qmllint disable unqualified
+        id: profileRailContent
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
         spacing: 10
         RowLayout {
             Layout.fillWidth: true
             Text { Layout.fillWidth: true; text: "Profile completeness"; color: Theme.onSurface; font: Theme.titleSmall }
-            Text { objectName: "settings-profile-completeness"; text: page.settings.completenessLabel; color: Theme.primary; font: Theme.titleSmall }
+            Text { objectName: "settings-profile-completeness"; text: profileRailContent.outerPage.settings.completenessLabel; color: Theme.primary; font: Theme.titleSmall }
         }
         Rectangle {
             Layout.fillWidth: true
@@ -224,16 +237,16 @@ Item {
             radius: 3.5
             color: Theme.surfaceContainerHigh
             Rectangle {
-                width: parent.width * page.settings.completeness
+                width: parent.width * profileRailContent.outerPage.settings.completeness
                 height: parent.height
                 radius: 3.5
                 color: Theme.primary
             }
         }
         Text { Layout.topMargin: 12; text: "Actions"; color: Theme.onSurfaceVariant; font: Theme.labelLarge }
-        RailAction { objectName: "settings-preview-profile"; text: "Preview my profile"; iconName: "visibility"; onClicked: page.showDialog(previewDialog, {}) }
-        RailAction { objectName: "settings-manage-blocked"; text: "Manage blocked people"; iconName: "close"; onClicked: page.showDialog(blockedDialog, {}) }
-        RailAction { objectName: "settings-download-data"; text: "Download my data"; iconName: "download"; onClicked: page.settings.downloadData(page) }
+        RailAction { objectName: "settings-preview-profile"; text: "Preview my profile"; iconName: "visibility"; onClicked: profileRailContent.outerPage.showDialog(profileRailContent.outerPreviewDialog, {}) }
+        RailAction { objectName: "settings-manage-blocked"; text: "Manage blocked people"; iconName: "close"; onClicked: profileRailContent.outerPage.showDialog(profileRailContent.outerBlockedDialog, {}) }
+        RailAction { objectName: "settings-download-data"; text: "Download my data"; iconName: "download"; onClicked: profileRailContent.outerPage.settings.downloadData(profileRailContent.outerPage) }
     }
 
     // ---- Layout --------------------------------------------------------------------------------
@@ -441,16 +454,19 @@ Item {
     // ---- Dialogs -------------------------------------------------------------------------------
     Component {
         id: editDialog
-        EditProfileDialog { settings: page.settings }
+        // Qt 6.4's qmllint cannot see the file's ids inside a component.
+        EditProfileDialog { settings: page.settings } // qmllint disable unqualified
     }
     Component {
         id: previewDialog
         WorkspaceDialog {
             id: preview
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
             objectName: "settings-preview-dialog"
             title: "Contact profile preview"
             dialogWidth: 500
-            readonly property var facts: page.settings.preview()
+            readonly property var facts: preview.outerPage.settings.preview()
             Avatar { size: 68 }
             Text { width: parent.width; text: preview.facts.name; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: Theme.onSurface; font: Theme.titleLarge }
             Text {
@@ -484,20 +500,24 @@ Item {
         id: blockedDialog
         WorkspaceDialog {
             id: blocked
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
             objectName: "settings-blocked-dialog"
             title: "Blocked people"
             dialogWidth: 460
             WorkspaceText {
-                visible: page.settings.blockedPeople.count === 0
+                visible: blocked.outerPage.settings.blockedPeople.count === 0
                 width: parent.width
                 text: "You have no contacts to manage."
             }
             Column {
                 width: parent.width
                 Repeater {
-                    model: page.settings.blockedPeople
+                    model: blocked.outerPage.settings.blockedPeople
                     delegate: Item {
                         id: person
+                        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                        readonly property ProfilePrivacyPage outerPage: page // qmllint disable unqualified
                         required property string recordId
                         required property string name
                         required property string email
@@ -518,7 +538,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             Accessible.name: "Block " + person.name
                             checked: person.blocked
-                            onToggled: page.settings.setBlocked(person.recordId, checked)
+                            onToggled: person.outerPage.settings.setBlocked(person.recordId, checked)
                         }
                     }
                 }

@@ -3,9 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The Settings page: the rail of sections (or, in narrow windows, a section menu) beside the
 // body of the selected section. The screen state holds the section, the rail's search and
 // groups, and the profile draft; this file holds layout only.
@@ -118,35 +115,51 @@ Item {
     Component {
         id: storagePage
         DataStorageSettingsPage {
-            state: screen.state
-            navigationId: settingsState.section
-            reduceMotion: screen.reduceMotion
+            id: storagePageItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property ReferenceSettingsScreen outerScreen: screen // qmllint disable unqualified
+            readonly property ReferenceSettingsScreenState outerSettingsState: settingsState // qmllint disable unqualified
+            state: storagePageItem.outerScreen.state
+            navigationId: storagePageItem.outerSettingsState.section
+            reduceMotion: storagePageItem.outerScreen.reduceMotion
         }
     }
     Component {
         id: assistantPage
         AssistantSettingsPage {
-            state: screen.state
-            section: settingsState.assistantSection
-            reduceMotion: screen.reduceMotion
-            onOpenTerms: settingsState.selectSection("terms")
+            id: assistantPageItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property ReferenceSettingsScreen outerScreen: screen // qmllint disable unqualified
+            readonly property ReferenceSettingsScreenState outerSettingsState: settingsState // qmllint disable unqualified
+            state: assistantPageItem.outerScreen.state
+            section: assistantPageItem.outerSettingsState.assistantSection
+            reduceMotion: assistantPageItem.outerScreen.reduceMotion
+            onOpenTerms: assistantPageItem.outerSettingsState.selectSection("terms")
         }
     }
     Component {
         id: profilePage
         ProfilePrivacyPage {
-            settings: settingsState
-            host: screen
-            railBeside: screen.profileRailBeside && screen.wide
-            reduceMotion: screen.reduceMotion
+            id: profilePageItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property ReferenceSettingsScreen outerScreen: screen // qmllint disable unqualified
+            readonly property ReferenceSettingsScreenState outerSettingsState: settingsState // qmllint disable unqualified
+            settings: profilePageItem.outerSettingsState
+            host: profilePageItem.outerScreen
+            railBeside: profilePageItem.outerScreen.profileRailBeside && profilePageItem.outerScreen.wide
+            reduceMotion: profilePageItem.outerScreen.reduceMotion
         }
     }
     Component {
         id: preferencePage
         SettingsPreferencePage {
-            settings: settingsState
-            state: screen.state
-            section: settingsState.section
+            id: preferencePageItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property ReferenceSettingsScreen outerScreen: screen // qmllint disable unqualified
+            readonly property ReferenceSettingsScreenState outerSettingsState: settingsState // qmllint disable unqualified
+            settings: preferencePageItem.outerSettingsState
+            state: preferencePageItem.outerScreen.state
+            section: preferencePageItem.outerSettingsState.section
         }
     }
 

@@ -46,10 +46,11 @@ Item {
         spacing: 2
         model: rail.settings.navigation
         boundsBehavior: Flickable.StopAtBounds
-        // The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-        // qmllint disable unqualified
         delegate: FocusScope {
             id: entry
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property ListView outerList: list // qmllint disable unqualified
+            readonly property SettingsNavigationRail outerRail: rail // qmllint disable unqualified
             required property string recordId
             required property string kind
             required property string label
@@ -60,7 +61,7 @@ Item {
             required property string accessibleName
             readonly property string text: label
             readonly property bool isGroup: kind === "group"
-            width: list.width
+            width: entry.outerList.width
             height: isGroup ? groupColumn.height : kind === "heading" ? 30 : kind === "empty" ? 48 : 44
             // A group is one pointer region and one focus wrapper around its row and its
             // sub-list; the wrapper itself is not a stop of the keyboard.
@@ -71,25 +72,25 @@ Item {
             Accessible.role: kind === "row" ? Accessible.Button : kind === "heading" || kind === "empty" ? Accessible.StaticText : Accessible.Grouping
             Accessible.name: accessibleName
             Accessible.selected: kind === "row" && selected
-            Accessible.onPressAction: if (kind === "row") rail.settings.selectSection(recordId)
+            Accessible.onPressAction: if (kind === "row") entry.outerRail.settings.selectSection(recordId)
 
-            Keys.onReturnPressed: if (kind === "row") rail.settings.selectSection(recordId)
-            Keys.onSpacePressed: if (kind === "row") rail.settings.selectSection(recordId)
+            Keys.onReturnPressed: if (kind === "row") entry.outerRail.settings.selectSection(recordId)
+            Keys.onSpacePressed: if (kind === "row") entry.outerRail.settings.selectSection(recordId)
             Keys.onPressed: (event) => {
                 if (!entry.isGroup) return
                 if (event.key === Qt.Key_Escape || event.key === Qt.Key_Left) {
-                    rail.settings.setGroupExpanded(entry.group, false)
+                    entry.outerRail.settings.setGroupExpanded(entry.group, false)
                     groupRow.forceActiveFocus()
                     event.accepted = true
                 } else if (event.key === Qt.Key_Right) {
-                    rail.settings.setGroupExpanded(entry.group, true)
+                    entry.outerRail.settings.setGroupExpanded(entry.group, true)
                     event.accepted = true
                 }
             }
-            onActiveFocusChanged: if (isGroup) rail.settings.setGroupFocused(group, activeFocus)
+            onActiveFocusChanged: if (isGroup) entry.outerRail.settings.setGroupFocused(group, activeFocus)
             HoverHandler {
                 enabled: entry.isGroup
-                onHoveredChanged: rail.settings.setGroupHovered(entry.group, hovered)
+                onHoveredChanged: entry.outerRail.settings.setGroupHovered(entry.group, hovered)
             }
 
             // A group heading.
@@ -126,7 +127,7 @@ Item {
             }
             TapHandler {
                 enabled: entry.kind === "row"
-                onTapped: { rail.settings.selectSection(entry.recordId); entry.forceActiveFocus() }
+                onTapped: { entry.outerRail.settings.selectSection(entry.recordId); entry.forceActiveFocus() }
             }
 
             // A group: its row, then its sub-list, which grows open and shrinks closed. Placed
@@ -150,15 +151,15 @@ Item {
                     chevronKey: "settings-" + entry.group + "-chevron"
                     showChevron: true
                     open: entry.open
-                    motion: rail.motion
+                    motion: entry.outerRail.motion
                     activeFocusOnTab: entry.isGroup
                     Accessible.role: Accessible.Button
                     Accessible.name: entry.accessibleName
                     Accessible.description: entry.open ? "Expanded" : "Collapsed"
-                    Accessible.onPressAction: rail.settings.toggleGroup(entry.group)
-                    Keys.onReturnPressed: rail.settings.toggleGroup(entry.group)
-                    Keys.onSpacePressed: rail.settings.toggleGroup(entry.group)
-                    TapHandler { onTapped: { rail.settings.toggleGroup(entry.group); groupRow.forceActiveFocus() } }
+                    Accessible.onPressAction: entry.outerRail.settings.toggleGroup(entry.group)
+                    Keys.onReturnPressed: entry.outerRail.settings.toggleGroup(entry.group)
+                    Keys.onSpacePressed: entry.outerRail.settings.toggleGroup(entry.group)
+                    TapHandler { onTapped: { entry.outerRail.settings.toggleGroup(entry.group); groupRow.forceActiveFocus() } }
                 }
                 Item {
                     id: expansion
@@ -168,7 +169,7 @@ Item {
                     height: entry.open ? submenu.implicitHeight : 0
                     visible: height > 0
                     clip: true
-                    Behavior on height { NumberAnimation { duration: rail.motion; easing.type: Easing.OutCubic } }
+                    Behavior on height { NumberAnimation { duration: entry.outerRail.motion; easing.type: Easing.OutCubic } }
                     // The group's thin line beside its sub-items.
                     Rectangle {
                         x: 20
@@ -185,26 +186,29 @@ Item {
                         spacing: 2
                         Repeater {
                             model: !entry.isGroup ? null
-                                 : entry.group === "assistant" ? rail.settings.assistantItems : rail.settings.storageItems
+                                 : entry.group === "assistant" ? entry.outerRail.settings.assistantItems : entry.outerRail.settings.storageItems
                             delegate: Item {
                                 id: sub
+                                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                readonly property SettingsNavigationRail outerRail: rail // qmllint disable unqualified
+                                readonly property Column outerSubmenu: submenu // qmllint disable unqualified
                                 required property string recordId
                                 required property string label
                                 required property string icon
                                 required property bool selected
                                 readonly property string text: label
                                 objectName: "settings-" + recordId
-                                width: submenu.width
+                                width: sub.outerSubmenu.width
                                 height: 40
                                 activeFocusOnTab: true
                                 Accessible.role: Accessible.Button
                                 Accessible.name: label
                                 Accessible.selectable: true
                                 Accessible.selected: selected
-                                Accessible.onPressAction: rail.settings.selectSection(recordId)
-                                Keys.onReturnPressed: rail.settings.selectSection(recordId)
-                                Keys.onSpacePressed: rail.settings.selectSection(recordId)
-                                TapHandler { onTapped: { rail.settings.selectSection(sub.recordId); sub.forceActiveFocus() } }
+                                Accessible.onPressAction: sub.outerRail.settings.selectSection(recordId)
+                                Keys.onReturnPressed: sub.outerRail.settings.selectSection(recordId)
+                                Keys.onSpacePressed: sub.outerRail.settings.selectSection(recordId)
+                                TapHandler { onTapped: { sub.outerRail.settings.selectSection(sub.recordId); sub.forceActiveFocus() } }
                                 Rectangle {
                                     x: 28
                                     width: parent.width - 28
@@ -240,7 +244,6 @@ Item {
                 }
             }
         }
-        // qmllint enable unqualified
     }
 
     // A row of the rail: icon, label and, on a group row, the chevron that turns as it opens.

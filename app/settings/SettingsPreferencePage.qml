@@ -3,9 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its inline components; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The frame of the preference pages (title, description, a scrolling body of limited width)
 // and the bodies of Appearance, Accessibility, Notifications, Collaboration, Security and the
 // Terms of Service. Every control writes the workspace at once; there is no draft here.
@@ -54,10 +51,13 @@ Item {
                 model: choice.values
                 delegate: Button {
                     id: chip
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property ChoiceRow outerChoice: choice // qmllint disable unqualified
+                    readonly property SettingsPreferencePage outerPage: page // qmllint disable unqualified
                     required property string modelData
-                    objectName: "settings-" + choice.key + "-" + modelData
-                    readonly property bool selected: modelData === choice.current
-                    text: page.settings.titleCase(modelData)
+                    objectName: "settings-" + chip.outerChoice.key + "-" + modelData
+                    readonly property bool selected: modelData === chip.outerChoice.current
+                    text: chip.outerPage.settings.titleCase(modelData)
                     checkable: false
                     Accessible.role: Accessible.RadioButton
                     Accessible.checked: selected
@@ -76,7 +76,7 @@ Item {
                         color: chip.selected ? Theme.onSecondaryContainer : Theme.onSurface
                         font: Theme.labelLarge
                     }
-                    onClicked: choice.chosen(modelData)
+                    onClicked: chip.outerChoice.chosen(modelData)
                 }
             }
         }
@@ -194,6 +194,9 @@ Item {
     Component {
         id: appearanceBody
         SimpleSection {
+            id: appearanceBodyItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property SettingsPreferencePage outerPage: page // qmllint disable unqualified
             title: "Application appearance"
             Rectangle {
                 objectName: "settings-style-card"
@@ -220,7 +223,7 @@ Item {
                         objectName: "settings-use-brelt-style"
                         iconName: "sparkles"
                         text: "Use Brelt style"
-                        onClicked: page.settings.useBreltStyle()
+                        onClicked: appearanceBodyItem.outerPage.settings.useBreltStyle()
                     }
                 }
             }
@@ -228,16 +231,16 @@ Item {
             ChoiceRow {
                 label: "Theme"
                 key: "theme"
-                current: page.state.settings.theme
+                current: appearanceBodyItem.outerPage.state.settings.theme
                 values: ["light", "dark", "system", "plum", "midnight", "warm"]
-                onChosen: (value) => page.settings.setTheme(value)
+                onChosen: (value) => appearanceBodyItem.outerPage.settings.setTheme(value)
             }
             ChoiceRow {
                 label: "Accent colour"
                 key: "accent"
-                current: page.state.settings.accent
+                current: appearanceBodyItem.outerPage.state.settings.accent
                 values: ["terracotta", "forest", "ocean", "violet", "coral", "amber", "rose"]
-                onChosen: (value) => page.settings.setAccent(value)
+                onChosen: (value) => appearanceBodyItem.outerPage.settings.setAccent(value)
             }
             Text { Layout.topMargin: 12; Layout.bottomMargin: 8; text: "Schedule hours"; color: Theme.onSurface; font: Theme.titleSmall }
             RowLayout {
@@ -248,12 +251,12 @@ Item {
                     Layout.preferredWidth: 1
                     Text { text: "Start time"; color: Theme.onSurfaceVariant; font: Theme.labelMedium }
                     WorkspaceComboBox {
-                        objectName: "schedule-start-" + page.state.settings.scheduleStartHour
+                        objectName: "schedule-start-" + appearanceBodyItem.outerPage.state.settings.scheduleStartHour
                         Layout.fillWidth: true
                         Accessible.name: "Start time"
-                        model: Array.from({ length: 23 }, (_, h) => page.settings.hourLabel(h))
-                        currentIndex: page.state.settings.scheduleStartHour
-                        onActivated: (index) => page.settings.setScheduleStart(index)
+                        model: Array.from({ length: 23 }, (_, h) => appearanceBodyItem.outerPage.settings.hourLabel(h))
+                        currentIndex: appearanceBodyItem.outerPage.state.settings.scheduleStartHour
+                        onActivated: (index) => appearanceBodyItem.outerPage.settings.setScheduleStart(index)
                     }
                 }
                 ColumnLayout {
@@ -261,13 +264,13 @@ Item {
                     Layout.preferredWidth: 1
                     Text { text: "End time"; color: Theme.onSurfaceVariant; font: Theme.labelMedium }
                     WorkspaceComboBox {
-                        readonly property int first: page.state.settings.scheduleStartHour + 1
-                        objectName: "schedule-end-" + page.state.settings.scheduleStartHour + "-" + page.state.settings.scheduleEndHour
+                        readonly property int first: appearanceBodyItem.outerPage.state.settings.scheduleStartHour + 1
+                        objectName: "schedule-end-" + appearanceBodyItem.outerPage.state.settings.scheduleStartHour + "-" + appearanceBodyItem.outerPage.state.settings.scheduleEndHour
                         Layout.fillWidth: true
                         Accessible.name: "End time"
-                        model: Array.from({ length: 24 - first }, (_, i) => page.settings.hourLabel(first + i))
-                        currentIndex: page.state.settings.scheduleEndHour - first
-                        onActivated: (index) => page.settings.setScheduleEnd(first + index)
+                        model: Array.from({ length: 24 - first }, (_, i) => appearanceBodyItem.outerPage.settings.hourLabel(first + i))
+                        currentIndex: appearanceBodyItem.outerPage.state.settings.scheduleEndHour - first
+                        onActivated: (index) => appearanceBodyItem.outerPage.settings.setScheduleEnd(first + index)
                     }
                 }
             }
@@ -276,21 +279,24 @@ Item {
                 key: "compact"
                 label: "Compact spacing"
                 caption: "Fit more information on screen."
-                on: page.state.settings.compact
-                onChanged: (on) => page.settings.setCompact(on)
+                on: appearanceBodyItem.outerPage.state.settings.compact
+                onChanged: (on) => appearanceBodyItem.outerPage.settings.setCompact(on)
             }
             SwitchRow {
                 key: "reduce-motion"
                 label: "Reduce motion"
                 caption: "Use immediate transitions and calmer feedback."
-                on: page.state.settings.reduceMotion
-                onChanged: (on) => page.settings.setReduceMotion(on)
+                on: appearanceBodyItem.outerPage.state.settings.reduceMotion
+                onChanged: (on) => appearanceBodyItem.outerPage.settings.setReduceMotion(on)
             }
         }
     }
     Component {
         id: accessibilityBody
         SimpleSection {
+            id: accessibilityBodyItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property SettingsPreferencePage outerPage: page // qmllint disable unqualified
             title: "Accessibility preferences"
             Text { text: "Text size"; color: Theme.onSurfaceVariant; font: Theme.labelMedium }
             WorkspaceComboBox {
@@ -300,26 +306,26 @@ Item {
                 Accessible.name: "Text size"
                 model: scales.map(v => Math.round(v * 100) + "%")
                 currentIndex: {
-                    const i = scales.indexOf(page.state.settings.textScale)
+                    const i = scales.indexOf(accessibilityBodyItem.outerPage.state.settings.textScale)
                     return i
                 }
-                displayText: Math.round(page.state.settings.textScale * 100) + "%"
-                onActivated: (index) => page.settings.setTextScale(scales[index])
+                displayText: Math.round(accessibilityBodyItem.outerPage.state.settings.textScale * 100) + "%"
+                onActivated: (index) => accessibilityBodyItem.outerPage.settings.setTextScale(scales[index])
             }
             Item { Layout.preferredHeight: 12 }
             SwitchRow {
                 key: "high-contrast"
                 label: "High contrast"
                 caption: "Increase separation between text, controls and page surfaces."
-                on: page.state.settings.highContrast
-                onChanged: (on) => page.settings.setHighContrast(on)
+                on: accessibilityBodyItem.outerPage.state.settings.highContrast
+                onChanged: (on) => accessibilityBodyItem.outerPage.settings.setHighContrast(on)
             }
             SwitchRow {
                 key: "reduce-motion"
                 label: "Reduce motion"
                 caption: "Remove animated transitions and use calmer feedback."
-                on: page.state.settings.reduceMotion
-                onChanged: (on) => page.settings.setReduceMotion(on)
+                on: accessibilityBodyItem.outerPage.state.settings.reduceMotion
+                onChanged: (on) => accessibilityBodyItem.outerPage.settings.setReduceMotion(on)
             }
             Divider {}
             InfoRow { icon: "visibility"; label: "Screen-reader descriptions"; caption: "Important controls, statuses and navigation destinations include spoken labels."; check: true }
@@ -330,50 +336,59 @@ Item {
     Component {
         id: notificationsBody
         SimpleSection {
+            id: notificationsBodyItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property SettingsPreferencePage outerPage: page // qmllint disable unqualified
             title: "Notification preferences"
             SwitchRow {
                 key: "reminders"
                 label: "Schedule reminders"
                 caption: "Receive reminders before planned sessions."
-                on: page.state.settings.scheduleReminders
-                onChanged: (on) => page.settings.setReminders(on)
+                on: notificationsBodyItem.outerPage.state.settings.scheduleReminders
+                onChanged: (on) => notificationsBodyItem.outerPage.settings.setReminders(on)
             }
             SwitchRow {
                 key: "team-updates"
                 label: "Team updates"
                 caption: "Messages, files and team invitations."
-                on: page.state.settings.teamNotifications
-                onChanged: (on) => page.settings.setTeamUpdates(on)
+                on: notificationsBodyItem.outerPage.state.settings.teamNotifications
+                onChanged: (on) => notificationsBodyItem.outerPage.settings.setTeamUpdates(on)
             }
             SwitchRow {
                 key: "job-updates"
                 label: "Job changes"
                 caption: "Progress, deadlines and completed work."
-                on: page.state.settings.jobNotifications
-                onChanged: (on) => page.settings.setJobUpdates(on)
+                on: notificationsBodyItem.outerPage.state.settings.jobNotifications
+                onChanged: (on) => notificationsBodyItem.outerPage.settings.setJobUpdates(on)
             }
         }
     }
     Component {
         id: collaborationBody
         SimpleSection {
+            id: collaborationBodyItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property SettingsPreferencePage outerPage: page // qmllint disable unqualified
             title: "Workspace collaboration"
-            ProfileRow { objectName: "settings-collaboration-contacts"; label: "Contacts"; value: String(page.settings.collaboration.contacts) }
-            ProfileRow { objectName: "settings-collaboration-teams"; label: "Teams"; value: String(page.settings.collaboration.teams) }
-            ProfileRow { objectName: "settings-collaboration-privacy"; label: "Default schedule privacy"; value: page.settings.collaboration.privacy }
+            ProfileRow { objectName: "settings-collaboration-contacts"; label: "Contacts"; value: String(collaborationBodyItem.outerPage.settings.collaboration.contacts) }
+            ProfileRow { objectName: "settings-collaboration-teams"; label: "Teams"; value: String(collaborationBodyItem.outerPage.settings.collaboration.teams) }
+            ProfileRow { objectName: "settings-collaboration-privacy"; label: "Default schedule privacy"; value: collaborationBodyItem.outerPage.settings.collaboration.privacy }
             WorkspaceButton {
                 objectName: "settings-check-connection"
                 Layout.topMargin: 12
                 variant: "outlined"
                 iconName: "restart"
                 text: "Check connection"
-                onClicked: page.settings.checkConnection()
+                onClicked: collaborationBodyItem.outerPage.settings.checkConnection()
             }
         }
     }
     Component {
         id: securityBody
         SimpleSection {
+            id: securityBodyItem
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property SettingsPreferencePage outerPage: page // qmllint disable unqualified
             title: "Account security"
             InfoRow { icon: "verified"; label: "Credentials stay outside the installer"; caption: "Brelt stores account access on this device and never bundles API keys." }
             Divider {}
@@ -399,13 +414,14 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     variant: "outlined"
                     text: "Log out"
-                    onClicked: page.settings.logOut()
+                    onClicked: securityBodyItem.outerPage.settings.logOut()
                 }
             }
         }
     }
     Component {
         id: termsBody
-        TermsOfService { settings: page.settings }
+        // Qt 6.4's qmllint cannot see the file's ids inside a component.
+        TermsOfService { settings: page.settings } // qmllint disable unqualified
     }
 }

@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
-
 // The Terms of Service: a heading with the effective date, an introduction and the fourteen
 // numbered articles, whose titles and bodies can be selected and copied.
 Column {
@@ -50,12 +47,17 @@ Column {
     }
     Item { width: 1; height: 8 }
     Repeater {
-        model: terms.settings.terms()
+        model: terms.settings.termsArticles
         delegate: Column {
             id: article
-            required property var modelData
-            objectName: "settings-terms-article-" + modelData.number
-            width: terms.width
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property TermsOfService outerTerms: terms // qmllint disable unqualified
+            required property string number
+            required property string title
+            required property string body
+            required property bool last
+            objectName: "settings-terms-article-" + article.number
+            width: article.outerTerms.width
             Item {
                 width: parent.width
                 height: articleRow.height + 36
@@ -65,7 +67,7 @@ Column {
                     width: parent.width
                     Text {
                         width: 30
-                        text: article.modelData.number
+                        text: article.number
                         color: Theme.primary
                         font.pointSize: 12 * 0.75 * Theme.textScale
                         font.bold: true
@@ -75,13 +77,13 @@ Column {
                         width: parent.width - 30
                         spacing: 7
                         TextEdit {
-                            objectName: "settings-terms-title-" + article.modelData.number
+                            objectName: "settings-terms-title-" + article.number
                             width: parent.width
                             readOnly: true
                             selectByMouse: true
                             wrapMode: Text.Wrap
                             textFormat: TextEdit.PlainText
-                            text: article.modelData.title
+                            text: article.title
                             color: Theme.onSurface
                             selectionColor: Theme.primary
                             selectedTextColor: Theme.onPrimary
@@ -89,13 +91,13 @@ Column {
                             font.bold: true
                         }
                         TextEdit {
-                            objectName: "settings-terms-body-" + article.modelData.number
+                            objectName: "settings-terms-body-" + article.number
                             width: parent.width
                             readOnly: true
                             selectByMouse: true
                             wrapMode: Text.Wrap
                             textFormat: TextEdit.PlainText
-                            text: article.modelData.body
+                            text: article.body
                             color: Theme.onSurface
                             selectionColor: Theme.primary
                             selectedTextColor: Theme.onPrimary
@@ -105,8 +107,8 @@ Column {
                 }
             }
             Rectangle {
-                objectName: "settings-terms-divider-" + article.modelData.number
-                visible: !article.modelData.last
+                objectName: "settings-terms-divider-" + article.number
+                visible: !article.last
                 width: parent.width
                 height: 1
                 color: Theme.outlineVariant

@@ -41,7 +41,8 @@ ReferenceSettingsScreenState::ReferenceSettingsScreenState(QObject* parent)
       navigation_(navigationRoles()),
       assistantItems_({"label", "icon", "selected"}),
       storageItems_({"label", "icon", "selected"}),
-      blockedPeople_({"name", "email", "blocked"}) {
+      blockedPeople_({"name", "email", "blocked"}),
+      termsArticles_({"number", "title", "body", "last"}) {
     for (const QString& name : {QStringLiteral("assistant"), QStringLiteral("storage")}) {
         Group& g = group(name);
         g.closeTimer.setSingleShot(true);
@@ -52,6 +53,13 @@ ReferenceSettingsScreenState::ReferenceSettingsScreenState(QObject* parent)
         });
     }
     rebuildNavigation();
+    QList<RowModel::Row> articles;
+    const QList<rules::TermsArticle>& terms = rules::termsArticles();
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const QString number = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        articles << RowModel::Row{number, {number, terms[i].title, terms[i].body, i + 1 == terms.size()}};
+    }
+    termsArticles_.setRows(std::move(articles));
 }
 
 ReferenceSettingsScreenState::~ReferenceSettingsScreenState() = default;
@@ -533,17 +541,6 @@ QString ReferenceSettingsScreenState::titleCase(const QString& text) const { ret
 
 QString ReferenceSettingsScreenState::hourLabel(int hour) const {
     return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
-}
-
-QVariantList ReferenceSettingsScreenState::terms() const {
-    QVariantList out;
-    const QList<rules::TermsArticle>& articles = rules::termsArticles();
-    for (qsizetype i = 0; i < articles.size(); ++i)
-        out << QVariantMap{{"number", QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'))},
-                           {"title", articles[i].title},
-                           {"body", articles[i].body},
-                           {"last", i + 1 == articles.size()}};
-    return out;
 }
 
 QVariant ReferenceSettingsScreenState::collaborationValue() const {

@@ -45,6 +45,8 @@ class ReferenceSettingsScreenState : public StateFollower {
     Q_PROPERTY(QString contactsSummary READ contactsSummary NOTIFY draftChanged)
     Q_PROPERTY(QString sharedTeamsSummary READ sharedTeamsSummary NOTIFY draftChanged)
     Q_PROPERTY(RowModel* blockedPeople READ blockedPeople CONSTANT)
+    // [recordId = number] number ("01"), title, body, last: the terms' articles
+    Q_PROPERTY(RowModel* termsArticles READ termsArticles CONSTANT)
     Q_PROPERTY(QVariant collaboration READ collaborationValue NOTIFY stateValuesChanged)
 
 public:
@@ -94,6 +96,7 @@ public:
     QString contactsSummary() const;
     QString sharedTeamsSummary() const;
     RowModel* blockedPeople() { return &blockedPeople_; }
+    RowModel* termsArticles() { return &termsArticles_; }
     // The scope a drop-down shows: the draft's when offered, else the last offered one.
     Q_INVOKABLE QString shownScope(const QString& detail, const QStringList& allowed) const;
     Q_INVOKABLE bool scopeVisible(const QString& detail) const;
@@ -128,8 +131,6 @@ public:
     Q_INVOKABLE void logOut();
     Q_INVOKABLE QString titleCase(const QString& text) const;
     Q_INVOKABLE QString hourLabel(int hour) const;
-    // [{title, body, number, last}]
-    Q_INVOKABLE QVariantList terms() const;
     QVariant collaborationValue() const;
 
     // For tests: the group close delay.
@@ -188,4 +189,5 @@ private:
     RowModel assistantItems_;
     RowModel storageItems_;
     RowModel blockedPeople_;
+    RowModel termsArticles_;
 };

@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and inline components; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // The catalogue page: the learning paths with search, progress filter and topic chips, the
 // card to continue the latest started path, and the grid of path cards.
 Flickable {
@@ -26,29 +22,31 @@ Flickable {
     // One single-choice topic chip, without a check mark.
     component TopicChip: Rectangle {
         id: chip
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property TrainingCatalogue outerPage: page // qmllint disable unqualified
         property string value: ""
-        readonly property bool selected: page.training.topic === value
+        readonly property bool selected: chip.outerPage.training.topic === value
         objectName: "training-topic-" + value
         implicitWidth: chipText.implicitWidth + 28
         implicitHeight: chipText.implicitHeight + 14
         radius: height / 2
-        color: selected ? page.theme.secondaryContainer : "transparent"
+        color: selected ? chip.outerPage.theme.secondaryContainer : "transparent"
         border.width: 1
-        border.color: selected ? page.theme.secondaryContainer : page.theme.outlineVariant
+        border.color: selected ? chip.outerPage.theme.secondaryContainer : chip.outerPage.theme.outlineVariant
         activeFocusOnTab: true
         Accessible.role: Accessible.RadioButton
         Accessible.name: value
         Accessible.checked: selected
-        Keys.onSpacePressed: page.training.topic = value
+        Keys.onSpacePressed: chip.outerPage.training.topic = value
         WorkspaceText {
             id: chipText
             anchors.centerIn: parent
             text: chip.value
-            font: page.theme.labelLarge
-            color: chip.selected ? page.theme.onSecondaryContainer : page.theme.onSurface
+            font: chip.outerPage.theme.labelLarge
+            color: chip.selected ? chip.outerPage.theme.onSecondaryContainer : chip.outerPage.theme.onSurface
             wrapMode: Text.NoWrap
         }
-        TapHandler { onTapped: page.training.topic = chip.value }
+        TapHandler { onTapped: chip.outerPage.training.topic = chip.value }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 
@@ -265,6 +263,9 @@ Flickable {
                 model: page.training.paths
                 delegate: Item {
                     id: cell
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property real outerCellWidth: grid.cellWidth // qmllint disable unqualified
+                    readonly property TrainingCatalogue outerPage: page // qmllint disable unqualified
                     required property string recordId
                     required property string title
                     required property string topic
@@ -276,10 +277,10 @@ Flickable {
                     required property string status
                     required property string actionWord
                     objectName: "training-card-" + recordId
-                    Layout.preferredWidth: grid.cellWidth
-                    Layout.maximumWidth: grid.cellWidth
+                    Layout.preferredWidth: cell.outerCellWidth
+                    Layout.maximumWidth: cell.outerCellWidth
                     Layout.fillHeight: true
-                    implicitWidth: grid.cellWidth
+                    implicitWidth: cell.outerCellWidth
                     implicitHeight: pathCard.implicitHeight
                     TrainingPathCard {
                         id: pathCard
@@ -294,8 +295,8 @@ Flickable {
                         fullyReviewed: cell.fullyReviewed
                         status: cell.status
                         actionWord: cell.actionWord
-                        reduceMotion: page.reduceMotion
-                        onOpenPath: page.training.openPath(cell.recordId)
+                        reduceMotion: cell.outerPage.reduceMotion
+                        onOpenPath: cell.outerPage.training.openPath(cell.recordId)
                     }
                 }
             }

@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and inline components; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // One open learning path: the toolbar and heading, the reading of the open step with its
 // step navigation, and the resources beside it on a wide page (in a dialog otherwise).
 Item {
@@ -245,15 +241,19 @@ Item {
                                             Repeater {
                                                 model: page.training.paragraphs
                                                 delegate: TextEdit {
+                                                    id: paragraph
+                                                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                                    readonly property TrainingLearningPath outerPage: page // qmllint disable unqualified
+                                                    readonly property Column outerParagraphs: paragraphs // qmllint disable unqualified
                                                     required property string body
-                                                    width: paragraphs.width
+                                                    width: paragraph.outerParagraphs.width
                                                     text: body
                                                     readOnly: true
                                                     selectByMouse: true
                                                     wrapMode: TextEdit.Wrap
                                                     textFormat: TextEdit.PlainText
-                                                    color: page.theme.onSurface
-                                                    font: page.theme.bodyLarge
+                                                    color: paragraph.outerPage.theme.onSurface
+                                                    font: paragraph.outerPage.theme.bodyLarge
                                                 }
                                             }
                                         }
@@ -279,9 +279,12 @@ Item {
                                                 model: page.training.tryThis
                                                 delegate: Column {
                                                     id: tryItem
+                                                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                                    readonly property TrainingLearningPath outerPage: page // qmllint disable unqualified
+                                                    readonly property Column outerTryColumn: tryColumn // qmllint disable unqualified
                                                     required property int number
                                                     required property string body
-                                                    width: tryColumn.width
+                                                    width: tryItem.outerTryColumn.width
                                                     WorkspaceDivider { width: parent.width; visible: tryItem.number > 1 }
                                                     Row {
                                                         width: parent.width
@@ -290,12 +293,12 @@ Item {
                                                         spacing: 12
                                                         Rectangle {
                                                             width: 24; height: 24; radius: 12
-                                                            color: Qt.rgba(page.theme.primary.r, page.theme.primary.g, page.theme.primary.b, 0.12)
+                                                            color: Qt.rgba(tryItem.outerPage.theme.primary.r, tryItem.outerPage.theme.primary.g, tryItem.outerPage.theme.primary.b, 0.12)
                                                             WorkspaceText {
                                                                 anchors.centerIn: parent
                                                                 text: String(tryItem.number)
-                                                                font: page.theme.labelMedium
-                                                                color: page.theme.primary
+                                                                font: tryItem.outerPage.theme.labelMedium
+                                                                color: tryItem.outerPage.theme.primary
                                                             }
                                                         }
                                                         WorkspaceText {
@@ -352,15 +355,18 @@ Item {
                                                 model: page.training.providers
                                                 delegate: WorkspaceButton {
                                                     id: routeButton
+                                                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                                                    readonly property TrainingLearningPath outerPage: page // qmllint disable unqualified
+                                                    readonly property Column outerRoutes: routes // qmllint disable unqualified
                                                     required property int index
                                                     required property string course
                                                     required property string address
                                                     objectName: "training-route-" + index
-                                                    width: routes.width
+                                                    width: routeButton.outerRoutes.width
                                                     variant: "outlined"
                                                     text: course
-                                                    enabled: !page.training.busy
-                                                    onClicked: page.training.openWeb(course, address, page)
+                                                    enabled: !routeButton.outerPage.training.busy
+                                                    onClicked: routeButton.outerPage.training.openWeb(course, address, routeButton.outerPage)
                                                 }
                                             }
                                         }

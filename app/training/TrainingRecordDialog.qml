@@ -1,10 +1,6 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its delegates and inline components; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // Entering or editing the record of training completed outside Brelt for one path. The
 // fields are checked when the user saves; the dialog closes with the six field texts, and
 // saves nothing itself.
@@ -30,6 +26,8 @@ WorkspaceDialog {
 
     component Field: Column {
         id: field
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property TrainingRecordDialog outerDialog: dialog // qmllint disable unqualified
         property string label: ""
         property string help: ""
         property string error: ""
@@ -44,7 +42,7 @@ WorkspaceDialog {
         WorkspaceText {
             width: field.width
             text: field.label
-            font: dialog.theme.labelLarge
+            font: field.outerDialog.theme.labelLarge
         }
         WorkspaceTextField {
             id: input
@@ -58,8 +56,8 @@ WorkspaceDialog {
             width: field.width
             visible: field.error !== ""
             text: field.error
-            color: dialog.theme.error
-            font: dialog.theme.bodySmall
+            color: field.outerDialog.theme.error
+            font: field.outerDialog.theme.bodySmall
             maximumLineCount: 3
             elide: Text.ElideRight
         }
@@ -67,8 +65,8 @@ WorkspaceDialog {
             width: field.width
             visible: field.help !== "" && field.error === ""
             text: field.help
-            color: dialog.theme.onSurfaceVariant
-            font: dialog.theme.bodySmall
+            color: field.outerDialog.theme.onSurfaceVariant
+            font: field.outerDialog.theme.bodySmall
             maximumLineCount: 3
             elide: Text.ElideRight
         }

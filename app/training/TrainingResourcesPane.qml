@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and inline components; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // Beside the reading: the reader's progress in the path, its two documents, the official
 // guidance of the open step, the outside course options and the person's own record of
 // outside training. Every control that starts an action is disabled while one runs.
@@ -30,13 +26,15 @@ Flickable {
     // One of the path's two documents and its save button.
     component DownloadRow: Rectangle {
         id: row
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property TrainingResourcesPane outerPane: pane // qmllint disable unqualified
         property bool workbook: false
-        readonly property string asset: "assets/training/" + (pane.training ? pane.training.pathId : "") + (workbook ? "-workbook.pdf" : "-guide.pdf")
+        readonly property string asset: "assets/training/" + (row.outerPane.training ? row.outerPane.training.pathId : "") + (workbook ? "-workbook.pdf" : "-guide.pdf")
         implicitHeight: rowContent.implicitHeight + 20
         radius: 8
         color: "transparent"
         border.width: 1
-        border.color: pane.theme.outlineVariant
+        border.color: row.outerPane.theme.outlineVariant
         RowLayout {
             id: rowContent
             x: 12
@@ -47,35 +45,35 @@ Flickable {
                 visible: row.workbook
                 width: 22; height: 22
                 name: "workbook"
-                color: pane.theme.primary
+                color: row.outerPane.theme.primary
             }
             WorkspaceIcon {
                 visible: !row.workbook
                 width: 22; height: 22
                 name: "pdf"
-                color: pane.theme.primary
+                color: row.outerPane.theme.primary
             }
             Column {
                 Layout.fillWidth: true
                 WorkspaceText {
                     width: parent.width
                     text: row.workbook ? "Practice workbook" : "Learning & course guide"
-                    font: pane.theme.labelLarge
+                    font: row.outerPane.theme.labelLarge
                 }
                 WorkspaceText {
                     width: parent.width
                     text: row.workbook ? "PDF · prompts, checklists & notes" : "PDF · all five steps & sources"
-                    font: pane.theme.bodySmall
-                    color: pane.theme.onSurfaceVariant
+                    font: row.outerPane.theme.bodySmall
+                    color: row.outerPane.theme.onSurfaceVariant
                 }
             }
             WorkspaceButton {
                 objectName: row.workbook ? "training-download-workbook" : "training-download-guide"
                 variant: "text"
                 iconName: "download"
-                text: pane.training && pane.training.busyAction === row.asset ? "Saving PDF…" : "Save PDF"
-                enabled: !pane.busy
-                onClicked: pane.training.download(row.workbook, pane.host)
+                text: row.outerPane.training && row.outerPane.training.busyAction === row.asset ? "Saving PDF…" : "Save PDF"
+                enabled: !row.outerPane.busy
+                onClicked: row.outerPane.training.download(row.workbook, row.outerPane.host)
             }
         }
     }
@@ -148,14 +146,16 @@ Flickable {
             model: pane.training ? pane.training.sources : null
             delegate: WorkspaceButton {
                 id: sourceButton
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property TrainingResourcesPane outerPane: pane // qmllint disable unqualified
                 required property string title
                 required property string publisher
                 required property string address
                 objectName: "training-source-" + title
                 Layout.fillWidth: true
                 variant: "outlined"
-                enabled: !pane.busy
-                onClicked: pane.training.openWeb(title, address, pane.host)
+                enabled: !sourceButton.outerPane.busy
+                onClicked: sourceButton.outerPane.training.openWeb(title, address, sourceButton.outerPane.host)
                 implicitHeight: sourceText.implicitHeight + 20
                 contentItem: RowLayout {
                     spacing: 10
@@ -165,14 +165,14 @@ Flickable {
                         WorkspaceText {
                             width: parent.width
                             text: sourceButton.title
-                            font: pane.theme.labelLarge
+                            font: sourceButton.outerPane.theme.labelLarge
                             color: sourceButton.foreground
                         }
                         WorkspaceText {
                             width: parent.width
                             text: sourceButton.publisher
-                            font: pane.theme.bodySmall
-                            color: pane.theme.onSurfaceVariant
+                            font: sourceButton.outerPane.theme.bodySmall
+                            color: sourceButton.outerPane.theme.onSurfaceVariant
                         }
                     }
                     TrainingIcon {
@@ -194,6 +194,8 @@ Flickable {
             model: pane.training ? pane.training.providers : null
             delegate: Rectangle {
                 id: providerCard
+                // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                readonly property TrainingResourcesPane outerPane: pane // qmllint disable unqualified
                 required property int index
                 required property string course
                 required property string organisation
@@ -205,7 +207,7 @@ Flickable {
                 radius: 8
                 color: "transparent"
                 border.width: 1
-                border.color: pane.theme.outlineVariant
+                border.color: providerCard.outerPane.theme.outlineVariant
                 Column {
                     id: providerColumn
                     x: 12
@@ -215,32 +217,32 @@ Flickable {
                     WorkspaceText {
                         width: parent.width
                         text: providerCard.organisation
-                        font: pane.theme.labelSmall
-                        color: pane.theme.primary
+                        font: providerCard.outerPane.theme.labelSmall
+                        color: providerCard.outerPane.theme.primary
                     }
                     WorkspaceText {
                         width: parent.width
                         text: providerCard.course
-                        font: pane.theme.titleSmall
+                        font: providerCard.outerPane.theme.titleSmall
                     }
                     WorkspaceText {
                         width: parent.width
                         text: providerCard.description
-                        font: pane.theme.bodySmall
+                        font: providerCard.outerPane.theme.bodySmall
                     }
                     WorkspaceText {
                         width: parent.width
                         text: providerCard.award
-                        font: pane.theme.bodySmall
-                        color: pane.theme.onSurfaceVariant
+                        font: providerCard.outerPane.theme.bodySmall
+                        color: providerCard.outerPane.theme.onSurfaceVariant
                     }
                     WorkspaceButton {
                         objectName: "training-provider-" + providerCard.index
                         variant: "outlined"
                         iconName: ""
                         text: "View course / provider"
-                        enabled: !pane.busy
-                        onClicked: pane.training.openWeb(providerCard.course, providerCard.address, pane.host)
+                        enabled: !providerCard.outerPane.busy
+                        onClicked: providerCard.outerPane.training.openWeb(providerCard.course, providerCard.address, providerCard.outerPane.host)
                     }
                 }
             }

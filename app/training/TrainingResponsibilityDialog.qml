@@ -1,10 +1,6 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its delegates and inline components; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // "Certificates & responsibility": what Brelt's learning support is and is not.
 WorkspaceDialog {
     id: dialog
@@ -13,6 +9,8 @@ WorkspaceDialog {
 
     component Section: Column {
         id: section
+        // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+        readonly property TrainingResponsibilityDialog outerDialog: dialog // qmllint disable unqualified
         property string heading: ""
         property string body: ""
         width: parent ? parent.width : 0
@@ -20,7 +18,7 @@ WorkspaceDialog {
         WorkspaceText {
             width: section.width
             text: section.heading
-            font: dialog.theme.titleSmall
+            font: section.outerDialog.theme.titleSmall
             Accessible.role: Accessible.Heading
         }
         TextEdit {
@@ -30,8 +28,8 @@ WorkspaceDialog {
             selectByMouse: true
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
-            color: dialog.theme.onSurfaceVariant
-            font: dialog.theme.bodyMedium
+            color: section.outerDialog.theme.onSurfaceVariant
+            font: section.outerDialog.theme.bodyMedium
         }
     }
 

@@ -117,15 +117,15 @@ Rectangle {
                 height: pageTransition.height
                 active: training.pathId !== ""
                 visible: active
-                // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-                // qmllint disable unqualified
                 sourceComponent: TrainingLearningPath {
-                    training: screen.screenState
-                    reduceMotion: screen.reduceMotion
-                    onShowDisclaimer: screen.showDisclaimer()
-                    onOpenResources: screen.openResourceDialog()
+                    id: learningPath
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property TrainingScreen outerScreen: screen // qmllint disable unqualified
+                    training: learningPath.outerScreen.screenState
+                    reduceMotion: learningPath.outerScreen.reduceMotion
+                    onShowDisclaimer: learningPath.outerScreen.showDisclaimer()
+                    onOpenResources: learningPath.outerScreen.openResourceDialog()
                 }
-                // qmllint enable unqualified
             }
         }
     }

@@ -3,10 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and inline components; the linter of Qt 6.4
-// does not see them.
-// qmllint disable unqualified
-
 // The steps of the open path: a row of tiles when they fit at the text scale, else a
 // drop-down. Choosing the open step again does nothing.
 Column {
@@ -56,6 +52,10 @@ Column {
                 model: nav.training ? nav.training.steps : null
                 delegate: Row {
                     id: cell
+                    // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+                    readonly property TrainingStepNavigation outerNav: nav // qmllint disable unqualified
+                    readonly property real outerTileWidth: tileRow.tileWidth // qmllint disable unqualified
+                    readonly property real outerTallest: tileRow.tallest // qmllint disable unqualified
                     required property int index
                     required property string shortTitle
                     required property bool reviewed
@@ -65,15 +65,16 @@ Column {
                         width: 16
                         height: 1
                         anchors.verticalCenter: parent.verticalCenter
-                        color: nav.theme.outlineVariant
+                        color: cell.outerNav.theme.outlineVariant
                     }
                     Rectangle {
                         id: tile
                         objectName: "training-step-" + cell.index
-                        readonly property color accent: nav.theme.primary
-                        width: tileRow.tileWidth
-                        height: Math.max(tileContent.implicitHeight + 16, tileRow.tallest)
-                        Component.onCompleted: tileRow.tallest = Math.max(tileRow.tallest, tileContent.implicitHeight + 16)
+                        readonly property color accent: cell.outerNav.theme.primary
+                        width: cell.outerTileWidth
+                        height: Math.max(tileContent.implicitHeight + 16, cell.outerTallest)
+                        // Every tile raises the row to the tallest; Qt 6.4's qmllint cannot see the row from here.
+                        Component.onCompleted: tileRow.tallest = Math.max(cell.outerTallest, tileContent.implicitHeight + 16) // qmllint disable unqualified
                         radius: 8
                         color: cell.current ? Qt.rgba(accent.r, accent.g, accent.b, 0.075)
                                             : (cell.reviewed ? Qt.rgba(accent.r, accent.g, accent.b, 0.035)
@@ -84,18 +85,18 @@ Column {
                         Behavior on color { ColorAnimation { duration: 130; easing.type: Easing.OutCubic } }
                         activeFocusOnTab: true
                         Accessible.role: Accessible.Button
-                        Accessible.name: "Step " + (cell.index + 1) + " of " + nav.stepCount
+                        Accessible.name: "Step " + (cell.index + 1) + " of " + cell.outerNav.stepCount
                         Accessible.description: cell.reviewed ? "Reviewed" : "Not yet reviewed"
                         Accessible.selected: cell.current
-                        Accessible.onPressAction: if (!cell.current) nav.select(cell.index)
+                        Accessible.onPressAction: if (!cell.current) cell.outerNav.select(cell.index)
                         Keys.onPressed: (event) => {
                             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                                 event.accepted = true
-                                if (!cell.current) nav.select(cell.index)
+                                if (!cell.current) cell.outerNav.select(cell.index)
                             }
                         }
                         HoverHandler { id: tileHover; cursorShape: Qt.PointingHandCursor }
-                        TapHandler { onTapped: if (!cell.current) nav.select(cell.index) }
+                        TapHandler { onTapped: if (!cell.current) cell.outerNav.select(cell.index) }
                         Row {
                             id: tileContent
                             x: 8
@@ -107,23 +108,23 @@ Column {
                                 height: 30
                                 radius: 15
                                 color: cell.current ? tile.accent
-                                                    : (cell.reviewed ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.11) : nav.theme.surface)
+                                                    : (cell.reviewed ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.11) : cell.outerNav.theme.surface)
                                 border.width: cell.current ? 0 : 1
-                                border.color: cell.reviewed ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.35) : nav.theme.outlineVariant
+                                border.color: cell.reviewed ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.35) : cell.outerNav.theme.outlineVariant
                                 Behavior on color { ColorAnimation { duration: 130; easing.type: Easing.OutCubic } }
                                 WorkspaceIcon {
                                     visible: cell.reviewed
                                     anchors.centerIn: parent
                                     width: 16; height: 16
                                     name: "check"
-                                    color: cell.current ? nav.theme.onPrimary : tile.accent
+                                    color: cell.current ? cell.outerNav.theme.onPrimary : tile.accent
                                 }
                                 WorkspaceText {
                                     visible: !cell.reviewed
                                     anchors.centerIn: parent
                                     text: String(cell.index + 1)
-                                    font: nav.theme.labelLarge
-                                    color: cell.current ? nav.theme.onPrimary : nav.theme.onSurfaceVariant
+                                    font: cell.outerNav.theme.labelLarge
+                                    color: cell.current ? cell.outerNav.theme.onPrimary : cell.outerNav.theme.onSurfaceVariant
                                 }
                             }
                             Column {
@@ -132,16 +133,16 @@ Column {
                                 WorkspaceText {
                                     width: parent.width
                                     text: "Step " + (cell.index + 1)
-                                    font: nav.theme.bodySmall
-                                    color: cell.current ? tile.accent : nav.theme.onSurfaceVariant
+                                    font: cell.outerNav.theme.bodySmall
+                                    color: cell.current ? tile.accent : cell.outerNav.theme.onSurfaceVariant
                                     wrapMode: Text.NoWrap
                                     elide: Text.ElideRight
                                 }
                                 WorkspaceText {
                                     width: parent.width
                                     text: cell.shortTitle
-                                    font: nav.theme.labelLarge
-                                    color: cell.current ? nav.theme.onSurface : nav.theme.onSurfaceVariant
+                                    font: cell.outerNav.theme.labelLarge
+                                    color: cell.current ? cell.outerNav.theme.onSurface : cell.outerNav.theme.onSurfaceVariant
                                     maximumLineCount: 2
                                     elide: Text.ElideRight
                                 }
@@ -166,17 +167,20 @@ Column {
         onActivated: (index) => { if (index !== nav.currentIndex) nav.select(index) }
         delegate: ItemDelegate {
             id: entry
+            // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
+            readonly property TrainingStepNavigation outerNav: nav // qmllint disable unqualified
+            readonly property WorkspaceComboBox outerPicker: picker // qmllint disable unqualified
             required property int index
             required property string shortTitle
             required property bool reviewed
-            width: picker.width
+            width: entry.outerPicker.width
             contentItem: Row {
                 spacing: 10
                 TrainingIcon {
                     width: 18; height: 18
                     anchors.verticalCenter: parent.verticalCenter
                     name: entry.reviewed ? "check_circle" : "circle"
-                    color: entry.reviewed ? nav.theme.primary : nav.theme.onSurfaceVariant
+                    color: entry.reviewed ? entry.outerNav.theme.primary : entry.outerNav.theme.onSurfaceVariant
                 }
                 WorkspaceText {
                     anchors.verticalCenter: parent.verticalCenter
@@ -185,9 +189,9 @@ Column {
                 }
             }
             background: Rectangle {
-                color: entry.highlighted || entry.hovered ? nav.theme.surfaceContainerHigh : nav.theme.surface
+                color: entry.highlighted || entry.hovered ? entry.outerNav.theme.surfaceContainerHigh : entry.outerNav.theme.surface
             }
-            highlighted: picker.highlightedIndex === entry.index
+            highlighted: entry.outerPicker.highlightedIndex === entry.index
         }
     }
 }

@@ -145,7 +145,7 @@ protected:
 TEST_F(AssistantSettingsPageStateTest, DetailsSurviveNotificationsAndCloseWithANewSection) {
     page.openDetails("kessa");
     EXPECT_EQ(page.viewKey(), "assistant-models-kessa");
-    EXPECT_EQ(page.details().value("howTitle").toString(), "How Brelt uses Kessa");
+    EXPECT_EQ(page.detailsHowTitle(), "How Brelt uses Kessa");
     // A change from elsewhere (the Assistant page) keeps the details and updates the rail.
     state.assistantState().updateAssistantOfflineFallback(false);
     EXPECT_EQ(page.detailsModel(), "kessa");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 
@@ -393,20 +394,22 @@ TEST_F(InboxOnline, InvitationsForAnotherAccountOrIncompleteAreRefused) {
         {with({{"ownerEmail", "nobody"}}), json::value(TwoAccounts::kSecond.email.toStdString()),
          "This invitation is missing its team connection details."},
     };
-    for (const auto& c : cases) {
-        json::object payload{{"invitationCode", json_read::toJsonString(invitationCode(c.code))}};
-        if (!c.recipient.is_null()) payload["recipientEmail"] = c.recipient;
+    // One at a time: invitations delivered within the same instant have no order of their own.
+    QSet<QString> answered;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        json::object payload{{"invitationCode", json_read::toJsonString(invitationCode(cases[i].code))}};
+        if (!cases[i].recipient.is_null()) payload["recipientEmail"] = cases[i].recipient;
         deliverToMarek({{"kind", "team_invite"}, {"entityId", "team-elsewhere"}, {"payload", payload}});
-    }
-    refresh(marek());
-    QList<InboxEntry> invitations;
-    for (const InboxEntry& e : marek().inboxState().unifiedInbox())
-        if (e.kind == InboxEntryKind::teamInvitation) invitations.prepend(e);  // oldest first
-    ASSERT_EQ(invitations.size(), std::size(cases));
-    for (qsizetype i = 0; i < invitations.size(); ++i)
-        EXPECT_EQ(errorOf([&] { answer(marek(), invitations[i], true); }),
+        refresh(marek());
+        QList<InboxEntry> fresh;
+        for (const InboxEntry& e : marek().inboxState().unifiedInbox())
+            if (e.kind == InboxEntryKind::teamInvitation && !answered.contains(e.id)) fresh << e;
+        ASSERT_EQ(fresh.size(), 1) << i;
+        answered << fresh.first().id;
+        EXPECT_EQ(errorOf([&] { answer(marek(), fresh.first(), true); }),
                   QString::fromLatin1(cases[i].sentence))
             << i;
+    }
     EXPECT_TRUE(marek().teams().isEmpty());
     EXPECT_TRUE(marek().inboxState().inboxRequestHistory().isEmpty());
 }

@@ -6,9 +6,11 @@
 #include <QAbstractItemModelTester>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 
 #include <chrono>
 
+#include "inbox/inbox_detail.h"
 #include "inbox/inbox_local_messages.h"
 #include "inbox/inbox_screen_state.h"
 #include "shell/theme.h"
@@ -124,20 +126,49 @@ TEST_F(InboxScreenView, AnOfferedJobShowsItsPriceAndTemplatesInTheInspector) {
     window->click("inbox-card-title-job:shared-1");
     BRELT_WAIT_EQ(page->selectedId(), QStringLiteral("job:shared-1"));
     BRELT_WAIT_EQ(text("inbox-detail-title"), QStringLiteral("Scaffold inspection"));
-    const QVariantMap detail = page->detailFor("job:shared-1");
+    const InboxDetailValues detail = page->detailFor("job:shared-1");
     QStringList lines;
-    for (const QVariant& line : detail.value("lines").toList())
-        lines << line.toMap().value("label").toString() + "=" + line.toMap().value("value").toString();
+    for (const InboxDetailLine& line : detail.lines) lines << line.label + "=" + line.value;
     EXPECT_TRUE(lines.contains(QString::fromUtf8("Offered price=£120.00"))) << lines.join("; ").toStdString();
     EXPECT_TRUE(lines.contains("Templates=2 included"));
     EXPECT_TRUE(lines.contains("Priority=high"));
     EXPECT_FALSE(lines.join(";").contains("Due="));
-    EXPECT_EQ(detail.value("notice").toString(),
+    EXPECT_EQ(detail.notice,
               QStringLiteral(
                   "Accepting moves the offer into your Jobs workflow. You can continue working on it from "
                   "Jobs; no document is submitted by this button."));
     window->need("inbox-accept-job:shared-1");
     window->need("inbox-decline-job:shared-1");
+}
+
+TEST_F(InboxScreenView, TheDetailsPaneShowsItsEntryAndTellsOnlyOfWhatChanged) {
+    seedEveryKind();
+    open();
+    window->click("inbox-card-title-job:shared-1");
+    BRELT_WAIT_EQ(page->selectedId(), QStringLiteral("job:shared-1"));
+    InboxDetail* detail = nullptr;
+    BRELT_WAIT_UNTIL([&] {
+        for (InboxDetail* d : screen->findChildren<InboxDetail*>())
+            if (d->entryId() == QStringLiteral("job:shared-1")) detail = d;
+        return detail != nullptr && detail->found();
+    }());
+    QAbstractItemModelTester tester(detail->lines(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(detail->values(), page->detailFor("job:shared-1"));
+    ASSERT_EQ(detail->lines()->count(), detail->values().lines.size());
+    EXPECT_EQ(detail->lines()->data(detail->lines()->index(0), RowModel::FirstRole).toString(),
+              QStringLiteral("Type"));
+
+    // Another order of the list leaves the entry as it was: the pane hears nothing.
+    QSignalSpy told(detail, &InboxDetail::changed);
+    page->chooseSort(!page->oldestFirst());
+    EXPECT_EQ(told.count(), 0);
+
+    // Another entry: the pane reads it at once.
+    window->click("inbox-card-title-contact:cr1");
+    BRELT_WAIT_EQ(detail->entryId(), QStringLiteral("contact:cr1"));
+    EXPECT_GE(told.count(), 1);
+    EXPECT_EQ(detail->title(), page->detailFor("contact:cr1").title);
+    BRELT_WAIT_EQ(text("inbox-detail-title"), detail->title());
 }
 
 TEST_F(InboxScreenView, DecliningAsksFirstAndKeepingTheRequestLeavesItUntouched) {
@@ -198,8 +229,7 @@ TEST_F(InboxScreenView, ASearchThatMatchesNothingOffersToClearTheFilters) {
 TEST_F(InboxScreenView, ANewAccountSeesTheWelcomeEntrySelectedWithoutADialog) {
     open(1280, 800);
     BRELT_WAIT_EQ(page->selectedId(), inbox_local::welcomeId);
-    BRELT_WAIT_EQ(text("inbox-detail-title"),
-                  page->detailFor(inbox_local::welcomeId).value("title").toString());
+    BRELT_WAIT_EQ(text("inbox-detail-title"), page->detailFor(inbox_local::welcomeId).title);
     window->need("inbox-local-open-" + inbox_local::welcomeId);
 }
 
