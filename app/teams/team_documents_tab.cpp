@@ -217,10 +217,12 @@ void TeamDocumentsTabModel::showInspector(const TeamSpace& t, const TeamFile& e)
     v.storage = local ? QStringLiteral("This device only · ") + t.name
                       : t.name + QStringLiteral(" · ") + QString::number(active) +
                             (active == 1 ? QStringLiteral(" member") : QStringLiteral(" members"));
-    v.activity = e.addedBy.isEmpty() ? QStringLiteral("No activity recorded") : QStringLiteral("Added by ") + e.addedBy;
+    v.activity = e.addedBy.isEmpty() ? QStringLiteral("No activity recorded")
+                                     : QStringLiteral("Added by ") + e.addedBy;
     v.busy = busy;
-    v.error = commands_.fileError(key).isEmpty() ? QString()
-                                                 : QStringLiteral("Document unavailable: ") + commands_.fileError(key);
+    v.error = commands_.fileError(key).isEmpty()
+                  ? QString()
+                  : QStringLiteral("Document unavailable: ") + commands_.fileError(key);
     v.canEdit = canEdit;
     v.canDelete = canDelete;
     inspector_.show(std::move(v), std::move(linked));

@@ -323,8 +323,7 @@ TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
     BRELT_WAIT_EQ(page->documentFolderId(), "B");
     need("team-document-inspector");
     EXPECT_EQ(docs->inspector()->sentence(), "Local pdf document in B.");
-    EXPECT_EQ(docs->inspector()->storage(),
-              QString::fromUtf8("This device only · Harbour Crew"));
+    EXPECT_EQ(docs->inspector()->storage(), QString::fromUtf8("This device only · Harbour Crew"));
 
     // The owner's menu offers every command; the stored file is gone, so opening it fails
     // with the store's sentence in the notice and the inspector.
