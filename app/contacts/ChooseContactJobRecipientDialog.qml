@@ -1,6 +1,9 @@
 import QtQuick
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The connected contacts a job can be handed to; closes with the chosen contact's id.
 WorkspaceDialog {
     id: dialog
@@ -18,14 +21,12 @@ WorkspaceDialog {
     }
     Repeater {
         model: dialog.contacts || []
-        // The tiles name the dialog by its id; the linter of Qt 6.4 does not see ids in delegates.
-        // qmllint disable unqualified
         delegate: Rectangle {
             id: tile
             required property var modelData
             required property int index
             objectName: "contact-job-recipient-" + index
-            width: dialog.dialogWidth
+            width: dialog.dialogWidth // qmllint disable unqualified
             implicitHeight: 60
             radius: 10
             color: tileArea.containsMouse ? Theme.hoverOverlay : "transparent"
@@ -41,9 +42,8 @@ WorkspaceDialog {
                 WorkspaceLabel { width: parent.width; text: tile.modelData.email; font: Theme.bodySmall; color: Theme.onSurfaceVariant; elide: Text.ElideRight }
             }
             WorkspaceIcon { id: chevron; anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; width: 18; height: 18; name: "arrow_forward"; color: Theme.onSurfaceVariant }
-            MouseArea { id: tileArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: dialog.done(tile.modelData.id) }
+            MouseArea { id: tileArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: dialog.done(tile.modelData.id) } // qmllint disable unqualified
         }
-        // qmllint enable unqualified
     }
     actions: [
         WorkspaceButton { objectName: "contact-job-recipients-cancel"; variant: "text"; text: "Cancel"; onClicked: dialog.done(undefined) }

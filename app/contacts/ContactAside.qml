@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The column beside a contact's profile: availability (from the contact's status only), the
 // latest message, the shared teams and the contact actions.
@@ -114,10 +114,11 @@ SmoothScroll {
         Repeater {
             model: aside.info.teams || []
             delegate: Row {
+                id: teamRow
                 required property string modelData
                 spacing: 10
-                WorkspaceIcon { name: "groups"; color: aside.theme.onSurfaceVariant; width: 18; height: 18 }
-                Text { textFormat: Text.PlainText; text: modelData; color: aside.theme.onSurface; font: aside.theme.bodyMedium }
+                WorkspaceIcon { name: "groups"; color: aside.theme.onSurfaceVariant; width: 18; height: 18 } // qmllint disable unqualified
+                Text { textFormat: Text.PlainText; text: teamRow.modelData; color: aside.theme.onSurface; font: aside.theme.bodyMedium } // qmllint disable unqualified
             }
         }
         Text {

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The selected contact's profile: header, the four tabs and, on wide windows, the aside.
 // Everything shown is the screen state's `profile`; the pane only reads it.
@@ -99,8 +99,8 @@ Item {
                     required property var modelData
                     objectName: "contactTab-" + modelData[0]
                     label: modelData[1]
-                    selected: pane.page.tab === modelData[0]
-                    onTapped: pane.page.tab = modelData[0]
+                    selected: pane.page.tab === modelData[0] // qmllint disable unqualified
+                    onTapped: pane.page.tab = modelData[0] // qmllint disable unqualified
                 }
             }
         }
@@ -124,7 +124,7 @@ Item {
                 beginOpacity: 0.82
                 ContactTabBody {
                     anchors.fill: parent
-                    profile: pane.profile
+                    page: pane.page
                     tab: pane.page.tab
                     reduceMotion: pane.reduceMotion
                     onViewAllJobs: pane.page.tab = "jobs"
@@ -151,16 +151,16 @@ Item {
                     minWidth: 300
                     maxWidth: 460
                     open: true
-                    reduceMotion: pane.reduceMotion
+                    reduceMotion: pane.reduceMotion // qmllint disable unqualified
                     ContactAside {
                         anchors.fill: parent
-                        profile: pane.profile
-                        reduceMotion: pane.reduceMotion
-                        onConversationRequested: pane.messageRequested(pane.profile.id)
-                        onViewAllTeams: pane.page.tab = "overview"
-                        onEditRequested: pane.editRequested(pane.profile.id, pane.profile.name)
-                        onRemoveRequested: pane.removeRequested(pane.profile.id, pane.profile.name)
-                        onInvitationCodeRequested: pane.invitationCodeRequested(pane.profile.id)
+                        profile: pane.profile // qmllint disable unqualified
+                        reduceMotion: pane.reduceMotion // qmllint disable unqualified
+                        onConversationRequested: pane.messageRequested(pane.profile.id) // qmllint disable unqualified
+                        onViewAllTeams: pane.page.tab = "overview" // qmllint disable unqualified
+                        onEditRequested: pane.editRequested(pane.profile.id, pane.profile.name) // qmllint disable unqualified
+                        onRemoveRequested: pane.removeRequested(pane.profile.id, pane.profile.name) // qmllint disable unqualified
+                        onInvitationCodeRequested: pane.invitationCodeRequested(pane.profile.id) // qmllint disable unqualified
                     }
                 }
             }

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The incoming contact requests with their answers. An answer that went through closes the
 // dialog; one that failed shows its sentence under its request, which stays listed.
@@ -24,7 +24,11 @@ WorkspaceDialog {
         model: dialog.page.requests
         delegate: Item {
             id: entry
-            required property var modelData
+            required property string avatarName
+            required property string title
+            required property string email
+            required property string message
+            required property string error
             required property int index
             width: parent ? parent.width : 0
             height: entryRow.implicitHeight + 8
@@ -32,7 +36,7 @@ WorkspaceDialog {
                 id: entryRow
                 width: parent.width
                 spacing: 12
-                Avatar { name: entry.modelData.avatarName; size: 38; Layout.alignment: Qt.AlignTop }
+                Avatar { name: entry.avatarName; size: 38; Layout.alignment: Qt.AlignTop }
                 Column {
                     Layout.fillWidth: true
                     spacing: 2
@@ -40,7 +44,7 @@ WorkspaceDialog {
                         width: parent.width
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        text: entry.modelData.title
+                        text: entry.title
                         color: Theme.onSurface
                         font: Theme.titleSmall
                     }
@@ -48,7 +52,7 @@ WorkspaceDialog {
                         width: parent.width
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        text: entry.modelData.email
+                        text: entry.email
                         color: Theme.onSurfaceVariant
                         font: Theme.bodySmall
                     }
@@ -59,7 +63,7 @@ WorkspaceDialog {
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
-                        text: entry.modelData.message
+                        text: entry.message
                         color: Theme.onSurface
                         font: Theme.bodySmall
                     }
@@ -69,7 +73,7 @@ WorkspaceDialog {
                         visible: text !== ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        text: entry.modelData.error
+                        text: entry.error
                         color: Theme.error
                         font: Theme.bodySmall
                     }
@@ -78,12 +82,12 @@ WorkspaceDialog {
                     objectName: "contactRequestDecline-" + entry.index
                     variant: "text"
                     text: "Decline"
-                    onClicked: dialog.page.answerRequest(entry.index, false)
+                    onClicked: dialog.page.answerRequest(entry.index, false) // qmllint disable unqualified
                 }
                 WorkspaceButton {
                     objectName: "contactRequestAccept-" + entry.index
                     text: "Accept"
-                    onClicked: dialog.page.answerRequest(entry.index, true)
+                    onClicked: dialog.page.answerRequest(entry.index, true) // qmllint disable unqualified
                 }
             }
         }

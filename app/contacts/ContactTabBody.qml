@@ -3,14 +3,15 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The open tab of a contact's profile. Overview and Activity are short and scroll as one
 // column; the Jobs and Documents tabs can be long and build their rows on demand.
 Item {
     id: body
-    property var profile: ({})
+    required property ContactsScreenState page
+    readonly property var profile: page.profile
     property string tab: "overview"
     property bool reduceMotion: false
     property ThemeData theme: Theme
@@ -34,51 +35,55 @@ Item {
             // Overview
             ContactSectionTitle { visible: body.tab === "overview"; text: "Contact details" }
             Repeater {
-                model: body.tab === "overview" ? body.profile.details : []
+                model: body.tab === "overview" ? body.page.profileDetails : null
                 delegate: ContactInfoRow {
-                    required property var modelData
-                    width: column.width
-                    icon: modelData.icon
-                    label: modelData.label
-                    value: modelData.value
+                    required icon
+                    required label
+                    required value
+                    width: column.width // qmllint disable unqualified
                 }
             }
             WorkspaceDivider { visible: body.tab === "overview"; width: column.width }
             ContactSectionTitle { visible: body.tab === "overview"; text: "Team memberships" }
             Repeater {
-                model: body.tab === "overview" ? body.profile.teams : []
+                model: body.tab === "overview" ? body.page.profileTeams : null
                 delegate: Row {
-                    required property var modelData
+                    id: teamRow
+                    required property string icon
+                    required property string label
                     spacing: 10
                     bottomPadding: 14
-                    WorkspaceIcon { name: modelData.icon; color: body.theme.onSurfaceVariant; width: 19; height: 19 }
+                    WorkspaceIcon { name: teamRow.icon; color: body.theme.onSurfaceVariant; width: 19; height: 19 } // qmllint disable unqualified
                     Text {
                         textFormat: Text.PlainText
-                        text: modelData.label
-                        color: body.theme.onSurface
-                        font.family: body.theme.bodyMedium.family
+                        text: teamRow.label
+                        color: body.theme.onSurface // qmllint disable unqualified
+                        font.family: body.theme.bodyMedium.family // qmllint disable unqualified
                         font.pointSize: 12 * Theme.textScale
                     }
                 }
             }
             ContactNothing {
                 objectName: "contactNoTeams"
-                visible: body.tab === "overview" && (body.profile.teams || []).length === 0
+                visible: body.tab === "overview" && body.page.profileTeams.count === 0
                 width: column.width
                 title: "No shared teams"
             }
             WorkspaceDivider { visible: body.tab === "overview"; width: column.width }
             ContactSectionTitle { visible: body.tab === "overview"; text: "Recent shared jobs" }
             Repeater {
-                model: body.tab === "overview" && body.profile.hasRecent === true ? body.profile.recentJobs : []
+                model: body.tab === "overview" && body.profile.hasRecent === true ? body.page.recentJobs : null
                 delegate: RowLayout {
-                    required property var modelData
-                    width: column.width
+                    id: recentRow
+                    required property string title
+                    required property string detail
+                    required property string due
+                    width: column.width // qmllint disable unqualified
                     spacing: 12
                     Rectangle {
                         width: 38; height: 38; radius: 8
-                        color: Qt.rgba(body.theme.primary.r, body.theme.primary.g, body.theme.primary.b, 0.12)
-                        WorkspaceIcon { anchors.centerIn: parent; name: "document"; color: body.theme.primary; width: 18; height: 18 }
+                        color: Qt.rgba(body.theme.primary.r, body.theme.primary.g, body.theme.primary.b, 0.12) // qmllint disable unqualified
+                        WorkspaceIcon { anchors.centerIn: parent; name: "document"; color: body.theme.primary; width: 18; height: 18 } // qmllint disable unqualified
                     }
                     Column {
                         Layout.fillWidth: true
@@ -87,25 +92,25 @@ Item {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            text: modelData.title
-                            color: body.theme.onSurface
-                            font.family: body.theme.bodyMedium.family
+                            text: recentRow.title
+                            color: body.theme.onSurface // qmllint disable unqualified
+                            font.family: body.theme.bodyMedium.family // qmllint disable unqualified
                             font.weight: Font.Bold
                         }
                         Text {
                             width: parent.width
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            text: modelData.detail
-                            color: body.theme.onSurfaceVariant
-                            font: body.theme.bodySmall
+                            text: recentRow.detail
+                            color: body.theme.onSurfaceVariant // qmllint disable unqualified
+                            font: body.theme.bodySmall // qmllint disable unqualified
                         }
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: modelData.due
-                        color: body.theme.onSurfaceVariant
-                        font: body.theme.bodySmall
+                        text: recentRow.due
+                        color: body.theme.onSurfaceVariant // qmllint disable unqualified
+                        font: body.theme.bodySmall // qmllint disable unqualified
                     }
                 }
             }
@@ -127,27 +132,30 @@ Item {
             ContactSectionTitle { visible: body.tab === "activity"; text: "Recent activity" }
             ContactNothing {
                 objectName: "contactNoActivity"
-                visible: body.tab === "activity" && (body.profile.activityMessages || []).length === 0
-                         && (body.profile.activityJobs || []).length === 0
+                visible: body.tab === "activity" && body.page.activityMessages.count === 0
+                         && body.page.activityJobs.count === 0
                 width: column.width
                 title: "No recent activity"
             }
             Repeater {
-                model: body.tab === "activity" ? body.profile.activityMessages : []
+                model: body.tab === "activity" ? body.page.activityMessages : null
                 delegate: RowLayout {
-                    required property var modelData
-                    width: column.width
+                    id: messageRow
+                    required property string sender
+                    required property string message
+                    required property string date
+                    width: column.width // qmllint disable unqualified
                     spacing: 10
-                    WorkspaceIcon { name: "forum"; color: body.theme.onSurfaceVariant; width: 18; height: 18; Layout.alignment: Qt.AlignTop }
+                    WorkspaceIcon { name: "forum"; color: body.theme.onSurfaceVariant; width: 18; height: 18; Layout.alignment: Qt.AlignTop } // qmllint disable unqualified
                     Column {
                         Layout.fillWidth: true
                         Text {
                             width: parent.width
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            text: modelData.sender
-                            color: body.theme.onSurface
-                            font.family: body.theme.bodySmall.family
+                            text: messageRow.sender
+                            color: body.theme.onSurface // qmllint disable unqualified
+                            font.family: body.theme.bodySmall.family // qmllint disable unqualified
                             font.weight: Font.Bold
                         }
                         Text {
@@ -156,28 +164,27 @@ Item {
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
-                            text: modelData.body
-                            color: body.theme.onSurfaceVariant
-                            font: body.theme.bodySmall
+                            text: messageRow.message
+                            color: body.theme.onSurfaceVariant // qmllint disable unqualified
+                            font: body.theme.bodySmall // qmllint disable unqualified
                         }
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: modelData.date
-                        color: body.theme.onSurfaceVariant
-                        font: body.theme.bodySmall
+                        text: messageRow.date
+                        color: body.theme.onSurfaceVariant // qmllint disable unqualified
+                        font: body.theme.bodySmall // qmllint disable unqualified
                         Layout.alignment: Qt.AlignTop
                     }
                 }
             }
             Repeater {
-                model: body.tab === "activity" ? body.profile.activityJobs : []
+                model: body.tab === "activity" ? body.page.activityJobs : null
                 delegate: ContactJobRow {
-                    required property var modelData
-                    width: column.width
-                    title: modelData.title
-                    due: modelData.due
-                    status: modelData.status
+                    required title
+                    required due
+                    required status
+                    width: column.width // qmllint disable unqualified
                 }
             }
         }
@@ -194,29 +201,37 @@ Item {
         visible: body.tab === "jobs" || body.tab === "documents"
         clip: true
         spacing: 8
-        model: body.tab === "jobs" ? body.profile.jobs : (body.tab === "documents" ? body.profile.documents : [])
+        model: body.tab === "jobs" ? body.page.profileJobs : (body.tab === "documents" ? body.page.profileDocuments : null)
         header: Column {
-            width: list.width
+            width: list.width // qmllint disable unqualified
             topPadding: 20
             bottomPadding: 12
             spacing: 12
-            ContactSectionTitle { text: body.tab === "jobs" ? "Shared Jobs" : "Shared documents" }
+            ContactSectionTitle { text: body.tab === "jobs" ? "Shared Jobs" : "Shared documents" } // qmllint disable unqualified
             ContactNothing {
                 objectName: "contactTabEmpty"
-                visible: list.count === 0
+                visible: list.count === 0 // qmllint disable unqualified
                 width: parent.width
-                title: body.tab === "jobs" ? "No Jobs have been shared with this contact" : "Nothing here"
-                text: body.tab === "jobs" ? "" : "Documents shared through your work together will appear here."
-                icon: body.tab === "jobs" ? "" : "folder"
+                title: body.tab === "jobs" ? "No Jobs have been shared with this contact" : "Nothing here" // qmllint disable unqualified
+                text: body.tab === "jobs" ? "" : "Documents shared through your work together will appear here." // qmllint disable unqualified
+                icon: body.tab === "jobs" ? "" : "folder" // qmllint disable unqualified
             }
         }
-        delegate: Loader {
-            required property var modelData
+        delegate: Item {
+            id: listRow
+            required property string title
+            required property string due
+            required property string status
             width: ListView.view.width
-            sourceComponent: body.tab === "jobs" ? jobRow : documentRow
+            height: rowLoader.height
+            Loader {
+                id: rowLoader
+                width: parent.width
+                sourceComponent: body.tab === "jobs" ? jobRow : documentRow // qmllint disable unqualified
+            }
             Component {
                 id: jobRow
-                ContactJobRow { title: modelData.title; due: modelData.due; status: modelData.status }
+                ContactJobRow { title: listRow.title; due: listRow.due; status: listRow.status } // qmllint disable unqualified
             }
             Component {
                 id: documentRow
@@ -225,15 +240,15 @@ Item {
                     radius: 9
                     color: "transparent"
                     border.width: 1
-                    border.color: body.theme.outlineVariant
+                    border.color: body.theme.outlineVariant // qmllint disable unqualified
                     RowLayout {
                         anchors.fill: parent
                         anchors.margins: 12
                         spacing: 12
                         Rectangle {
                             width: 36; height: 36; radius: 8
-                            color: Qt.rgba(body.theme.primary.r, body.theme.primary.g, body.theme.primary.b, 0.12)
-                            WorkspaceIcon { anchors.centerIn: parent; name: "document"; color: body.theme.primary; width: 18; height: 18 }
+                            color: Qt.rgba(body.theme.primary.r, body.theme.primary.g, body.theme.primary.b, 0.12) // qmllint disable unqualified
+                            WorkspaceIcon { anchors.centerIn: parent; name: "document"; color: body.theme.primary; width: 18; height: 18 } // qmllint disable unqualified
                         }
                         Column {
                             Layout.fillWidth: true
@@ -241,20 +256,20 @@ Item {
                                 width: parent.width
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                text: modelData.title
-                                color: body.theme.onSurface
-                                font.family: body.theme.bodyMedium.family
+                                text: listRow.title // qmllint disable unqualified
+                                color: body.theme.onSurface // qmllint disable unqualified
+                                font.family: body.theme.bodyMedium.family // qmllint disable unqualified
                                 font.pointSize: 13 * Theme.textScale
                                 font.weight: Font.Bold
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 text: "Job document"
-                                color: body.theme.onSurfaceVariant
-                                font: body.theme.bodySmall
+                                color: body.theme.onSurfaceVariant // qmllint disable unqualified
+                                font: body.theme.bodySmall // qmllint disable unqualified
                             }
                         }
-                        WorkspaceIcon { name: "arrow_forward"; color: body.theme.onSurfaceVariant; width: 14; height: 14 }
+                        WorkspaceIcon { name: "arrow_forward"; color: body.theme.onSurfaceVariant; width: 14; height: 14 } // qmllint disable unqualified
                     }
                 }
             }

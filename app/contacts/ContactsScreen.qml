@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The People page: the directory of the user's contacts beside (or above) the profile of the
 // selected one. Which contacts show, which is selected and everything the profile says come
@@ -193,7 +193,7 @@ Item {
                             width: ListView.view.width
                             height: 56
                             radius: 8
-                            color: selected ? Qt.rgba(screen.theme.primaryContainer.r, screen.theme.primaryContainer.g,
+                            color: selected ? Qt.rgba(screen.theme.primaryContainer.r, screen.theme.primaryContainer.g, // qmllint disable unqualified
                                                       screen.theme.primaryContainer.b, 0.48) : "transparent"
                             Accessible.role: Accessible.ListItem
                             Accessible.name: name
@@ -212,9 +212,9 @@ Item {
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         text: contactRow.name
-                                        color: screen.theme.onSurface
-                                        font.family: screen.theme.bodyMedium.family
-                                        font.pixelSize: screen.theme.bodyMedium.pixelSize
+                                        color: screen.theme.onSurface // qmllint disable unqualified
+                                        font.family: screen.theme.bodyMedium.family // qmllint disable unqualified
+                                        font.pixelSize: screen.theme.bodyMedium.pixelSize // qmllint disable unqualified
                                         font.weight: Font.Bold
                                     }
                                     Text {
@@ -224,21 +224,21 @@ Item {
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         text: contactRow.detail
-                                        color: screen.theme.onSurfaceVariant
-                                        font: screen.theme.bodySmall
+                                        color: screen.theme.onSurfaceVariant // qmllint disable unqualified
+                                        font: screen.theme.bodySmall // qmllint disable unqualified
                                     }
                                 }
                                 Rectangle {
                                     width: 9
                                     height: 9
                                     radius: 4.5
-                                    color: contactRow.connected ? screen.connectedGreen : screen.pendingAmber
+                                    color: contactRow.connected ? screen.connectedGreen : screen.pendingAmber // qmllint disable unqualified
                                 }
                             }
                             MouseArea {
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: people.selectContact(contactRow.recordId)
+                                onClicked: people.selectContact(contactRow.recordId) // qmllint disable unqualified
                             }
                         }
                     }
@@ -303,7 +303,7 @@ Item {
 
     Component {
         id: requestsDialog
-        ContactRequestsDialog { page: people }
+        ContactRequestsDialog { page: people } // qmllint disable unqualified
     }
     Component {
         id: editDialog

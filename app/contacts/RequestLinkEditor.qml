@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The links of a request, under its message field. It keeps no list of its own: every
 // change is a new list handed to `changeLinks`, and the owner gives it back through `links`.
 ColumnLayout {
@@ -27,7 +30,7 @@ ColumnLayout {
             index: index
         })
         // createObject gives a QObject, so the linter of Qt 6.4 cannot see the dialog's signal.
-        dialog.saved.connect((link) => { // qmllint disable
+        dialog.saved.connect((link) => { // qmllint disable type
             // A dialog that returns after its editor left the screen changes nothing.
             if (editor.visible && editor.parent !== null)
                 editor.changeLinks(RequestLinkRules.placed(editor.links, index, link))
@@ -63,8 +66,6 @@ ColumnLayout {
     }
     Repeater {
         model: editor.links
-        // The rows name the editor by its id; the linter of Qt 6.4 does not see ids in delegates.
-        // qmllint disable unqualified
         delegate: Rectangle {
             id: row
             required property var modelData
@@ -112,19 +113,18 @@ ColumnLayout {
                     objectName: "request-link-edit-" + row.index
                     iconName: "description"
                     tooltip: "Edit link"
-                    enabled: editor.editable
-                    onClicked: editor.edit(row.index)
+                    enabled: editor.editable // qmllint disable unqualified
+                    onClicked: editor.edit(row.index) // qmllint disable unqualified
                 }
                 WorkspaceIconButton {
                     objectName: "request-link-remove-" + row.index
                     iconName: "close"
                     tooltip: "Remove link"
-                    enabled: editor.editable
-                    onClicked: editor.changeLinks(RequestLinkRules.without(editor.links, row.index))
+                    enabled: editor.editable // qmllint disable unqualified
+                    onClicked: editor.changeLinks(RequestLinkRules.without(editor.links, row.index)) // qmllint disable unqualified
                 }
             }
         }
-        // qmllint enable unqualified
     }
     Label {
         visible: editor.links.length > 0

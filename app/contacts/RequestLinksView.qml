@@ -4,6 +4,9 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The shared links of a received request, read only, each with Copy link and Open. Open asks
 // first and hands the address to the browser only on "Open in browser".
 ColumnLayout {
@@ -30,7 +33,7 @@ ColumnLayout {
             return
         }
         // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
-        asked.finished.connect((yes) => { // qmllint disable
+        asked.finished.connect((yes) => { // qmllint disable type
             // A view that left the screen meanwhile opens nothing.
             const shown = view.visible && view.parent !== null
             const message = linksState.finishOpen(yes === true && shown, link.uri)
@@ -41,8 +44,6 @@ ColumnLayout {
     Label { text: "Shared links"; font: Theme.titleSmall; color: Theme.onSurface }
     Repeater {
         model: view.links
-        // The rows name the view by its id; the linter of Qt 6.4 does not see ids in delegates.
-        // qmllint disable unqualified
         delegate: Rectangle {
             id: row
             required property var modelData
@@ -94,19 +95,18 @@ ColumnLayout {
                     objectName: "inbox-link-copy-" + row.index
                     variant: "text"
                     text: "Copy link"
-                    onClicked: view.copy(row.modelData)
+                    onClicked: view.copy(row.modelData) // qmllint disable unqualified
                 }
                 WorkspaceButton {
                     objectName: "inbox-link-open-" + row.index
                     variant: "text"
                     iconName: "arrow_forward"
                     text: "Open"
-                    enabled: !linksState.opening
-                    onClicked: view.open(row.modelData)
+                    enabled: !linksState.opening // qmllint disable unqualified
+                    onClicked: view.open(row.modelData) // qmllint disable unqualified
                 }
             }
         }
-        // qmllint enable unqualified
     }
 
     property MessageBar bar: MessageBar { objectName: "inbox-shared-links-bar"; parent: view.barParent }

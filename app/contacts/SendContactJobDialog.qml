@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The Send a Job form with its review step; closes with true once the job was delivered.
 WorkspaceDialog {
     id: dialog
@@ -20,13 +23,13 @@ WorkspaceDialog {
         const picker = WorkspaceDialogs.showWorkspaceDialog(datePicker, dialog.contentItem,
             { start: job.pickerStart, first: job.pickerFirst, last: job.pickerLast })
         // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see their signals.
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) dialog.job.pickDueDate(value) }) // qmllint disable
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) dialog.job.pickDueDate(value) }) // qmllint disable type
     }
     function review() {
         if (!job.canSend) return
         const shown = WorkspaceDialogs.showWorkspaceDialog(reviewDialog, dialog.contentItem,
             { heading: job.reviewTitle(), lines: job.reviewLines() })
-        if (shown) shown.finished.connect((yes) => { if (yes === true) dialog.job.send() }) // qmllint disable
+        if (shown) shown.finished.connect((yes) => { if (yes === true) dialog.job.send() }) // qmllint disable type
     }
 
     Connections {
@@ -129,8 +132,6 @@ WorkspaceDialog {
         }
         Repeater {
             model: dialog.job ? dialog.job.templates : []
-            // The tiles name the dialog by its id; the linter of Qt 6.4 does not see ids in delegates.
-            // qmllint disable unqualified
             delegate: RowLayout {
                 id: tile
                 required property var modelData
@@ -139,9 +140,9 @@ WorkspaceDialog {
                 spacing: 8
                 CheckBox {
                     objectName: "contact-job-template-" + tile.index
-                    enabled: !dialog.job.sending
+                    enabled: !dialog.job.sending // qmllint disable unqualified
                     checked: tile.modelData.selected
-                    onToggled: dialog.job.toggleTemplate(tile.modelData.id)
+                    onToggled: dialog.job.toggleTemplate(tile.modelData.id) // qmllint disable unqualified
                     Accessible.name: tile.modelData.name
                 }
                 Column {
@@ -150,7 +151,6 @@ WorkspaceDialog {
                     WorkspaceLabel { text: tile.modelData.subtitle; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
                 }
             }
-            // qmllint enable unqualified
         }
         InlineNotice {
             Layout.fillWidth: true

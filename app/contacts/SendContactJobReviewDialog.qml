@@ -1,6 +1,9 @@
 import QtQuick
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // What will leave the device, before it does; answers true for "Confirm and send".
 WorkspaceDialog {
     id: dialog
@@ -20,17 +23,14 @@ WorkspaceDialog {
     }
     Repeater {
         model: dialog.lines || []
-        // The lines name the dialog by its id; the linter of Qt 6.4 does not see ids in delegates.
-        // qmllint disable unqualified
         delegate: WorkspaceLabel {
             required property string modelData
-            width: dialog.dialogWidth
+            width: dialog.dialogWidth // qmllint disable unqualified
             text: modelData
             wrapMode: Text.Wrap
             font: Theme.bodyMedium
             color: Theme.onSurfaceVariant
         }
-        // qmllint enable unqualified
     }
     actions: [
         WorkspaceButton { objectName: "contact-job-keep-editing"; variant: "text"; text: "Keep editing"; onClicked: dialog.done(false) },

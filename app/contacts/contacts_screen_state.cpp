@@ -63,19 +63,22 @@ QString monthName(int month, bool whole) {
 
 QString jobStatusText(const QString& status) { return jobStatusLabel(jobStatusOf(status)); }
 
-QVariantMap overviewJob(const JobItem& job) {
-    return {{"title", job.title},
-            {"detail",
+// title, detail, due
+RowModel::Row overviewJob(const JobItem& job) {
+    return {job.id,
+            {job.title,
              jobStatusText(job.status) + QStringLiteral("  ·  ") +
-                 (job.teamName && !job.teamName->isEmpty() ? *job.teamName : QStringLiteral("Shared work"))},
-            {"due", job.dueDate ? contactDate(*job.dueDate) : QString()}};
+                 (job.teamName && !job.teamName->isEmpty() ? *job.teamName : QStringLiteral("Shared work")),
+             job.dueDate ? contactDate(*job.dueDate) : QString()}};
 }
 
-QVariantMap jobRow(const JobItem& job) {
-    return {{"title", job.title},
-            {"due", job.dueDate ? QStringLiteral("Due ") + contactLongDate(*job.dueDate)
-                                : QStringLiteral("No deadline")},
-            {"status", QString(job.status).replace(u'_', u' ')}};
+// title, due, status
+RowModel::Row jobRow(const JobItem& job) {
+    return {
+        job.id,
+        {job.title,
+         job.dueDate ? QStringLiteral("Due ") + contactLongDate(*job.dueDate) : QStringLiteral("No deadline"),
+         QString(job.status).replace(u'_', u' ')}};
 }
 
 QString errorSentence(const std::exception& error) {
@@ -218,7 +221,15 @@ QString contactComposerHint(const QString& peerName) {
 ContactsScreenState::ContactsScreenState(QObject* parent)
     : StateFollower(Change::Contacts | Change::Inbox | Change::Jobs | Change::Teams | Change::Account,
                     parent),
-      directory_({"name", "detail", "connected", "selected"}) {
+      directory_({"name", "detail", "connected", "selected"}),
+      requests_({"avatarName", "title", "email", "message", "error"}),
+      profileDetails_({"icon", "label", "value"}),
+      profileTeams_({"icon", "label"}),
+      recentJobs_({"title", "detail", "due"}),
+      activityMessages_({"sender", "message", "date"}),
+      activityJobs_({"title", "due", "status"}),
+      profileJobs_({"title", "due", "status"}),
+      profileDocuments_({"title", "due", "status"}) {
     timer_.setInterval(kRefreshMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &ContactsScreenState::refreshNow);
     // The first state starts the page's own refresh: once at once, then on every tick.
@@ -320,7 +331,7 @@ void ContactsScreenState::build() {
 
     const QList<IncomingContactRequest>& incoming = s->inboxState().incomingContactRequests();
     requestCount_ = static_cast<int>(incoming.size());
-    requests_.clear();
+    QList<RowModel::Row> requests;
     QHash<QString, QString> keptErrors;
     for (int i = 0; i < incoming.size(); ++i) {
         const boost::json::object& request = incoming[i].stored;
@@ -328,20 +339,31 @@ void ContactsScreenState::build() {
         const QString key = requestKey(i);
         const QString error = requestErrors_.value(key);
         if (!error.isEmpty()) keptErrors.insert(key, error);
-        requests_.append(QVariantMap{{"key", key},
-                                     {"avatarName", sender.isEmpty() ? QStringLiteral("Contact") : sender},
-                                     {"title", sender.isEmpty() ? QStringLiteral("Brelt user") : sender},
-                                     {"email", profileText(request, "senderEmail")},
-                                     {"message", contactRequestMessageFrom(request)},
-                                     {"error", error}});
+        // A request is answered by its place in the list, so its row is known by it too.
+        requests.append({QString::number(i),
+                         {sender.isEmpty() ? QStringLiteral("Contact") : sender,
+                          sender.isEmpty() ? QStringLiteral("Brelt user") : sender,
+                          profileText(request, "senderEmail"), contactRequestMessageFrom(request), error}});
     }
+    requests_.setRows(std::move(requests));
     requestErrors_ = std::move(keptErrors);
 
-    profile_ = selected ? buildProfile(*selected) : QVariantMap();
+    if (selected) {
+        profile_ = buildProfile(*selected);
+    } else {
+        profile_.clear();
+        clearProfileLists();
+    }
     emit changed();
 }
 
-QVariantMap ContactsScreenState::buildProfile(const ContactChannel& contact) const {
+void ContactsScreenState::clearProfileLists() {
+    for (RowModel* list : {&profileDetails_, &profileTeams_, &recentJobs_, &activityMessages_, &activityJobs_,
+                           &profileJobs_, &profileDocuments_})
+        list->setRows({});
+}
+
+QVariantMap ContactsScreenState::buildProfile(const ContactChannel& contact) {
     const PellivaneState* s = state();
     const bool connected = isConnected(contact);
     const QList<const TeamSpace*> shared = sharedTeamsOf(contact, s->teams());
@@ -355,28 +377,22 @@ QVariantMap ContactsScreenState::buildProfile(const ContactChannel& contact) con
     if (roleLine.isEmpty())
         roleLine = connected ? QStringLiteral("Brelt contact") : QStringLiteral("Invitation pending");
 
-    const QVariantList details = {
-        QVariantMap{{"icon", "mail"},
-                    {"label", "Email"},
-                    {"value", contactProfileValue(contact, QStringLiteral("email"), contact.peerEmail)}},
-        QVariantMap{{"icon", "phone"}, {"label", "Phone"}, {"value", contactProfileValue(contact, "phone")}},
-        QVariantMap{
-            {"icon", "place"}, {"label", "Location"}, {"value", contactProfileValue(contact, "location")}},
-        QVariantMap{
-            {"icon", "clock"}, {"label", "Local time"}, {"value", contactLocalTime(contact.peerProfile)}},
-    };
+    profileDetails_.setRows({
+        {"email",
+         {"mail", "Email", contactProfileValue(contact, QStringLiteral("email"), contact.peerEmail)}},
+        {"phone", {"phone", "Phone", contactProfileValue(contact, "phone")}},
+        {"location", {"place", "Location", contactProfileValue(contact, "location")}},
+        {"time", {"clock", "Local time", contactLocalTime(contact.peerProfile)}},
+    });
 
-    QVariantList teams;
+    QList<RowModel::Row> teams;
     for (qsizetype i = 0; i < shared.size(); ++i)
-        teams.append(QVariantMap{{"icon", i == 1 ? "briefcase" : "groups"}, {"label", shared[i]->name}});
+        teams.append({shared[i]->id, {i == 1 ? "briefcase" : "groups", shared[i]->name}});
+    profileTeams_.setRows(std::move(teams));
 
     // Recent shared jobs: the contact's own, else what the public profile lists.
-    QVariantList recent;
-    for (qsizetype i = 0; i < jobs.size() && i < 2; ++i) {
-        QVariantMap row = overviewJob(*jobs[i]);
-        row.insert("fromProfile", false);
-        recent.append(row);
-    }
+    QList<RowModel::Row> recent;
+    for (qsizetype i = 0; i < jobs.size() && i < 2; ++i) recent.append(overviewJob(*jobs[i]));
     bool profileJobs = false;
     if (const boost::json::value* listed = json_read::present(contact.peerProfile, "jobs");
         listed && listed->is_array()) {
@@ -386,26 +402,33 @@ QVariantMap ContactsScreenState::buildProfile(const ContactChannel& contact) con
             if (!jobs.isEmpty() || recent.size() >= 2) continue;
             const QString title = profileText(entry.get_object(), "title");
             const QString status = profileText(entry.get_object(), "status");
-            recent.append(QVariantMap{{"fromProfile", true},
-                                      {"title", title.isEmpty() ? QStringLiteral("Job") : title},
-                                      {"detail", status.isEmpty() ? QStringLiteral("Open") : status},
-                                      {"due", QString()}});
+            // The profile's entries carry no id of ours: each is known by its place.
+            recent.append({QStringLiteral("profile-job-%1").arg(recent.size()),
+                           {title.isEmpty() ? QStringLiteral("Job") : title,
+                            status.isEmpty() ? QStringLiteral("Open") : status, QString()}});
         }
     }
+    recentJobs_.setRows(std::move(recent));
 
-    QVariantList jobRows, documents, activityJobs;
+    QList<RowModel::Row> jobRows, documents, activityJobs;
     for (const JobItem* job : jobs) {
         jobRows.append(jobRow(*job));
         if (job->documentStarted && !job->documentBody.trimmed().isEmpty())
-            documents.append(QVariantMap{{"id", job->id}, {"title", job->title}});
+            documents.append({job->id, {job->title, QString(), QString()}});
         if (activityJobs.size() < 5) activityJobs.append(jobRow(*job));
     }
-    QVariantList activityMessages;
+    profileJobs_.setRows(std::move(jobRows));
+    profileDocuments_.setRows(std::move(documents));
+    activityJobs_.setRows(std::move(activityJobs));
+
+    // Newest first; a message is known by its place from the newest, as ids of a thread that
+    // arrived from elsewhere may repeat or be missing.
+    QList<RowModel::Row> messages;
     const QList<TeamMessage> thread = s->contactsState().directMessages().value(contact.id);
-    for (qsizetype i = thread.size() - 1; i >= 0 && activityMessages.size() < 20; --i)
-        activityMessages.append(QVariantMap{{"sender", thread[i].sender},
-                                            {"body", thread[i].body},
-                                            {"date", contactDate(thread[i].sentAt, false)}});
+    for (qsizetype i = thread.size() - 1; i >= 0 && messages.size() < 20; --i)
+        messages.append({QString::number(messages.size()),
+                         {thread[i].sender, thread[i].body, contactDate(thread[i].sentAt, false)}});
+    activityMessages_.setRows(std::move(messages));
 
     return {{"id", contact.id},
             {"name", contact.peerName},
@@ -413,14 +436,7 @@ QVariantMap ContactsScreenState::buildProfile(const ContactChannel& contact) con
             {"connected", connected},
             {"roleLine", roleLine},
             {"statusText", connected ? QStringLiteral("Online") : QStringLiteral("Invitation pending")},
-            {"details", details},
-            {"teams", teams},
             {"hasRecent", !jobs.isEmpty() || profileJobs},
-            {"recentJobs", recent},
-            {"jobs", jobRows},
-            {"documents", documents},
-            {"activityMessages", activityMessages},
-            {"activityJobs", activityJobs},
             {"aside", buildAside(contact, shared)}};
 }
 

@@ -89,8 +89,20 @@ class ContactsScreenState : public StateFollower {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(QString footerText READ footerText NOTIFY changed)
     Q_PROPERTY(QString requestsText READ requestsText NOTIFY changed)
-    Q_PROPERTY(QVariantList requests READ requests NOTIFY changed)
+    // The incoming requests in the inbox's order: avatarName, title, email, message and the
+    // sentence of a failed answer (error).
+    Q_PROPERTY(RowModel* requests READ requests CONSTANT)
     Q_PROPERTY(QVariantMap profile READ profile NOTIFY changed)
+    // The lists of the selected contact's profile tabs, empty while none is selected. Details:
+    // icon, label, value; teams: icon, label; recent jobs: title, detail, due; messages:
+    // sender, message, date; jobs and documents (title alone): title, due, status.
+    Q_PROPERTY(RowModel* profileDetails READ profileDetails CONSTANT)
+    Q_PROPERTY(RowModel* profileTeams READ profileTeams CONSTANT)
+    Q_PROPERTY(RowModel* recentJobs READ recentJobs CONSTANT)
+    Q_PROPERTY(RowModel* activityMessages READ activityMessages CONSTANT)
+    Q_PROPERTY(RowModel* activityJobs READ activityJobs CONSTANT)
+    Q_PROPERTY(RowModel* profileJobs READ profileJobs CONSTANT)
+    Q_PROPERTY(RowModel* profileDocuments READ profileDocuments CONSTANT)
     Q_PROPERTY(bool profileShown READ profileShown NOTIFY changed)
 
 public:
@@ -110,9 +122,16 @@ public:
     QString emptyText() const;
     QString footerText() const;
     QString requestsText() const;
-    QVariantList requests() const { return requests_; }
+    RowModel* requests() { return &requests_; }
     QVariantMap profile() const { return profile_; }
     bool profileShown() const { return !profile_.isEmpty(); }
+    RowModel* profileDetails() { return &profileDetails_; }
+    RowModel* profileTeams() { return &profileTeams_; }
+    RowModel* recentJobs() { return &recentJobs_; }
+    RowModel* activityMessages() { return &activityMessages_; }
+    RowModel* activityJobs() { return &activityJobs_; }
+    RowModel* profileJobs() { return &profileJobs_; }
+    RowModel* profileDocuments() { return &profileDocuments_; }
 
     // A directory row picked: that contact, on its Overview.
     Q_INVOKABLE void selectContact(const QString& id);
@@ -140,7 +159,8 @@ protected:
 
 private:
     void build();
-    QVariantMap buildProfile(const ContactChannel& contact) const;
+    QVariantMap buildProfile(const ContactChannel& contact);
+    void clearProfileLists();
     QVariantMap buildAside(const ContactChannel& contact, const QList<const TeamSpace*>& shared) const;
     QString requestKey(int index) const;
 
@@ -156,8 +176,15 @@ private:
     QStringList visibleIds_;
     int contactCount_ = 0;
     int requestCount_ = 0;
-    QVariantList requests_;
+    RowModel requests_;
     // Request key → the sentence of its last failed answer.
     QHash<QString, QString> requestErrors_;
     QVariantMap profile_;
+    RowModel profileDetails_;
+    RowModel profileTeams_;
+    RowModel recentJobs_;
+    RowModel activityMessages_;
+    RowModel activityJobs_;
+    RowModel profileJobs_;
+    RowModel profileDocuments_;
 };

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The whole window while nobody is signed in: log in, create an account, or verify the
 // e-mail address of a new account. It keeps a fixed dark look of its own.
 Rectangle {
@@ -153,8 +156,6 @@ Rectangle {
                     Repeater {
                         model: [ { label: "Log in", name: "authModeLogin", active: screen.authState.mode !== "create" },
                                  { label: "Create account", name: "authModeCreate", active: screen.authState.mode === "create" } ]
-                        // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-                        // qmllint disable unqualified
                         delegate: AbstractButton {
                             id: modeButton
                             required property var modelData
@@ -169,19 +170,18 @@ Rectangle {
                                 color: modeButton.modelData.active ? screen.ui.primaryContainer
                                      : modeButton.hovered ? screen.ui.hoverOverlay : "transparent"
                                 border.width: modeButton.visualFocus ? 2 : 0
-                                border.color: screen.ui.primary
+                                border.color: screen.ui.primary // qmllint disable unqualified
                             }
                             contentItem: Text {
                                 text: modeButton.text
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                                 color: modeButton.modelData.active ? screen.ui.primary : screen.ui.onSurfaceVariant
-                                font.family: screen.ui.labelLarge.family
-                                font.pixelSize: screen.ui.labelLarge.pixelSize
+                                font.family: screen.ui.labelLarge.family // qmllint disable unqualified
+                                font.pixelSize: screen.ui.labelLarge.pixelSize // qmllint disable unqualified
                                 font.weight: modeButton.modelData.active ? 600 : 500
                             }
                         }
-                        // qmllint enable unqualified
                     }
                 }
             }

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The main window while an account is signed in: the navigation rail (a drawer on narrow
 // windows), the page header, the pages kept alive once opened, the keyboard shortcuts and
 // the undo bar.
@@ -211,17 +214,15 @@ FocusScope {
                     // Grows by appending only, so pages already built are never rebuilt.
                     model: ListModel { id: visitedModel }
                     // A control, so that plain text on the page inherits the enlarged font.
-                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-                    // qmllint disable unqualified
                     delegate: Control {
                         id: page
                         padding: 0
                         font.pointSize: Theme.scaledPointSize
                         required property int pageIndex
-                        readonly property bool current: pageIndex === shell.selectedPage
+                        readonly property bool current: pageIndex === shell.selectedPage // qmllint disable unqualified
                         objectName: "workspace-page-" + pageIndex
-                        width: pageArea.width
-                        height: pageArea.height
+                        width: pageArea.width // qmllint disable unqualified
+                        height: pageArea.height // qmllint disable unqualified
                         visible: current
                         enabled: current
                         // A hidden page keeps its state but runs no animations.
@@ -242,7 +243,6 @@ FocusScope {
                             }
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
         }

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The navigation rail: the brand, the pages in five groups with live badges, and the
 // control that collapses it to an icon strip.
 Rectangle {
@@ -123,17 +126,15 @@ Rectangle {
                 width: scroller.width - 2 * x
                 Repeater {
                     model: WorkspaceNavigation.groupCount
-                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-                    // qmllint disable unqualified
                     delegate: Column {
                         id: group
                         required property int index
                         readonly property string caption: WorkspaceNavigation.groupCaption(index)
-                        width: items.width
-                        Item { width: 1; height: group.caption === "" ? 0 : (rail.collapsed ? 8 : 15) * (rail.tight ? 0.4 : 1) }
+                        width: items.width // qmllint disable unqualified
+                        Item { width: 1; height: group.caption === "" ? 0 : (rail.collapsed ? 8 : 15) * (rail.tight ? 0.4 : 1) } // qmllint disable unqualified
                         Text {
-                            visible: group.caption !== "" && !rail.collapsed
-                            leftPadding: 16; rightPadding: 12; bottomPadding: rail.tight ? 4 : 8
+                            visible: group.caption !== "" && !rail.collapsed // qmllint disable unqualified
+                            leftPadding: 16; rightPadding: 12; bottomPadding: rail.tight ? 4 : 8 // qmllint disable unqualified
                             width: parent.width
                             text: group.caption
                             color: Theme.onSurfaceVariant
@@ -149,22 +150,21 @@ Rectangle {
                                 required property int modelData
                                 readonly property int page: modelData
                                 objectName: "workspace-nav-" + page
-                                width: items.width
-                                rowHeight: rail.rowHeight
+                                width: items.width // qmllint disable unqualified
+                                rowHeight: rail.rowHeight // qmllint disable unqualified
                                 iconName: WorkspaceNavigation.icon(page)
                                 label: WorkspaceNavigation.title(page)
-                                selected: rail.selectedIndex === page
-                                collapsed: rail.collapsed
-                                repliedDot: page === WorkspacePage.Assistant && !selected && rail.assistantRepliedWhileAway
+                                selected: rail.selectedIndex === page // qmllint disable unqualified
+                                collapsed: rail.collapsed // qmllint disable unqualified
+                                repliedDot: page === WorkspacePage.Assistant && !selected && rail.assistantRepliedWhileAway // qmllint disable unqualified
                                 repliedHint: page === WorkspacePage.Assistant ? "Assistant has replied while you were away" : ""
-                                unreadCount: page === WorkspacePage.Inbox ? rail.inboxUnreadCount : 0
+                                unreadCount: page === WorkspacePage.Inbox ? rail.inboxUnreadCount : 0 // qmllint disable unqualified
                                 workInProgress: page === WorkspacePage.Training
-                                onTapped: rail.select(page)
+                                onTapped: rail.select(page) // qmllint disable unqualified
                                 onSelectedChanged: if (selected) rail.reveal(this)
                             }
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
         }

@@ -1,6 +1,9 @@
 import QtQuick
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Asks before a member's role and rights are saved, listing what changes; answers true only
 // for "Save changes".
 WorkspaceDialog {
@@ -24,22 +27,19 @@ WorkspaceDialog {
     Column {
         width: parent.width
         spacing: 6
-        // The file's ids are in scope in the delegate; the linter of Qt 6.4 does not see them.
-        // qmllint disable unqualified
         Repeater {
             model: dialog.changes ? dialog.changes.length : 0
             delegate: WorkspaceLabel {
                 required property int index
-                readonly property string line: dialog.changes[index]
+                readonly property string line: dialog.changes[index] // qmllint disable unqualified
                 objectName: "confirmMemberAccessLine" + index
                 width: parent ? parent.width : 0
                 wrapMode: Text.Wrap
-                color: line.startsWith("Loses") ? dialog.theme.error : dialog.theme.onSurface
-                font: dialog.theme.bodyMedium
+                color: line.startsWith("Loses") ? dialog.theme.error : dialog.theme.onSurface // qmllint disable unqualified
+                font: dialog.theme.bodyMedium // qmllint disable unqualified
                 text: "•  " + line
             }
         }
-        // qmllint enable unqualified
     }
     actions: [
         WorkspaceButton { objectName: "confirmMemberAccessCancel"; variant: "text"; text: "Cancel"; onClicked: dialog.done(false) },

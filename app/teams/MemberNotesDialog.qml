@@ -3,9 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The private note thread kept on this device with one team member. Nothing is sent: each
 // note is stored under the member's id. The thread is read again after every send.
@@ -86,7 +85,7 @@ WorkspaceDialog {
                 id: note
                 required property var modelData
                 readonly property bool mine: modelData.mine === true
-                width: notes.width
+                width: notes.width // qmllint disable unqualified
                 height: bubble.height
                 Rectangle {
                     id: bubble

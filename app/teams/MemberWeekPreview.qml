@@ -3,9 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // A decorative Monday-to-Friday pattern made from a member's id: the same member always
 // shows the same blocks. It shows no real appointments.
@@ -36,14 +35,14 @@ Rectangle {
                 id: dayColumn
                 required property int index
                 // A plain object: the linter reads the list's entries as a type without keys.
-                readonly property var day: Object.assign({}, preview.days[index])
+                readonly property var day: Object.assign({}, preview.days[index]) // qmllint disable unqualified
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 spacing: 8
                 Label {
-                    Layout.preferredHeight: preview.labelHeight
-                    text: preview.dayNames[dayColumn.index]
+                    Layout.preferredHeight: preview.labelHeight // qmllint disable unqualified
+                    text: preview.dayNames[dayColumn.index] // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                     font: Theme.caption
                 }
@@ -70,7 +69,7 @@ Rectangle {
                         y: dayColumn.day.secondTop
                         height: dayColumn.day.secondHeight
                         radius: 6
-                        color: Qt.rgba(preview.secondColour.r, preview.secondColour.g, preview.secondColour.b, 0.28)
+                        color: Qt.rgba(preview.secondColour.r, preview.secondColour.g, preview.secondColour.b, 0.28) // qmllint disable unqualified
                     }
                 }
             }

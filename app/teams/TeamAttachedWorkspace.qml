@@ -2,9 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // An open team's page with its attached inspector. Wide (the width over the text scale,
 // clamped to 1.0..1.8, at least 1100): the page and a side panel for `inspector`. Narrow:
@@ -63,7 +62,7 @@ Item {
         z: 10
         sourceComponent: FocusScope {
             id: scope
-            objectName: "team-attached-overlay-scope-" + workspace.tabKey
+            objectName: "team-attached-overlay-scope-" + workspace.tabKey // qmllint disable unqualified
             focus: true
             Keys.onEscapePressed: (event) => {
                 if (event.modifiers === Qt.NoModifier) {
@@ -77,7 +76,7 @@ Item {
                 color: Qt.rgba(0, 0, 0, 0.12)
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: workspace.closeRequested()
+                    onClicked: workspace.closeRequested() // qmllint disable unqualified
                 }
             }
             Loader {
@@ -85,15 +84,15 @@ Item {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
-                width: Math.min(workspace.panelWidth, parent.width)
-                sourceComponent: workspace.inspector
+                width: Math.min(workspace.panelWidth, parent.width) // qmllint disable unqualified
+                sourceComponent: workspace.inspector // qmllint disable unqualified
                 focus: true
             }
             NumberAnimation on opacity {
                 from: 0.9
                 to: 1
                 duration: 140
-                running: !workspace.reduceMotion && !Theme.disableAnimations
+                running: !workspace.reduceMotion && !Theme.disableAnimations // qmllint disable unqualified
             }
             Component.onCompleted: forceActiveFocus()
         }

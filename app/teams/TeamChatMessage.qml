@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // One message of the thread: the day line above it when the day changed, the sender's avatar,
 // name and time, the quote of the message it answers, its text and its file and job chips.
 Item {
@@ -133,30 +136,26 @@ Item {
                         selectionColor: Qt.rgba(row.theme.primary.r, row.theme.primary.g, row.theme.primary.b, 0.35)
                     }
                 }
-                // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-                // qmllint disable unqualified
                 Repeater {
                     model: row.files
                     delegate: TeamChatChip {
                         required property var modelData
                         Layout.fillWidth: true
                         chip: modelData
-                        theme: row.theme
+                        theme: row.theme // qmllint disable unqualified
                         missingIcon: "warning"
-                        onActivated: row.openDocument(modelData.id)
+                        onActivated: row.openDocument(modelData.id) // qmllint disable unqualified
                     }
                 }
-                // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-                // qmllint disable unqualified
                 Repeater {
                     model: row.jobs
                     delegate: TeamChatChip {
                         required property var modelData
                         Layout.fillWidth: true
                         chip: modelData
-                        theme: row.theme
+                        theme: row.theme // qmllint disable unqualified
                         missingIcon: "warning"
-                        onActivated: row.openJob(modelData.id)
+                        onActivated: row.openJob(modelData.id) // qmllint disable unqualified
                     }
                 }
             }

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The Chat tab of an open team: the conversations (a pane when wide, a drop-down when
 // narrow) and the thread of the open one with its composer. The conversation's details are
 // the tab's attached inspector, which asks the page for its dialogs. The page lays out what
@@ -203,8 +206,6 @@ Item {
                         property string offsetTeam: ""
                         onContentYChanged: if (page.chat && offsetTeam !== "" && offsetTeam === page.chat.teamId)
                                                page.chat.rememberListOffset(offsetTeam, contentY - originY)
-                        // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-                        // qmllint disable unqualified
                         delegate: ItemDelegate {
                             id: rowItem
                             required property string recordId
@@ -219,10 +220,10 @@ Item {
                             highlighted: selected
                             Accessible.role: Accessible.Button
                             Accessible.name: name
-                            onClicked: page.chat.switchChannel(recordId)
+                            onClicked: page.chat.switchChannel(recordId) // qmllint disable unqualified
                             background: Rectangle {
-                                color: rowItem.selected ? page.theme.secondaryContainer : (rowItem.hovered ? page.theme.hoverOverlay : "transparent")
-                                Rectangle { visible: rowItem.selected; width: 3; height: parent.height; color: page.theme.primary }
+                                color: rowItem.selected ? page.theme.secondaryContainer : (rowItem.hovered ? page.theme.hoverOverlay : "transparent") // qmllint disable unqualified
+                                Rectangle { visible: rowItem.selected; width: 3; height: parent.height; color: page.theme.primary } // qmllint disable unqualified
                             }
                             contentItem: RowLayout {
                                 spacing: 10
@@ -237,14 +238,14 @@ Item {
                                     spacing: 2
                                     RowLayout {
                                         Layout.fillWidth: true
-                                        WorkspaceText { Layout.fillWidth: true; text: rowItem.name; font.family: page.theme.bodyMedium.family; font.pixelSize: page.theme.bodyMedium.pixelSize; font.weight: 600; maximumLineCount: 2; elide: Text.ElideRight }
-                                        WorkspaceText { text: rowItem.time; color: page.theme.onSurfaceVariant; font: page.theme.labelSmall }
+                                        WorkspaceText { Layout.fillWidth: true; text: rowItem.name; font.family: page.theme.bodyMedium.family; font.pixelSize: page.theme.bodyMedium.pixelSize; font.weight: 600; maximumLineCount: 2; elide: Text.ElideRight } // qmllint disable unqualified
+                                        WorkspaceText { text: rowItem.time; color: page.theme.onSurfaceVariant; font: page.theme.labelSmall } // qmllint disable unqualified
                                     }
                                     WorkspaceText {
                                         Layout.fillWidth: true
                                         text: rowItem.preview
-                                        color: page.theme.onSurfaceVariant
-                                        font: page.theme.bodySmall
+                                        color: page.theme.onSurfaceVariant // qmllint disable unqualified
+                                        font: page.theme.bodySmall // qmllint disable unqualified
                                         maximumLineCount: 1
                                         elide: Text.ElideRight
                                         ToolTip.visible: rowItem.hovered
@@ -253,7 +254,6 @@ Item {
                                 }
                             }
                         }
-                        // qmllint enable unqualified
                     }
                     EmptyState {
                         anchors.fill: parent
@@ -307,21 +307,19 @@ Item {
             dialogWidth: 380
             Repeater {
                 model: members.members
-                // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-                // qmllint disable unqualified
                 delegate: RowLayout {
+                    id: memberRow
                     required property var modelData
                     objectName: "team-conversation-member-" + modelData.email
-                    width: members.width - 48
+                    width: members.width - 48 // qmllint disable unqualified
                     spacing: 10
-                    Avatar { name: modelData.name; size: 36 }
+                    Avatar { name: memberRow.modelData.name; size: 36 }
                     ColumnLayout {
                         spacing: 0
-                        WorkspaceText { text: modelData.name }
-                        WorkspaceText { text: modelData.label; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
+                        WorkspaceText { text: memberRow.modelData.name }
+                        WorkspaceText { text: memberRow.modelData.label; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
                     }
                 }
-                // qmllint enable unqualified
             }
             actions: [ WorkspaceButton { text: "Close"; onClicked: members.done(undefined) } ]
         }
@@ -362,16 +360,13 @@ Item {
             WorkspaceText { width: parent.width; visible: choosing.choices.length === 0; text: choosing.emptyText }
             Repeater {
                 model: choosing.choices
-                // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-                // qmllint disable unqualified
                 delegate: ItemDelegate {
                     required property var modelData
                     objectName: "team-chat-choice-" + modelData.value
-                    width: choosing.width - 48
+                    width: choosing.width - 48 // qmllint disable unqualified
                     text: modelData.label
-                    onClicked: choosing.done(modelData.value)
+                    onClicked: choosing.done(modelData.value) // qmllint disable unqualified
                 }
-                // qmllint enable unqualified
             }
         }
     }
@@ -399,16 +394,13 @@ Item {
             }
             Repeater {
                 model: shared.content.available === true ? shared.content.files : []
-                // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-                // qmllint disable unqualified
                 delegate: ItemDelegate {
                     required property var modelData
                     objectName: "team-chat-shared-file-" + modelData.id
-                    width: shared.width - 48
+                    width: shared.width - 48 // qmllint disable unqualified
                     text: modelData.name + "\n" + modelData.size
-                    onClicked: shared.done(modelData.id)
+                    onClicked: shared.done(modelData.id) // qmllint disable unqualified
                 }
-                // qmllint enable unqualified
             }
             actions: [ WorkspaceButton { text: "Close"; onClicked: shared.done(undefined) } ]
         }

@@ -1,8 +1,8 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its components; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The Chat tab of an open team: the page's chat state follows the open team, and the file and
 // job chips lead to the Documents and Jobs tabs with that record selected. The open
@@ -35,14 +35,14 @@ Item {
     Component {
         id: conversationInspector
         TeamConversationInspector {
-            chat: tab.chat
-            screenState: tab.screenState
-            errorText: tab.screenState ? tab.screenState.errorNotice : ""
-            onCloseRequested: tab.screenState.closeAttachedDetails()
-            onDismissError: tab.screenState.dismissError()
-            onManageRequested: chatPage.openEditor(tab.chat.activeChannelId)
-            onMembersRequested: chatPage.showMembers(tab.chat.activeChannelId)
-            onSharedFilesRequested: chatPage.sharedFiles()
+            chat: tab.chat // qmllint disable unqualified
+            screenState: tab.screenState // qmllint disable unqualified
+            errorText: tab.screenState ? tab.screenState.errorNotice : "" // qmllint disable unqualified
+            onCloseRequested: tab.screenState.closeAttachedDetails() // qmllint disable unqualified
+            onDismissError: tab.screenState.dismissError() // qmllint disable unqualified
+            onManageRequested: chatPage.openEditor(tab.chat.activeChannelId) // qmllint disable unqualified
+            onMembersRequested: chatPage.showMembers(tab.chat.activeChannelId) // qmllint disable unqualified
+            onSharedFilesRequested: chatPage.sharedFiles() // qmllint disable unqualified
             onOpenDocument: (fileId) => tab.screenState.selectDocument(fileId)
             onOpenJob: (jobId) => tab.screenState.inspectJob(jobId)
         }

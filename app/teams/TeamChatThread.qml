@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The open conversation: its header with search and the conversation actions, the messages
 // with day separators, reply quotes and file and job chips, and the composer. Every text that
 // people wrote is shown as plain text.
@@ -199,17 +202,14 @@ Item {
                     thread.chat.rememberOffset(contentY - originY, id, top ? contentY - top.y : 0)
                 }
                 ScrollBar.vertical: ScrollBar {}
-                // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-                // qmllint disable unqualified
                 delegate: TeamChatMessage {
                     width: ListView.view.width
-                    theme: thread.theme
+                    theme: thread.theme // qmllint disable unqualified
                     onReplyRequested: (id) => thread.chat.startReply(id)
                     onCopyRequested: (id) => thread.chat.copyMessage(id)
                     onOpenDocument: (id) => thread.openDocument(id)
                     onOpenJob: (id) => thread.openJob(id)
                 }
-                // qmllint enable unqualified
             }
             EmptyState {
                 anchors.fill: parent

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Creates a team conversation, or changes one's name and participants. It checks the input
 // against the team as it is now, saves, and the saved conversation opens. While it saves it
 // cannot be closed; a failure stays in the dialog with the input kept.
@@ -115,21 +118,20 @@ WorkspaceDialog {
             font.pixelSize: Math.round(13 * Theme.textScale)
             lineHeight: 1.4
         }
-        // The file's ids are in scope in delegates; the linter of Qt 6.4 does not see them.
-        // qmllint disable unqualified
         Repeater {
             model: privateSwitch.checked && dialog.chat ? dialog.chat.participantChoices : []
             delegate: CheckDelegate {
+                id: participant
                 required property var modelData
                 objectName: "team-conversation-participant-" + modelData.email
                 Layout.fillWidth: true
-                checked: dialog.selected.indexOf(modelData.email) >= 0
-                enabled: !dialog.saving && modelData.email !== dialog.chat.userEmail.trim().toLowerCase()
-                onToggled: dialog.toggle(modelData.email, checked)
+                checked: dialog.selected.indexOf(modelData.email) >= 0 // qmllint disable unqualified
+                enabled: !dialog.saving && modelData.email !== dialog.chat.userEmail.trim().toLowerCase() // qmllint disable unqualified
+                onToggled: dialog.toggle(modelData.email, checked) // qmllint disable unqualified
                 contentItem: ColumnLayout {
                     spacing: 0
-                    WorkspaceText { text: modelData.name }
-                    WorkspaceText { text: modelData.role; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
+                    WorkspaceText { text: participant.modelData.name }
+                    WorkspaceText { text: participant.modelData.role; color: Theme.onSurfaceVariant; font: Theme.bodySmall }
                 }
             }
         }

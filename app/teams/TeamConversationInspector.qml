@@ -3,9 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // "Conversation details" in the attached inspector frame: the open conversation's kind, its
 // members, the jobs linked and the files shared in its messages, with managing the
@@ -111,7 +110,7 @@ Item {
                     delegate: TeamTabAvatar {
                         required property var modelData
                         size: 34
-                        avatar: inspector.avatarOf(modelData)
+                        avatar: inspector.avatarOf(modelData) // qmllint disable unqualified
                     }
                 }
                 Label {
@@ -145,7 +144,7 @@ Item {
                     objectName: "team-conversation-inspector-job-" + modelData.id
                     Layout.fillWidth: true
                     text: modelData.title
-                    onClicked: inspector.openJob(modelData.id)
+                    onClicked: inspector.openJob(modelData.id) // qmllint disable unqualified
                 }
             }
         }
@@ -163,7 +162,7 @@ Item {
                     objectName: "team-conversation-inspector-file-" + modelData.id
                     Layout.fillWidth: true
                     text: modelData.name
-                    onClicked: inspector.openDocument(modelData.id)
+                    onClicked: inspector.openDocument(modelData.id) // qmllint disable unqualified
                 }
             }
             TeamPeopleLink {

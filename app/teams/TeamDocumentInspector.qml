@@ -3,20 +3,20 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // "Document details" of the selected team file in the shared inspector frame: what it is,
 // where it lies, who added it, the jobs it was shared with in chat, where it is stored, and
 // Open, Download, Move and Delete. `entry` is TeamDocumentsTabModel.inspector; the actions
 // are signals the tab answers.
 //
-// Given: entry, teamId, screenState (keeps the body's scroll, gives avatars), writable (the
+// Given: details, teamId, screenState (keeps the body's scroll, gives avatars), writable (the
 // team may change now), errorText (the screen's error notice, shown above the actions).
 Item {
     id: inspector
     objectName: "team-document-inspector"
-    property var entry: ({})
+    required property TeamDocumentDetails details
     property string teamId: ""
     property TeamsScreenState screenState: null
     property bool writable: true
@@ -27,18 +27,15 @@ Item {
     signal menuRequested(Item anchor)
     signal openJob(string jobId)
 
-    // A plain object: the linter reads the map as a type without these keys.
-    readonly property var info: Object.assign({}, entry)
-    readonly property bool busy: info.busy === true
+    readonly property bool busy: details.busy
     readonly property real textScale: Theme.textScale > 0 ? Theme.textScale : 1
-    readonly property var linkedJobs: info.linkedJobs !== undefined ? info.linkedJobs : []
 
     component Muted: Label {
         Layout.fillWidth: true
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.onSurfaceVariant
-        font.pixelSize: 14 * inspector.textScale
+        font.pixelSize: 14 * inspector.textScale // qmllint disable unqualified
     }
 
     TeamInspectorFrame {
@@ -58,9 +55,9 @@ Item {
             TeamDocumentIcon {
                 Layout.alignment: Qt.AlignTop
                 size: 44
-                icon: inspector.info.icon !== undefined ? inspector.info.icon : "file"
-                badge: inspector.info.badge !== undefined ? inspector.info.badge : ""
-                badgeColour: inspector.info.badgeColour !== undefined ? inspector.info.badgeColour : ""
+                icon: inspector.details.icon
+                badge: inspector.details.badge
+                badgeColour: inspector.details.badgeColour
                 highContrast: Theme.highContrast
             }
             ColumnLayout {
@@ -70,9 +67,9 @@ Item {
                     objectName: "team-document-inspector-name"
                     Layout.fillWidth: true
                     size: 21
-                    text: inspector.info.name !== undefined ? inspector.info.name : ""
+                    text: inspector.details.name
                 }
-                Muted { text: inspector.info.kindLine !== undefined ? inspector.info.kindLine : "" }
+                Muted { text: inspector.details.kindLine }
             }
             WorkspaceIconButton {
                 id: menuButton
@@ -87,18 +84,18 @@ Item {
         Muted {
             objectName: "team-document-sentence"
             Layout.topMargin: 12
-            text: inspector.info.sentence !== undefined ? inspector.info.sentence : ""
+            text: inspector.details.sentence
         }
         Muted {
             objectName: "team-document-copy-note"
             Layout.topMargin: 8
-            visible: inspector.info.separateCopy === true
+            visible: inspector.details.separateCopy
             text: "Opens a separate copy. Changes to that copy do not change the team’s document."
         }
         Muted {
             objectName: "team-document-protected-note"
             Layout.topMargin: 8
-            visible: inspector.info.protected === true
+            visible: inspector.details.locked
             text: "Protected team file. Owner-only deletion applies."
         }
         Rectangle { Layout.fillWidth: true; Layout.topMargin: 14; Layout.preferredHeight: 1; color: Theme.outlineVariant }
@@ -107,7 +104,7 @@ Item {
             Layout.fillWidth: true
             icon: "folder"
             label: "Location"
-            text: inspector.info.location !== undefined ? inspector.info.location : ""
+            text: inspector.details.location
         }
         TeamDetailRow {
             Layout.fillWidth: true
@@ -117,16 +114,16 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
                 TeamTabAvatar {
-                    visible: inspector.info.ownerEmail !== undefined && inspector.info.ownerEmail !== ""
+                    visible: inspector.details.ownerEmail !== ""
                     size: 34
                     avatar: visible && inspector.screenState
-                            ? inspector.screenState.memberAvatar(inspector.teamId, inspector.info.ownerEmail) : ({})
+                            ? inspector.screenState.memberAvatar(inspector.teamId, inspector.details.ownerEmail) : ({})
                 }
                 Label {
                     objectName: "team-document-owner"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
-                    text: inspector.info.owner !== undefined ? inspector.info.owner : ""
+                    text: inspector.details.owner
                     wrapMode: Text.Wrap
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 14 * inspector.textScale
@@ -137,38 +134,39 @@ Item {
             Layout.fillWidth: true
             icon: "calendar"
             label: "Modified"
-            text: inspector.info.modified !== undefined ? inspector.info.modified : ""
+            text: inspector.details.modified
         }
         TeamDetailRow {
             Layout.fillWidth: true
             icon: "briefcase"
             label: "Linked job"
-            text: inspector.linkedJobs.length === 0 ? "No linked job recorded" : ""
+            text: inspector.details.linkedJobs.count === 0 ? "No linked job recorded" : ""
             Repeater {
-                model: inspector.linkedJobs
+                model: inspector.details.linkedJobs
                 delegate: TeamPeopleLink {
-                    required property var modelData
-                    objectName: "team-document-linked-job-" + modelData.id
+                    required property string recordId
+                    required property string title
+                    objectName: "team-document-linked-job-" + recordId
                     Layout.fillWidth: true
-                    text: modelData.title
-                    onClicked: inspector.openJob(modelData.id)
+                    text: title
+                    onClicked: inspector.openJob(recordId) // qmllint disable unqualified
                 }
             }
         }
         TeamDetailRow {
             Layout.fillWidth: true
             icon: "people"
-            label: inspector.info.storageLabel !== undefined ? inspector.info.storageLabel : ""
+            label: inspector.details.storageLabel
             Muted {
                 objectName: "team-document-storage"
-                text: inspector.info.storage !== undefined ? inspector.info.storage : ""
+                text: inspector.details.storage
             }
         }
         TeamDetailRow {
             Layout.fillWidth: true
             icon: "restart"
             label: "Activity"
-            text: inspector.info.activity !== undefined ? inspector.info.activity : ""
+            text: inspector.details.activity
         }
         ProgressBar {
             objectName: "team-document-progress"
@@ -184,7 +182,7 @@ Item {
             Layout.topMargin: 8
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            text: inspector.info.error !== undefined ? inspector.info.error : ""
+            text: inspector.details.error
             color: Theme.error
             font.pixelSize: 14 * inspector.textScale
         }
@@ -193,8 +191,8 @@ Item {
             TeamDetailActions {
                 objectName: "team-document-footer"
                 Layout.fillWidth: true
-                shownSecondary: 1 + (inspector.info.canEdit === true ? 1 : 0)
-                shownDestructive: inspector.info.canDelete === true
+                shownSecondary: 1 + (inspector.details.canEdit ? 1 : 0)
+                shownDestructive: inspector.details.canDelete
                 primary: [
                     WorkspaceButton {
                         objectName: "team-document-open"
@@ -219,7 +217,7 @@ Item {
                         objectName: "team-document-move"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        visible: inspector.info.canEdit === true
+                        visible: inspector.details.canEdit
                         variant: "text"
                         text: "Move"
                         enabled: !inspector.busy && inspector.writable
@@ -230,7 +228,7 @@ Item {
                     WorkspaceButton {
                         objectName: "team-document-delete"
                         Layout.fillWidth: true
-                        visible: inspector.info.canDelete === true
+                        visible: inspector.details.canDelete
                         variant: "danger"
                         text: "Delete document"
                         enabled: !inspector.busy && inspector.writable

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Qt 6.4's linter sees neither the ids inside delegates and inline components nor the keys of
 // the maps the models hand over; the lines that use them say so.
 
@@ -22,7 +25,7 @@ Item {
     property bool isCurrentTab: false
     readonly property ThemeData theme: Theme
     // The document inspector while a listed file is selected.
-    readonly property Component inspector: Object.keys(documents.inspector).length > 0 ? documentInspector : null
+    readonly property Component inspector: documents.inspector.shown ? documentInspector : null
     readonly property string reasonTip: documents.unavailableReason
 
     TeamDocumentsTabModel {
@@ -37,8 +40,7 @@ Item {
             WorkspaceDialogs.showWorkspaceDialog(programDialog, tab, { model: documents, requestId: requestId, text: question })
         onPreviewRequested: (requestId, item) => {
             const shown = WorkspaceDialogs.showWorkspaceDialog(previewDialog, tab, { givenItem: item, subtitle: "" })
-            // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see `finished`.
-            if (shown) shown.finished.connect(() => documents.answer(requestId, true)) // qmllint disable
+            if (shown) shown.finished.connect(() => documents.answer(requestId, true))
             else documents.answer(requestId, true)
         }
         onMessage: (text) => TeamDialogs.notice(text, 4000)
@@ -273,8 +275,8 @@ Item {
                                 width: parent.width
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: cellItem.column === 1 ? cellItem.row.location // qmllint disable unqualified
-                                    : cellItem.column === 2 ? cellItem.row.owner // qmllint disable unqualified
-                                    : cellItem.column === 3 ? cellItem.row.modified : cellItem.row.size // qmllint disable unqualified
+                                    : cellItem.column === 2 ? cellItem.row.owner
+                                    : cellItem.column === 3 ? cellItem.row.modified : cellItem.row.size
                             }
                         }
                     }
@@ -334,16 +336,16 @@ Item {
     Component {
         id: documentInspector
         TeamDocumentInspector {
-            entry: documents.inspector // qmllint disable unqualified
+            details: documents.inspector // qmllint disable unqualified
             teamId: tab.teamId // qmllint disable unqualified
             screenState: tab.screenState // qmllint disable unqualified
             writable: tab.screenState ? tab.screenState.teamWritable : false // qmllint disable unqualified
             errorText: tab.screenState ? tab.screenState.errorNotice : "" // qmllint disable unqualified
             onCloseRequested: tab.screenState.closeAttachedDetails() // qmllint disable unqualified
             onDismissError: tab.screenState.dismissError() // qmllint disable unqualified
-            onCommand: (word) => documents.command(documents.inspector.id, word) // qmllint disable
-            onMenuRequested: (anchor) => tab.openMenu(anchor, documents.inspector.id) // qmllint disable
-            onOpenJob: (jobId) => documents.inspectJob(jobId) // qmllint disable unqualified
+            onCommand: (word) => documents.command(documents.inspector.id, word)
+            onMenuRequested: (anchor) => tab.openMenu(anchor, documents.inspector.id)
+            onOpenJob: (jobId) => documents.inspectJob(jobId)
         }
     }
 }

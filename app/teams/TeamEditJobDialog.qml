@@ -87,8 +87,7 @@ WorkspaceDialog {
         onClicked: {
             const picker = WorkspaceDialogs.showWorkspaceDialog(datePicker, dialog.contentItem,
                 { start: dialog.dueDate ? dialog.dueDate : new Date(), first: new Date(2020, 0, 1), last: new Date(2100, 0, 1) })
-            // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see `finished`.
-            if (picker) picker.finished.connect((value) => { if (value !== undefined) dialog.dueDate = value }) // qmllint disable
+            if (picker) picker.finished.connect((value) => { if (value !== undefined) dialog.dueDate = value })
         }
     }
     Text {

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Creates a team job, open for any member to claim or assigned to one, with its own copies
 // of the chosen templates. Closes with the new job's id.
 WorkspaceDialog {
@@ -30,7 +33,7 @@ WorkspaceDialog {
             { start: editor.pickerStart, first: editor.pickerFirst, last: editor.pickerLast })
         // Dialogs come back from showWorkspaceDialog typed as QObject, so the linter of Qt 6.4
         // cannot see their own signals (finished); the view tests load and call them.
-        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickDueDate(value) }) // qmllint disable
+        if (picker) picker.finished.connect((value) => { if (value !== undefined) editor.pickDueDate(value) }) // qmllint disable type
     }
 
     Label {
@@ -159,17 +162,14 @@ WorkspaceDialog {
                 WorkspaceDivider { visible: editor.templates.length > 0; Layout.fillWidth: true }
                 Repeater {
                     model: editor.templates
-                    // The boxes name the editor by its id; the linter of Qt 6.4 does not see ids in delegates.
-                    // qmllint disable unqualified
                     delegate: CheckBox {
                         required property var modelData
                         objectName: "team-job-template-" + modelData.id
                         checked: modelData.ticked
                         palette.windowText: Theme.onSurface
                         text: modelData.name + "\n" + modelData.detail
-                        onClicked: editor.toggleTemplate(modelData.id)
+                        onClicked: editor.toggleTemplate(modelData.id) // qmllint disable unqualified
                     }
-                    // qmllint enable unqualified
                 }
             }
         }

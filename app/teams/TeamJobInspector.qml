@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // "Job details" of the selected team job in the shared inspector frame: reference and
 // status, instructions, the detail rows, the history, and the footer of the actions the
@@ -127,12 +127,12 @@ Item {
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 4
-                    TeamTabLink { text: line.modelData.name; onClicked: inspector.openAttachment(line.modelData.document) }
+                    TeamTabLink { text: line.modelData.name; onClicked: inspector.openAttachment(line.modelData.document) } // qmllint disable unqualified
                     Label { text: "·"; topPadding: 3; color: Theme.onSurfaceVariant; font.pixelSize: Math.round(14 * Theme.textScale) }
                     TeamTabLink {
                         objectName: "team-job-attachment-action"
                         text: line.modelData.action
-                        onClicked: inspector.openAttachment(line.modelData.document)
+                        onClicked: inspector.openAttachment(line.modelData.document) // qmllint disable unqualified
                     }
                 }
             }
@@ -149,7 +149,7 @@ Item {
                     objectName: "team-job-session-" + modelData.id
                     Layout.fillWidth: true
                     text: modelData.text
-                    onClicked: inspector.openSession(modelData.id)
+                    onClicked: inspector.openSession(modelData.id) // qmllint disable unqualified
                 }
             }
         }
@@ -202,7 +202,7 @@ Item {
                         text: entry.modelData.title
                         wrapMode: Text.Wrap
                         color: Theme.onSurface
-                        font.pixelSize: 14 * inspector.textScale
+                        font.pixelSize: 14 * inspector.textScale // qmllint disable unqualified
                     }
                     Label {
                         Layout.fillWidth: true
@@ -210,7 +210,7 @@ Item {
                         text: entry.modelData.subtitle
                         wrapMode: Text.Wrap
                         color: Theme.onSurfaceVariant
-                        font.pixelSize: 12 * inspector.textScale
+                        font.pixelSize: 12 * inspector.textScale // qmllint disable unqualified
                     }
                 }
             }

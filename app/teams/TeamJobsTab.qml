@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Qt 6.4's linter sees neither the ids inside delegates and inline components nor the keys of
 // the maps the models hand over; the lines that use them say so.
 
@@ -28,10 +31,12 @@ Item {
         screenState: tab.screenState
     }
 
+    // The dialog openers give back a QObject, whose `finished` the linter of Qt 6.4 cannot
+    // see, and the inspector is a map: the lines that read them switch its `type` check off.
     function createJob() {
         const dialog = TeamDialogs.showTeamJobEditor(tab, tab.state, tab.teamId)
         if (!dialog) return
-        dialog.finished.connect(function(jobId) { // qmllint disable
+        dialog.finished.connect(function(jobId) { // qmllint disable type
             if (jobId && tab.screenState && tab.screenState.openTeamId === tab.teamId) jobs.selectJob(jobId)
         })
     }
@@ -42,10 +47,10 @@ Item {
     function completeJob(jobId) {
         const dialog = JobDialogs.showCompleteJobDialog(tab, tab.state, jobId)
         if (!dialog) return
-        dialog.finished.connect(function(note) { if (note !== undefined && note !== null) jobs.completed(jobId) }) // qmllint disable
+        dialog.finished.connect(function(note) { if (note !== undefined && note !== null) jobs.completed(jobId) }) // qmllint disable type
     }
     function openForm(document) {
-        const id = jobs.inspector.id // qmllint disable
+        const id = jobs.inspector.id // qmllint disable type
         if (document) JobDialogs.showJobDocumentEditor(tab, tab.state, id)
         else JobDialogs.showJobTemplateForm(tab, tab.state, id)
     }
@@ -144,7 +149,7 @@ Item {
                                 primary: cellItem.column === 0 // qmllint disable unqualified
                                 font.weight: cellItem.column === 0 ? 600 : 400 // qmllint disable unqualified
                                 text: cellItem.column === 0 ? cellItem.row.title // qmllint disable unqualified
-                                    : cellItem.column === 1 ? cellItem.row.reference : cellItem.row.due // qmllint disable unqualified
+                                    : cellItem.column === 1 ? cellItem.row.reference : cellItem.row.due
                             }
                         }
                     }
@@ -240,16 +245,16 @@ Item {
             errorText: tab.screenState ? tab.screenState.errorNotice : "" // qmllint disable unqualified
             onCloseRequested: tab.screenState.closeAttachedDetails() // qmllint disable unqualified
             onDismissError: tab.screenState.dismissError() // qmllint disable unqualified
-            onClaim: jobs.claimJob(jobs.inspector.id) // qmllint disable
-            onComplete: tab.completeJob(jobs.inspector.id) // qmllint disable
-            onApprove: JobDialogs.showReviewJobDialog(tab, tab.state, jobs.inspector.id, true) // qmllint disable
-            onRequestChanges: JobDialogs.showReviewJobDialog(tab, tab.state, jobs.inspector.id, false) // qmllint disable
-            onRelease: jobs.releaseJob(jobs.inspector.id) // qmllint disable
-            onForceRelease: jobs.forceReleaseJob(jobs.inspector.id) // qmllint disable
-            onEdit: tab.editJob(jobs.inspector.id) // qmllint disable
-            onRemove: jobs.deleteJob(jobs.inspector.id) // qmllint disable
-            onOpenAttachment: (document) => tab.openForm(document) // qmllint disable unqualified
-            onOpenSession: (sessionId) => tab.openSession(sessionId) // qmllint disable unqualified
+            onClaim: jobs.claimJob(jobs.inspector.id) // qmllint disable unqualified
+            onComplete: tab.completeJob(jobs.inspector.id) // qmllint disable unqualified
+            onApprove: JobDialogs.showReviewJobDialog(tab, tab.state, jobs.inspector.id, true) // qmllint disable unqualified
+            onRequestChanges: JobDialogs.showReviewJobDialog(tab, tab.state, jobs.inspector.id, false) // qmllint disable unqualified
+            onRelease: jobs.releaseJob(jobs.inspector.id) // qmllint disable unqualified
+            onForceRelease: jobs.forceReleaseJob(jobs.inspector.id) // qmllint disable unqualified
+            onEdit: tab.editJob(jobs.inspector.id) // qmllint disable unqualified
+            onRemove: jobs.deleteJob(jobs.inspector.id) // qmllint disable unqualified
+            onOpenAttachment: (document) => tab.openForm(document)
+            onOpenSession: (sessionId) => tab.openSession(sessionId)
         }
     }
 }

@@ -3,9 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // "Manage access" for one member: the role (a drop-down for the owner), the five rights as
 // check boxes whose enabled state the People state works out, "Use role defaults", and Save
@@ -133,7 +132,7 @@ TeamInspectorFrame {
                 palette.text: Theme.onSurface
                 palette.base: Theme.surface
                 palette.mid: Theme.outline
-                onToggled: frame.people.setAccessRight(box.modelData.name, checked)
+                onToggled: frame.people.setAccessRight(box.modelData.name, checked) // qmllint disable unqualified
             }
             Label {
                 visible: box.modelData.note !== ""
@@ -142,7 +141,7 @@ TeamInspectorFrame {
                 text: box.modelData.note
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
-                font.pixelSize: 12 * frame.textScale
+                font.pixelSize: 12 * frame.textScale // qmllint disable unqualified
             }
         }
     }

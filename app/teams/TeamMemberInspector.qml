@@ -3,9 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The People tab's inspector: "Member details" for the selected member, or the "Manage
 // access" editor while it is open for that member. Everything shown comes from the People
@@ -110,7 +109,7 @@ Item {
                     required property var modelData
                     Layout.fillWidth: true
                     text: modelData.title
-                    onClicked: inspector.openJob(modelData.id)
+                    onClicked: inspector.openJob(modelData.id) // qmllint disable unqualified
                 }
             }
         }
@@ -156,7 +155,7 @@ Item {
                         Layout.fillWidth: true
                         text: right.modelData.label
                         color: Theme.onSurfaceVariant
-                        font.pixelSize: 14 * inspector.textScale
+                        font.pixelSize: 14 * inspector.textScale // qmllint disable unqualified
                     }
                 }
             }

@@ -3,9 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
-// The file's ids are in scope in its delegates and components; the linter of Qt 6.4 does
-// not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The People tab of an open team: the heading with "Invite people", the owner's pending
 // join requests, the search and the role and status filters, and the members' table with a
@@ -39,11 +38,11 @@ Item {
     Component {
         id: memberInspector
         TeamMemberInspector {
-            people: tab.people
-            screenState: tab.screenState
-            errorText: tab.screenState ? tab.screenState.errorNotice : ""
-            onCloseRequested: tab.screenState.closeAttachedDetails()
-            onDismissError: tab.screenState.dismissError()
+            people: tab.people // qmllint disable unqualified
+            screenState: tab.screenState // qmllint disable unqualified
+            errorText: tab.screenState ? tab.screenState.errorNotice : "" // qmllint disable unqualified
+            onCloseRequested: tab.screenState.closeAttachedDetails() // qmllint disable unqualified
+            onDismissError: tab.screenState.dismissError() // qmllint disable unqualified
             // The job's own tab, with the job selected and its inspector open.
             onOpenJob: (jobId) => {
                 tab.screenState.selectTeamTab(0)
@@ -109,7 +108,7 @@ Item {
                         objectName: "team-join-request-approve-" + request.index
                         variant: "text"
                         text: "Approve request"
-                        onClicked: people.approveRequest(request.modelData.id)
+                        onClicked: people.approveRequest(request.modelData.id) // qmllint disable unqualified
                     }
                 }
             }
@@ -173,7 +172,7 @@ Item {
                                 id: avatar
                                 anchors.verticalCenter: parent.verticalCenter
                                 size: 44
-                                avatar: tab.screenState ? tab.screenState.memberAvatar(tab.teamId, cell.row.email) : ({})
+                                avatar: tab.screenState ? tab.screenState.memberAvatar(tab.teamId, cell.row.email) : ({}) // qmllint disable unqualified
                             }
                             Column {
                                 anchors.left: avatar.right
@@ -181,25 +180,25 @@ Item {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 2
-                                TeamTabText { width: parent.width; text: cell.row.name; primary: true; font.weight: Font.Medium }
-                                TeamTabText { width: parent.width; text: cell.row.emailLabel }
+                                TeamTabText { width: parent.width; text: cell.row.name; primary: true; font.weight: Font.Medium } // qmllint disable unqualified
+                                TeamTabText { width: parent.width; text: cell.row.emailLabel } // qmllint disable unqualified
                             }
                         }
                     }
-                    Component { id: roleCell; TeamTabText { text: cell.row.role } }
+                    Component { id: roleCell; TeamTabText { text: cell.row.role } } // qmllint disable unqualified
                     Component {
                         id: statusCell
                         Item {
                             implicitHeight: chip.implicitHeight
                             TeamTabStatus {
                                 id: chip
-                                word: cell.row.status
+                                word: cell.row.status // qmllint disable unqualified
                                 dot: true
-                                highContrast: tab.state ? tab.state.settings.highContrast : false
+                                highContrast: tab.state ? tab.state.settings.highContrast : false // qmllint disable unqualified
                             }
                         }
                     }
-                    Component { id: workCell; TeamTabText { text: cell.row.work } }
+                    Component { id: workCell; TeamTabText { text: cell.row.work } } // qmllint disable unqualified
                     Component {
                         id: joinedCell
                         Text {
@@ -231,16 +230,16 @@ Item {
             empty: Component {
                 TeamTabEmpty {
                     icon: "people"
-                    title: people.hasMembers ? "No people match these filters" : "No team members yet"
-                    text: people.hasMembers ? "Try a different name, role or status." : "Invite people to collaborate in this team."
-                    action: people.hasMembers ? clearButton : null
+                    title: people.hasMembers ? "No people match these filters" : "No team members yet" // qmllint disable unqualified
+                    text: people.hasMembers ? "Try a different name, role or status." : "Invite people to collaborate in this team." // qmllint disable unqualified
+                    action: people.hasMembers ? clearButton : null // qmllint disable unqualified
                     TeamTabAction {
                         id: clearButton
                         objectName: "team-member-clear-filters"
-                        visible: people.hasMembers
+                        visible: people.hasMembers // qmllint disable unqualified
                         text: "Clear filters"
                         iconName: "close"
-                        onClicked: people.clearFilters()
+                        onClicked: people.clearFilters() // qmllint disable unqualified
                     }
                 }
             }
@@ -268,7 +267,7 @@ Item {
                     required property var modelData
                     objectName: "team-member-menu-" + modelData.value
                     text: modelData.label
-                    onTriggered: people.memberAction(modelData.value, menu.email)
+                    onTriggered: people.memberAction(modelData.value, menu.email) // qmllint disable unqualified
                 }
                 onObjectAdded: (index, object) => menu.insertItem(index, object)
                 onObjectRemoved: (index, object) => menu.removeItem(object)

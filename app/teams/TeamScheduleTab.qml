@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Qt 6.4's linter sees neither the ids inside delegates and inline components nor the keys of
 // the maps the models hand over; the lines that use them say so.
 
@@ -43,7 +46,7 @@ Item {
         const dialog = WorkspaceDialogs.showWorkspaceDialog(detailsDialog, tab,
                                                             { screenState: tab.screenState, model: schedule, sessionId: sessionId })
         // Dialogs come back typed as QObject; the linter of Qt 6.4 cannot see `finished`.
-        if (dialog) dialog.finished.connect((result) => { if (result === "edit") tab.editSession(sessionId) }) // qmllint disable
+        if (dialog) dialog.finished.connect((result) => { if (result === "edit") tab.editSession(sessionId) }) // qmllint disable type
     }
     Component { id: detailsDialog; TeamSessionDetailsDialog {} }
 
@@ -347,9 +350,9 @@ Item {
                     }
                     Item {
                         objectName: "team-calendar-now-line"
-                        visible: schedule.nowLine.y !== undefined // qmllint disable
+                        visible: schedule.nowLineShown
                         x: tab.gutterWidth - 3
-                        y: schedule.nowLine.y !== undefined ? schedule.nowLine.y - 3.5 : 0 // qmllint disable
+                        y: schedule.nowLineShown ? schedule.nowLineY - 3.5 : 0
                         width: grid.width - x
                         height: 7
                         Rectangle { width: 7; height: 7; radius: 3.5; color: tab.theme.primary }
@@ -357,13 +360,13 @@ Item {
                     }
                     Text {
                         id: nowLabel
-                        visible: schedule.nowLine.y !== undefined // qmllint disable
+                        visible: schedule.nowLineShown
                         x: 8
-                        y: schedule.nowLine.labelTop !== undefined ? schedule.nowLine.labelTop : 0 // qmllint disable
+                        y: schedule.nowLineLabelTop
                         width: Math.max(tab.gutterWidth - 14, 0)
                         height: 18
                         textFormat: Text.PlainText
-                        text: schedule.nowLine.label !== undefined ? schedule.nowLine.label : "" // qmllint disable
+                        text: schedule.nowLineLabel
                         color: tab.theme.primary
                         font.pixelSize: Math.round(11 * Theme.textScale)
                         font.weight: 700

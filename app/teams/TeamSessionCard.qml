@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Qt 6.4's linter sees neither the ids inside delegates and inline components nor the keys of
 // the maps the models hand over; the lines that use them say so.
 
@@ -132,16 +135,17 @@ Rectangle {
                 Repeater {
                     model: card.details.attendees ? card.details.attendees : []
                     delegate: Row {
+                        id: attendee
                         required property var modelData
                         spacing: 8
                         TeamTabAvatar {
                             size: 30
-                            avatar: card.screenState ? card.screenState.memberAvatar(card.teamId, modelData.email) : ({}) // qmllint disable unqualified
+                            avatar: card.screenState ? card.screenState.memberAvatar(card.teamId, attendee.modelData.email) : ({}) // qmllint disable unqualified
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
-                            text: modelData.name // qmllint disable unqualified
+                            text: attendee.modelData.name
                             color: card.theme.onSurface // qmllint disable unqualified
                             font: card.theme.bodyMedium // qmllint disable unqualified
                         }

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegate; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // A tab's filter drop-down. It shows `value` when it is one of `options`, else the first
 // option (without reporting it); choosing an option reports it through `chosen`.
@@ -37,13 +37,13 @@ ComboBox {
         id: option
         required property int index
         required property string modelData
-        width: box.width
-        highlighted: box.highlightedIndex === index
+        width: box.width // qmllint disable unqualified
+        highlighted: box.highlightedIndex === index // qmllint disable unqualified
         contentItem: Text {
             textFormat: Text.PlainText
             text: option.modelData
-            color: box.theme.onSurface
-            font: box.font
+            color: box.theme.onSurface // qmllint disable unqualified
+            font: box.font // qmllint disable unqualified
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
         }

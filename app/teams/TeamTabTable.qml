@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // A tab's table: a header row and fixed-height rows built on demand, in one frame that
 // scrolls sideways as a whole when narrower than `minWidth` × scale. It sits at the top left
@@ -89,8 +89,8 @@ Item {
                         delegate: Item {
                             required property int index
                             required property string modelData
-                            width: table.columnWidth(index)
-                            height: headerRow.height
+                            width: table.columnWidth(index) // qmllint disable unqualified
+                            height: headerRow.height // qmllint disable unqualified
                             Text {
                                 x: 16
                                 width: parent.width - 32
@@ -100,12 +100,12 @@ Item {
                                 maximumLineCount: 2
                                 wrapMode: Text.Wrap
                                 elide: Text.ElideRight
-                                color: table.theme.onSurface
-                                font.family: table.theme.bodyMedium.family
+                                color: table.theme.onSurface // qmllint disable unqualified
+                                font.family: table.theme.bodyMedium.family // qmllint disable unqualified
                                 font.pixelSize: Math.round(14 * Theme.textScale)
                                 font.weight: 500
                             }
-                            Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: table.rule }
+                            Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: table.rule } // qmllint disable unqualified
                         }
                     }
                 }
@@ -141,35 +141,35 @@ Item {
                     id: rowItem
                     required property var model
                     required property int index
-                    readonly property bool selected: table.isSelected(index, model)
-                    readonly property bool tappable: table.canTap(index, model)
-                    objectName: table.tableId + "-row-" + index
-                    width: rows.width
-                    height: table.rowHeight * table.scale
+                    readonly property bool selected: table.isSelected(index, model) // qmllint disable unqualified
+                    readonly property bool tappable: table.canTap(index, model) // qmllint disable unqualified
+                    objectName: table.tableId + "-row-" + index // qmllint disable unqualified
+                    width: rows.width // qmllint disable unqualified
+                    height: table.rowHeight * table.scale // qmllint disable unqualified
                     hoverEnabled: tappable
                     enabled: true
                     focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
                     Accessible.role: Accessible.Button
                     Accessible.selected: selected
-                    onClicked: if (tappable) table.tapped(index, model)
+                    onClicked: if (tappable) table.tapped(index, model) // qmllint disable unqualified
 
                     background: Rectangle {
-                        color: rowItem.selected ? TeamTabKit.selectionTint(table.theme.primary)
+                        color: rowItem.selected ? TeamTabKit.selectionTint(table.theme.primary) // qmllint disable unqualified
                              : rowItem.activeFocus ? TeamTabKit.focusTint(table.theme.primary)
                              : rowItem.hovered ? TeamTabKit.hoverTint(table.theme.primary)
                              : "transparent"
                         Behavior on color { ColorAnimation { duration: WorkspaceMotion.duration(200, Theme.disableAnimations) } }
-                        Rectangle { visible: rowItem.selected; width: 3; height: parent.height; color: table.theme.primary }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: table.rule }
+                        Rectangle { visible: rowItem.selected; width: 3; height: parent.height; color: table.theme.primary } // qmllint disable unqualified
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: table.rule } // qmllint disable unqualified
                     }
                     contentItem: Row {
                         Repeater {
-                            model: table.columns.length
+                            model: table.columns.length // qmllint disable unqualified
                             delegate: Item {
                                 id: cellBox
                                 required property int index
-                                width: table.columnWidth(index)
-                                height: rowItem.height
+                                width: table.columnWidth(index) // qmllint disable unqualified
+                                height: rowItem.height // qmllint disable unqualified
                                 clip: true
                                 Item {
                                     id: cellSlot
@@ -177,7 +177,7 @@ Item {
                                     width: parent.width - 32
                                     height: parent.height
                                 }
-                                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: table.rule }
+                                Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: table.rule } // qmllint disable unqualified
                                 Component.onCompleted: {
                                     if (!table.cell) return
                                     const item = table.cell.createObject(cellSlot, { row: rowItem.model, rowIndex: rowItem.index, column: index })
@@ -190,7 +190,7 @@ Item {
                         }
                         Item {
                             id: trailingSlot
-                            width: table.trailingWidth
+                            width: table.trailingWidth // qmllint disable unqualified
                             height: rowItem.height
                             Component.onCompleted: {
                                 if (!table.trailing) return

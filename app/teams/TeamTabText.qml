@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // A table text cell: muted (or the main colour when `primary`), cut after `lines` lines;
 // pointing at it shows the whole text.
 Text {

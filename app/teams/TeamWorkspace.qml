@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The open team's workspace: the header (back to Teams, the team's identity, refresh and
 // settings), the tab strip, the last refresh error with Retry, and the tab pages. Each tab
@@ -173,22 +173,22 @@ Item {
                         id: tab
                         required property int index
                         required property string modelData
-                        readonly property bool current: workspace.screenState.tabIndex === index
+                        readonly property bool current: workspace.screenState.tabIndex === index // qmllint disable unqualified
                         objectName: "team-tab-" + index
-                        height: tabStrip.height
+                        height: tabStrip.height // qmllint disable unqualified
                         width: tabLabel.implicitWidth + 28
                         hoverEnabled: true
                         Accessible.role: Accessible.PageTab
                         Accessible.name: modelData
                         Accessible.selected: current
-                        onClicked: workspace.screenState.selectTeamTab(index)
+                        onClicked: workspace.screenState.selectTeamTab(index) // qmllint disable unqualified
                         background: Rectangle {
-                            color: tab.hovered ? workspace.theme.hoverOverlay : "transparent"
+                            color: tab.hovered ? workspace.theme.hoverOverlay : "transparent" // qmllint disable unqualified
                             Rectangle {
                                 visible: tab.current
                                 anchors.bottom: parent.bottom
                                 width: parent.width; height: 2
-                                color: workspace.theme.primary
+                                color: workspace.theme.primary // qmllint disable unqualified
                             }
                         }
                         contentItem: Text {
@@ -197,9 +197,9 @@ Item {
                             text: tab.modelData
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            color: tab.current ? workspace.theme.primary : workspace.theme.onSurfaceVariant
-                            font.family: workspace.theme.labelLarge.family
-                            font.pixelSize: workspace.theme.labelLarge.pixelSize > 0 ? workspace.theme.labelLarge.pixelSize : 14
+                            color: tab.current ? workspace.theme.primary : workspace.theme.onSurfaceVariant // qmllint disable unqualified
+                            font.family: workspace.theme.labelLarge.family // qmllint disable unqualified
+                            font.pixelSize: workspace.theme.labelLarge.pixelSize > 0 ? workspace.theme.labelLarge.pixelSize : 14 // qmllint disable unqualified
                             font.weight: tab.current ? 600 : 400
                         }
                     }
@@ -292,25 +292,25 @@ Item {
                 id: page
                 required property int tab
                 readonly property int modelData: tab
-                readonly property bool current: tab === workspace.screenState.tabIndex
+                readonly property bool current: tab === workspace.screenState.tabIndex // qmllint disable unqualified
                 objectName: "team-tab-page-" + tab
-                width: pages.width
-                height: pages.height
+                width: pages.width // qmllint disable unqualified
+                height: pages.height // qmllint disable unqualified
                 visible: current
                 enabled: current
                 Accessible.ignored: !current
                 PageAnimationPause { target: page; active: page.current }
                 Binding {
-                    target: workspace
+                    target: workspace // qmllint disable unqualified
                     property: "currentInspector"
                     when: page.current
-                    value: workspace.pageInspector(pageLoader.item)
+                    value: workspace.pageInspector(pageLoader.item) // qmllint disable unqualified
                     restoreMode: Binding.RestoreNone
                 }
                 Loader {
                     id: pageLoader
                     anchors.fill: parent
-                    Component.onCompleted: setSource(workspace.tabFiles[page.modelData] + ".qml", {
+                    Component.onCompleted: setSource(workspace.tabFiles[page.modelData] + ".qml", { // qmllint disable unqualified
                         state: workspace.state,
                         screenState: workspace.screenState,
                         teamId: workspace.screenState.openTeamId,

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The Teams landing: heading with Join team and Create team, the search and role filter,
 // the team cards with their count, and the information rail at the right (open only when
@@ -97,8 +97,8 @@ Item {
                             objectName: "teams-filter-" + modelData
                             text: modelData
                             checkable: true
-                            checked: landing.screenState.teamRoleFilter === modelData
-                            onTriggered: landing.screenState.teamRoleFilter = modelData
+                            checked: landing.screenState.teamRoleFilter === modelData // qmllint disable unqualified
+                            onTriggered: landing.screenState.teamRoleFilter = modelData // qmllint disable unqualified
                         }
                     }
                 }
@@ -141,9 +141,9 @@ Item {
                     spacing: 10
                     model: landing.screenState ? landing.screenState.landingCards : null
                     delegate: TeamLandingCard {
-                        width: cardList.width
-                        screenState: landing.screenState
-                        showMembers: landing.cardsShowMembers
+                        width: cardList.width // qmllint disable unqualified
+                        screenState: landing.screenState // qmllint disable unqualified
+                        showMembers: landing.cardsShowMembers // qmllint disable unqualified
                     }
                 }
             }

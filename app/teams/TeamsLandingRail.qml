@@ -1,8 +1,8 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The landing's information rail: what needs attention across every team, up to three join
 // requests, the selected team under "Continue working", and the number of workspaces.
@@ -37,11 +37,11 @@ Flickable {
             delegate: TeamRailAction {
                 required property var modelData
                 objectName: "teams-rail-" + modelData.kind
-                width: column.width
+                width: column.width // qmllint disable unqualified
                 iconName: modelData.icon
                 title: modelData.title
                 detail: modelData.detail
-                onClicked: rail.screenState.openRailTarget(modelData.kind, 0)
+                onClicked: rail.screenState.openRailTarget(modelData.kind, 0) // qmllint disable unqualified
             }
         }
         TeamRailAction {
@@ -58,11 +58,11 @@ Flickable {
             delegate: TeamRailAction {
                 required property var modelData
                 objectName: "teams-rail-request-" + modelData.index
-                width: column.width
+                width: column.width // qmllint disable unqualified
                 iconName: "people"
                 title: modelData.title
                 detail: modelData.detail
-                onClicked: rail.screenState.openRailTarget("request", modelData.index)
+                onClicked: rail.screenState.openRailTarget("request", modelData.index) // qmllint disable unqualified
             }
         }
         Item { width: 1; height: 8 }

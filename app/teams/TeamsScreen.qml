@@ -1,8 +1,8 @@
 import QtQuick
 import Brelt
 
-// The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-// qmllint disable unqualified
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The Teams page. Without an open team it shows the landing (teams and what needs
 // attention); with one, the team's workspace (header, tab strip, tab pages). All changing
@@ -135,10 +135,10 @@ Item {
                             anchors.fill: parent
                             active: teams.teamOpen
                             sourceComponent: TeamWorkspace {
-                                state: screen.state
-                                screenState: teams
-                                layoutWidth: workspaceLoader.width / Math.min(Math.max(screen.textScale, 1), 1.8)
-                                gutter: screen.width >= 1500 ? 32 : 24
+                                state: screen.state // qmllint disable unqualified
+                                screenState: teams // qmllint disable unqualified
+                                layoutWidth: workspaceLoader.width / Math.min(Math.max(screen.textScale, 1), 1.8) // qmllint disable unqualified
+                                gutter: screen.width >= 1500 ? 32 : 24 // qmllint disable unqualified
                             }
                         }
                     }

@@ -125,7 +125,7 @@ void TeamDocumentsTabModel::rebuild() {
     QList<RowModel::Row> rows;
     listed_.clear();
     folderName_.clear();
-    inspector_.clear();
+    bool inspected = false;
     canUpload_ = canManageFolders_ = false;
     unavailableReason_.clear();
     if (t && s) {
@@ -155,14 +155,27 @@ void TeamDocumentsTabModel::rebuild() {
         canManageFolders_ = s->teamDocuments().canManageTeamFolders(*t);
         unavailableReason_ = s->teamsState().access().teamActionUnavailableReason(*t).value_or(QString());
         const TeamFile* selected = entry(screen_->selectedDocumentId());
-        if (selected && !selected->isFolder() && listed_.contains(selected->id))
-            inspector_ = inspectorFor(*t, *selected);
+        if (selected && !selected->isFolder() && listed_.contains(selected->id)) {
+            showInspector(*t, *selected);
+            inspected = true;
+        }
     }
+    if (!inspected) inspector_.show(std::nullopt);
     rows_.setRows(std::move(rows));
     emit changed();
 }
 
-QVariantMap TeamDocumentsTabModel::inspectorFor(const TeamSpace& t, const TeamFile& e) const {
+void TeamDocumentDetails::show(std::optional<Values> values, QList<RowModel::Row> linkedJobs) {
+    linkedJobs_.setRows(std::move(linkedJobs));
+    const bool shown = values.has_value();
+    Values next = values.value_or(Values{});
+    if (shown == shown_ && next == v_) return;
+    shown_ = shown;
+    v_ = std::move(next);
+    emit changed();
+}
+
+void TeamDocumentsTabModel::showInspector(const TeamSpace& t, const TeamFile& e) {
     PellivaneState* s = state();
     const bool local = TeamAccessState::isLocalTeam(t);
     const bool canEdit = s->teamDocuments().canEditTeamDocument(t, e);
@@ -176,44 +189,43 @@ QVariantMap TeamDocumentsTabModel::inspectorFor(const TeamSpace& t, const TeamFi
     for (const TeamChannel& channel : t.channels)
         if (channel.visibleTo(email, t.ownerEmail)) visible.insert(channel.id);
     visible.insert(QStringLiteral("general"));
-    QVariantList linked;
-    for (qsizetype i : rowsof::linkedJobs(t, e.id, visible))
-        linked.append(QVariantMap{{"id", t.jobs[i].id}, {"title", t.jobs[i].title}});
+    QList<RowModel::Row> linked;
+    for (qsizetype i : rowsof::linkedJobs(t, e.id, visible)) linked.append({t.jobs[i].id, {t.jobs[i].title}});
     int active = 0;
     for (const TeamMember& m : t.members)
         if (team_schedule::membershipStatus(m) == u"Active") ++active;
     const TeamMember* owner = rowsof::ownerMember(t, e.addedBy);
     const auto badge = rowsof::documentBadge(e);
-    return {{"id", e.id},
-            {"name", e.name},
-            {"icon", iconOf(e)},
-            {"badge", badge.letters},
-            {"badgeColour", badge.colour},
-            {"kindLine", kind + QStringLiteral(" · ") + fileSize(e.size)},
-            {"sentence", (local ? QStringLiteral("Local ") : QStringLiteral("Shared ")) + kind.toLower() +
-                             QStringLiteral(" in ") + rowsof::documentLocation(t.files, e) + u'.'},
-            {"separateCopy", !local || !canEdit},
-            {"protected", e.locked},
-            {"location", rowsof::documentLocation(t.files, e)},
-            {"owner", owner ? team_schedule::memberDisplayName(*owner)
-                            : (e.addedBy.isEmpty() ? QStringLiteral("Not recorded") : e.addedBy)},
-            {"ownerEmail", owner ? owner->email : QString()},
-            {"modified", e.updatedAt
-                             ? rowsof::documentDate(e.updatedAt->toQDateTime(), QDateTime::currentDateTime())
-                             : QStringLiteral("Not recorded")},
-            {"linkedJobs", linked},
-            {"storageLabel", local ? QStringLiteral("Storage") : QStringLiteral("Shared with")},
-            {"storage", local ? QStringLiteral("This device only · ") + t.name
-                              : t.name + QStringLiteral(" · ") + QString::number(active) +
-                                    (active == 1 ? QStringLiteral(" member") : QStringLiteral(" members"))},
-            {"activity", e.addedBy.isEmpty() ? QStringLiteral("No activity recorded")
-                                             : QStringLiteral("Added by ") + e.addedBy},
-            {"busy", busy},
-            {"error", commands_.fileError(key).isEmpty()
-                          ? QString()
-                          : QStringLiteral("Document unavailable: ") + commands_.fileError(key)},
-            {"canEdit", canEdit},
-            {"canDelete", canDelete}};
+    TeamDocumentDetails::Values v;
+    v.id = e.id;
+    v.name = e.name;
+    v.icon = iconOf(e);
+    v.badge = badge.letters;
+    v.badgeColour = badge.colour;
+    v.kindLine = kind + QStringLiteral(" · ") + fileSize(e.size);
+    v.sentence = (local ? QStringLiteral("Local ") : QStringLiteral("Shared ")) + kind.toLower() +
+                 QStringLiteral(" in ") + rowsof::documentLocation(t.files, e) + u'.';
+    v.separateCopy = !local || !canEdit;
+    v.locked = e.locked;
+    v.location = rowsof::documentLocation(t.files, e);
+    v.owner = owner ? team_schedule::memberDisplayName(*owner)
+                    : (e.addedBy.isEmpty() ? QStringLiteral("Not recorded") : e.addedBy);
+    v.ownerEmail = owner ? owner->email : QString();
+    v.modified = e.updatedAt ? rowsof::documentDate(e.updatedAt->toQDateTime(), QDateTime::currentDateTime())
+                             : QStringLiteral("Not recorded");
+    v.storageLabel = local ? QStringLiteral("Storage") : QStringLiteral("Shared with");
+    v.storage = local ? QStringLiteral("This device only · ") + t.name
+                      : t.name + QStringLiteral(" · ") + QString::number(active) +
+                            (active == 1 ? QStringLiteral(" member") : QStringLiteral(" members"));
+    v.activity = e.addedBy.isEmpty() ? QStringLiteral("No activity recorded")
+                                     : QStringLiteral("Added by ") + e.addedBy;
+    v.busy = busy;
+    v.error = commands_.fileError(key).isEmpty()
+                  ? QString()
+                  : QStringLiteral("Document unavailable: ") + commands_.fileError(key);
+    v.canEdit = canEdit;
+    v.canDelete = canDelete;
+    inspector_.show(std::move(v), std::move(linked));
 }
 
 void TeamDocumentsTabModel::tapRow(const QString& id) {

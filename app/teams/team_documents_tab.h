@@ -22,6 +22,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class PellivaneState;
 #include "teams/teams_screen_state.h"
@@ -30,6 +31,84 @@ struct TeamSpace;
 
 // Shows a file on the Documents tab whatever its filters and folder: the chat's file links.
 void selectTeamDocument(TeamsScreenState* screen, const QString& fileId);
+
+// What the inspector shows of the selected file; `shown` is false while no file is selected.
+// It stays one object for the tab's life and tells its views only when a value changed.
+class TeamDocumentDetails : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The Documents tab makes its own.")
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString id READ id NOTIFY changed)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
+    Q_PROPERTY(QString badge READ badge NOTIFY changed)
+    Q_PROPERTY(QString badgeColour READ badgeColour NOTIFY changed)
+    Q_PROPERTY(QString kindLine READ kindLine NOTIFY changed)
+    Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
+    Q_PROPERTY(bool separateCopy READ separateCopy NOTIFY changed)
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(QString location READ location NOTIFY changed)
+    Q_PROPERTY(QString owner READ owner NOTIFY changed)
+    Q_PROPERTY(QString ownerEmail READ ownerEmail NOTIFY changed)
+    Q_PROPERTY(QString modified READ modified NOTIFY changed)
+    Q_PROPERTY(QString storageLabel READ storageLabel NOTIFY changed)
+    Q_PROPERTY(QString storage READ storage NOTIFY changed)
+    Q_PROPERTY(QString activity READ activity NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
+    Q_PROPERTY(bool canDelete READ canDelete NOTIFY changed)
+    // The jobs that link the file, in the team's order; role: title.
+    Q_PROPERTY(RowModel* linkedJobs READ linkedJobs CONSTANT)
+
+public:
+    struct Values {
+        QString id, name, icon, badge, badgeColour, kindLine, sentence;
+        bool separateCopy = false, locked = false;
+        QString location, owner, ownerEmail, modified, storageLabel, storage, activity;
+        bool busy = false;
+        QString error;
+        bool canEdit = false, canDelete = false;
+        bool operator==(const Values&) const = default;
+    };
+
+    explicit TeamDocumentDetails(QObject* parent = nullptr) : QObject(parent), linkedJobs_({"title"}) {}
+
+    // Shows a file (or, with nothing, none) and its linked jobs.
+    void show(std::optional<Values> values, QList<RowModel::Row> linkedJobs = {});
+
+    bool shown() const { return shown_; }
+    QString id() const { return v_.id; }
+    QString name() const { return v_.name; }
+    QString icon() const { return v_.icon; }
+    QString badge() const { return v_.badge; }
+    QString badgeColour() const { return v_.badgeColour; }
+    QString kindLine() const { return v_.kindLine; }
+    QString sentence() const { return v_.sentence; }
+    bool separateCopy() const { return v_.separateCopy; }
+    bool locked() const { return v_.locked; }
+    QString location() const { return v_.location; }
+    QString owner() const { return v_.owner; }
+    QString ownerEmail() const { return v_.ownerEmail; }
+    QString modified() const { return v_.modified; }
+    QString storageLabel() const { return v_.storageLabel; }
+    QString storage() const { return v_.storage; }
+    QString activity() const { return v_.activity; }
+    bool busy() const { return v_.busy; }
+    QString error() const { return v_.error; }
+    bool canEdit() const { return v_.canEdit; }
+    bool canDelete() const { return v_.canDelete; }
+    RowModel* linkedJobs() { return &linkedJobs_; }
+
+signals:
+    void changed();
+
+private:
+    bool shown_ = false;
+    Values v_;
+    RowModel linkedJobs_;
+};
 
 class TeamDocumentsTabModel : public QObject, private TeamDocumentDialogs {
     Q_OBJECT
@@ -51,8 +130,8 @@ class TeamDocumentsTabModel : public QObject, private TeamDocumentDialogs {
     Q_PROPERTY(bool showProgress READ showProgress NOTIFY changed)
     Q_PROPERTY(QString uploadProgress READ uploadProgress NOTIFY changed)
     Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY changed)
-    // The selected file's inspector, or an empty map.
-    Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY changed)
+    // The selected file's inspector.
+    Q_PROPERTY(TeamDocumentDetails* inspector READ inspector CONSTANT)
 
 public:
     explicit TeamDocumentsTabModel(QObject* parent = nullptr);
@@ -73,7 +152,7 @@ public:
     bool showProgress() const;
     QString uploadProgress() const;
     bool cancelRequested() const { return upload_.cancelRequested(); }
-    QVariantMap inspector() const { return inspector_; }
+    TeamDocumentDetails* inspector() { return &inspector_; }
     TeamDocumentCommands& commands() { return commands_; }
     TeamDocumentUpload& upload() { return upload_; }
 
@@ -122,7 +201,7 @@ private:
     PellivaneState* state() const;
     const TeamSpace* team() const;
     const TeamFile* entry(const QString& id) const;
-    QVariantMap inspectorFor(const TeamSpace& team, const TeamFile& file) const;
+    void showInspector(const TeamSpace& team, const TeamFile& file);
     QString openTeamId() const;
 
     QPointer<TeamsScreenState> screen_;
@@ -137,7 +216,7 @@ private:
     bool canUpload_ = false;
     bool canManageFolders_ = false;
     QString unavailableReason_;
-    QVariantMap inspector_;
+    TeamDocumentDetails inspector_;
     int nextRequest_ = 1;
     QHash<int, std::shared_ptr<PendingResult<QVariant>>> requests_;
 };

@@ -99,7 +99,7 @@ void TeamScheduleTabModel::relayout() {
     days_.clear();
     hours_.clear();
     blocks_.clear();
-    nowLine_.clear();
+    nowLine_.reset();
     monthCells_.clear();
     if (v == ScheduleView::Month) {
         grid_ = {};
@@ -162,10 +162,7 @@ void TeamScheduleTabModel::relayout() {
                 {"showLocation",
                  s && !s->location.isEmpty() && grid_.dayWidth >= 125 && block.height >= 58 * capped}});
         }
-        if (grid_.nowLine)
-            nowLine_ = {{"y", grid_.nowLine->y},
-                        {"labelTop", grid_.nowLine->labelTop},
-                        {"label", grid_.nowLine->label}};
+        nowLine_ = grid_.nowLine;
     }
     emit changed();
 }

@@ -9,6 +9,7 @@
 #include "teams/team_schedule_rules.h"
 
 #include <QDate>
+#include <optional>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,8 +44,12 @@ class TeamScheduleTabModel : public QObject {
     Q_PROPERTY(QVariantList hours READ hours NOTIFY changed)
     // [{id, left, width, top, height, marked, title, time, location, tooltip, showTime, titleLines, showLocation}].
     Q_PROPERTY(QVariantList blocks READ blocks NOTIFY changed)
-    // {y, labelTop, label} or an empty map.
-    Q_PROPERTY(QVariantMap nowLine READ nowLine NOTIFY changed)
+    // The line of the present moment across today's column, when today is shown: its top, the
+    // top of its time label and the label.
+    Q_PROPERTY(bool nowLineShown READ nowLineShown NOTIFY changed)
+    Q_PROPERTY(double nowLineY READ nowLineY NOTIFY changed)
+    Q_PROPERTY(double nowLineLabelTop READ nowLineLabelTop NOTIFY changed)
+    Q_PROPERTY(QString nowLineLabel READ nowLineLabel NOTIFY changed)
     // Month: 42 × {iso, day, inMonth, today, lines: [text], more}.
     Q_PROPERTY(QVariantList monthCells READ monthCells NOTIFY changed)
     // The selected session's card, or an empty map.
@@ -72,7 +77,10 @@ public:
     double hourHeight() const { return grid_.hourHeight; }
     QVariantList hours() const { return hours_; }
     QVariantList blocks() const { return blocks_; }
-    QVariantMap nowLine() const { return nowLine_; }
+    bool nowLineShown() const { return nowLine_.has_value(); }
+    double nowLineY() const { return nowLine_ ? nowLine_->y : 0; }
+    double nowLineLabelTop() const { return nowLine_ ? nowLine_->labelTop : 0; }
+    QString nowLineLabel() const { return nowLine_ ? nowLine_->label : QString(); }
     QVariantList monthCells() const { return monthCells_; }
     QVariantMap selectedDetails() const;
 
@@ -123,6 +131,6 @@ private:
     QVariantList days_;
     QVariantList hours_;
     QVariantList blocks_;
-    QVariantMap nowLine_;
+    std::optional<team_schedule::TimeGridNowLine> nowLine_;
     QVariantList monthCells_;
 };

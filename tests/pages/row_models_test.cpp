@@ -1,6 +1,7 @@
 // The row model base and the page models built on it: only what changed reaches the views,
 // and a change outside a model's areas reaches nothing.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -18,6 +19,7 @@
 #include "shell/page_models.h"
 #include "shell/pellivane_app_model.h"
 #include "shell/pellivane_shell_state.h"
+#include "support/app_warnings.h"
 #include "support/coro.h"
 
 using namespace pagetest;
@@ -109,6 +111,55 @@ TEST(RowModel, ChangedValuesNameTheirRolesAndPersistentIndexesFollowTheirRows) {
     EXPECT_EQ(model.roleNames().value(RowModel::FirstRole), QByteArrayLiteral("title"));
     EXPECT_EQ(model.roleNames().value(RowModel::IdRole), QByteArrayLiteral("recordId"));
     EXPECT_FALSE(model.setRows({{"c", {"C", "30"}}, {"a", {"A", "1"}}, {"b", {"B", "2"}}}));
+}
+
+TEST(RowModel, ARowOfTheWrongWidthIsReportedByEveryWayRowsArrive) {
+    const std::vector<std::pair<const char*, std::function<void(RowModel&)>>> ways = {
+        {"setRows",
+         [](RowModel& m) {
+             m.setRows({{"a", {"A", "1"}}, {"b", {"B"}}, {"c", {"C", "3", "x"}}});
+         }},
+        {"replaceRows",
+         [](RowModel& m) {
+             m.replaceRows({{"a", {"A", "1"}}, {"b", {"B"}}});
+         }},
+        {"setRowValues",
+         [](RowModel& m) {
+             m.setRows({{"a", {"A", "1"}}, {"b", {"B", "2"}}});
+             m.setRowValues(1, {"B"});
+         }},
+        {"no values, no source",
+         [](RowModel& m) {
+             m.setRows({{"b", {}}});
+         }},
+    };
+    for (const auto& [way, give] : ways) {
+        SCOPED_TRACE(way);
+        brelt::test::ExpectedAppWarnings warnings;
+        RowModel model({"title", "detail"});
+        give(model);
+        ASSERT_EQ(warnings.messages().size(), 1) << warnings.messages().join(u'\n').toStdString();
+        EXPECT_TRUE(warnings.messages()[0].contains(u"row \"b\""));
+        EXPECT_TRUE(warnings.messages()[0].contains(u"(title, detail)"));
+    }
+
+    brelt::test::ExpectedAppWarnings none;
+    RowModel right({"title", "detail"});
+    right.setRows({{"a", {"A", "1"}}});
+    right.setRowValues(0, {"A", "2"});
+    RowModel sourced({"title"});
+    sourced.setValueSource([](const QString& id, int) { return QVariant(id); });
+    sourced.replaceRows({{"a", {}}, {"b", {}}});
+    EXPECT_TRUE(none.messages().isEmpty()) << none.messages().join(u'\n').toStdString();
+}
+
+TEST(RowModel, ARowOfTheWrongWidthFailsTheTestThatMadeIt) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            RowModel model({"title", "detail"});
+            model.setRows({{"a", {"A"}}});
+        },
+        "row \"a\" has 1 values for the 2 roles");
 }
 
 TEST(RowModel, RandomEditsAlwaysEndInTheNewRows) {

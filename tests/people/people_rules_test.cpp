@@ -17,6 +17,8 @@
 
 #include <boost/json/parse.hpp>
 
+#include <vector>
+
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
@@ -239,8 +241,12 @@ protected:
     }
     // A page whose refresh counts its runs instead of calling the service.
     void open() {
+        testers.clear();
         page = std::make_unique<ContactsScreenState>();
-        tester = std::make_unique<QAbstractItemModelTester>(page->directory());
+        for (RowModel* model : {page->directory(), page->profileDetails(), page->profileTeams(),
+                                page->recentJobs(), page->activityMessages(), page->activityJobs(),
+                                page->profileJobs(), page->profileDocuments(), page->requests()})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(model));
         page->setRefreshServices({[this]() -> QCoro::Task<void> {
                                       ++runs;
                                       co_await gate();
@@ -258,7 +264,7 @@ protected:
 
     PellivaneState state;
     std::unique_ptr<ContactsScreenState> page;
-    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
     int runs = 0;
     bool holding = false;
 };
@@ -357,18 +363,21 @@ TEST_F(PeopleScreenState, ProfileOfAPendingContactAndItsTabsData) {
     EXPECT_EQ(profile.value("roleLine").toString(), "Invitation pending");
     EXPECT_EQ(profile.value("statusText").toString(), "Invitation pending");
     EXPECT_FALSE(profile.value("connected").toBool());
-    EXPECT_EQ(profile.value("details").toList().value(0).toMap().value("value").toString(), "pat@x.example");
+    const RowModel& details = *page->profileDetails();
+    // icon, label, value
+    EXPECT_EQ(details.value(0, RowModel::FirstRole + 2).toString(), "pat@x.example");
     // Each detail carries the icon of what it is, one the icon set draws.
     QStringList icons;
-    for (const QVariant& row : profile.value("details").toList())
-        icons << row.toMap().value("icon").toString();
+    for (int row = 0; row < details.count(); ++row)
+        icons << details.value(row, RowModel::FirstRole).toString();
     EXPECT_EQ(icons, (QStringList{"mail", "phone", "place", "clock"}));
-    const QVariantList recent = profile.value("recentJobs").toList();
-    ASSERT_EQ(recent.size(), 2);
-    EXPECT_EQ(recent[0].toMap().value("title").toString(), "Roof check");
-    EXPECT_EQ(recent[1].toMap().value("title").toString(), "Job");
-    EXPECT_EQ(recent[1].toMap().value("detail").toString(), "Open");
-    EXPECT_TRUE(profile.value("jobs").toList().isEmpty());
+    // title, detail, due
+    const RowModel& recent = *page->recentJobs();
+    ASSERT_EQ(recent.count(), 2);
+    EXPECT_EQ(recent.value(0, RowModel::FirstRole).toString(), "Roof check");
+    EXPECT_EQ(recent.value(1, RowModel::FirstRole).toString(), "Job");
+    EXPECT_EQ(recent.value(1, RowModel::FirstRole + 1).toString(), "Open");
+    EXPECT_EQ(page->profileJobs()->count(), 0);
     const QVariantMap aside = profile.value("aside").toMap();
     EXPECT_EQ(aside.value("availability").toString(), "Unavailable");
     EXPECT_EQ(aside.value("availabilityDetail").toString(), "Invitation pending");

@@ -215,12 +215,78 @@ TEST_F(PeopleView, AFailedAcceptShowsItsSentenceUnderTheRequestWhichStaysListed)
     view.need("contactRequestAccept-0");
     view.click("contactRequestAccept-0");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !view.page->requests().value(0).toMap().value("error").toString().isEmpty(); }, 5000));
+        [&] { return !view.page->requests()->value(0, RowModel::FirstRole + 4).toString().isEmpty(); },
+        5000));
     const QString sentence = view.text("contactRequestError-0");
     EXPECT_FALSE(sentence.isEmpty());
     EXPECT_TRUE(sentence.endsWith('.')) << sentence.toStdString();
     EXPECT_TRUE(view.need("contactRequestAccept-0")->isVisible());
     EXPECT_EQ(state.inboxState().incomingContactRequests().size(), 1);
+}
+
+// The texts shown under an item, depth first.
+QStringList shownTexts(QQuickItem* item) {
+    QStringList texts;
+    if (item->isVisible() && item->metaObject()->indexOfProperty("text") >= 0) {
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty()) texts << text;
+    }
+    for (QQuickItem* child : item->childItems()) texts << shownTexts(child);
+    return texts;
+}
+
+TEST_F(PeopleView, EachProfileTabListsWhatTheContactShares) {
+    ContactChannel ana;
+    ana.id = "ana";
+    ana.token = "t";
+    ana.peerName = "Ana Ruiz";
+    ana.peerEmail = "ana@x.example";
+    ana.status = "connected";
+    TeamSpace team;
+    team.id = "north";
+    team.name = "North Site";
+    TeamMember member;
+    member.email = "ana@x.example";
+    team.members = {member};
+    JobItem survey;
+    survey.id = "survey";
+    survey.title = "Fire door survey";
+    survey.teamId = "north";
+    survey.status = "in_progress";
+    survey.documentStarted = true;
+    survey.documentBody = "Doors 1 to 4 checked";
+    JobItem drill = survey;
+    drill.id = "drill";
+    drill.title = "Evacuation drill";
+    drill.documentStarted = false;
+    team.jobs = {survey, drill};
+    StateSeed::load(state, {{"contacts", seedRecords(QList<ContactChannel>{ana})},
+                            {"teams", seedRecords(QList<TeamSpace>{team})},
+                            {"directMessages", boost::json::parse(R"({"ana":[
+                                {"id":"m1","sender":"Ana Ruiz","body":"Doors are done","sentAt":"2026-03-02T09:00:00Z"},
+                                {"id":"m2","sender":"Morgan Reyes","body":"Thanks","sentAt":"2026-03-02T09:05:00Z"}]})")},
+                            {"reduceMotion", true}});
+    Page view(qml, state, 1360, 860);
+    ASSERT_NE(view.page, nullptr);
+    view.window->click("contactRow-ana");
+    const auto shows = [&](const QString& text) { return shownTexts(view.window->root()).contains(text); };
+    BRELT_WAIT_UNTIL(shows("North Site") && shows("Fire door survey") && shows("Evacuation drill"));
+    EXPECT_TRUE(shows("ana@x.example"));
+
+    const struct {
+        const char* tab;
+        QStringList shown, hidden;
+    } tabs[] = {
+        {"jobs", {"Fire door survey", "Evacuation drill"}, {"Doors are done"}},
+        {"documents", {"Fire door survey", "Job document"}, {"Evacuation drill"}},
+        {"activity", {"Doors are done", "Thanks", "Ana Ruiz", "Evacuation drill"}, {"Job document"}},
+    };
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.tab);
+        view.page->setTab(QString::fromLatin1(t.tab));
+        for (const QString& text : t.shown) BRELT_WAIT_UNTIL(shows(text));
+        for (const QString& text : t.hidden) BRELT_WAIT_UNTIL(!shows(text));
+    }
 }
 
 TEST_F(PeopleView, BlockedContactsAreHiddenAndTheNarrowLayoutHasNoAside) {

@@ -319,9 +319,8 @@ TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
     docs->selectDocument(QStringLiteral("y"));
     BRELT_WAIT_EQ(page->documentFolderId(), "B");
     need("team-document-inspector");
-    EXPECT_EQ(docs->inspector().value("sentence").toString(), "Local pdf document in B.");
-    EXPECT_EQ(docs->inspector().value("storage").toString(),
-              QString::fromUtf8("This device only · Harbour Crew"));
+    EXPECT_EQ(docs->inspector()->sentence(), "Local pdf document in B.");
+    EXPECT_EQ(docs->inspector()->storage(), QString::fromUtf8("This device only · Harbour Crew"));
 
     // The owner's menu offers every command; the stored file is gone, so opening it fails
     // with the store's sentence in the notice and the inspector.
@@ -331,7 +330,7 @@ TEST_F(TeamTabsView, DocumentsRowsFoldersCommandsAndUpload) {
     EXPECT_EQ(words, (QStringList{"open", "preview", "download", "rename", "move", "lock", "delete"}));
     docs->command(QStringLiteral("y"), QStringLiteral("open"));
     BRELT_WAIT_EQ(page->errorNotice(), "The local copy is missing. Add the original file again.");
-    EXPECT_EQ(docs->inspector().value("error").toString(),
+    EXPECT_EQ(docs->inspector()->error(),
               "Document unavailable: The local copy is missing. Add the original file again.");
     EXPECT_TRUE(launcher.launched.isEmpty());
 

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The dashboard: the user's day at a glance and a launch point into the other pages.
 Item {
     id: home
@@ -242,8 +245,6 @@ Item {
                         displayMarginBeginning: -Math.max(0, pageFlick.contentY - placedAt - reach)
                         displayMarginEnd: -Math.max(0, placedAt + height - (pageFlick.contentY + pageFlick.height) - reach)
                         model: dashboard.shownJobs
-                        // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-                        // qmllint disable unqualified
                         delegate: ItemDelegate {
                             id: jobRow
                             required property string recordId
@@ -255,7 +256,7 @@ Item {
                             required property string assignee
                             required property string initials
                             objectName: "dashboard-job-" + recordId
-                            width: todayRows.width
+                            width: todayRows.width // qmllint disable unqualified
                             onClicked: WorkspaceIntents.openJob(recordId)
                             contentItem: RowLayout {
                                 spacing: 10
@@ -264,13 +265,13 @@ Item {
                                     Layout.preferredWidth: 5000
                                     WorkspaceLabel { text: jobRow.title; font.weight: Font.DemiBold; maximumLineCount: 2; elide: Text.ElideRight; Layout.fillWidth: true; wrapMode: Text.Wrap }
                                     WorkspaceLabel {
-                                        visible: todayCard.effective < 800 && jobRow.site !== ""
+                                        visible: todayCard.effective < 800 && jobRow.site !== "" // qmllint disable unqualified
                                         text: jobRow.site
                                         font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                     WorkspaceLabel {
-                                        visible: todayCard.effective < 660
+                                        visible: todayCard.effective < 660 // qmllint disable unqualified
                                         text: jobRow.assignee === "Unassigned" ? "Unassigned"
                                                                                          : "Assigned to " + jobRow.assignee
                                         font.pixelSize: Theme.detail.pixelSize
@@ -278,7 +279,7 @@ Item {
                                     }
                                 }
                                 WorkspaceLabel {
-                                    visible: todayCard.effective >= 800
+                                    visible: todayCard.effective >= 800 // qmllint disable unqualified
                                     Layout.preferredWidth: 3000
                                     Layout.fillWidth: true
                                     text: jobRow.site === "" ? "\u2014" : jobRow.site
@@ -295,7 +296,7 @@ Item {
                                          : jobRow.statusRole === "primary" ? Theme.primary : Theme.onSurfaceVariant
                                 }
                                 RowLayout {
-                                    visible: todayCard.effective >= 660
+                                    visible: todayCard.effective >= 660 // qmllint disable unqualified
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
                                     spacing: 8
@@ -326,14 +327,13 @@ Item {
                                     ToolTip.visible: hovered
                                     ToolTip.text: "Job options"
                                     onClicked: {
-                                        jobMenu.jobId = jobRow.recordId
+                                        jobMenu.jobId = jobRow.recordId // qmllint disable unqualified
                                         jobMenu.parent = jobOptions
                                         jobMenu.open()
                                     }
                                 }
                             }
                         }
-                        // qmllint enable unqualified
                     }
                 }
 
@@ -361,7 +361,6 @@ Item {
                     }
                     Repeater {
                         model: dashboard.sessions
-                        // qmllint disable unqualified
                         ItemDelegate {
                             id: sessionRow
                             required property string recordId
@@ -381,7 +380,7 @@ Item {
                                 Column {
                                     objectName: "dashboardSessionTimes-" + sessionRow.recordId
                                     // Never narrower than its times, so they stay clear of the dot.
-                                    Layout.preferredWidth: Math.max(80 * home.textScale, implicitWidth)
+                                    Layout.preferredWidth: Math.max(80 * home.textScale, implicitWidth) // qmllint disable unqualified
                                     WorkspaceLabel { text: sessionRow.start; font.weight: Font.DemiBold }
                                     WorkspaceLabel { text: sessionRow.end; color: Theme.onSurfaceVariant }
                                 }
@@ -422,7 +421,6 @@ Item {
                                 WorkspaceLabel { text: "\u203A"; color: Theme.onSurfaceVariant }
                             }
                         }
-                        // qmllint enable unqualified
                     }
                 }
 
@@ -465,7 +463,6 @@ Item {
                     }
                     Repeater {
                         model: dashboard.documents
-                        // qmllint disable unqualified
                         ItemDelegate {
                             id: documentRow
                             required property string name
@@ -492,14 +489,14 @@ Item {
                                         WorkspaceToolTip { visible: documentHover.hovered; text: documentRow.name }
                                     }
                                     WorkspaceLabel {
-                                        visible: documentsCard.effective < 560
+                                        visible: documentsCard.effective < 560 // qmllint disable unqualified
                                         text: documentRow.kind
                                         font.pixelSize: Theme.detail.pixelSize
                                         color: Theme.onSurfaceVariant
                                     }
                                 }
                                 WorkspaceLabel {
-                                    visible: documentsCard.effective >= 560
+                                    visible: documentsCard.effective >= 560 // qmllint disable unqualified
                                     text: documentRow.kind
                                     color: documentRow.colour
                                     Layout.preferredWidth: 2000
@@ -507,7 +504,7 @@ Item {
                                 }
                                 WorkspaceLabel { text: documentRow.lastEdited; Layout.preferredWidth: 2000; Layout.fillWidth: true }
                                 WorkspaceLabel {
-                                    visible: documentsCard.effective >= 820
+                                    visible: documentsCard.effective >= 820 // qmllint disable unqualified
                                     text: documentRow.owner
                                     Layout.preferredWidth: 2000
                                     Layout.fillWidth: true
@@ -521,7 +518,6 @@ Item {
                                 }
                             }
                         }
-                        // qmllint enable unqualified
                     }
                 }
 

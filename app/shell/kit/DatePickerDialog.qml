@@ -3,6 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The shared date picker: a month grid whose days outside first … last cannot be chosen.
 // It opens on `start`, moved into the range. Choosing a day closes it with that day; Cancel
 // or a click outside gives nothing.
@@ -40,6 +43,8 @@ WorkspaceDialog {
     }
     DayOfWeekRow {
         width: parent.width
+        // Qt 6.4's linter takes Qt.locale() for a plain value that a `locale` cannot hold; this
+        // one and the grid's below switch its `type` check off.
         locale: Qt.locale("en_GB") // qmllint disable type
         delegate: Label {
             required property string shortName

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import Qt.labs.folderlistmodel
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The program's own file chooser, for a platform whose file dialog picks one file only: it
 // walks the folders and ticks as many files as the person wants. "Open" closes it with the
 // addresses of the ticked files in the order they were ticked; Cancel or a click outside
@@ -75,25 +78,23 @@ WorkspaceDialog {
                 showDotAndDotDot: false
                 sortCaseSensitive: false
             }
-            // The file's ids are in scope in its delegates; the linter of Qt 6.4 does not see them.
-            // qmllint disable unqualified
             delegate: ItemDelegate {
                 id: entry
                 required property string fileName
                 required property url fileUrl
                 required property bool fileIsDir
                 readonly property string path: String(fileUrl)
-                readonly property bool ticked: chooser.chosen.indexOf(path) >= 0
+                readonly property bool ticked: chooser.chosen.indexOf(path) >= 0 // qmllint disable unqualified
                 objectName: "fileChooserEntry-" + fileName
                 width: ListView.view.width
                 height: Math.max(40, label.implicitHeight + 16)
                 Accessible.name: fileIsDir ? "Folder " + fileName : fileName
                 onClicked: {
-                    if (entry.fileIsDir) chooser.folder = entry.fileUrl
+                    if (entry.fileIsDir) chooser.folder = entry.fileUrl // qmllint disable unqualified
                     else chooser.toggle(entry.path)
                 }
                 background: Rectangle {
-                    color: entry.ticked ? Qt.rgba(chooser.theme.primary.r, chooser.theme.primary.g, chooser.theme.primary.b, 0.08)
+                    color: entry.ticked ? Qt.rgba(chooser.theme.primary.r, chooser.theme.primary.g, chooser.theme.primary.b, 0.08) // qmllint disable unqualified
                                         : (entry.hovered ? chooser.theme.hoverOverlay : "transparent")
                 }
                 contentItem: Row {
@@ -103,14 +104,14 @@ WorkspaceDialog {
                         anchors.verticalCenter: parent.verticalCenter
                         checked: entry.ticked
                         Accessible.name: "Choose " + entry.fileName
-                        onToggled: chooser.toggle(entry.path)
+                        onToggled: chooser.toggle(entry.path) // qmllint disable unqualified
                     }
                     WorkspaceIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 18
                         height: 18
                         name: entry.fileIsDir ? "folder" : "file"
-                        color: entry.fileIsDir ? chooser.theme.primary : chooser.theme.onSurfaceVariant
+                        color: entry.fileIsDir ? chooser.theme.primary : chooser.theme.onSurfaceVariant // qmllint disable unqualified
                     }
                     WorkspaceText {
                         id: label
@@ -122,7 +123,6 @@ WorkspaceDialog {
                     }
                 }
             }
-            // qmllint enable unqualified
         }
         WorkspaceText {
             visible: list.count === 0

@@ -1,8 +1,10 @@
-// qmllint disable unqualified
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelt
+
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
 
 // The shared time picker: an hour and a minute tumbler. OK closes it with
 // { hour, minute }; Cancel or a click outside gives nothing.
@@ -43,14 +45,14 @@ WorkspaceDialog {
             Label {
                 id: value
                 required property int index
-                objectName: wheel.objectName + "-" + index
+                objectName: wheel.objectName + "-" + index // qmllint disable unqualified
                 text: (index < 10 ? "0" : "") + index
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font: Theme.titleMedium
                 color: Theme.onSurface
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
-                TapHandler { onTapped: wheel.currentIndex = value.index }
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2) // qmllint disable unqualified
+                TapHandler { onTapped: wheel.currentIndex = value.index } // qmllint disable unqualified
             }
         }
     }

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // A drop-down in the workspace's colours, light or dark alike: the field, its list and the
 // highlighted choice follow the theme, where the toolkit's own stays light. Choices are shown
 // as plain text.
@@ -49,34 +52,31 @@ ComboBox {
     }
     rightPadding: 34
 
-    // The list names the box by its id; the linter of Qt 6.4 does not see ids in delegates.
-    // qmllint disable unqualified
     delegate: ItemDelegate {
         id: option
         required property int index
-        objectName: control.objectName + "-option-" + index
+        objectName: control.objectName + "-option-" + index // qmllint disable unqualified
         width: ListView.view.width
         implicitHeight: 38
-        highlighted: control.highlightedIndex === index
-        hoverEnabled: control.hoverEnabled
+        highlighted: control.highlightedIndex === index // qmllint disable unqualified
+        hoverEnabled: control.hoverEnabled // qmllint disable unqualified
         contentItem: Text {
             leftPadding: 4
             textFormat: Text.PlainText
-            text: control.textAt(option.index)
-            color: control.theme.onSurface
-            font.family: control.font.family
-            font.pointSize: control.font.pointSize
-            font.weight: control.currentIndex === option.index ? Font.DemiBold : Font.Normal
+            text: control.textAt(option.index) // qmllint disable unqualified
+            color: control.theme.onSurface // qmllint disable unqualified
+            font.family: control.font.family // qmllint disable unqualified
+            font.pointSize: control.font.pointSize // qmllint disable unqualified
+            font.weight: control.currentIndex === option.index ? Font.DemiBold : Font.Normal // qmllint disable unqualified
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
         }
         background: Rectangle {
             color: option.highlighted || option.down
-                   ? Qt.rgba(control.theme.primary.r, control.theme.primary.g, control.theme.primary.b, 0.16)
+                   ? Qt.rgba(control.theme.primary.r, control.theme.primary.g, control.theme.primary.b, 0.16) // qmllint disable unqualified
                    : "transparent"
         }
     }
-    // qmllint enable unqualified
 
     popup: T.Popup {
         y: control.height + 4

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // A workspace dialog: opened through WorkspaceDialogs.showWorkspaceDialog, it fades and
 // scales in over the whole window, and reports its result through `finished` only once
 // its closing animation has ended.
@@ -41,11 +44,8 @@ Popup {
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 32)
     closePolicy: barrierDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.CloseOnEscape
 
-    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-    // qmllint disable unqualified
-    T.Overlay.modal: Rectangle { color: dialog.barrierColor }
-    T.Overlay.modeless: Rectangle { color: dialog.barrierColor }
-    // qmllint enable unqualified
+    T.Overlay.modal: Rectangle { color: dialog.barrierColor } // qmllint disable unqualified
+    T.Overlay.modeless: Rectangle { color: dialog.barrierColor } // qmllint disable unqualified
 
     enter: WorkspaceDialogEnter { duration: dialog.motion }
     exit: WorkspaceDialogExit { duration: dialog.motion }

@@ -2,13 +2,43 @@
 
 #include "core/background.h"
 
+#include <QLoggingCategory>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// A row of the wrong width reaches its delegates as undefined roles, or shows the value of the
+// role beside it: the model says so under the app's own category, which fails the tests.
+Q_LOGGING_CATEGORY(rowModelLog, "brelt.rows")
+
+// Whether a row has one value per role, or none in a model that reads them from its source.
+bool rightWidth(const RowModel::Row& row, qsizetype roles, bool sourced) {
+    return row.values.size() == roles || (row.values.isEmpty() && sourced);
+}
+
+// Reports the rows of the wrong width among `rows` of `model`, naming the first.
+void checkWidths(const RowModel& model, const QList<QByteArray>& roles, bool sourced,
+                 const QList<RowModel::Row>& rows) {
+    const auto wrong = [&](const RowModel::Row& row) { return !rightWidth(row, roles.size(), sourced); };
+    const auto first = std::find_if(rows.cbegin(), rows.cend(), wrong);
+    if (first == rows.cend()) return;
+    QStringList names;
+    for (const QByteArray& role : roles) names << QString::fromUtf8(role);
+    qCWarning(rowModelLog).noquote()
+        << QStringLiteral(
+               "%1: row \"%2\" has %3 values for the %4 roles (%5); %6 row(s) of this update "
+               "have the wrong width")
+               .arg(QString::fromLatin1(model.metaObject()->className()), first->id)
+               .arg(first->values.size())
+               .arg(roles.size())
+               .arg(names.join(QStringLiteral(", ")))
+               .arg(std::count_if(first, rows.cend(), wrong));
+}
 
 // The positions of one longest strictly increasing run (not necessarily contiguous) of
 // `values`; those rows keep their places and every other one moves.
@@ -75,6 +105,7 @@ QHash<int, QByteArray> RowModel::roleNames() const {
 }
 
 bool RowModel::setRows(QList<Row> next) {
+    checkWidths(*this, roles_, bool(source_), next);
     const qsizetype before = rows_.size();
     bool told = false;
 
@@ -113,6 +144,7 @@ bool RowModel::setRows(QList<Row> next) {
 }
 
 void RowModel::replaceRows(QList<Row> rows) {
+    checkWidths(*this, roles_, bool(source_), rows);
     const qsizetype before = rows_.size();
     beginResetModel();
     QList<Row> old = std::exchange(rows_, std::move(rows));
@@ -124,6 +156,7 @@ void RowModel::replaceRows(QList<Row> rows) {
 bool RowModel::setRowValues(int row, QVariantList values) {
     if (row < 0 || row >= rows_.size()) return false;
     Row& held = rows_[row];
+    checkWidths(*this, roles_, bool(source_), {Row{held.id, values}});
     QList<int> changed;
     for (qsizetype r = 0; r < std::max(held.values.size(), values.size()); ++r)
         if (held.values.value(r) != values.value(r)) changed << FirstRole + static_cast<int>(r);

@@ -4,6 +4,9 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // What needs attention soon, derived afresh from the workspace; only read marks are kept.
 Popup {
     id: panel
@@ -94,8 +97,6 @@ Popup {
             Layout.fillHeight: true
             clip: true
             model: centre.notifications
-            // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-            // qmllint disable unqualified
             delegate: ItemDelegate {
                 id: row
                 required property int index
@@ -107,9 +108,9 @@ Popup {
                 required property bool read
                 objectName: "notification-" + recordId
                 width: ListView.view.width
-                onClicked: panel.openRow(index)
-                Keys.onReturnPressed: panel.openRow(index)
-                Keys.onEnterPressed: panel.openRow(index)
+                onClicked: panel.openRow(index) // qmllint disable unqualified
+                Keys.onReturnPressed: panel.openRow(index) // qmllint disable unqualified
+                Keys.onEnterPressed: panel.openRow(index) // qmllint disable unqualified
                 contentItem: RowLayout {
                     spacing: 14
                     Rectangle {
@@ -163,7 +164,6 @@ Popup {
                     color: Theme.outlineVariant
                 }
             }
-            // qmllint enable unqualified
         }
 
         Column {

@@ -3,6 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // The Reports page: the week's planned time, completed and open jobs, teams and open
 // problems, the daily load of the current week and what needs attention.
 Item {
@@ -66,8 +69,6 @@ Item {
                 spacing: 12
                 Repeater {
                     model: figures.metrics
-                    // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-                    // qmllint disable unqualified
                     Rectangle {
                         id: metric
                         required property string title
@@ -75,7 +76,7 @@ Item {
                         required property string detail
                         required property string icon
                         objectName: "metric-" + title
-                        width: figures.cardWidth(cards.width)
+                        width: figures.cardWidth(cards.width) // qmllint disable unqualified
                         // Tall enough for its three lines at any text size.
                         height: Math.max(96, metricLines.implicitHeight + 28)
                         radius: 12
@@ -115,7 +116,6 @@ Item {
                             }
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
 
@@ -126,7 +126,6 @@ Item {
                     height: 260
                     Repeater {
                         model: figures.bars
-                        // qmllint disable unqualified
                         Item {
                             id: bar
                             required property string day
@@ -153,7 +152,7 @@ Item {
                                     color: bar.today ? Theme.primary : Theme.primaryContainer
                                     Behavior on height {
                                         NumberAnimation {
-                                            duration: screen.state && screen.state.settings.reduceMotion ? 0 : 300
+                                            duration: screen.state && screen.state.settings.reduceMotion ? 0 : 300 // qmllint disable unqualified
                                         }
                                     }
                                 }
@@ -164,7 +163,6 @@ Item {
                                 }
                             }
                         }
-                        // qmllint enable unqualified
                     }
                 }
             }

@@ -4,6 +4,9 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Brelt
 
+// Lines that switch the linter's `unqualified` check off read one of this file's ids inside a
+// delegate or component: the ids are in scope there, but Qt 6.4's linter does not see them.
+
 // Search over the whole local workspace. Every keystroke recomputes the results; opening a
 // row closes the dialog, switches page and, after a short pause, opens the row's own
 // dialog on the main window.
@@ -151,8 +154,6 @@ Popup {
                 if (currentIndex <= 0) field.forceActiveFocus()
                 else decrementCurrentIndex()
             }
-            // The file's ids are in scope in here; the linter of Qt 6.4 does not see them.
-            // qmllint disable unqualified
             delegate: Column {
                 id: entry
                 required property int index
@@ -177,7 +178,7 @@ Popup {
                     objectName: "searchRow-" + entry.title
                     width: parent.width
                     highlighted: entry.ListView.isCurrentItem
-                    onClicked: dialog.activate(entry.index)
+                    onClicked: dialog.activate(entry.index) // qmllint disable unqualified
                     background: Rectangle {
                         color: resultRow.hovered || resultRow.highlighted ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.35) : "transparent"
                         radius: 10
@@ -226,7 +227,6 @@ Popup {
                     }
                 }
             }
-            // qmllint enable unqualified
         }
 
         Column {
