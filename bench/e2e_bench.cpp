@@ -137,6 +137,19 @@ brelt::test::ServiceProcess::Options unlimited() {
     return options;
 }
 
+// `count` jobs of the last 45 days; one title in ten names a boiler, so the searches find some.
+QList<JobItem> benchJobs(int count) {
+    const RecordTime base = RecordTime::now() - std::chrono::hours(24 * 45);
+    QList<JobItem> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        JobItem job = benchmarkJob(i, base);
+        if (i % 10 == 3) job.title = QStringLiteral("Boiler service, block %1").arg(i);
+        list.append(std::move(job));
+    }
+    return list;
+}
+
 Figures jobsRun(int jobs, int idleSeconds) {
     TwoAccounts people(unlimited());
     if (!people.start()) {
@@ -144,16 +157,7 @@ Figures jobsRun(int jobs, int idleSeconds) {
         return {};
     }
     PellivaneState& me = people.first();
-    const RecordTime base = RecordTime::now() - std::chrono::hours(24 * 45);
-    QList<JobItem> list;
-    list.reserve(jobs);
-    for (int i = 0; i < jobs; ++i) {
-        JobItem job = benchmarkJob(i, base);
-        // One title in ten names a boiler, so the searches find some jobs.
-        if (i % 10 == 3) job.title = QStringLiteral("Boiler service, block %1").arg(i);
-        list.append(std::move(job));
-    }
-    StateSeed::load(me, {{"jobs", seedRecords(list)}});
+    StateSeed::load(me, {{"jobs", seedRecords(benchJobs(jobs))}});
     await(StateSeed::persist(me));
     StateSeed::waitForSaves(me);
     const std::string snapshot = StateSeed::snapshotText(me);
@@ -202,13 +206,7 @@ Figures assistantRun(int jobs, int messages) {
     }
     PellivaneState& me = people.first();
     const RecordTime base = RecordTime::now() - std::chrono::hours(24 * 45);
-    QList<JobItem> list;
-    list.reserve(jobs);
-    for (int i = 0; i < jobs; ++i) {
-        JobItem job = benchmarkJob(i, base);
-        if (i % 10 == 3) job.title = QStringLiteral("Boiler service, block %1").arg(i);
-        list.append(std::move(job));
-    }
+    const QList<JobItem> list = benchJobs(jobs);
     AssistantConversation conversation;
     conversation.id = QStringLiteral("conversation-bench");
     conversation.title = QStringLiteral("Blocks this week");

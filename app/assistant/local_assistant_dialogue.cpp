@@ -561,8 +561,8 @@ QString AssistantState::LocalReply::clarify(const QString& question, LocalIntent
 }
 
 void AssistantState::LocalReply::recordPending(LocalIntent asked, const QString& missing,
-                                               const QString& source) {
-    LocalAssistantContext::Changes changes;
+                                               const QString& source, LocalAssistantContext::Changes also) {
+    LocalAssistantContext::Changes changes = std::move(also);
     changes.pendingIntent = localIntentName(asked);
     changes.pendingMissing = missing;
     changes.pendingSource = source;

@@ -268,12 +268,9 @@ QCoro::Task<QString> AssistantState::LocalReply::jobDescriptionUpdate() {
     if (job->origin == u"sent") co_return sentJobRefusal();
     const std::optional<QString> description = E::description(text);
     if (!description || description->isEmpty()) {
-        LocalAssistantContext::Changes changes;
-        changes.jobId = job->id;
-        changes.pendingIntent = localIntentName(intent);
-        changes.pendingMissing = QStringLiteral("description");
-        changes.pendingSource = text;
-        focus(changes);
+        LocalAssistantContext::Changes askedAbout;
+        askedAbout.jobId = job->id;
+        recordPending(intent, QStringLiteral("description"), text, askedAbout);
         co_return QStringLiteral("What should the description for ") + quoted(job->title) +
             QStringLiteral(" say?");
     }
@@ -528,12 +525,9 @@ QCoro::Task<QString> AssistantState::LocalReply::scheduleLocation() {
     if (block->teamId) co_return teamEntryRefusal(*block);
     const std::optional<QString> location = E::location(text);
     if (!location) {
-        LocalAssistantContext::Changes changes;
-        changes.sessionId = block->id;
-        changes.pendingIntent = localIntentName(intent);
-        changes.pendingMissing = QStringLiteral("location");
-        changes.pendingSource = text;
-        focus(changes);
+        LocalAssistantContext::Changes askedAbout;
+        askedAbout.sessionId = block->id;
+        recordPending(intent, QStringLiteral("location"), text, askedAbout);
         co_return QStringLiteral("What should the new location for ") + quoted(block->title) +
             QStringLiteral(" be?");
     }
@@ -605,12 +599,9 @@ QCoro::Task<QString> AssistantState::LocalReply::scheduleMove() {
     // A clock time that is not on the clock ("at 99 pm") is asked for again rather than
     // dropped while the day moves.
     if ((!day && !minute) || (!minute && mentionsClockTime(normalized))) {
-        LocalAssistantContext::Changes changes;
-        changes.sessionId = block->id;
-        changes.pendingIntent = localIntentName(intent);
-        changes.pendingMissing = QStringLiteral("date or time");
-        changes.pendingSource = text;
-        focus(changes);
+        LocalAssistantContext::Changes askedAbout;
+        askedAbout.sessionId = block->id;
+        recordPending(intent, QStringLiteral("date or time"), text, askedAbout);
         co_return QStringLiteral("Tell me the new day or time for ") + quoted(block->title) + u'.';
     }
     owner.beginAssistantChange(QStringLiteral("the time of ") + quoted(block->title));

@@ -67,7 +67,9 @@ struct AssistantState::LocalReply {
                     const QString& hint, const QString& source,
                     const std::optional<QString>& finalHint = std::nullopt);
     // Records a pending detail without touching the clarification count.
-    void recordPending(LocalIntent asked, const QString& missing, const QString& source);
+    // Notes what the reply waits for, beside what `also` puts in focus (the Job or block asked about).
+    void recordPending(LocalIntent asked, const QString& missing, const QString& source,
+                       LocalAssistantContext::Changes also = {});
     QString fallback();
 
     using Handler = QCoro::Task<QString> (LocalReply::*)();
