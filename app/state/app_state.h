@@ -295,6 +295,8 @@ private:
     bool keepUnreadableTexts();
     // Says in the storage notice whether the unreadable preference file was copied aside.
     void notePreferenceFileCopy();
+    // Sets an unreadable conversation store aside and says so in the storage notice.
+    void keepUnreadableConversations();
     struct StoredWorkspaceText;
     // Parses the stored workspace's plain text and decodes the keys that may be decoded away
     // from the UI thread (any thread; a text that cannot be parsed throws).

@@ -336,6 +336,22 @@ SnapshotPieces SnapshotKeys::encodePieces(const SnapshotCapture& capture) {
     return pieces;
 }
 
+namespace {
+
+// The stamp's member after the last key (the stamp is hex, so it needs no escapes).
+std::string stampMember(const std::string& stamp, bool first) {
+    if (stamp.empty()) return {};
+    return std::string(first ? "" : ",") + '"' + std::string(kSnapshotStampKey) + "\":\"" + stamp + '"';
+}
+
+}  // namespace
+
+void SnapshotPieces::setStamp(std::string text) {
+    size -= stampMember(stamp, heads.empty()).size();
+    stamp = std::move(text);
+    size += stampMember(stamp, heads.empty()).size();
+}
+
 void SnapshotPieces::forEach(const std::function<void(std::string_view)>& piece) const {
     RecordTextReader reader;
     piece("{");
@@ -349,6 +365,7 @@ void SnapshotPieces::forEach(const std::function<void(std::string_view)>& piece)
         }
         piece("]");
     }
+    if (!stamp.empty()) piece(stampMember(stamp, heads.empty()));
     piece("}");
 }
 

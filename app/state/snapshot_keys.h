@@ -303,6 +303,9 @@ struct DecodedSnapshotKeys {
     std::vector<Key> keys;
 };
 
+// The member of a written snapshot that holds the stamp of its write; no key of the table.
+inline constexpr std::string_view kSnapshotStampKey = "workspaceWriteStamp";
+
 // The compact JSON text of a capture in consecutive pieces: the keys and plain values, and
 // the texts of the records (shared with the texts kept for the next write, not copied).
 struct SnapshotPieces {
@@ -310,6 +313,10 @@ struct SnapshotPieces {
     std::vector<std::vector<RecordText>> records;  // per key: the record texts of a list
     std::vector<bool> isList;
     std::size_t size = 0;  // of the whole text
+    // The stamp of the write that stores this text, written after the last key (none for a
+    // text that no write of the whole workspace stores).
+    std::string stamp;
+    void setStamp(std::string text);
     void forEach(const std::function<void(std::string_view)>& piece) const;
 };
 
@@ -324,7 +331,11 @@ struct WrittenWorkspace {
     // removed by anyone else since is written again.
     qint64 fileSize = -1;
     qint64 fileChanged = 0;
-    bool sameAs(const WrittenWorkspace& other) const;
+    // The stamp of the snapshot that the file holds (none when that is not known).
+    std::string stamp;
+    // With `besideConversations`, whether the two differ at most in what the conversation
+    // store holds.
+    bool sameAs(const WrittenWorkspace& other, bool besideConversations = false) const;
 };
 
 class SnapshotDecoders {

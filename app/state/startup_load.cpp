@@ -7,7 +7,11 @@
 #include "records/json_read.h"
 #include "records/stored_json.h"
 #include "core/background.h"
+#include "state/conversation_store.h"
 #include "state/workspace_preferences.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QPointer>
 
@@ -40,6 +44,9 @@ struct PellivaneState::StoredWorkspaceText {
     std::optional<json::value> parsed;
     DecodedSnapshotKeys decoded;
     bool unreadable = false;
+    // The stamp of the snapshot's write, and what became of the conversation store over it.
+    std::string stamp;
+    conversation_store::Found conversations = conversation_store::Found::None;
 };
 
 void PellivaneState::decodeStoredWorkspace(StoredWorkspaceText& stored, std::string_view plain,
@@ -97,8 +104,16 @@ QCoro::Task<void> PellivaneState::initialise() {
                     parser.write(std::string_view(plain.data(), std::size_t(plain.size())));
                 });
                 stored->parsed = parser.finish();
-                if (stored->parsed->is_object())
-                    stored->decoded = decoders.decode(stored->parsed->get_object(), streamed);
+                if (stored->parsed->is_object()) {
+                    json::object& snapshot = stored->parsed->get_object();
+                    if (const json::value* stamp = snapshot.if_contains(kSnapshotStampKey);
+                        stamp && stamp->is_string())
+                        stored->stamp = stamp->get_string();
+                    stored->conversations = conversation_store::adoptInto(
+                        snapshot, conversation_store::pathBeside(store.filePath()),
+                        workspaceDataProtection(store));
+                    stored->decoded = decoders.decode(snapshot, streamed);
+                }
             } catch (const std::exception&) {
                 stored->unreadable = true;
             }
@@ -152,11 +167,13 @@ QCoro::Task<void> PellivaneState::initialise() {
         unkeptTexts_.append({Step::Profile, *other});
     }
 
+    bool adopted = false;
     if (!snapshotStored) {
         prepareFreshWorkspace();
     } else {
         try {
             adoptStoredWorkspace(*stored);
+            adopted = true;
         } catch (const std::exception&) {
             // Read whole only now, to be kept aside.
             std::optional<QByteArray> text = store_->getUtf8(PreferenceKeys::state);
@@ -167,9 +184,26 @@ QCoro::Task<void> PellivaneState::initialise() {
     }
     keepUnreadableTexts();
 
+    if (adopted && stored->conversations == conversation_store::Found::Unreadable)
+        keepUnreadableConversations();
+
     const bool migrated = migrateLegacyDemoIdentity();
     jobs_->completeLoad();
     assistant_->completeLoad();
+
+    // The workspace as the file holds it, for a large one whose texts are made ahead below:
+    // they then stand for the file, so a first question that changes no record writes only
+    // the conversation store.
+    struct Loaded {
+        std::shared_ptr<SnapshotCapture> capture;
+        std::string profileText;
+        qint64 generation = 0;
+        int runs = 0;
+    } loaded;
+    if (adopted && !stored->stamp.empty() && unkeptTexts_.isEmpty() &&
+        jobs().size() >= writeTextsPreparedFrom())
+        loaded = {std::make_shared<SnapshotCapture>(snapshotKeys_.capture()),
+                  json::serialize(profile().toJson()), workspaceGeneration_, persistQueue_.runsStarted()};
 
     const bool codeMissing = personalCode().isEmpty() || personalCodeToken().isEmpty();
     identity_->ensurePersonalCode();
@@ -222,23 +256,58 @@ QCoro::Task<void> PellivaneState::initialise() {
     // for that write; made after it, they slowed the shell's first frames as much. A smaller
     // workspace encodes within a frame or two and starts without the wait.
     if (!lastWritten_ && jobs().size() >= writeTextsPreparedFrom()) {
+        const bool standsForFile = bool(loaded.capture);
+        auto capture = standsForFile ? std::move(loaded.capture)
+                                     : std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
         auto preparing = runInBackground(
-            [capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture())]() mutable {
+            [capture = std::move(capture)]() mutable -> std::shared_ptr<const SnapshotPieces> {
+                std::shared_ptr<const SnapshotPieces> pieces;
                 try {
-                    (void)SnapshotKeys::encodePieces(*capture);
+                    pieces = std::make_shared<const SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
                 } catch (const std::exception&) {
                     // A record that cannot be encoded fails the write that needs it, with its
                     // own sentence.
                 }
                 capture.reset();
+                return pieces;
             },
             workspaceThread());
-        co_await preparing;
+        std::shared_ptr<const SnapshotPieces> pieces = co_await preparing;
         if (!self) co_return;
+        // Only while no write has started since the load is the file still what was read.
+        if (pieces && standsForFile && !lastWritten_ && !persistQueue_.busy() &&
+            persistQueue_.runsStarted() == loaded.runs) {
+            auto written = std::make_shared<WrittenWorkspace>(WrittenWorkspace{
+                std::move(loaded.profileText), std::move(pieces), store_->filePath(), loaded.generation});
+            const QFileInfo file(written->filePath);
+            written->fileSize = file.exists() ? file.size() : -1;
+            written->fileChanged = file.lastModified().toMSecsSinceEpoch();
+            written->stamp = stored->stamp;
+            lastWritten_ = std::move(written);
+        }
     }
 
     initialised_ = true;
     notifyChanged(Change::All);
+}
+
+void PellivaneState::keepUnreadableConversations() {
+    using Step = VimraStorageState::StartupStep;
+    const QString path = conversation_store::pathBeside(store_->filePath());
+    const QString copy = timestampedPathBeside(store_->filePath(), QStringLiteral("unreadable-conversations"),
+                                               QStringLiteral(".txt"));
+    // Set aside before the next question replaces it: it may hold the newest conversations.
+    if (QFile::rename(path, copy))
+        storage_->setStartupNotice(
+            Step::Conversations,
+            QStringLiteral("Brelt could not read your latest assistant conversations, so it opened them as "
+                           "last saved with your workspace; a copy of the saved file was kept in %1.")
+                .arg(copy));
+    else
+        storage_->setStartupNotice(
+            Step::Conversations,
+            QStringLiteral("Brelt could not read your latest assistant conversations, so it opened them as "
+                           "last saved with your workspace."));
 }
 
 void PellivaneState::notePreferenceFileCopy() {

@@ -5,6 +5,7 @@
 
 #include "shell/kit/count_label.h"
 #include "state/app_state.h"
+#include "state/conversation_store.h"
 #include "state/snapshot_keys.h"
 #include "state/snapshot_read.h"
 
@@ -225,6 +226,11 @@ QCoro::Task<void> VimraStorageState::resetSteps(QString owner,
     step(14);
     core_.clearLocalData();
     core_.notifyChanged(Change::All);
+    // The conversations kept beside the snapshot go before the snapshot is replaced, so no
+    // stop in between leaves them to be read over the cleared workspace.
+    if (const QString conversations = conversation_store::pathBeside(core_.store()->filePath());
+        existsAtAll(conversations))
+        removeFile(conversations);
 
     step(15);
     // Written directly: the ordinary write refuses while a reset is under way.

@@ -50,7 +50,7 @@ public:
     // What a start-up step found about the stored data. These stay until a reset replaces
     // the stored data, so that a later step (the vault prune, an operation's notice) never
     // hides where a copy of unreadable data went or that nothing is being saved.
-    enum class StartupStep { PreferenceFile, Profile, Snapshot, FirstWrite };
+    enum class StartupStep { PreferenceFile, Profile, Snapshot, Conversations, FirstWrite };
     void setStartupNotice(StartupStep step, std::optional<QString> notice);
 
     StorageGate& gate() { return storageMutationQueue_; }

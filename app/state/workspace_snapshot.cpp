@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "core/background.h"
+#include "state/conversation_store.h"
 #include "state/workspace_preferences.h"
 
 #include <boost/json.hpp>
@@ -47,13 +48,20 @@ private:
     QString filePath_;
 };
 
-// The texts of two encodes: reused record texts are the very same parts of the same packs, so
-// most of the comparison is of pointers.
-bool samePieces(const SnapshotPieces& a, const SnapshotPieces& b) {
-    if (a.size != b.size || a.heads != b.heads || a.isList != b.isList ||
-        a.records.size() != b.records.size())
+// The texts of two encodes, apart from their stamps and, with `besideConversations`, the keys
+// the conversation store holds: reused record texts are the very same parts of the same
+// packs, so most of the comparison is of pointers.
+bool samePieces(const SnapshotPieces& a, const SnapshotPieces& b, bool besideConversations = false) {
+    if (a.heads.size() != b.heads.size() || a.isList != b.isList || a.records.size() != b.records.size())
         return false;
+    const auto table = snapshotKeyTable();
+    const auto skipped = [&](std::size_t i) {
+        return besideConversations && i < table.size() && conversation_store::holdsKey(table[i].key);
+    };
+    for (std::size_t i = 0; i < a.heads.size(); ++i)
+        if (!skipped(i) && a.heads[i] != b.heads[i]) return false;
     for (std::size_t i = 0; i < a.records.size(); ++i) {
+        if (skipped(i)) continue;
         const std::vector<RecordText>& x = a.records[i];
         const std::vector<RecordText>& y = b.records[i];
         if (x.size() != y.size()) return false;
@@ -65,13 +73,13 @@ bool samePieces(const SnapshotPieces& a, const SnapshotPieces& b) {
 
 }  // namespace
 
-bool WrittenWorkspace::sameAs(const WrittenWorkspace& other) const {
+bool WrittenWorkspace::sameAs(const WrittenWorkspace& other, bool besideConversations) const {
     if (filePath != other.filePath || generation != other.generation || profileText != other.profileText)
         return false;
     const QFileInfo file(filePath);
     if (!file.exists() || file.size() != fileSize || file.lastModified().toMSecsSinceEpoch() != fileChanged)
         return false;
-    return samePieces(*pieces, *other.pieces);
+    return samePieces(*pieces, *other.pieces, besideConversations);
 }
 
 QCoro::Task<void> PellivaneState::persist() {
@@ -95,8 +103,10 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
         if (!kept) co_return;
     }
     struct EncodedWrite {
-        std::shared_ptr<const PreferenceStream> stream;  // none when the workspace is as last written
+        // None when the workspace is as last written, or only the conversation store changed.
+        std::shared_ptr<const PreferenceStream> stream;
         std::shared_ptr<const WrittenWorkspace> written;
+        bool conversationsWritten = false;
     };
     std::string profileText = json::serialize(profile().toJson());
     auto capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
@@ -119,17 +129,30 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
             } catch (const BreltError&) {
                 throw FileSystemError(saveFailureMessage(), filePath);
             }
-            auto pieces = std::make_shared<const SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
+            auto pieces = std::make_shared<SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
             // Lets go of the lists at once, so an edit made while the text is sealed and
             // written changes its list in place instead of copying it.
             capture.reset();
             auto written = std::make_shared<WrittenWorkspace>(
                 WrittenWorkspace{std::move(profileText), pieces, filePath, generation});
             if (last && last->sameAs(*written)) return {nullptr, last};
+            // A change of the assistant's part alone (a question that changed no record) is
+            // written to the conversation store, which follows the snapshot the file holds.
+            if (last && !last->stamp.empty() && last->sameAs(*written, true)) {
+                conversation_store::write(conversation_store::pathBeside(filePath), protection, *pieces,
+                                          last->stamp);
+                written->stamp = last->stamp;
+                written->fileSize = last->fileSize;
+                written->fileChanged = last->fileChanged;
+                return {nullptr, std::move(written), true};
+            }
+            pieces->setStamp(conversation_store::freshStamp());
+            written->stamp = pieces->stamp;
             return {std::make_shared<ProtectedSnapshot>(pieces, protection, filePath), std::move(written)};
         },
         workspaceThread());
     EncodedWrite write = co_await encoded;
+    if (write.conversationsWritten && self) lastWritten_ = std::move(write.written);
     if (!write.stream) co_return;
     auto written = store.set({
         {PreferenceKeys::profile,

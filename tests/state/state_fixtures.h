@@ -42,6 +42,16 @@ inline boost::json::object storedSnapshot() {
     return boost::json::parse(plain.toStdString()).as_object();
 }
 
+// A written snapshot's text without the stamp of its write (random, and no key of the state).
+inline std::string withoutWriteStamp(std::string text) {
+    const std::string member = ",\"workspaceWriteStamp\":\"";
+    const std::size_t at = text.rfind(member);
+    if (at == std::string::npos) return text;
+    const std::size_t end = text.find('"', at + member.size());
+    if (end != std::string::npos) text.erase(at, end + 1 - at);
+    return text;
+}
+
 // A preference file whose snapshot is the given JSON text, stored in the clear as older
 // versions did.
 inline void writePlainSnapshot(const std::string& snapshotText) {

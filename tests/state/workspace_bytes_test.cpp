@@ -51,6 +51,9 @@ TEST(WorkspaceBytes, RichWorkspaceIsWrittenByteForByteAsBefore) {
     await(state.account().resumeWorkspaceSync());
 
     const auto [file, snapshot] = writtenFileAndSnapshot();
-    EXPECT_EQ(snapshot.toStdString(), fixture("rich_workspace_written_snapshot.json").toStdString());
+    // The write's stamp follows the last key; the rest is as it always was.
+    EXPECT_NE(snapshot.indexOf(",\"workspaceWriteStamp\":\""), -1);
+    EXPECT_EQ(withoutWriteStamp(snapshot.toStdString()),
+              fixture("rich_workspace_written_snapshot.json").toStdString());
     EXPECT_EQ(file.toStdString(), fixture("rich_workspace_written_preferences.json").toStdString());
 }

@@ -20,9 +20,9 @@ namespace {
 std::string writtenSnapshotText() {
     const auto prefs = readPrefs();
     const auto& stored = prefs.at("pellivane.state").as_string();
-    return DataProtection(prefsFolder() + "/workspace_preferences.key")
-        .unprotect(QByteArray(stored.data(), qsizetype(stored.size())))
-        .toStdString();
+    return withoutWriteStamp(DataProtection(prefsFolder() + "/workspace_preferences.key")
+                                 .unprotect(QByteArray(stored.data(), qsizetype(stored.size())))
+                                 .toStdString());
 }
 
 JobTemplateField field(const QString& id, const QString& label, JobTemplateField::FollowUps followUps = {}) {
