@@ -191,19 +191,20 @@ QCoro::Task<void> PellivaneState::initialise() {
     jobs_->completeLoad();
     assistant_->completeLoad();
 
-    // The workspace as the file holds it, for a large one whose texts are made ahead below:
-    // they then stand for the file, so a first question that changes no record writes only
-    // the conversation store.
-    struct Loaded {
-        std::shared_ptr<SnapshotCapture> capture;
-        std::string profileText;
-        qint64 generation = 0;
-        int runs = 0;
-    } loaded;
-    if (adopted && !stored->stamp.empty() && unkeptTexts_.isEmpty() &&
-        jobs().size() >= writeTextsPreparedFrom())
-        loaded = {std::make_shared<SnapshotCapture>(snapshotKeys_.capture()),
-                  json::serialize(profile().toJson()), workspaceGeneration_, persistQueue_.runsStarted()};
+    // The workspace as the file holds it: its texts, made ahead below for a large one and by
+    // the first write for a smaller one, stand for the file, so a first question that changes
+    // no record writes only the conversation store.
+    LoadedWorkspace loaded;
+    if (adopted && !stored->stamp.empty() && unkeptTexts_.isEmpty()) {
+        auto written = std::make_shared<WrittenWorkspace>(WrittenWorkspace{
+            json::serialize(profile().toJson()), nullptr, store_->filePath(), workspaceGeneration_});
+        const QFileInfo file(written->filePath);
+        written->fileSize = file.exists() ? file.size() : -1;
+        written->fileChanged = file.lastModified().toMSecsSinceEpoch();
+        written->stamp = stored->stamp;
+        loaded = {std::make_shared<SnapshotCapture>(snapshotKeys_.capture()), std::move(written),
+                  persistQueue_.runsStarted()};
+    }
 
     const bool codeMissing = personalCode().isEmpty() || personalCodeToken().isEmpty();
     identity_->ensurePersonalCode();
@@ -277,14 +278,11 @@ QCoro::Task<void> PellivaneState::initialise() {
         // Only while no write has started since the load is the file still what was read.
         if (pieces && standsForFile && !lastWritten_ && !persistQueue_.busy() &&
             persistQueue_.runsStarted() == loaded.runs) {
-            auto written = std::make_shared<WrittenWorkspace>(WrittenWorkspace{
-                std::move(loaded.profileText), std::move(pieces), store_->filePath(), loaded.generation});
-            const QFileInfo file(written->filePath);
-            written->fileSize = file.exists() ? file.size() : -1;
-            written->fileChanged = file.lastModified().toMSecsSinceEpoch();
-            written->stamp = stored->stamp;
-            lastWritten_ = std::move(written);
+            loaded.written->pieces = std::move(pieces);
+            lastWritten_ = std::move(loaded.written);
         }
+    } else if (loaded.capture && !lastWritten_ && persistQueue_.runsStarted() == loaded.runs) {
+        loadedWorkspace_ = std::move(loaded);
     }
 
     initialised_ = true;

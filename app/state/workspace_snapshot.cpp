@@ -14,6 +14,8 @@
 #include <boost/json.hpp>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace json = boost::json;
 
@@ -93,6 +95,10 @@ QCoro::Task<void> PellivaneState::persist() {
 // of every unchanged record) and the protection run on a worker thread, so an edit costs the
 // UI thread only the capture.
 QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
+    // Only the first write after the start, and only when no other came before it, may take
+    // the loaded workspace for what the file holds.
+    std::optional<LoadedWorkspace> loaded = std::exchange(loadedWorkspace_, std::nullopt);
+    if (loaded && persistQueue_.runsStarted() != loaded->runs + 1) loaded.reset();
     if (ticket.generation != workspaceGeneration_ || resetBlocksWrites() || !store_) co_return;
     // Held back while stored text that could not be read has no copy: this write would
     // replace the only one. Each write tries again to keep it.
@@ -106,7 +112,6 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
         // None when the workspace is as last written, or only the conversation store changed.
         std::shared_ptr<const PreferenceStream> stream;
         std::shared_ptr<const WrittenWorkspace> written;
-        bool conversationsWritten = false;
     };
     std::string profileText = json::serialize(profile().toJson());
     auto capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
@@ -119,15 +124,24 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     const bool fileCopyOwed = store.unreadableBackupFailed();
     // A file copy still owed is kept only by a write, so that write is never skipped.
     std::shared_ptr<const WrittenWorkspace> last = fileCopyOwed ? nullptr : lastWritten_;
+    if (last || fileCopyOwed) loaded.reset();
     auto encoded = runInBackground(
         [capture = std::move(capture), protection, filePath, profileText = std::move(profileText),
-         generation = ticket.generation, last = std::move(last)]() mutable -> EncodedWrite {
+         generation = ticket.generation, last = std::move(last),
+         loaded = std::move(loaded)]() mutable -> EncodedWrite {
             // The key is opened here, so a key that cannot be read fails this write alone,
             // before the snapshot reaches the preference file.
             try {
                 protection.protect(QByteArrayView());
             } catch (const BreltError&) {
                 throw FileSystemError(saveFailureMessage(), filePath);
+            }
+            if (loaded) {
+                // Encoded first, so this write's texts reuse its texts as they would a write's.
+                loaded->written->pieces =
+                    std::make_shared<const SnapshotPieces>(SnapshotKeys::encodePieces(*loaded->capture));
+                loaded->capture.reset();
+                last = std::move(loaded->written);
             }
             auto pieces = std::make_shared<SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
             // Lets go of the lists at once, so an edit made while the text is sealed and
@@ -144,7 +158,7 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
                 written->stamp = last->stamp;
                 written->fileSize = last->fileSize;
                 written->fileChanged = last->fileChanged;
-                return {nullptr, std::move(written), true};
+                return {nullptr, std::move(written)};
             }
             pieces->setStamp(conversation_store::freshStamp());
             written->stamp = pieces->stamp;
@@ -152,8 +166,12 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
         },
         workspaceThread());
     EncodedWrite write = co_await encoded;
-    if (write.conversationsWritten && self) lastWritten_ = std::move(write.written);
-    if (!write.stream) co_return;
+    if (!write.stream) {
+        // The file holds this workspace (with the conversation store, when only that was
+        // written); the loaded workspace the first write compared against is kept so too.
+        if (self) lastWritten_ = std::move(write.written);
+        co_return;
+    }
     auto written = store.set({
         {PreferenceKeys::profile,
          QByteArray(write.written->profileText.data(), qsizetype(write.written->profileText.size()))},

@@ -18,10 +18,11 @@ namespace {
 QString storePath() { return conversation_store::pathBeside(prefsPath()); }
 DataProtection protection() { return DataProtection(prefsFolder() + "/workspace_preferences.key"); }
 
-// Lets every start make its texts ahead, so the texts stand for the file from the start on.
-class ConversationStore : public ::testing::Test {
+// Each case twice: with the texts made ahead at the start (as for a large workspace), and
+// made by the first write.
+class ConversationStore : public ::testing::TestWithParam<qsizetype> {
 protected:
-    void SetUp() override { writeTextsPreparedFrom() = 0; }
+    void SetUp() override { writeTextsPreparedFrom() = GetParam(); }
     void TearDown() override { writeTextsPreparedFrom() = usual_; }
 
     static std::unique_ptr<PellivaneState> started() {
@@ -63,7 +64,7 @@ private:
 // the next start reads the conversation back, and so does the start after a question asked
 // straight after a start. A record change writes the whole workspace with the conversation in
 // it, as older versions read it.
-TEST_F(ConversationStore, AQuestionThatChangesNoRecordWritesTheStoreAlone) {
+TEST_P(ConversationStore, AQuestionThatChangesNoRecordWritesTheStoreAlone) {
     {
         auto state = started();
         const int rewrites = A::store(*state)->rewritesStarted();
@@ -97,7 +98,7 @@ TEST_F(ConversationStore, AQuestionThatChangesNoRecordWritesTheStoreAlone) {
 // file whole, so a stop leaves them as some write before it left them. Whatever the order of
 // the store's writes and the workspace's, and after a write by an older version that knows no
 // store, the next start shows every question asked up to the stop.
-TEST_F(ConversationStore, AStopBetweenAnyTwoWritesLosesNoQuestion) {
+TEST_P(ConversationStore, AStopBetweenAnyTwoWritesLosesNoQuestion) {
     struct Disk {
         QByteArray file;
         std::optional<QByteArray> store;
@@ -176,7 +177,7 @@ TEST_F(ConversationStore, AStopBetweenAnyTwoWritesLosesNoQuestion) {
 
 // A store that cannot be opened is set aside with a notice that says where, and the
 // conversations stand as the workspace last held them.
-TEST_F(ConversationStore, AnUnreadableStoreIsKeptAsideAndTheWorkspaceConversationsStand) {
+TEST_P(ConversationStore, AnUnreadableStoreIsKeptAsideAndTheWorkspaceConversationsStand) {
     {
         auto state = started();
         addJob(*state, "job-1");
@@ -199,6 +200,9 @@ TEST_F(ConversationStore, AnUnreadableStoreIsKeptAsideAndTheWorkspaceConversatio
     EXPECT_TRUE(state->storageNoticeText().startsWith(
         "Brelt could not read your latest assistant conversations, so it opened them as last saved"));
 }
+
+INSTANTIATE_TEST_SUITE_P(MadeAheadOrByTheFirstWrite, ConversationStore,
+                         ::testing::Values(qsizetype(0), qsizetype(1000000)));
 
 TEST(ConversationStoreKeys, EveryKeyItHoldsIsASnapshotKey) {
     int held = 0;
