@@ -3,6 +3,7 @@
 #include "platform/preference_file.h"
 #include "service/raw_http_server.h"
 #include "state/app_state.h"
+#include "state/conversation_store.h"
 #include "state/workspace_preferences.h"
 #include "support/state_seed.h"
 
@@ -278,6 +279,11 @@ TEST_P(StorageReset, ResumesAndDeletesExactlyTheManifestsFiles) {
         job.id = "j";
         seedJobs(*state, {job});
         await(A::persist(*state));
+        // A question kept beside the workspace goes with the reset too.
+        state->assistantState().updateAssistantPreference("offline");
+        await(state->assistantState().sendAssistant("what's on today"));
+        ASSERT_TRUE(A::waitForSaves(*state));
+        ASSERT_TRUE(QFileInfo::exists(conversation_store::pathBeside(preferences().filePath())));
         const QString source = writeFile(brelt::test::appDataDir() + "/src/x.txt", "x");
         vaultRoot =
             await(state->storage().recoveryRepository()->capture("library-backup", "B", {}, {{"x", source}}))
@@ -313,6 +319,9 @@ TEST_P(StorageReset, ResumesAndDeletesExactlyTheManifestsFiles) {
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo::exists(late));
     EXPECT_FALSE(QFileInfo::exists(vaultRoot));
+    EXPECT_FALSE(QFileInfo::exists(conversation_store::pathBeside(preferences().filePath())));
+    for (const AssistantChatMessage& message : restarted->assistantState().assistantMessages())
+        EXPECT_NE(message.role, u"user") << message.body.toStdString();
     EXPECT_TRUE(restarted->jobs().isEmpty());
     EXPECT_TRUE(restarted->libraryItems().isEmpty());
     EXPECT_TRUE(restarted->templates().isEmpty());
