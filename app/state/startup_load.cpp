@@ -91,7 +91,10 @@ QCoro::Task<void> PellivaneState::initialise() {
                     if (!list) return {};
                     StreamedRecordList* reader = list.get();
                     streamed[std::string(key)] = std::move(list);
-                    return [reader](json::value&& entry) { reader->add(std::move(entry)); };
+                    stored_json::PieceParser::Sink sink(
+                        [reader](json::value&& entry) { reader->add(std::move(entry)); });
+                    sink.storage = [reader] { return reader->storage(); };
+                    return sink;
                 });
                 workspaceDataProtection(store).unprotectPieces(text, [&parser](QByteArrayView plain) {
                     parser.write(std::string_view(plain.data(), std::size_t(plain.size())));
@@ -215,27 +218,6 @@ QCoro::Task<void> PellivaneState::initialise() {
     auto storage = storage_->initialiseStorage();
     co_await storage;
     if (!self) co_return;
-
-    // The first write after start would otherwise encode every record while the person works:
-    // at 100,000 jobs, seconds of processor time over the motion that follows the first save.
-    // For a workspace that large the texts are made here, beside the loading screen, and kept
-    // for that write; made after it, they slowed the shell's first frames as much. A smaller
-    // workspace encodes within a frame or two and starts without the wait.
-    if (!lastWritten_ && jobs().size() >= writeTextsPreparedFrom()) {
-        auto preparing = runInBackground(
-            [capture = std::make_shared<SnapshotCapture>(snapshotKeys_.capture())]() mutable {
-                try {
-                    (void)SnapshotKeys::encodePieces(*capture);
-                } catch (const std::exception&) {
-                    // A record that cannot be encoded fails the write that needs it, with its
-                    // own sentence.
-                }
-                capture.reset();
-            },
-            workspaceThread());
-        co_await preparing;
-        if (!self) co_return;
-    }
 
     initialised_ = true;
     notifyChanged(Change::All);
