@@ -7,6 +7,7 @@
 #include "records/json_read.h"
 #include "records/stored_json.h"
 #include "core/background.h"
+#include "state/freed_memory.h"
 #include "state/workspace_preferences.h"
 
 #include <QPointer>
@@ -169,6 +170,7 @@ QCoro::Task<void> PellivaneState::initialise() {
         }
     }
     keepUnreadableTexts();
+    if (snapshotStored) returnFreedMemory();
 
     const bool migrated = migrateLegacyDemoIdentity();
     jobs_->completeLoad();
