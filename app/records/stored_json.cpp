@@ -43,10 +43,11 @@ struct Handler {
     // list's depth.
     void built() {
         if (sink && depth == 2) {
-            sink(entry.release());
-            entry.reset();
+            sink.take(entry.release());
+            startEntry();
         }
     }
+    void startEntry() { entry.reset(sink.storage ? sink.storage() : json::storage_ptr()); }
 
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
@@ -63,7 +64,7 @@ struct Handler {
     bool on_array_begin(error_code&) {
         if (depth == 1 && sinkFor && (sink = sinkFor(key))) {
             out = &entry;
-            entry.reset();
+            startEntry();
         }
         ++depth;
         return true;
@@ -72,7 +73,8 @@ struct Handler {
         --depth;
         if (sink && depth == 1) {
             // The list handed on stands in the document as an empty one.
-            sink = nullptr;
+            sink = {};
+            entry.reset();
             out = &st;
             out->push_array(0);
             return true;

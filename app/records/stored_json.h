@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace stored_json {
 
@@ -36,7 +37,18 @@ boost::json::value parse(std::string_view text);
 class PieceParser {
 public:
     // Takes the entries of a list one at a time.
-    using Sink = std::function<void(boost::json::value&&)>;
+    struct Sink {
+        Sink() = default;
+        template <class Take>
+        requires std::is_invocable_v<Take&, boost::json::value&&> Sink(Take take)
+            : take(std::move(take)) {}  // NOLINT: a bare taker is a sink
+        std::function<void(boost::json::value&&)> take;
+        // Where the next entry is built, asked before each one (empty: the default resource).
+        // A taker that frees its entries together can build them on one arena and let it go
+        // at once, instead of one allocation and one free per text and map.
+        std::function<boost::json::storage_ptr()> storage;
+        explicit operator bool() const { return bool(take); }
+    };
     using SinkFor = std::function<Sink(std::string_view key)>;
     // With `sinkFor`, a list that is the value of a member of the document (an object) is
     // handed to the sink that `sinkFor` gives for the member's name, entry by entry as each

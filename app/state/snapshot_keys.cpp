@@ -181,11 +181,6 @@ void encodeScatteredAfresh(std::vector<ListEncoding*>& lists) {
 
 std::span<const SnapshotKeyRow> snapshotKeyTable() { return kTable; }
 
-qsizetype& writeTextsPreparedFrom() {
-    static qsizetype from = 20000;
-    return from;
-}
-
 std::uint64_t SnapshotKeys::recordsEncodedSoFar() { return recordsEncoded.load(); }
 
 PackedRecordTexts::PackedRecordTexts(const std::string& plain) : plainSize_(plain.size()) {
@@ -205,6 +200,17 @@ std::string PackedRecordTexts::unpack() const {
     // Our own memory, packed by this class: only an allocation that failed makes it short.
     if (std::size_t(plain.size()) != plainSize_) throw std::bad_alloc();
     return std::string(plain.constData(), std::size_t(plain.size()));
+}
+
+std::vector<RecordText> packRecordTexts(const std::string& plain, const std::vector<std::size_t>& starts) {
+    std::vector<RecordText> texts(starts.size());
+    if (starts.empty()) return texts;
+    auto pack = std::make_shared<const PackedRecordTexts>(plain);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t next = i + 1 < starts.size() ? starts[i + 1] : plain.size();
+        texts[i] = RecordText(pack, starts[i], next - starts[i]);
+    }
+    return texts;
 }
 
 std::string_view RecordTextReader::text(const RecordText& record) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,10 +43,6 @@ struct SnapshotKeyRow {
 
 // The snapshot's keys in the order they are written.
 std::span<const SnapshotKeyRow> snapshotKeyTable();
-
-// From how many jobs the start makes the record texts for the first write ahead of it (tests
-// lower it).
-qsizetype& writeTextsPreparedFrom();
 
 // The encoded texts of the records of one slice, deflated together. The texts are kept from
 // one write to the next so that only changed records are encoded again; records of a list
@@ -188,6 +185,34 @@ private:
     mutable bool duplicateIds_ = false;
 };
 
+// The text a write stores for one record of a list (a list of the snapshot map is at depth 2).
+template <class T>
+std::string recordTextOf(const T& record) {
+    return stored_json::encode(record.toJson(), 2);
+}
+
+// The texts of records given in one text (`plain`, each record's starting at its entry of
+// `starts`), packed together.
+std::vector<RecordText> packRecordTexts(const std::string& plain, const std::vector<std::size_t>& starts);
+
+// The texts of `records`, packed together; a record that cannot be encoded gets none (its
+// write fails with its own sentence), and then neither do the others.
+template <class T>
+std::vector<RecordText> recordTextsOf(const QList<T>& records) {
+    std::string plain;
+    std::vector<std::size_t> starts;
+    starts.reserve(std::size_t(records.size()));
+    try {
+        for (const T& record : records) {
+            starts.push_back(plain.size());
+            plain += recordTextOf(record);
+        }
+    } catch (const std::exception&) {
+        return std::vector<RecordText>(std::size_t(records.size()));
+    }
+    return packRecordTexts(plain, starts);
+}
+
 // Records that can say whether they are unchanged; only these reuse a stored text.
 template <class T>
 concept CacheableRecord = requires(const T& a, const T& b) {
@@ -206,7 +231,7 @@ public:
         SnapshotValue v{boost::json::value()};
         v.count_ = list.size();
         v.slice_ = slice;
-        v.recordText_ = [list](qsizetype i) { return stored_json::encode(list[i].toJson(), 2); };
+        v.recordText_ = [list](qsizetype i) { return recordTextOf(list[i]); };
         v.asValue_ = [list] { return boost::json::value(json_write::recordList(list)); };
         if constexpr (CacheableRecord<T>) {
             // Filled in by the capture only, so a value read for any other purpose leaves the
@@ -388,15 +413,8 @@ public:
                     if (edits) edits->replacedAll();
                 };
             });
-        addStreamed(key, [target, key, slice, edits]() -> std::unique_ptr<StreamedRecordList> {
-            return std::make_unique<snapshot_read::RecordListReader<T>>(
-                key, slice, [target, edits](QList<T>&& records) -> std::function<void()> {
-                    auto list = std::make_shared<QList<T>>(std::move(records));
-                    return [target, list, edits] {
-                        *target = std::move(*list);
-                        if (edits) edits->replacedAll();
-                    };
-                });
+        addStreamed(key, [target, key, slice, edits, caches = caches_] {
+            return streamedList(target, key, slice, edits, caches);
         });
     }
     // Lets the kept texts of `key` forget their records when the edits since tell the changed
@@ -443,6 +461,51 @@ private:
         Read read;
         Decode decode;
     };
+    // The reader of a record list at start-up. The texts of the records are made as they are
+    // read, beside the parse, and kept as a write would keep them: the first write after the
+    // start then encodes only what changed instead of every record while the person works.
+    template <class T>
+    static std::unique_ptr<StreamedRecordList> streamedList(QList<T>* target, std::string_view key,
+                                                            qsizetype slice, RecordListEdits* edits,
+                                                            std::shared_ptr<RecordTextCaches> caches) {
+        using Texts = std::vector<RecordText>;
+        using Reader = snapshot_read::RecordListReader<T, Texts>;
+        typename Reader::Make make;
+        if constexpr (CacheableRecord<T>)
+            make = [](const QList<T>& records) { return recordTextsOf(records); };
+        auto done = [target, key, edits, caches](QList<T>&& records, std::vector<Texts>&& made) {
+            auto list = std::make_shared<QList<T>>(std::move(records));
+            auto texts = std::make_shared<Texts>();
+            texts->reserve(std::size_t(list->size()));
+            for (Texts& part : made) std::move(part.begin(), part.end(), std::back_inserter(*texts));
+            return std::function<void()>([target, list, texts, key, edits, caches] {
+                *target = std::move(*list);
+                if (edits) edits->replacedAll();
+                if constexpr (CacheableRecord<T>)
+                    if (!texts->empty() && texts->size() == std::size_t(target->size()))
+                        keepTexts(*caches, key, *target, std::move(*texts), edits);
+            });
+        };
+        return std::make_unique<Reader>(key, slice, std::move(done), std::move(make));
+    }
+    // Keeps `texts` (those of `list`, in order) as the last write of `key` would have kept
+    // them, unless a write is encoding meanwhile (it then keeps its own).
+    template <class T>
+    static void keepTexts(RecordTextCaches& caches, std::string_view key, const QList<T>& list,
+                          std::vector<RecordText> texts, RecordListEdits* edits) {
+        std::unique_lock guard(caches.lock, std::try_to_lock);
+        if (!guard.owns_lock()) return;
+        auto cache = std::make_shared<TypedRecordTextCache<T>>();
+        cache->records = list;
+        cache->texts = std::move(texts);
+        if (edits) {
+            // As a capture does: the next write's edits are those made from here on.
+            cache->capturedAt = edits->take().at;
+            cache->ids.reserve(list.size());
+            for (const T& record : list) cache->ids.append(record.id);
+        }
+        caches.byKey[key] = std::move(cache);
+    }
     std::vector<const SnapshotKeyRow*> readOrder() const;
     const Entry* find(std::string_view key) const;
     void readRows(const boost::json::object& snapshot, bool presentOnly) const;

@@ -4,20 +4,27 @@
 // rule that fails throws the FormatError of json_read, which makes start-up fall back to a
 // fresh workspace.
 
+#include "core/background.h"
 #include "records/json_read.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <deque>
 #include <exception>
 #include <functional>
-#include <vector>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 // A record list read entry by entry while the snapshot is parsed, so its parsed text is never
 // held whole: the entries are turned into records in batches on the worker threads.
@@ -25,6 +32,8 @@ class StreamedRecordList {
 public:
     virtual ~StreamedRecordList() = default;
     virtual void add(boost::json::value&& entry) = 0;
+    // Where the next entry is to be built (empty: the default resource).
+    virtual boost::json::storage_ptr storage() { return {}; }
     // Hands the records to their group, or throws the first failure of the list.
     virtual std::function<void()> finish() = 0;
 };
@@ -70,59 +79,111 @@ QList<T> newest(const QList<T>& list, qsizetype count) {
 void forSlicesInParallel(qsizetype count, qsizetype slice,
                          const std::function<void(qsizetype, qsizetype)>& read);
 
-// Reads a record list as `recordListInParallel` does, entry by entry: the entries wait in a
-// small batch, which is read on the worker threads and freed.
-template <class T>
+// Reads a record list as `recordListInParallel` does, entry by entry: the entries gather in
+// a batch, built on an arena of the batch's own, and each full batch is read on the worker
+// threads while the parse goes on with the next. A batch is let go as a whole once read.
+// With `make`, each slice of records also gives a value made from them on the worker that
+// read them (their texts, say), handed over in order with the records.
+template <class T, class Made = std::monostate>
 class RecordListReader : public StreamedRecordList {
 public:
-    using Done = std::function<std::function<void()>(QList<T>&&)>;
-    RecordListReader(std::string_view key, qsizetype slice, Done done)
-        : key_(key), slice_(slice), done_(std::move(done)) {}
+    using Make = std::function<Made(const QList<T>&)>;
+    using Done = std::function<std::function<void()>(QList<T>&&, std::vector<Made>&&)>;
+    RecordListReader(std::string_view key, qsizetype slice, Done done, Make make = {})
+        : key_(key), slice_(slice), done_(std::move(done)), make_(std::move(make)) {}
+    ~RecordListReader() override {
+        // A batch still being read uses this reader's key and maker.
+        for (auto& batch : reading_) batch->done.waitForFinished();
+    }
     void add(boost::json::value&& entry) override {
         if (failure_) return;
-        batch_.push_back(std::move(entry));
-        if (qsizetype(batch_.size()) >= batchSize()) read();
+        if (!filling_) filling_ = std::make_unique<Batch>();
+        filling_->entries.push_back(std::move(entry));
+        if (qsizetype(filling_->entries.size()) >= batchSize()) launch();
+    }
+    boost::json::storage_ptr storage() override {
+        if (failure_) return {};
+        if (!filling_) filling_ = std::make_unique<Batch>();
+        return boost::json::storage_ptr(&filling_->arena);
     }
     std::function<void()> finish() override {
-        read();
+        if (filling_ && !filling_->entries.empty()) launch();
+        filling_.reset();
+        while (!reading_.empty()) collect();
         if (failure_) std::rethrow_exception(failure_);
-        return done_(std::move(records_));
+        return done_(std::move(records_), std::move(made_));
     }
 
 private:
+    struct Batch {
+        // Declared first, so that it outlives the entries built on it.
+        boost::json::monotonic_resource arena{64 * 1024};
+        std::vector<boost::json::value> entries;
+        std::vector<qsizetype> parts;
+        std::vector<QList<T>> records;
+        std::vector<Made> made;
+        std::vector<std::exception_ptr> errors;
+        QFuture<void> done;
+    };
+    // Batches read at once besides the one being parsed; more would only hold more entries.
+    static constexpr std::size_t kReading = 2;
     qsizetype batchSize() const { return std::max<qsizetype>(slice_ * 16, 64); }
-    void read() {
-        if (batch_.empty() || failure_) {
-            batch_.clear();
-            return;
-        }
-        const qsizetype count = qsizetype(batch_.size());
+
+    void launch() {
+        std::unique_ptr<Batch> batch = std::move(filling_);
+        if (failure_) return;
+        const qsizetype count = qsizetype(batch->entries.size());
         const qsizetype slice = std::max<qsizetype>(1, std::min(slice_, count));
-        std::vector<QList<T>> parts(static_cast<std::size_t>((count + slice - 1) / slice));
-        try {
-            forSlicesInParallel(count, slice, [&](qsizetype part, qsizetype end) {
-                QList<T>& out = parts[std::size_t(part)];
+        const std::size_t slices = static_cast<std::size_t>((count + slice - 1) / slice);
+        batch->parts.resize(slices);
+        for (std::size_t i = 0; i < slices; ++i) batch->parts[i] = qsizetype(i);
+        batch->records.resize(slices);
+        batch->made.resize(slices);
+        batch->errors.resize(slices);
+        Batch* b = batch.get();
+        b->done = QtConcurrent::map(workPool(), b->parts, [this, b, slice, count](qsizetype part) {
+            try {
+                QList<T>& out = b->records[std::size_t(part)];
+                const qsizetype end = std::min(count, (part + 1) * slice);
                 out.reserve(end - part * slice);
                 for (qsizetype i = part * slice; i < end; ++i) {
-                    boost::json::value& element = batch_[std::size_t(i)];
+                    const boost::json::value& element = b->entries[std::size_t(i)];
                     if (!element.is_object()) json_read::failKind(key_, "a list of maps");
-                    out.append(T::fromJson(element));
-                    element = nullptr;
+                    // A record keeps copies of parts of its entry (a map of answers, say), and
+                    // a copy is made on the resource of what it copies: the entry is first
+                    // copied onto the ordinary heap, here on the worker, so that no record
+                    // holds memory of the batch's arena, which goes with the batch.
+                    const boost::json::value own(element, boost::json::storage_ptr());
+                    out.append(T::fromJson(own));
                 }
-            });
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-        batch_.clear();
+                if (make_) b->made[std::size_t(part)] = make_(out);
+            } catch (...) {
+                b->errors[std::size_t(part)] = std::current_exception();
+            }
+        });
+        reading_.push_back(std::move(batch));
+        while (reading_.size() > kReading) collect();
+    }
+    // Takes over the records of the oldest batch, once read, and lets the batch go.
+    void collect() {
+        std::unique_ptr<Batch> batch = std::move(reading_.front());
+        reading_.pop_front();
+        batch->done.waitForFinished();
+        for (const auto& error : batch->errors)
+            if (error && !failure_) failure_ = error;
         if (failure_) return;
-        for (auto& part : parts) records_.append(std::move(part));
+        for (auto& part : batch->records) records_.append(std::move(part));
+        for (auto& made : batch->made) made_.push_back(std::move(made));
     }
 
     std::string_view key_;
     qsizetype slice_;
     Done done_;
-    std::vector<boost::json::value> batch_;
+    Make make_;
+    std::unique_ptr<Batch> filling_;
+    std::deque<std::unique_ptr<Batch>> reading_;
     QList<T> records_;
+    std::vector<Made> made_;
     std::exception_ptr failure_;
 };
 

@@ -8,6 +8,7 @@
 #include "records/stored_json.h"
 #include "core/background.h"
 #include "state/conversation_store.h"
+#include "state/freed_memory.h"
 #include "state/workspace_preferences.h"
 
 #include <QFile>
@@ -98,7 +99,10 @@ QCoro::Task<void> PellivaneState::initialise() {
                     if (!list) return {};
                     StreamedRecordList* reader = list.get();
                     streamed[std::string(key)] = std::move(list);
-                    return [reader](json::value&& entry) { reader->add(std::move(entry)); };
+                    stored_json::PieceParser::Sink sink(
+                        [reader](json::value&& entry) { reader->add(std::move(entry)); });
+                    sink.storage = [reader] { return reader->storage(); };
+                    return sink;
                 });
                 workspaceDataProtection(store).unprotectPieces(text, [&parser](QByteArrayView plain) {
                     parser.write(std::string_view(plain.data(), std::size_t(plain.size())));
@@ -183,6 +187,7 @@ QCoro::Task<void> PellivaneState::initialise() {
         }
     }
     keepUnreadableTexts();
+    if (snapshotStored) returnFreedMemory();
 
     if (adopted && stored->conversations == conversation_store::Found::Unreadable)
         keepUnreadableConversations();
@@ -251,39 +256,10 @@ QCoro::Task<void> PellivaneState::initialise() {
     co_await storage;
     if (!self) co_return;
 
-    // The first write after start would otherwise encode every record while the person works:
-    // at 100,000 jobs, seconds of processor time over the motion that follows the first save.
-    // For a workspace that large the texts are made here, beside the loading screen, and kept
-    // for that write; made after it, they slowed the shell's first frames as much. A smaller
-    // workspace encodes within a frame or two and starts without the wait.
-    if (!lastWritten_ && jobs().size() >= writeTextsPreparedFrom()) {
-        const bool standsForFile = bool(loaded.capture);
-        auto capture = standsForFile ? std::move(loaded.capture)
-                                     : std::make_shared<SnapshotCapture>(snapshotKeys_.capture());
-        auto preparing = runInBackground(
-            [capture = std::move(capture)]() mutable -> std::shared_ptr<const SnapshotPieces> {
-                std::shared_ptr<const SnapshotPieces> pieces;
-                try {
-                    pieces = std::make_shared<const SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
-                } catch (const std::exception&) {
-                    // A record that cannot be encoded fails the write that needs it, with its
-                    // own sentence.
-                }
-                capture.reset();
-                return pieces;
-            },
-            workspaceThread());
-        std::shared_ptr<const SnapshotPieces> pieces = co_await preparing;
-        if (!self) co_return;
-        // Only while no write has started since the load is the file still what was read.
-        if (pieces && standsForFile && !lastWritten_ && !persistQueue_.busy() &&
-            persistQueue_.runsStarted() == loaded.runs) {
-            loaded.written->pieces = std::move(pieces);
-            lastWritten_ = std::move(loaded.written);
-        }
-    } else if (loaded.capture && !lastWritten_ && persistQueue_.runsStarted() == loaded.runs) {
+    // Kept for the first write, which encodes it (the record texts were made beside the read)
+    // and so learns which keys the file holds as they stand.
+    if (loaded.capture && !lastWritten_ && persistQueue_.runsStarted() == loaded.runs)
         loadedWorkspace_ = std::move(loaded);
-    }
 
     initialised_ = true;
     notifyChanged(Change::All);

@@ -9,6 +9,7 @@
 
 #include "core/background.h"
 #include "state/conversation_store.h"
+#include "state/freed_memory.h"
 #include "state/workspace_preferences.h"
 
 #include <boost/json.hpp>
@@ -20,6 +21,9 @@
 namespace json = boost::json;
 
 namespace {
+
+// From how large a write its freed buffers are handed back to the system.
+constexpr std::size_t kLargeWrite = 16u << 20;
 
 // The snapshot as the preference file stores it: protected on its way to the disk, piece by
 // piece, so neither the whole text nor its protected form is ever held in memory.
@@ -184,6 +188,8 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
         if (self) lastWritten_.reset();
         throw;
     }
+    // The buffers of a large write are gone by now.
+    if (write.written->pieces && write.written->pieces->size >= kLargeWrite) returnFreedMemory();
     if (self) {
         auto written = std::make_shared<WrittenWorkspace>(*write.written);
         const QFileInfo file(filePath);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -198,6 +199,39 @@ TEST(StoredJson, PiecesReadAsTheWholeTextAndListsAreHandedOnEntryByEntry) {
     for (const char* bad : {"", "{", "[1,]", "{} {}", "{\"jobs\":[1,]}", "{\"a\":1}x"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(parseInPieces(bad, 1), FormatError);
+    }
+}
+
+// A sink that names a resource gets each entry built on the one it names as that entry begins,
+// wherever the pieces are cut; the rest of the document stays on the ordinary heap.
+TEST(StoredJson, EachEntryHandedOnIsBuiltWhereItsSinkSays) {
+    const std::string text =
+        R"({"jobs":[{"id":"a","tags":["x","y"]},{"id":"b"},{"id":"c"}],"keep":{"id":"k"}})";
+    for (std::size_t size : {1, 5, 4096}) {
+        SCOPED_TRACE(size);
+        std::vector<std::unique_ptr<boost::json::monotonic_resource>> arenas;
+        std::vector<std::pair<boost::json::value, boost::json::memory_resource*>> entries;
+        stored_json::PieceParser parser([&](std::string_view key) -> stored_json::PieceParser::Sink {
+            if (key != "jobs") return {};
+            stored_json::PieceParser::Sink sink([&](boost::json::value&& entry) {
+                entries.emplace_back(std::move(entry), arenas.back().get());
+            });
+            sink.storage = [&arenas] {
+                arenas.push_back(std::make_unique<boost::json::monotonic_resource>());
+                return boost::json::storage_ptr(arenas.back().get());
+            };
+            return sink;
+        });
+        for (std::size_t at = 0; at < text.size(); at += size)
+            parser.write(std::string_view(text).substr(at, size));
+        const boost::json::value rest = parser.finish();
+        ASSERT_EQ(entries.size(), 3u);
+        for (const auto& [entry, arena] : entries) EXPECT_EQ(entry.storage().get(), arena);
+        EXPECT_EQ(entries[0].first, boost::json::parse(R"({"id":"a","tags":["x","y"]})"));
+        EXPECT_EQ(entries[2].first.at("id"), "c");
+        EXPECT_TRUE(rest.storage().get() != entries[0].second);
+        EXPECT_EQ(rest.at("keep"), boost::json::parse(R"({"id":"k"})"));
+        entries.clear();
     }
 }
 

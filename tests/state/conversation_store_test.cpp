@@ -18,13 +18,8 @@ namespace {
 QString storePath() { return conversation_store::pathBeside(prefsPath()); }
 DataProtection protection() { return DataProtection(prefsFolder() + "/workspace_preferences.key"); }
 
-// Each case twice: with the texts made ahead at the start (as for a large workspace), and
-// made by the first write.
-class ConversationStore : public ::testing::TestWithParam<qsizetype> {
+class ConversationStore : public ::testing::Test {
 protected:
-    void SetUp() override { writeTextsPreparedFrom() = GetParam(); }
-    void TearDown() override { writeTextsPreparedFrom() = usual_; }
-
     static std::unique_ptr<PellivaneState> started() {
         auto state = std::make_unique<PellivaneState>();
         await(state->initialise());
@@ -55,16 +50,13 @@ protected:
         jobs << job(id, "Boiler service " + id);
         A::load(state, {{"jobs", seedRecords(jobs)}});
     }
-
-private:
-    qsizetype usual_ = writeTextsPreparedFrom();
 };
 
 // A question that changes no record leaves the preference file alone and writes the store;
 // the next start reads the conversation back, and so does the start after a question asked
 // straight after a start. A record change writes the whole workspace with the conversation in
 // it, as older versions read it.
-TEST_P(ConversationStore, AQuestionThatChangesNoRecordWritesTheStoreAlone) {
+TEST_F(ConversationStore, AQuestionThatChangesNoRecordWritesTheStoreAlone) {
     {
         auto state = started();
         const int rewrites = A::store(*state)->rewritesStarted();
@@ -98,7 +90,7 @@ TEST_P(ConversationStore, AQuestionThatChangesNoRecordWritesTheStoreAlone) {
 // file whole, so a stop leaves them as some write before it left them. Whatever the order of
 // the store's writes and the workspace's, and after a write by an older version that knows no
 // store, the next start shows every question asked up to the stop.
-TEST_P(ConversationStore, AStopBetweenAnyTwoWritesLosesNoQuestion) {
+TEST_F(ConversationStore, AStopBetweenAnyTwoWritesLosesNoQuestion) {
     struct Disk {
         QByteArray file;
         std::optional<QByteArray> store;
@@ -177,7 +169,7 @@ TEST_P(ConversationStore, AStopBetweenAnyTwoWritesLosesNoQuestion) {
 
 // A store that cannot be opened is set aside with a notice that says where, and the
 // conversations stand as the workspace last held them.
-TEST_P(ConversationStore, AnUnreadableStoreIsKeptAsideAndTheWorkspaceConversationsStand) {
+TEST_F(ConversationStore, AnUnreadableStoreIsKeptAsideAndTheWorkspaceConversationsStand) {
     {
         auto state = started();
         addJob(*state, "job-1");
@@ -200,9 +192,6 @@ TEST_P(ConversationStore, AnUnreadableStoreIsKeptAsideAndTheWorkspaceConversatio
     EXPECT_TRUE(state->storageNoticeText().startsWith(
         "Brelt could not read your latest assistant conversations, so it opened them as last saved"));
 }
-
-INSTANTIATE_TEST_SUITE_P(MadeAheadOrByTheFirstWrite, ConversationStore,
-                         ::testing::Values(qsizetype(0), qsizetype(1000000)));
 
 TEST(ConversationStoreKeys, EveryKeyItHoldsIsASnapshotKey) {
     int held = 0;

@@ -220,17 +220,14 @@ TEST(WorkspaceEncodeCache, TheStartReadsTheStoredWorkspaceOffTheUiThread) {
     EXPECT_EQ(again.jobs()[6].templateSnapshots, state.jobs()[6].templateSnapshots);
 }
 
-// The start makes the record texts beside the loading screen, so the first save after it
+// The start makes the record texts as it reads the records, so the first save after it
 // encodes only what changed instead of every record while the person goes on working; what it
 // stores still equals a full encode, an edit made at once after the start included.
 TEST(WorkspaceEncodeCache, TheFirstWriteAfterTheStartEncodesOnlyWhatChanged) {
     storeRichJobs(600);
 
-    const qsizetype usual = writeTextsPreparedFrom();
-    writeTextsPreparedFrom() = 500;
     PellivaneState state;
     await(state.initialise());
-    writeTextsPreparedFrom() = usual;
     ASSERT_EQ(state.jobs().size(), 600);
     // Records encoded by a write of one changed job.
     const auto encodedByAnEditOf = [&state](int at, const QString& title) {
@@ -244,8 +241,11 @@ TEST(WorkspaceEncodeCache, TheFirstWriteAfterTheStartEncodesOnlyWhatChanged) {
     const std::uint64_t first = encodedByAnEditOf(250, QStringLiteral("Changed at once"));
     EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
     EXPECT_EQ(storedSnapshot().at("jobs").as_array()[250].at("title").as_string(), "Changed at once");
-    // No more than a later write of one changed job, and far fewer than the jobs.
-    EXPECT_EQ(first, encodedByAnEditOf(400, QStringLiteral("Changed later")));
+    // What a later write of one changed job encodes, and once more the short lists read whole
+    // rather than record by record (the templates among them), for the workspace as loaded;
+    // far fewer than the jobs.
+    const std::uint64_t later = encodedByAnEditOf(400, QStringLiteral("Changed later"));
+    EXPECT_GE(first, later + std::uint64_t(state.templates().size()));
     EXPECT_LT(first, 10u);
 }
 
