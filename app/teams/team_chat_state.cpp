@@ -227,13 +227,34 @@ void TeamChatState::rebuildMessages() {
     builtFrom_ = std::move(sources);
     QHash<QString, const TeamMember*> members;
     for (const TeamMember& member : t->members) members.insert(accountKey(member.email), &member);
-    QHash<QString, const TeamMessage*> inConversation;
-    for (const TeamMessage& message : t->messages)
-        if (message.channelId == activeChannelId_) inConversation.insert(message.id, &message);
-    QHash<QString, const TeamFile*> files;
-    for (const TeamFile& file : t->files) files.insert(file.id, &file);
-    QHash<QString, const JobItem*> jobs;
-    for (const JobItem& job : t->jobs) jobs.insert(job.id, &job);
+    // The look-ups of answered messages, files and jobs are made the first time a message
+    // needs one: most threads of thousands of messages need none, and each would cost a pass
+    // over thousands of records on every opening.
+    std::optional<QHash<QString, const TeamMessage*>> inConversation;
+    const auto answered = [&](const QString& id) -> const TeamMessage* {
+        if (!inConversation) {
+            inConversation.emplace();
+            for (const TeamMessage& message : t->messages)
+                if (message.channelId == activeChannelId_) inConversation->insert(message.id, &message);
+        }
+        return inConversation->value(id);
+    };
+    std::optional<QHash<QString, const TeamFile*>> files;
+    const auto fileOf = [&](const QString& id) -> const TeamFile* {
+        if (!files) {
+            files.emplace();
+            for (const TeamFile& file : t->files) files->insert(file.id, &file);
+        }
+        return files->value(id);
+    };
+    std::optional<QHash<QString, const JobItem*>> jobs;
+    const auto jobOf = [&](const QString& id) -> const JobItem* {
+        if (!jobs) {
+            jobs.emplace();
+            for (const JobItem& job : t->jobs) jobs->insert(job.id, &job);
+        }
+        return jobs->value(id);
+    };
 
     const QList<TeamMessage> thread = team_chat::threadMessages(*t, activeChannelId_, messageQuery_);
     // One avatar value per sender, shared by all of their rows.
@@ -263,12 +284,12 @@ void TeamChatState::rebuildMessages() {
                                  .arg(when.minute, 2, 10, QLatin1Char('0'));
         QString quote;
         if (!message.replyTo.isEmpty())
-            if (const TeamMessage* target = inConversation.value(message.replyTo))
+            if (const TeamMessage* target = answered(message.replyTo))
                 quote = QStringLiteral("↳ ") + target->sender + QStringLiteral(": ") + target->body;
         const team_chat::References refs = team_chat::readReferences(message.body);
         QVariantList fileChips;
         for (const QString& id : refs.fileIds) {
-            if (const TeamFile* file = files.value(id))
+            if (const TeamFile* file = fileOf(id))
                 fileChips.append(QVariantMap{
                     {"id", id},
                     {"title", file->name},
@@ -280,7 +301,7 @@ void TeamChatState::rebuildMessages() {
         }
         QVariantList jobChips;
         for (const QString& id : refs.jobIds) {
-            if (const JobItem* job = jobs.value(id))
+            if (const JobItem* job = jobOf(id))
                 jobChips.append(
                     QVariantMap{{"id", id},
                                 {"title", job->title},

@@ -18,11 +18,13 @@ namespace {
 
 // Read from the time's own calendar fields, as its QDateTime would give them, but without a
 // time-zone look-up for every job of a long list.
-QString dueLabel(const std::optional<RecordTime>& due, bool withYear) {
-    if (!due) return {};
-    const RecordTime::Fields f = due->fields();
+QString dueLabel(const RecordTime::Fields& f, bool withYear) {
     const QDateTime day(QDate(f.year, f.month, f.day), QTime(0, 0), Qt::UTC);
     return withYear ? dateLabel(day) + u' ' + QString::number(f.year) : dateLabel(day);
+}
+
+QString dueLabel(const std::optional<RecordTime>& due, bool withYear) {
+    return due ? dueLabel(due->fields(), withYear) : QString();
 }
 
 }  // namespace
@@ -97,6 +99,8 @@ void TeamJobsTabModel::rebuild() {
         const team_jobs::MemberIndex members(*t);
         const QList<qsizetype> shown = team_jobs::filteredTeamJobs(*t, filter);
         rows.reserve(shown.size());
+        // Thousands of jobs fall on far fewer days: each day's label is made once.
+        QHash<qint64, QString> dueLabels;
         for (qsizetype i : shown) {
             const JobItem& j = t->jobs[i];
             const TeamMember* holder = members.claimant(j);
@@ -107,7 +111,14 @@ void TeamJobsTabModel::rebuild() {
                 assignee = *j.claimedBy;
             else
                 assignee = QStringLiteral("—  Unclaimed");
-            const QString due = j.dueDate ? dueLabel(j.dueDate, false) : QStringLiteral("—");
+            QString due = QStringLiteral("—");
+            if (j.dueDate) {
+                const RecordTime::Fields f = j.dueDate->fields();
+                const qint64 day = (qint64(f.year) * 16 + f.month) * 32 + f.day;
+                auto known = dueLabels.constFind(day);
+                if (known == dueLabels.cend()) known = dueLabels.insert(day, dueLabel(f, false));
+                due = *known;
+            }
             rows.append({j.id,
                          {j.title, team_jobs::jobReference(j.id), assignee,
                           holder ? holder->email : QString(), due, team_jobs::jobStatusLabel(j)}});
