@@ -138,6 +138,8 @@ Item {
                         sourceComponent: BusyIndicator {
                             objectName: "team-refreshing"
                             width: 22; height: 22
+                            padding: 0
+                            palette.dark: workspace.theme.onSurfaceVariant // qmllint disable unqualified
                             running: true
                             hoverEnabled: true
                             Accessible.name: "Refreshing team…"

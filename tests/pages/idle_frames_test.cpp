@@ -22,6 +22,7 @@
 #include "support/qml_harness.h"
 #include "support/coro.h"
 #include "support/state_seed.h"
+#include "support/test_helpers.h"
 #include "support/two_accounts.h"
 #include "support/view_test.h"
 #include "teams/team_fixtures.h"
@@ -339,9 +340,21 @@ TEST_F(IdleFrames, ABackgroundTeamRefreshOnChatDrawsNothingAndALongOneShowsItsIn
     EXPECT_TRUE(button->isEnabled());
     // A press meanwhile is taken by the running refresh and shows at once.
     view->click(QStringLiteral("team-refresh"));
+    // The pointer leaves, as a hovered control draws (its tooltip, its tint) when it shows again.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view->window(), &leave);
     BRELT_WAIT_UNTIL(!button->isEnabled());
     EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(view->find(QStringLiteral("team-refreshing")), nullptr);
+    const auto header = [&](const QString& name) {
+        QQuickItem* item = view->need(QStringLiteral("team-header"));
+        const QPointF at = item->mapToScene({0, 0});
+        view->window()
+            ->grabWindow()
+            .copy(QRect(at.toPoint(), item->size().toSize()))
+            .save(brelt::test::screenshotDir() + u'/' + name + QStringLiteral(".png"));
+    };
+    header(QStringLiteral("team-header-refresh-pressed"));
     holdService(false);
     BRELT_WAIT_UNTIL(!screen->refreshing());
     BRELT_WAIT_UNTIL(button->isEnabled());
@@ -365,6 +378,11 @@ TEST_F(IdleFrames, ABackgroundTeamRefreshOnChatDrawsNothingAndALongOneShowsItsIn
     EXPECT_TRUE(indicator->isVisible());
     EXPECT_TRUE(indicator->property("running").toBool());
     EXPECT_FALSE(button->isVisible());
+    {
+        const int shownAt = counter->frames();
+        BRELT_WAIT_UNTIL(counter->frames() >= shownAt + 3);  // it turns
+        header(QStringLiteral("team-header-refreshing"));
+    }
     holdService(false);
     BRELT_WAIT_UNTIL(!screen->refreshing());
     BRELT_WAIT_UNTIL(view->find(QStringLiteral("team-refreshing")) == nullptr);
