@@ -323,6 +323,9 @@ Item {
                 Loader {
                     id: pageLoader
                     anchors.fill: parent
+                    // A tab page over thousands of records is made a slice at a time between
+                    // frames, so opening a team or a tab never holds the window for the whole.
+                    asynchronous: true
                     Component.onCompleted: setSource(workspace.tabFiles[page.modelData] + ".qml", { // qmllint disable unqualified
                         state: workspace.state,
                         screenState: workspace.screenState,
