@@ -117,22 +117,35 @@ Item {
                 }
                 Item {
                     width: 40; height: 40
+                    // A background refresh that ends within moments leaves the button as it is
+                    // drawn; a press is taken at once and greys it, and a refresh still running
+                    // after a moment shows the indicator in its place.
                     WorkspaceIconButton {
                         objectName: "team-refresh"
                         anchors.fill: parent
-                        visible: !workspace.screenState.refreshing
+                        visible: !workspace.screenState.refreshIndicatorShown
+                        enabled: !workspace.screenState.refreshAsked
                         iconName: "restart"
                         tooltip: "Refresh team"
                         Accessible.name: "Refresh team"
                         onClicked: workspace.screenState.refreshTeam()
                     }
-                    BusyIndicator {
-                        objectName: "team-refreshing"
+                    // Made only while shown: a hidden indicator would still fade out, and every
+                    // step of its fade is a frame.
+                    Loader {
                         anchors.centerIn: parent
-                        width: 22; height: 22
-                        visible: workspace.screenState.refreshing
-                        running: visible
-                        Accessible.name: "Refreshing team…"
+                        active: workspace.screenState.refreshIndicatorShown
+                        sourceComponent: BusyIndicator {
+                            objectName: "team-refreshing"
+                            width: 22; height: 22
+                            padding: 0
+                            palette.dark: workspace.theme.onSurfaceVariant // qmllint disable unqualified
+                            running: true
+                            hoverEnabled: true
+                            Accessible.name: "Refreshing team…"
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Refreshing team…"
+                        }
                     }
                 }
                 WorkspaceIconButton {
@@ -310,6 +323,9 @@ Item {
                 Loader {
                     id: pageLoader
                     anchors.fill: parent
+                    // A tab page over thousands of records is made a slice at a time between
+                    // frames, so opening a team or a tab never holds the window for the whole.
+                    asynchronous: true
                     Component.onCompleted: setSource(workspace.tabFiles[page.modelData] + ".qml", { // qmllint disable unqualified
                         state: workspace.state,
                         screenState: workspace.screenState,

@@ -142,7 +142,11 @@ QCoro::Task<void> TeamAccessState::commitTeamChange(QString teamId,
 
 void TeamAccessState::selectTeam(int position) {
     const auto count = static_cast<int>(teams_.teams().size());
-    teams_.setSelectedTeamIndex(count == 0 ? 0 : std::clamp(position, 0, count - 1));
+    const int index = count == 0 ? 0 : std::clamp(position, 0, count - 1);
+    // Opening the team already selected changes nothing: announcing it would have every page
+    // that follows the teams (the inbox badge reads every activity item) work again.
+    if (index == teams_.selectedTeamIndex()) return;
+    teams_.setSelectedTeamIndex(index);
     core_.notifyChanged(Change::Teams);
 }
 

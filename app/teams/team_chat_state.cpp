@@ -52,7 +52,10 @@ QVariantMap memberEntry(const TeamMember& member, const QString& label) {
 TeamChatState::TeamChatState(QObject* parent)
     : StateFollower(Change::Teams | Change::Account, parent),
       conversationRows_({"name", "isPrivate", "badge", "time", "preview", "selected"}, this),
-      messageRows_({"sender", "avatar", "time", "separator", "quote", "text", "files", "jobs"}, this) {}
+      messageRows_({"sender", "avatar", "time", "separator", "quote", "text", "files", "jobs"}, this) {
+    messageRows_.setValueSource(
+        [this](const QString& id, int role) { return messageRow(id).value(role - RowModel::FirstRole); });
+}
 
 const TeamSpace* TeamChatState::team() const {
     if (!state() || teamId_.isEmpty()) return nullptr;
@@ -216,85 +219,125 @@ bool TeamChatState::MessageSources::sameAs(const MessageSources& other) const {
 
 void TeamChatState::rebuildMessages() {
     const TeamSpace* t = team();
+    QHash<QString, QVariantList> made = std::exchange(madeRows_, {});
     if (!t) {
         builtFrom_.reset();
+        thread_.clear();
+        threadAt_.clear();
         messageRows_.setRows({});
         return;
     }
     MessageSources sources{teamId_,    activeChannelId_, messageQuery_, t->messages,
                            t->members, t->files,         t->jobs};
-    if (builtFrom_ && builtFrom_->sameAs(sources)) return;
+    if (builtFrom_ && builtFrom_->sameAs(sources)) {
+        madeRows_ = std::move(made);
+        return;
+    }
     builtFrom_ = std::move(sources);
-    QHash<QString, const TeamMember*> members;
-    for (const TeamMember& member : t->members) members.insert(accountKey(member.email), &member);
-    QHash<QString, const TeamMessage*> inConversation;
-    for (const TeamMessage& message : t->messages)
-        if (message.channelId == activeChannelId_) inConversation.insert(message.id, &message);
-    QHash<QString, const TeamFile*> files;
-    for (const TeamFile& file : t->files) files.insert(file.id, &file);
-    QHash<QString, const JobItem*> jobs;
-    for (const JobItem& job : t->jobs) jobs.insert(job.id, &job);
-
-    const QList<TeamMessage> thread = team_chat::threadMessages(*t, activeChannelId_, messageQuery_);
-    // One avatar value per sender, shared by all of their rows.
-    QHash<QString, std::pair<QString, QVariant>> senders;
+    members_.clear();
+    for (const TeamMember& member : builtFrom_->members) members_.insert(accountKey(member.email), &member);
+    senders_.clear();
+    answered_.reset();
+    files_.reset();
+    jobs_.reset();
+    thread_ = team_chat::threadMessages(*t, activeChannelId_, messageQuery_);
+    threadAt_.clear();
+    threadAt_.reserve(thread_.size());
     QList<RowModel::Row> rows;
-    rows.reserve(thread.size());
-    RecordTime::Fields previous;
-    for (qsizetype i = 0; i < thread.size(); ++i) {
-        const TeamMessage& message = thread[i];
-        const QString senderKey = accountKey(message.senderEmail) + u'\n' + message.sender;
-        auto sender = senders.find(senderKey);
-        if (sender == senders.end()) {
-            const TeamMember* member = members.value(accountKey(message.senderEmail));
-            const QString name = member && !member->name.trimmed().isEmpty() ? member->name : message.sender;
-            sender = senders.insert(senderKey,
-                                    {name, QVariantMap{{"initials", initialsOf(name)},
-                                                       {"data", member ? member->avatarData : QString()},
-                                                       {"name", name}}});
-        }
-        const RecordTime::Fields when = message.sentAt.fields();
-        QString separator;
-        if (i > 0 && (when.year != previous.year || when.month != previous.month || when.day != previous.day))
-            separator = dateLabel(message.sentAt.toQDateTime());
-        previous = when;
-        const QString time = QStringLiteral("%1:%2")
-                                 .arg(when.hour, 2, 10, QLatin1Char('0'))
-                                 .arg(when.minute, 2, 10, QLatin1Char('0'));
-        QString quote;
-        if (!message.replyTo.isEmpty())
-            if (const TeamMessage* target = inConversation.value(message.replyTo))
-                quote = QStringLiteral("↳ ") + target->sender + QStringLiteral(": ") + target->body;
-        const team_chat::References refs = team_chat::readReferences(message.body);
-        QVariantList fileChips;
-        for (const QString& id : refs.fileIds) {
-            if (const TeamFile* file = files.value(id))
-                fileChips.append(QVariantMap{
-                    {"id", id},
-                    {"title", file->name},
-                    {"subtitle", documentType(file->name) + QStringLiteral(" · ") + fileSize(file->size)},
-                    {"icon", fileIconName(fileIcon(file->name))}});
-            else
-                fileChips.append(QVariantMap{
-                    {"id", id}, {"missing", QStringLiteral("This shared file is no longer available.")}});
-        }
-        QVariantList jobChips;
-        for (const QString& id : refs.jobIds) {
-            if (const JobItem* job = jobs.value(id))
-                jobChips.append(
-                    QVariantMap{{"id", id},
-                                {"title", job->title},
-                                {"subtitle", QStringLiteral("Job · ") + team_jobs::jobStatusLabel(*job)},
-                                {"icon", QStringLiteral("document")}});
-            else
-                jobChips.append(QVariantMap{
-                    {"id", id}, {"missing", QStringLiteral("This linked job is no longer available.")}});
-        }
-        rows.append({message.id,
-                     {sender->first, sender->second, time, separator, quote,
-                      team_chat::shownText(message.body), fileChips, jobChips}});
+    rows.reserve(thread_.size());
+    for (qsizetype i = 0; i < thread_.size(); ++i) {
+        if (!threadAt_.contains(thread_[i].id)) threadAt_.insert(thread_[i].id, i);
+        rows.append({thread_[i].id, {}});
     }
     messageRows_.setRows(std::move(rows));
+    // The rows a view was given are made again; the views hear of the values that changed.
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        const int row = messageRows_.indexOf(it.key());
+        if (row < 0) continue;
+        const QVariantList& fresh = messageRow(it.key());
+        QList<int> roles;
+        for (qsizetype r = 0; r < std::max(fresh.size(), it.value().size()); ++r)
+            if (fresh.value(r) != it.value().value(r)) roles << RowModel::FirstRole + int(r);
+        if (!roles.isEmpty()) messageRows_.valuesChanged(row, roles);
+    }
+}
+
+const QVariantList& TeamChatState::messageRow(const QString& id) {
+    static const QVariantList none;
+    if (const auto made = madeRows_.constFind(id); made != madeRows_.cend()) return *made;
+    const auto at = threadAt_.constFind(id);
+    if (at == threadAt_.cend()) return none;
+    return *madeRows_.insert(id, makeMessageRow(*at));
+}
+
+QVariantList TeamChatState::makeMessageRow(qsizetype at) {
+    const TeamMessage& message = thread_[at];
+    const QString senderKey = accountKey(message.senderEmail) + u'\n' + message.sender;
+    auto sender = senders_.find(senderKey);
+    if (sender == senders_.end()) {
+        const TeamMember* member = members_.value(accountKey(message.senderEmail));
+        const QString name = member && !member->name.trimmed().isEmpty() ? member->name : message.sender;
+        // One avatar value per sender, shared by all of their rows.
+        sender =
+            senders_.insert(senderKey, {name, QVariantMap{{"initials", initialsOf(name)},
+                                                          {"data", member ? member->avatarData : QString()},
+                                                          {"name", name}}});
+    }
+    const RecordTime::Fields when = message.sentAt.fields();
+    QString separator;
+    if (at > 0) {
+        const RecordTime::Fields previous = thread_[at - 1].sentAt.fields();
+        if (when.year != previous.year || when.month != previous.month || when.day != previous.day)
+            separator = dateLabel(message.sentAt.toQDateTime());
+    }
+    const QString time = QStringLiteral("%1:%2")
+                             .arg(when.hour, 2, 10, QLatin1Char('0'))
+                             .arg(when.minute, 2, 10, QLatin1Char('0'));
+    QString quote;
+    if (!message.replyTo.isEmpty()) {
+        if (!answered_) {
+            answered_.emplace();
+            for (const TeamMessage& m : builtFrom_->messages)
+                if (m.channelId == activeChannelId_) answered_->insert(m.id, &m);
+        }
+        if (const TeamMessage* target = answered_->value(message.replyTo))
+            quote = QStringLiteral("↳ ") + target->sender + QStringLiteral(": ") + target->body;
+    }
+    const team_chat::References refs = team_chat::readReferences(message.body);
+    QVariantList fileChips;
+    if (!refs.fileIds.isEmpty() && !files_) {
+        files_.emplace();
+        for (const TeamFile& file : builtFrom_->files) files_->insert(file.id, &file);
+    }
+    for (const QString& id : refs.fileIds) {
+        if (const TeamFile* file = files_->value(id))
+            fileChips.append(QVariantMap{
+                {"id", id},
+                {"title", file->name},
+                {"subtitle", documentType(file->name) + QStringLiteral(" · ") + fileSize(file->size)},
+                {"icon", fileIconName(fileIcon(file->name))}});
+        else
+            fileChips.append(QVariantMap{
+                {"id", id}, {"missing", QStringLiteral("This shared file is no longer available.")}});
+    }
+    QVariantList jobChips;
+    if (!refs.jobIds.isEmpty() && !jobs_) {
+        jobs_.emplace();
+        for (const JobItem& job : builtFrom_->jobs) jobs_->insert(job.id, &job);
+    }
+    for (const QString& id : refs.jobIds) {
+        if (const JobItem* job = jobs_->value(id))
+            jobChips.append(
+                QVariantMap{{"id", id},
+                            {"title", job->title},
+                            {"subtitle", QStringLiteral("Job · ") + team_jobs::jobStatusLabel(*job)},
+                            {"icon", QStringLiteral("document")}});
+        else
+            jobChips.append(QVariantMap{
+                {"id", id}, {"missing", QStringLiteral("This linked job is no longer available.")}});
+    }
+    return {sender->first, sender->second, time, separator, quote, team_chat::shownText(message.body),
+            fileChips,     jobChips};
 }
 
 TeamChannel TeamChatState::activeTeamChannel() const {

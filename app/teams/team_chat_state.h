@@ -103,6 +103,8 @@ public:
     void setMessageQuery(const QString& query);
     RowModel* conversations() { return &conversationRows_; }
     RowModel* messages() { return &messageRows_; }
+    // How many thread rows were made so far: only those a view (or a caller) asked for.
+    qsizetype madeMessageRows() const { return madeRows_.size(); }
     QString composerText() const { return composerText_; }
     // Every change of the field: kept as the open conversation's draft.
     void setComposerText(const QString& text);
@@ -204,6 +206,10 @@ private:
     void loadComposer(const QString& text);
     void rebuildConversations();
     void rebuildMessages();
+    // A message row's values, made the first time a view asks: a thread of thousands of
+    // messages shows a few dozen at a time.
+    const QVariantList& messageRow(const QString& id);
+    QVariantList makeMessageRow(qsizetype at);
 
     QString teamId_;
     QString activeChannelId_ = team_chat::kGeneralId;
@@ -239,4 +245,14 @@ private:
         bool sameAs(const MessageSources& other) const;
     };
     std::optional<MessageSources> builtFrom_;
+    // The thread the rows stand for, in order, and what was made of it so far. The look-ups
+    // point into the lists `builtFrom_` holds, and are made the first time a row needs one.
+    QList<TeamMessage> thread_;
+    QHash<QString, qsizetype> threadAt_;
+    QHash<QString, QVariantList> madeRows_;
+    QHash<QString, const TeamMember*> members_;
+    QHash<QString, std::pair<QString, QVariant>> senders_;
+    std::optional<QHash<QString, const TeamMessage*>> answered_;
+    std::optional<QHash<QString, const TeamFile*>> files_;
+    std::optional<QHash<QString, const JobItem*>> jobs_;
 };

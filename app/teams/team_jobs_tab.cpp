@@ -18,17 +18,22 @@ namespace {
 
 // Read from the time's own calendar fields, as its QDateTime would give them, but without a
 // time-zone look-up for every job of a long list.
-QString dueLabel(const std::optional<RecordTime>& due, bool withYear) {
-    if (!due) return {};
-    const RecordTime::Fields f = due->fields();
+QString dueLabel(const RecordTime::Fields& f, bool withYear) {
     const QDateTime day(QDate(f.year, f.month, f.day), QTime(0, 0), Qt::UTC);
     return withYear ? dateLabel(day) + u' ' + QString::number(f.year) : dateLabel(day);
+}
+
+QString dueLabel(const std::optional<RecordTime>& due, bool withYear) {
+    return due ? dueLabel(due->fields(), withYear) : QString();
 }
 
 }  // namespace
 
 TeamJobsTabModel::TeamJobsTabModel(QObject* parent)
-    : QObject(parent), rows_({"title", "reference", "assignee", "assigneeEmail", "due", "status"}) {}
+    : QObject(parent), rows_({"title", "reference", "assignee", "assigneeEmail", "due", "status"}) {
+    rows_.setValueSource(
+        [this](const QString& id, int role) { return jobRow(id).value(role - RowModel::FirstRole); });
+}
 
 void TeamJobsTabModel::setScreenState(TeamsScreenState* screen) {
     if (screen_ == screen) return;
@@ -82,6 +87,12 @@ void TeamJobsTabModel::rebuild() {
     builtFor_ = screenInputs();
     const TeamSpace* t = team();
     QList<RowModel::Row> rows;
+    QHash<QString, QVariantList> made = std::exchange(madeRows_, {});
+    listedAt_.clear();
+    members_.reset();
+    listedTeam_ = t ? *t : TeamSpace();
+    // Read only: a write to the shared lists would copy every job.
+    const TeamSpace& listed = listedTeam_;
     summary_.clear();
     assigneeValues_.clear();
     assigneeLabels_.clear();
@@ -94,23 +105,14 @@ void TeamJobsTabModel::rebuild() {
         filter.status = screen_->jobStatusFilter();
         const QString selected = screen_->selectedJobId();
         const JobItem* selectedJob = nullptr;
-        const team_jobs::MemberIndex members(*t);
-        const QList<qsizetype> shown = team_jobs::filteredTeamJobs(*t, filter);
+        members_.emplace(listed);
+        const QList<qsizetype> shown = team_jobs::filteredTeamJobs(listed, filter);
         rows.reserve(shown.size());
+        listedAt_.reserve(shown.size());
         for (qsizetype i : shown) {
-            const JobItem& j = t->jobs[i];
-            const TeamMember* holder = members.claimant(j);
-            QString assignee;
-            if (holder)
-                assignee = team_schedule::memberDisplayName(*holder);
-            else if (j.claimedBy && !j.claimedBy->trimmed().isEmpty())
-                assignee = *j.claimedBy;
-            else
-                assignee = QStringLiteral("—  Unclaimed");
-            const QString due = j.dueDate ? dueLabel(j.dueDate, false) : QStringLiteral("—");
-            rows.append({j.id,
-                         {j.title, team_jobs::jobReference(j.id), assignee,
-                          holder ? holder->email : QString(), due, team_jobs::jobStatusLabel(j)}});
+            const JobItem& j = listed.jobs[i];
+            if (!listedAt_.contains(j.id)) listedAt_.insert(j.id, i);
+            rows.append({j.id, {}});
             if (j.id == selected) selectedJob = &j;
         }
         summary_ = team_jobs::jobSummaryText(team_jobs::jobSummary(*t, QDate::currentDate()));
@@ -123,7 +125,47 @@ void TeamJobsTabModel::rebuild() {
         if (selectedJob) inspector_ = inspectorFor(*t, *selectedJob);
     }
     rows_.setRows(std::move(rows));
+    // The rows a view was given are made again; the views hear of the values that changed.
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        const int row = rows_.indexOf(it.key());
+        if (row < 0) continue;
+        const QVariantList& fresh = jobRow(it.key());
+        QList<int> roles;
+        for (qsizetype r = 0; r < std::max(fresh.size(), it.value().size()); ++r)
+            if (fresh.value(r) != it.value().value(r)) roles << RowModel::FirstRole + int(r);
+        if (!roles.isEmpty()) rows_.valuesChanged(row, roles);
+    }
     emit changed();
+}
+
+const QVariantList& TeamJobsTabModel::jobRow(const QString& id) {
+    static const QVariantList none;
+    if (const auto made = madeRows_.constFind(id); made != madeRows_.cend()) return *made;
+    const auto at = listedAt_.constFind(id);
+    if (at == listedAt_.cend()) return none;
+    return *madeRows_.insert(id, makeJobRow(std::as_const(listedTeam_).jobs[*at]));
+}
+
+QVariantList TeamJobsTabModel::makeJobRow(const JobItem& j) {
+    const TeamMember* holder = members_ ? members_->claimant(j) : nullptr;
+    QString assignee;
+    if (holder)
+        assignee = team_schedule::memberDisplayName(*holder);
+    else if (j.claimedBy && !j.claimedBy->trimmed().isEmpty())
+        assignee = *j.claimedBy;
+    else
+        assignee = QStringLiteral("—  Unclaimed");
+    QString due = QStringLiteral("—");
+    if (j.dueDate) {
+        // Many jobs fall on one day: each day's label is made once.
+        const RecordTime::Fields f = j.dueDate->fields();
+        const qint64 day = (qint64(f.year) * 16 + f.month) * 32 + f.day;
+        auto known = dueLabels_.constFind(day);
+        if (known == dueLabels_.cend()) known = dueLabels_.insert(day, dueLabel(f, false));
+        due = *known;
+    }
+    return {j.title, team_jobs::jobReference(j.id), assignee, holder ? holder->email : QString(),
+            due,     team_jobs::jobStatusLabel(j)};
 }
 
 QVariantMap TeamJobsTabModel::inspectorFor(const TeamSpace& t, const JobItem& j) const {

@@ -20,9 +20,11 @@
 #include <QtQml/qqmlregistration.h>
 
 class PellivaneState;
+#include "records/team_records.h"
+#include "teams/team_job_rules.h"
 #include "teams/teams_screen_state.h"
-struct JobItem;
-struct TeamSpace;
+
+#include <optional>
 
 // Shows a job on the Jobs tab whatever its filters: the chat's and the inspectors' job links.
 void inspectTeamJob(TeamsScreenState* screen, const QString& jobId);
@@ -52,6 +54,8 @@ public:
     TeamsScreenState* screenState() const { return screen_; }
     void setScreenState(TeamsScreenState* screen);
     RowModel* rows() { return &rows_; }
+    // How many rows were made so far: only those a view (or a caller) asked for.
+    qsizetype madeRows() const { return madeRows_.size(); }
     QString summary() const { return summary_; }
     QStringList assigneeValues() const { return assigneeValues_; }
     QVariantMap assigneeLabels() const { return assigneeLabels_; }
@@ -101,6 +105,10 @@ private:
     ScreenInputs screenInputs() const;
     void screenChanged();
     void rebuild();
+    // A row's values, made the first time a view asks: a team of thousands of jobs shows a
+    // screenful at a time.
+    const QVariantList& jobRow(const QString& id);
+    QVariantList makeJobRow(const JobItem& job);
     PellivaneState* state() const;
     const TeamSpace* team() const;
     const JobItem* job(const QString& jobId) const;
@@ -117,4 +125,11 @@ private:
     bool manager_ = false;
     QVariantMap inspector_;
     ScreenInputs builtFor_;
+    // The team the rows stand for (its lists shared, not copied), where each listed job is in
+    // it, and what was made of them so far.
+    TeamSpace listedTeam_;
+    std::optional<team_jobs::MemberIndex> members_;
+    QHash<QString, qsizetype> listedAt_;
+    QHash<QString, QVariantList> madeRows_;
+    QHash<qint64, QString> dueLabels_;
 };

@@ -50,6 +50,13 @@ TeamsScreenState::TeamsScreenState(QObject* parent)
     connect(&refreshTimer_, &QTimer::timeout, this, &TeamsScreenState::tickRefresh);
     clockTimer_.setInterval(30000);
     connect(&clockTimer_, &QTimer::timeout, this, &TeamsScreenState::tickClock);
+    refreshIndicatorTimer_.setSingleShot(true);
+    refreshIndicatorTimer_.setInterval(kRefreshIndicatorDelayMs);
+    connect(&refreshIndicatorTimer_, &QTimer::timeout, this, [this] {
+        if (!refreshing_ || refreshIndicatorShown_) return;
+        refreshIndicatorShown_ = true;
+        emit refreshingChanged();
+    });
     refreshTimer_.start();
     clockTimer_.start();
 }
@@ -439,7 +446,9 @@ QCoro::Task<void> TeamsScreenState::refresh(bool revealErrors) {
     QPointer<TeamsScreenState> self(this);
     QPointer<PellivaneState> state(state_);
     refreshing_ = true;
-    emit changed();
+    revealRefreshErrors_ = revealErrors;
+    refreshIndicatorTimer_.start();
+    emit refreshingChanged();
     std::exception_ptr failure;
     try {
         auto syncing = state->teamsState().syncTeamWorkspaces();
@@ -449,8 +458,17 @@ QCoro::Task<void> TeamsScreenState::refresh(bool revealErrors) {
     }
     if (self) {
         refreshing_ = false;
-        showSyncError_ = revealErrors && state_ && state_->teamSyncErrors().contains(openTeamId_);
-        emit changed();
+        refreshIndicatorShown_ = false;
+        refreshAsked_ = false;
+        refreshIndicatorTimer_.stop();
+        const bool show = revealRefreshErrors_ && state_ && state_->teamSyncErrors().contains(openTeamId_);
+        emit refreshingChanged();
+        // Only a changed line tells the whole page: a refresh that found nothing new leaves
+        // every binding of the page as it was.
+        if (show != showSyncError_) {
+            showSyncError_ = show;
+            emit changed();
+        }
     }
     if (failure) std::rethrow_exception(failure);
 }
@@ -535,7 +553,23 @@ void TeamsScreenState::closeAttachedDetails() {
 void TeamsScreenState::dismissError() { setErrorNotice({}); }
 
 void TeamsScreenState::refreshTeam() {
-    launch([this]() { return refresh(true); });
+    launch([this]() -> QCoro::Task<void> {
+        const auto asked = [this] {
+            if (!refreshing_ || refreshAsked_) return;
+            refreshAsked_ = true;
+            emit refreshingChanged();
+        };
+        // Pressed while a background refresh runs, the press is not lost: that refresh stands
+        // for it and reveals its errors.
+        if (refreshing_) {
+            revealRefreshErrors_ = true;
+            asked();
+            co_return;
+        }
+        auto refreshing = refresh(true);
+        asked();
+        co_await refreshing;
+    });
 }
 
 void TeamsScreenState::teamSettings(const QString& action) {

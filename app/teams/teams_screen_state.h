@@ -77,7 +77,13 @@ class TeamsScreenState : public QObject {
     Q_PROPERTY(QVariantList visitedTabs READ visitedTabList NOTIFY changed)
     Q_PROPERTY(int actionGeneration READ actionGeneration NOTIFY changed)
     Q_PROPERTY(QString errorNotice READ errorNotice NOTIFY changed)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The header shows its progress indicator in place of the refresh button only once a
+    // refresh has run for a while: most background refreshes end within milliseconds, and an
+    // indicator shown for those would flash (and redraw the window) every round.
+    Q_PROPERTY(bool refreshIndicatorShown READ refreshIndicatorShown NOTIFY refreshingChanged)
+    // The person pressed refresh and that refresh still runs: the button shows it at once.
+    Q_PROPERTY(bool refreshAsked READ refreshAsked NOTIFY refreshingChanged)
     Q_PROPERTY(bool showSyncError READ showSyncError NOTIFY changed)
     // The open team's last refresh error, when a refresh that reveals errors left one.
     Q_PROPERTY(QString syncErrorText READ syncErrorText NOTIFY changed)
@@ -160,6 +166,8 @@ public:
     int actionGeneration() const { return actionGeneration_; }
     QString errorNotice() const { return errorNotice_; }
     bool refreshing() const { return refreshing_; }
+    bool refreshIndicatorShown() const { return refreshIndicatorShown_; }
+    bool refreshAsked() const { return refreshAsked_; }
     bool showSyncError() const { return showSyncError_; }
     QString syncErrorText() const;
     bool teamOpen() const { return team() != nullptr; }
@@ -220,7 +228,8 @@ public:
     static QString cleanError(const std::exception& error);
     static QString cleanError(QString text);
 
-    // The header's refresh (revealing errors) through `run`.
+    // The header's refresh (revealing errors) through `run`. Pressed while a background
+    // refresh runs, it waits for that one and reveals its errors.
     Q_INVOKABLE void refreshTeam();
     // "edit", "delete" or "leave" on the open team through `run`.
     Q_INVOKABLE void teamSettings(const QString& action);
@@ -254,12 +263,16 @@ public:
     void tickRefresh();
     void tickClock();
     QTimer& refreshTimer() { return refreshTimer_; }
+    // How long a refresh runs before its indicator shows.
+    QTimer& refreshIndicatorTimer() { return refreshIndicatorTimer_; }
+    static constexpr int kRefreshIndicatorDelayMs = 400;
     QTimer& clockTimer() { return clockTimer_; }
 
 signals:
     void stateChanged();
     void windowChanged();
     void changed();
+    void refreshingChanged();
     // The Schedule tab's now line moves.
     void clockTick();
     // The view asks; `answerConfirm` replies.
@@ -301,8 +314,12 @@ private:
     QHash<QString, QImage> avatarProviders_;
     QMap<QString, double> scrollPositions_;
     bool refreshing_ = false;
+    bool refreshIndicatorShown_ = false;
+    bool refreshAsked_ = false;
+    bool revealRefreshErrors_ = false;
     bool showSyncError_ = false;
     QTimer refreshTimer_;
+    QTimer refreshIndicatorTimer_;
     QTimer clockTimer_;
 
     int nextConfirmId_ = 1;

@@ -20,12 +20,21 @@
 #include "shell/workspace_pages.h"
 #include "state/app_state.h"
 #include "support/qml_harness.h"
+#include "support/coro.h"
 #include "support/state_seed.h"
+#include "support/test_helpers.h"
+#include "support/two_accounts.h"
 #include "support/view_test.h"
 #include "teams/team_fixtures.h"
+#include "teams/teams_screen_state.h"
+#include "teams/teams_state.h"
+
+#include <signal.h>
 
 #include <boost/json.hpp>
 
+using brelt::test::await;
+using brelt::test::TwoAccounts;
 using brelt::test::ViewWindow;
 using namespace std::chrono_literals;
 
@@ -150,6 +159,9 @@ protected:
     void TearDown() override {
         counter.reset();
         view.reset();
+        // A test that stopped early may have left the service held.
+        if (people && people->service().processId() > 0)
+            ::kill(pid_t(people->service().processId()), SIGCONT);
     }
 
     void openPage(WorkspacePage::Page page) {
@@ -196,6 +208,9 @@ protected:
         services.themeName = [] { return QStringLiteral("light"); };
         return services;
     }()};
+    // A test against the service shows a shell of its own; both outlive the views made of them.
+    std::unique_ptr<TwoAccounts> people;
+    std::unique_ptr<PellivaneShellState> onlineShell;
     brelt::test::QmlHarness qml;
     QQuickItem* shell = nullptr;
     std::unique_ptr<ViewWindow> view;
@@ -249,6 +264,130 @@ TEST_F(IdleFrames, AnInboxSearchedDrawsNothingThereOrAfterIt) {
     expectNoFrame(QStringLiteral("the Inbox with its last row current"));
     openPage(WorkspacePage::Dashboard);
     expectNoFrame(QStringLiteral("the dashboard after the Inbox"));
+}
+
+// The open team refreshes itself every few seconds in the background, and almost always
+// finds nothing new within milliseconds: such a refresh changes nothing on screen, not even
+// for a moment. Only a refresh still running after a while shows its indicator, and the
+// indicator stops with it.
+TEST_F(IdleFrames, ABackgroundTeamRefreshOnChatDrawsNothingAndALongOneShowsItsIndicatorWhileItRuns) {
+    counter.reset();
+    view.reset();
+    people = std::make_unique<TwoAccounts>();
+    ASSERT_TRUE(people->start()) << people->error().toStdString();
+    PellivaneState& olivia = people->first();
+    const QString id =
+        olivia.teamsState().createTeam(QStringLiteral("North Site"), QStringLiteral("Inspections"));
+    const auto settled = [&] {
+        return olivia.teamsState().backgroundTeamWork() == 0 && olivia.teamWritesInFlight() == 0 &&
+               !olivia.teamsState().teamSyncRunning();
+    };
+    BRELT_WAIT_UNTIL_FOR(settled(), 15000);
+    const QString token = *olivia.teams().first().token;
+    for (int i = 0; i < 30; ++i)
+        await(olivia.serviceClient().collaborationRequest(
+            QStringLiteral("/api/team-messages"), QStringLiteral("POST"),
+            json::value(
+                json::object{{"workspaceId", id.toStdString()},
+                             {"token", token.toStdString()},
+                             {"authorName", "Olivia Hart"},
+                             {"authorEmail", TwoAccounts::kFirst.email.toStdString()},
+                             {"body", QStringLiteral("Level %1 doors checked.").arg(i).toStdString()}})));
+    await(olivia.teamsState().syncTeamWorkspaces());
+
+    onlineShell = std::make_unique<PellivaneShellState>([] {
+        ShellServices services;
+        services.refreshAllowed = [] { return false; };
+        services.themeName = [] { return QStringLiteral("light"); };
+        return services;
+    }());
+    onlineShell->setWorkspaceState(&olivia);
+    shell = qobject_cast<QQuickItem*>(qml.create(QStringLiteral("PellivaneShell"),
+                                                 {{"shellState", QVariant::fromValue(onlineShell.get())}}));
+    ASSERT_NE(shell, nullptr) << qml.warnings().join('\n').toStdString();
+    view = std::make_unique<ViewWindow>(shell, 1280, 800);
+    counter = std::make_unique<FrameCounter>(view->window());
+
+    openPage(WorkspacePage::Teams);
+    view->click(QStringLiteral("team-card-") + id);
+    view->click(QStringLiteral("team-tab-4"));
+    QQuickItem* list = view->need(QStringLiteral("team-chat-messages"));
+    BRELT_WAIT_UNTIL(list->property("count").toInt() == 30);
+    auto* screen =
+        view->need(QStringLiteral("team-workspace"))->property("screenState").value<TeamsScreenState*>();
+    ASSERT_NE(screen, nullptr);
+    screen->refreshTimer().stop();  // its rounds are run by hand here
+    BRELT_WAIT_UNTIL(!screen->refreshing() && settled());
+    QQuickItem* button = view->need(QStringLiteral("team-refresh"));
+    expectNoFrame(QStringLiteral("the Chat tab of a connected team"));
+
+    // The service holds its answers, so the refresh lasts as long as the test wants.
+    const auto holdService = [&](bool hold) {
+        ASSERT_EQ(::kill(pid_t(people->service().processId()), hold ? SIGSTOP : SIGCONT), 0);
+    };
+    // A background refresh that ends before its indicator is due: nothing is drawn while it
+    // runs or after, and the button stays as it was. (Its delay is stretched so a slow machine
+    // cannot outlast it.)
+    screen->refreshIndicatorTimer().setInterval(60'000);
+    holdService(true);
+    int before = counter->frames();
+    screen->tickRefresh();
+    EXPECT_TRUE(screen->refreshing());
+    EXPECT_FALSE(
+        brelt::test::waitFor([&] { return animations.isRunning() || counter->frames() > before; }, 500ms))
+        << "a running background refresh drew " << counter->frames() - before << " frames";
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->isEnabled());
+    // A press meanwhile is taken by the running refresh and shows at once.
+    view->click(QStringLiteral("team-refresh"));
+    // The pointer leaves, as a hovered control draws (its tooltip, its tint) when it shows again.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view->window(), &leave);
+    BRELT_WAIT_UNTIL(!button->isEnabled());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(view->find(QStringLiteral("team-refreshing")), nullptr);
+    const auto header = [&](const QString& name) {
+        QQuickItem* item = view->need(QStringLiteral("team-header"));
+        const QPointF at = item->mapToScene({0, 0});
+        view->window()
+            ->grabWindow()
+            .copy(QRect(at.toPoint(), item->size().toSize()))
+            .save(brelt::test::screenshotDir() + u'/' + name + QStringLiteral(".png"));
+    };
+    header(QStringLiteral("team-header-refresh-pressed"));
+    holdService(false);
+    BRELT_WAIT_UNTIL(!screen->refreshing());
+    BRELT_WAIT_UNTIL(button->isEnabled());
+    counter->waitForStill(QStringLiteral("the button enabled again"), animations);
+
+    before = counter->frames();
+    screen->tickRefresh();
+    BRELT_WAIT_UNTIL(!screen->refreshing());
+    EXPECT_FALSE(
+        brelt::test::waitFor([&] { return animations.isRunning() || counter->frames() > before; }, 1s))
+        << "a background refresh that found nothing new drew " << counter->frames() - before << " frames"
+        << (animations.isRunning() ? " and runs an animation" : "");
+
+    // A refresh still running after its short delay shows the indicator in the button's place,
+    // and once it ends the indicator is gone and nothing runs or draws any more.
+    screen->refreshIndicatorTimer().setInterval(TeamsScreenState::kRefreshIndicatorDelayMs);
+    holdService(true);
+    screen->tickRefresh();
+    BRELT_WAIT_UNTIL(view->find(QStringLiteral("team-refreshing")) != nullptr);
+    QQuickItem* indicator = view->find(QStringLiteral("team-refreshing"));
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_TRUE(indicator->property("running").toBool());
+    EXPECT_FALSE(button->isVisible());
+    {
+        const int shownAt = counter->frames();
+        BRELT_WAIT_UNTIL(counter->frames() >= shownAt + 3);  // it turns
+        header(QStringLiteral("team-header-refreshing"));
+    }
+    holdService(false);
+    BRELT_WAIT_UNTIL(!screen->refreshing());
+    BRELT_WAIT_UNTIL(view->find(QStringLiteral("team-refreshing")) == nullptr);
+    EXPECT_TRUE(button->isVisible());
+    expectNoFrame(QStringLiteral("the Chat tab after a long refresh"));
 }
 
 }  // namespace

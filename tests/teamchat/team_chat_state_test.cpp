@@ -140,6 +140,39 @@ TEST_F(TeamChatScreen, RowsShowWhatTheUserMaySee) {
               QStringLiteral("General is the built-in team-wide conversation."));
 }
 
+TEST_F(TeamChatScreen, ALongThreadMakesOnlyTheRowsAskedForAndTellsThemOfChanges) {
+    TeamSpace t = state.teams().first();
+    const RecordTime start = RecordTime::fromLocal(2026, 4, 1, 9);  // after the fixture's messages
+    for (int i = 0; i < 3000; ++i)
+        t.messages.append(message(QStringLiteral("long-%1").arg(i), "general",
+                                  start + std::chrono::minutes(9 * i),
+                                  QStringLiteral("Level %1 doors checked").arg(i)));
+    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{t})}});
+    RowModel* thread = chat.messages();
+    ASSERT_EQ(thread->count(), 3003);
+    EXPECT_EQ(chat.madeMessageRows(), 0);
+    // The rows are read as a view reads them: a day's first message carries its separator.
+    const int last = thread->count() - 1;
+    EXPECT_EQ(thread->value(last, rows::MessageText).toString(), QStringLiteral("Level 2999 doors checked"));
+    const int firstOfADay = thread->indexOf(QStringLiteral("long-100"));  // midnight, 900 minutes on
+    EXPECT_FALSE(thread->value(firstOfADay, rows::MessageSeparator).toString().isEmpty());
+    EXPECT_TRUE(thread->value(firstOfADay + 1, rows::MessageSeparator).toString().isEmpty());
+    EXPECT_EQ(chat.madeMessageRows(), 3);
+
+    // A refresh that changes a shown message tells the view of it; rows never shown stay unmade.
+    QAbstractItemModelTester tester(thread);
+    QSignalSpy changes(thread, &QAbstractItemModel::dataChanged);
+    t.messages.last().body = QStringLiteral("Level 2999 doors checked, one closer left");
+    t.messages[10].body = QStringLiteral("Not shown yet");
+    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{t})}});
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.first().at(0).toModelIndex().row(), last);
+    EXPECT_TRUE(changes.first().at(2).value<QList<int>>().contains(rows::MessageText));
+    EXPECT_EQ(thread->value(last, rows::MessageText).toString(),
+              QStringLiteral("Level 2999 doors checked, one closer left"));
+    EXPECT_EQ(chat.madeMessageRows(), 3);
+}
+
 TEST_F(TeamChatScreen, EachConversationKeepsItsDraftAndOffset) {
     chat.setComposerText(QStringLiteral("General draft"));
     chat.rememberOffset(120);

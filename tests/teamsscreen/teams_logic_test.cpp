@@ -408,6 +408,22 @@ TEST_F(TeamsScreenStateTest, OpeningRemembersTabsAndConversationsPerTeam) {
     EXPECT_EQ(screen.errorNotice(), "This team is no longer available.");
 }
 
+TEST_F(TeamsScreenStateTest, OpeningTheTeamAlreadySelectedAnnouncesNoChange) {
+    // Every page that follows the teams works again on an announcement (the inbox badge reads
+    // every activity item): opening the selected team again must not make one.
+    QList<Change::Areas> announced;
+    QObject::connect(&state, &PellivaneState::areasChanged, &screen,
+                     [&](Change::Areas areas) { announced << areas; });
+    screen.openTeam("a");
+    EXPECT_EQ(state.selectedTeamIndex(), 0);
+    EXPECT_TRUE(announced.isEmpty()) << announced.size() << " announcements";
+    screen.closeTeam();
+    screen.openTeam("b");
+    EXPECT_EQ(state.selectedTeamIndex(), 1);
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_TRUE(announced.first().testFlag(Change::Teams));
+}
+
 TEST_F(TeamsScreenStateTest, TheRailFollowsNewMessagesAndReadMarks) {
     const auto unreadTitle = [&] {
         for (const QVariant& row : screen.rail().value("rows").toList())

@@ -198,6 +198,29 @@ protected:
 
 }  // namespace
 
+TEST_F(TeamTabsView, AJobsTableOfThousandsMakesOnlyTheRowsItShowsAndMendsThemOnAChange) {
+    TeamSpace crew = state.teams().first();
+    for (int i = 0; i < 3000; ++i)
+        crew.jobs.append(teamJob(QStringLiteral("bulk-%1").arg(i), QStringLiteral("Ladder check %1").arg(i)));
+    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{crew})}});
+    open(0);
+    TeamJobsTabModel* jobs = model<TeamJobsTabModel>();
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(jobs->rows()->count(), 3003);
+    QQuickItem* first = need("team-jobs-row-0");
+    EXPECT_GT(jobs->madeRows(), 0);
+    EXPECT_LT(jobs->madeRows(), 200) << "rows far off the screen were made";
+    // A refresh that renames the first listed job mends the row on screen in place.
+    const QString firstId = jobs->rows()->rows().first().id;
+    for (JobItem& job : crew.jobs)
+        if (job.id == firstId) job.title = QStringLiteral("Renamed by the refresh");
+    StateSeed::load(state, {{"teams", seedRecords(QList<TeamSpace>{crew})}});
+    const int title = RowModel::FirstRole;
+    EXPECT_EQ(jobs->rows()->value(0, title).toString(), QStringLiteral("Renamed by the refresh"));
+    EXPECT_EQ(need("team-jobs-row-0"), first) << "the row was built again";
+    EXPECT_LT(jobs->madeRows(), 200);
+}
+
 TEST_F(TeamTabsView, JobsTableFiltersAndTheInspector) {
     open(0);
     TeamJobsTabModel* jobs = model<TeamJobsTabModel>();
