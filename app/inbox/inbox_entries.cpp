@@ -182,8 +182,9 @@ QString InboxEntry::kindLabel() const {
     return QStringLiteral("Activity update");
 }
 
-bool InboxEntry::matches(const QString& query) const {
-    const QString q = query.trimmed().toLower();
+bool InboxEntry::matches(const QString& query) const { return matchesLowered(query.trimmed().toLower()); }
+
+bool InboxEntry::matchesLowered(const QString& q) const {
     if (q.isEmpty()) return true;
     for (const QString* field : {&title, &body, &senderName, &senderEmail, &targetName})
         if (field->toLower().contains(q)) return true;
@@ -261,23 +262,36 @@ int compareInboxNewestFirst(const InboxEntry& a, const InboxEntry& b) {
     return a.id.compare(b.id);
 }
 
-QList<InboxEntry> filterInboxEntries(const QList<InboxEntry>& entries, InboxCategory category,
-                                     bool oldestFirst, const QString& query, InboxView view) {
-    QList<InboxEntry> out;
-    for (const InboxEntry& e : entries) {
+QList<qsizetype> filterInboxPositions(const QList<InboxEntry>& entries, qsizetype from, qsizetype to,
+                                      InboxCategory category, bool oldestFirst, const QString& query,
+                                      InboxView view) {
+    const QString q = query.trimmed().toLower();
+    QList<qsizetype> out;
+    for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(to, entries.size()); ++i) {
+        const InboxEntry& e = entries[i];
         if (category != InboxCategory::all && e.category != category) continue;
         if (view == InboxView::needsReply && !e.needsReply) continue;
         if (view == InboxView::unread && !e.unread) continue;
-        if (!e.matches(query)) continue;
-        out.append(e);
+        if (!e.matchesLowered(q)) continue;
+        out.append(i);
     }
-    std::stable_sort(out.begin(), out.end(), [oldestFirst](const InboxEntry& a, const InboxEntry& b) {
+    std::stable_sort(out.begin(), out.end(), [&entries, oldestFirst](qsizetype ia, qsizetype ib) {
+        const InboxEntry& a = entries[ia];
+        const InboxEntry& b = entries[ib];
         if (a.needsReply != b.needsReply) return a.needsReply;
         const bool am = a.kind == InboxEntryKind::directMessage;
         const bool bm = b.kind == InboxEntryKind::directMessage;
         if (am != bm) return am;
         return (oldestFirst ? compareInboxNewestFirst(b, a) : compareInboxNewestFirst(a, b)) < 0;
     });
+    return out;
+}
+
+QList<InboxEntry> filterInboxEntries(const QList<InboxEntry>& entries, InboxCategory category,
+                                     bool oldestFirst, const QString& query, InboxView view) {
+    QList<InboxEntry> out;
+    for (qsizetype i : filterInboxPositions(entries, 0, entries.size(), category, oldestFirst, query, view))
+        out.append(entries[i]);
     return out;
 }
 
