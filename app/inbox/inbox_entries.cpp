@@ -43,10 +43,12 @@ QString textOr(const json::object& o, std::string_view key, const QString& fallb
     return t.isEmpty() ? fallback : t;
 }
 
-// The map under a key, or an empty map.
-json::object mapOf(const json::object& o, std::string_view key) {
+// The map under a key, or an empty map; read in place, as every item of the feed is read on
+// every build.
+const json::object& mapOf(const json::object& o, std::string_view key) {
+    static const json::object none;
     const json::value* v = o.if_contains(key);
-    return v && v->is_object() ? v->get_object() : json::object();
+    return v && v->is_object() ? v->get_object() : none;
 }
 
 std::optional<RecordTime> dateOf(const json::object& o, std::string_view key) {
@@ -222,7 +224,7 @@ json::object decodeInboxTeamInvitation(const QString& code) {
 
 std::optional<QString> eventRequestKey(const json::object& item) {
     const QString kind = textOf(item, "kind");
-    const json::object payload = mapOf(item, "payload");
+    const json::object& payload = mapOf(item, "payload");
     const QString requestId = textOr(payload, "requestId", textOf(item, "entityId"));
     if (kind == u"contact_request" || kind == u"contact_request_received") {
         if (!requestId.isEmpty()) return inbox_key::contact + requestId;
@@ -525,7 +527,7 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
         if (id.isEmpty()) continue;
         if (itemKeys[i] && map.contains(*itemKeys[i])) continue;
         const QString kind = textOf(item, "kind");
-        const json::object payload = mapOf(item, "payload");
+        const json::object& payload = mapOf(item, "payload");
         const QString conversation = textOr(payload, "workspaceId", textOf(payload, "contactId"));
         if ((kind == u"direct_message" || kind == u"contact_message" ||
              kind == u"contact_message_received") &&
@@ -559,7 +561,8 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
                                 : QStringLiteral("update");
         e.sourceId = id;
         e.eventIds = QStringList{id};
-        e.request = item;
+        // Only an invitation is answered from its item; a plain update is never read again.
+        if (invitation) e.request = item;
         map.put(std::move(e));
     }
 

@@ -85,7 +85,8 @@ struct InboxEntry {
     // Activity items whose read acknowledgement goes with this entry.
     QStringList eventIds{};
     std::optional<JobItem> job{};
-    // The raw request or activity item; empty for jobs, conversations and history records.
+    // The raw request or invitation item; empty for plain activity updates, jobs, conversations
+    // and history records.
     boost::json::object request{};
 
     RequestMessageParts messageParts() const;

@@ -160,15 +160,21 @@ void InboxScreenState::localChanged() {
         !welcomeShown_) {
         welcomeShown_ = true;
         const PellivaneState* s = state();
-        // Every change of the state rebuilt the list, so its count of unified entries is current.
-        const bool unifiedEmpty = !s || unifiedCount_ == 0;
+        // Asked of the state: the local store may answer while the page is still taking up a
+        // new state, before its own list is built.
+        const bool unifiedEmpty = !s || s->inboxState().unifiedInbox().isEmpty();
         if (!selectedId_ && unifiedEmpty && category_ == InboxCategory::all && view_ == InboxView::all &&
             searchText_.trimmed().isEmpty()) {
             for (const InboxEntry& e : local_->entries())
                 if (e.id == kWelcomeId) selectedId_ = kWelcomeId;
         }
     }
-    rebuild();
+    // Only the welcome entry and the samples changed: the unified inbox held is kept (a new
+    // state, whose store may answer before the page built its list, rebuilds it next).
+    all_.resize(unifiedCount_);
+    all_ += local_->entries();
+    recountOverview();
+    relist();
 }
 
 void InboxScreenState::rebuild() {
