@@ -6,12 +6,13 @@
 //
 // Runs: the jobs script at 10 jobs (floor), 10,000 and 100,000; then a team of 5,000 messages
 // and 5,000 jobs. Usage: e2e_bench [SIZES...] [--idle SECONDS] [--team-memory SECONDS]
-// [--no-team] [--no-jobs] [--no-assistant] [--no-storage] (default 10 10000 100000, 20 s idle,
+// [--no-team] [--no-jobs] [--no-assistant] [--no-storage] [--inbox] [--pages SECONDS] (default 10 10000 100000, 20 s idle,
 // the team's memory watched over 300 s of idle refreshes). The Assistant runs first, at 10 and
 // 1,000 jobs and at each size given: its page opened over a 500-message conversation (an empty
 // one at the floor) and two offline questions. Then Settings -> Data & Storage over 10 Library
 // files (the floor) and as many as each size: the page opened until its scan's result is
-// shown, a rescan, and file-search keystrokes.
+// shown, a rescan, and file-search keystrokes. --inbox runs only the Inbox: opened over 1,000
+// activity items and 200 requests, its tabs, a search and an answer, next to an empty Inbox.
 //
 // Goals: idle on the Jobs page at 100k writes 0 bytes and stalls at most 2x the floor; at
 // 100k opening the Jobs page at most 3x the floor, a Jobs-page search keystroke and a global
@@ -286,6 +287,41 @@ void deliverActivity(PellivaneState& me, const QString& email, int items, int re
     }
 }
 
+// The Inbox alone over `items` activity items and `requests` team invitations; none at all is
+// its floor (the page over an empty Inbox).
+Figures inboxRun(int items, int requests, int pageSeconds) {
+    TwoAccounts people(unlimited());
+    if (!people.start()) {
+        std::printf("  could not start: %s\n", qPrintable(people.error()));
+        return {};
+    }
+    PellivaneState& me = people.first();
+    const bool empty = items + requests == 0;
+    if (!empty) deliverActivity(me, TwoAccounts::kFirst.email, items, requests);
+    StateSeed::waitForSaves(me);
+    return runProgram(me.applicationData(), people.service().baseUrl(),
+                      empty ? QStringLiteral("inbox-floor") : QStringLiteral("inbox"), 0, {}, 0, pageSeconds);
+}
+
+// The Inbox at 1,000 activity items and 200 requests next to an empty one. Goals: opening,
+// a tab, a search keystroke and an answer each under 50 ms of stall; one answer, one write.
+void inboxSection(int pageSeconds) {
+    std::printf("running the inbox script over an empty Inbox...\n");
+    std::fflush(stdout);
+    const Figures floor = inboxRun(0, 0, pageSeconds);
+    std::printf("running the inbox script at 1,000 activity items and 200 requests...\n");
+    std::fflush(stdout);
+    const Figures full = inboxRun(1000, 200, pageSeconds);
+    std::printf("\n%-32s %12s %12s\n", "inbox", "empty", "1000+200");
+    for (const char* key :
+         {"open_inbox_stall_ms", "inbox_rows", "inbox_tab_stall_ms", "inbox_search_key_stall_ms",
+          "inbox_answer_stall_ms", "inbox_answer_workspace_writes", "idle_page_inbox_frames_per_s",
+          "idle_page_inbox_cpu_ms_per_s", "idle_page_inbox_searched_frames_per_s",
+          "idle_page_dashboard_cpu_ms_per_s"})
+        std::printf("%-32s %12.1f %12.1f\n", key, floor.value(QString::fromLatin1(key), -1),
+                    full.value(QString::fromLatin1(key), -1));
+}
+
 Figures teamRun(int messages, int jobs, int idleSeconds, int memorySeconds, int pageSeconds) {
     TwoAccounts people(unlimited());
     if (!people.start()) {
@@ -438,6 +474,7 @@ int main(int argc, char** argv) {
     int memorySeconds = 300;
     int pageSeconds = 4;
     bool jobs = true;
+    bool inboxOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
         if (arg == "--idle" && i + 1 < argc)
@@ -452,6 +489,8 @@ int main(int argc, char** argv) {
             assistant = false;
         else if (arg == "--no-storage")
             storage = false;
+        else if (arg == "--inbox")
+            inboxOnly = true;
         else if (arg == "--team-only")
             jobs = false;
         else if (arg == "--pages" && i + 1 < argc)
@@ -461,6 +500,10 @@ int main(int argc, char** argv) {
     }
     if (sizes.isEmpty()) sizes = {10, 10000, 100000};
     if (sizes.first() != 10) sizes.prepend(10);
+    if (inboxOnly) {
+        inboxSection(pageSeconds);
+        return 0;
+    }
 
     if (assistant) {
         QList<int> assistantSizes{10, 1000};

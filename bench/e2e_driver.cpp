@@ -7,8 +7,9 @@
 // The script is chosen by BRELT_BENCH_SCRIPT: "jobs" (open Jobs, search, edit and save a job,
 // global search, idle on Jobs and Teams), "team" (the Teams page idle, then one new message
 // arriving, then idle again), "assistant" (the Assistant page opened, then two offline
-// questions) or "storage" (Settings -> Data & Storage opened over a large Library, a rescan,
-// a file search). With BRELT_BENCH_WHY_FRAMES set, each idle page also prints what still
+// questions), "storage" (Settings -> Data & Storage opened over a large Library, a rescan,
+// a file search) or "inbox" (the Inbox over its activity: opened, its tabs, a search, an
+// answer; "inbox-floor" opens an empty one). With BRELT_BENCH_WHY_FRAMES set, each idle page also prints what still
 // happened on it (signals and events, most frequent first), to find what asks for its frames.
 
 #include <QCoreApplication>
@@ -612,6 +613,55 @@ int workspaceRewritesWithin(int ms) {
     return rewrites;
 }
 
+// The Inbox opened over its activity, each category tab, a search typed key by key, and one
+// request declined with the rewrites of the workspace file it costs. Over an empty Inbox only
+// the opening is measured: that is the floor of the others.
+void inboxInteractions(int seconds, bool empty = false) {
+    heart->restart();
+    openPage(9, empty ? "inboxScreen" : "inbox-request-list");
+    if (empty) {
+        pause(1000);
+        report("open_inbox_stall_ms", heart->longest());
+        idlePage(QStringLiteral("inbox"), seconds);
+        return;
+    }
+    QQuickItem* list = need(QStringLiteral("inbox-request-list"));
+    waitFor([&] { return list->property("count").toInt() > 0; }, 60000);
+    pause(1000);
+    report("open_inbox_stall_ms", heart->longest());
+    report("inbox_rows", list->property("count").toDouble());
+    idlePage(QStringLiteral("inbox"), seconds);
+    double tabs = 0;
+    for (const char* category : {"teams", "updates", "all"}) {
+        heart->restart();
+        click(need(QStringLiteral("inbox-category-") + QLatin1String(category)));
+        pause(600);
+        tabs = std::max(tabs, heart->longest());
+    }
+    report("inbox_tab_stall_ms", tabs);
+    click(need(QStringLiteral("inbox-search")));
+    report("inbox_search_key_stall_ms", typeSlowly(QStringLiteral("update 1")));
+    idlePage(QStringLiteral("inbox_searched"), seconds);
+    click(need(QStringLiteral("inbox-search-clear")));
+    pause(1000);
+    click(need(QStringLiteral("inbox-category-teams")));
+    pause(1000);
+    heart->restart();
+    click(need(QStringLiteral("inbox-card-decline-"), true));
+    click(need(QStringLiteral("inbox-confirm-decline")));
+    const int rewrites = workspaceRewritesWithin(2000);
+    report("inbox_answer_stall_ms", heart->longest());
+    report("inbox_answer_workspace_writes", rewrites);
+}
+
+// The Inbox alone ("inbox", or "inbox-floor" over an empty one), after the dashboard.
+void inboxScript(bool empty) {
+    const int seconds = qEnvironmentVariableIntValue("BRELT_BENCH_PAGE_SECONDS");
+    openPage(0, "workspace-page-0");
+    idlePage(QStringLiteral("dashboard"), seconds);
+    inboxInteractions(seconds, empty);
+}
+
 void pagesScript(int seconds) {
     openPage(0, "workspace-page-0");
     idlePage(QStringLiteral("dashboard"), seconds);
@@ -650,35 +700,7 @@ void pagesScript(int seconds) {
     openPage(2, "workspace-page-2");
     idlePage(QStringLiteral("jobs_after_chat"), seconds);
 
-    heart->restart();
-    openPage(9, "inbox-request-list");
-    QQuickItem* list = need(QStringLiteral("inbox-request-list"));
-    waitFor([&] { return list->property("count").toInt() > 0; }, 60000);
-    pause(1000);
-    report("open_inbox_stall_ms", heart->longest());
-    report("inbox_rows", list->property("count").toDouble());
-    idlePage(QStringLiteral("inbox"), seconds);
-    double tabs = 0;
-    for (const char* category : {"teams", "updates", "all"}) {
-        heart->restart();
-        click(need(QStringLiteral("inbox-category-") + QLatin1String(category)));
-        pause(600);
-        tabs = std::max(tabs, heart->longest());
-    }
-    report("inbox_tab_stall_ms", tabs);
-    click(need(QStringLiteral("inbox-search")));
-    report("inbox_search_key_stall_ms", typeSlowly(QStringLiteral("update 1")));
-    idlePage(QStringLiteral("inbox_searched"), seconds);
-    click(need(QStringLiteral("inbox-search-clear")));
-    pause(1000);
-    click(need(QStringLiteral("inbox-category-teams")));
-    pause(1000);
-    heart->restart();
-    click(need(QStringLiteral("inbox-card-decline-"), true));
-    click(need(QStringLiteral("inbox-confirm-decline")));
-    const int rewrites = workspaceRewritesWithin(2000);
-    report("inbox_answer_stall_ms", heart->longest());
-    report("inbox_answer_workspace_writes", rewrites);
+    inboxInteractions(seconds);
     openPage(0, "workspace-page-0");
     idlePage(QStringLiteral("dashboard_after_inbox"), seconds);
 }
@@ -727,6 +749,8 @@ extern "C" Q_DECL_EXPORT void brelt_bench_driver(QQuickWindow* w, QQuickItem* r)
                     assistantScript();
                 else if (script == QLatin1String("storage"))
                     storageScript();
+                else if (script.startsWith(QLatin1String("inbox")))
+                    inboxScript(script == QLatin1String("inbox-floor"));
                 else
                     jobsScript();
                 report("rss_peak_kib", memoryKib("VmHWM:"));

@@ -208,12 +208,18 @@ Item {
                                     id: menuItem
                                     // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
                                     readonly property InboxScreenState outerPage: page // qmllint disable unqualified
-                                    required property var modelData
-                                    objectName: "inbox-view-" + modelData.key
-                                    text: modelData.text
+                                    required property string viewKey
+                                    required property string viewText
+                                    required property bool viewSelected
+                                    objectName: "inbox-view-" + viewKey
+                                    text: viewText
                                     checkable: true
-                                    checked: modelData.selected
-                                    onTriggered: menuItem.outerPage.chooseView(modelData.key)
+                                    checked: viewSelected
+                                    onTriggered: {
+                                        menuItem.outerPage.chooseView(viewKey)
+                                        // The menu's own toggle took the mark off the page's choice; it follows the page again.
+                                        menuItem.checked = Qt.binding(function() { return menuItem.viewSelected })
+                                    }
                                 }
                             }
                         }
@@ -320,12 +326,15 @@ Item {
                             id: categoryTab
                             // Qt 6.4's qmllint cannot see the file's ids inside a component; they come in typed here.
                             readonly property InboxScreenState outerPage: page // qmllint disable unqualified
-                            required property var modelData
-                            category: modelData.key
-                            label: modelData.label
-                            count: modelData.count
-                            selected: modelData.selected
-                            onTapped: categoryTab.outerPage.chooseCategory(modelData.key)
+                            required property string tabKey
+                            required property string tabLabel
+                            required property int tabCount
+                            required property bool tabSelected
+                            category: tabKey
+                            label: tabLabel
+                            count: tabCount
+                            selected: tabSelected
+                            onTapped: categoryTab.outerPage.chooseCategory(tabKey)
                         }
                     }
                 }

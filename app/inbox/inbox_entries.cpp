@@ -43,10 +43,12 @@ QString textOr(const json::object& o, std::string_view key, const QString& fallb
     return t.isEmpty() ? fallback : t;
 }
 
-// The map under a key, or an empty map.
-json::object mapOf(const json::object& o, std::string_view key) {
+// The map under a key, or an empty map; read in place, as every item of the feed is read on
+// every build.
+const json::object& mapOf(const json::object& o, std::string_view key) {
+    static const json::object none;
     const json::value* v = o.if_contains(key);
-    return v && v->is_object() ? v->get_object() : json::object();
+    return v && v->is_object() ? v->get_object() : none;
 }
 
 std::optional<RecordTime> dateOf(const json::object& o, std::string_view key) {
@@ -182,8 +184,9 @@ QString InboxEntry::kindLabel() const {
     return QStringLiteral("Activity update");
 }
 
-bool InboxEntry::matches(const QString& query) const {
-    const QString q = query.trimmed().toLower();
+bool InboxEntry::matches(const QString& query) const { return matchesLowered(query.trimmed().toLower()); }
+
+bool InboxEntry::matchesLowered(const QString& q) const {
     if (q.isEmpty()) return true;
     for (const QString* field : {&title, &body, &senderName, &senderEmail, &targetName})
         if (field->toLower().contains(q)) return true;
@@ -221,7 +224,7 @@ json::object decodeInboxTeamInvitation(const QString& code) {
 
 std::optional<QString> eventRequestKey(const json::object& item) {
     const QString kind = textOf(item, "kind");
-    const json::object payload = mapOf(item, "payload");
+    const json::object& payload = mapOf(item, "payload");
     const QString requestId = textOr(payload, "requestId", textOf(item, "entityId"));
     if (kind == u"contact_request" || kind == u"contact_request_received") {
         if (!requestId.isEmpty()) return inbox_key::contact + requestId;
@@ -261,23 +264,36 @@ int compareInboxNewestFirst(const InboxEntry& a, const InboxEntry& b) {
     return a.id.compare(b.id);
 }
 
-QList<InboxEntry> filterInboxEntries(const QList<InboxEntry>& entries, InboxCategory category,
-                                     bool oldestFirst, const QString& query, InboxView view) {
-    QList<InboxEntry> out;
-    for (const InboxEntry& e : entries) {
+QList<qsizetype> filterInboxPositions(const QList<InboxEntry>& entries, qsizetype from, qsizetype to,
+                                      InboxCategory category, bool oldestFirst, const QString& query,
+                                      InboxView view) {
+    const QString q = query.trimmed().toLower();
+    QList<qsizetype> out;
+    for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(to, entries.size()); ++i) {
+        const InboxEntry& e = entries[i];
         if (category != InboxCategory::all && e.category != category) continue;
         if (view == InboxView::needsReply && !e.needsReply) continue;
         if (view == InboxView::unread && !e.unread) continue;
-        if (!e.matches(query)) continue;
-        out.append(e);
+        if (!e.matchesLowered(q)) continue;
+        out.append(i);
     }
-    std::stable_sort(out.begin(), out.end(), [oldestFirst](const InboxEntry& a, const InboxEntry& b) {
+    std::stable_sort(out.begin(), out.end(), [&entries, oldestFirst](qsizetype ia, qsizetype ib) {
+        const InboxEntry& a = entries[ia];
+        const InboxEntry& b = entries[ib];
         if (a.needsReply != b.needsReply) return a.needsReply;
         const bool am = a.kind == InboxEntryKind::directMessage;
         const bool bm = b.kind == InboxEntryKind::directMessage;
         if (am != bm) return am;
         return (oldestFirst ? compareInboxNewestFirst(b, a) : compareInboxNewestFirst(a, b)) < 0;
     });
+    return out;
+}
+
+QList<InboxEntry> filterInboxEntries(const QList<InboxEntry>& entries, InboxCategory category,
+                                     bool oldestFirst, const QString& query, InboxView view) {
+    QList<InboxEntry> out;
+    for (qsizetype i : filterInboxPositions(entries, 0, entries.size(), category, oldestFirst, query, view))
+        out.append(entries[i]);
     return out;
 }
 
@@ -511,7 +527,7 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
         if (id.isEmpty()) continue;
         if (itemKeys[i] && map.contains(*itemKeys[i])) continue;
         const QString kind = textOf(item, "kind");
-        const json::object payload = mapOf(item, "payload");
+        const json::object& payload = mapOf(item, "payload");
         const QString conversation = textOr(payload, "workspaceId", textOf(payload, "contactId"));
         if ((kind == u"direct_message" || kind == u"contact_message" ||
              kind == u"contact_message_received") &&
@@ -545,7 +561,8 @@ QList<InboxEntry> buildInboxEntries(const InboxSources& s) {
                                 : QStringLiteral("update");
         e.sourceId = id;
         e.eventIds = QStringList{id};
-        e.request = item;
+        // Only an invitation is answered from its item; a plain update is never read again.
+        if (invitation) e.request = item;
         map.put(std::move(e));
     }
 

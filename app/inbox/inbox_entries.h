@@ -85,7 +85,8 @@ struct InboxEntry {
     // Activity items whose read acknowledgement goes with this entry.
     QStringList eventIds{};
     std::optional<JobItem> job{};
-    // The raw request or activity item; empty for jobs, conversations and history records.
+    // The raw request or invitation item; empty for plain activity updates, jobs, conversations
+    // and history records.
     boost::json::object request{};
 
     RequestMessageParts messageParts() const;
@@ -95,6 +96,8 @@ struct InboxEntry {
     QString decisionLabel() const;
     QString kindLabel() const;
     bool matches(const QString& query) const;
+    // The same for a query already trimmed and lower-cased, as a pass over many entries has it.
+    bool matchesLowered(const QString& loweredQuery) const;
     // The stored record of a decision on this entry (keys in their stored order).
     boost::json::object historyRecord(const QString& status, const RecordTime& respondedAt) const;
 };
@@ -139,6 +142,12 @@ int compareInboxNewestFirst(const InboxEntry& a, const InboxEntry& b);
 // The entries of one tab, view and search, replies first, then conversations, then by time.
 QList<InboxEntry> filterInboxEntries(const QList<InboxEntry>& entries, InboxCategory category,
                                      bool oldestFirst, const QString& query, InboxView view);
+
+// The same choice and order over the entries at positions [from, to) of `entries`, as their
+// positions: a list that only needs to know which entries show, and in what order, copies none.
+QList<qsizetype> filterInboxPositions(const QList<InboxEntry>& entries, qsizetype from, qsizetype to,
+                                      InboxCategory category, bool oldestFirst, const QString& query,
+                                      InboxView view);
 
 // The number the rail shows: a conversation counts its unread messages, any other unread
 // entry counts one.

@@ -1,5 +1,6 @@
 #include "inbox/inbox_screen_state.h"
 
+#include "core/background.h"
 #include "records/account_key.h"
 #include "inbox/inbox_page_labels.h"
 #include "records/errors.h"
@@ -9,6 +10,8 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
+#include <algorithm>
+#include <array>
 #include <exception>
 
 namespace {
@@ -36,9 +39,6 @@ std::optional<RecordTime> shownTime(const InboxEntry& e) {
 
 const QList<InboxCategory> kTabs = {InboxCategory::all,      InboxCategory::jobs,     InboxCategory::teams,
                                     InboxCategory::contacts, InboxCategory::messages, InboxCategory::updates};
-
-// The place of "sectionStart" among the row's roles; "sectionTitle" and "sectionCount" follow it.
-constexpr int kSectionStartRole = 23;
 
 QString priceText(double price) { return QStringLiteral("£") + QString::number(price, 'f', 2); }
 
@@ -87,7 +87,11 @@ InboxScreenState::InboxScreenState(QObject* parent)
              "sectionStart",
              "sectionTitle",
              "sectionCount"}),
-      overviewRows_({"key", "label", "icon", "count"}) {
+      overviewRows_({"key", "label", "icon", "count"}),
+      views_({"viewKey", "viewLabel", "viewText", "viewSelected"}),
+      tabs_({"tabKey", "tabLabel", "tabCount", "tabSelected"}) {
+    // Only the rows near the screen are asked for, so only theirs are made.
+    rows_.setValueSource([this](const QString& id, int role) { return rowValue(id, role); });
     connect(local_.get(), &InboxLocalMessages::changed, this, [this] { localChanged(); });
 }
 
@@ -156,6 +160,8 @@ void InboxScreenState::localChanged() {
         !welcomeShown_) {
         welcomeShown_ = true;
         const PellivaneState* s = state();
+        // Asked of the state: the local store may answer while the page is still taking up a
+        // new state, before its own list is built.
         const bool unifiedEmpty = !s || s->inboxState().unifiedInbox().isEmpty();
         if (!selectedId_ && unifiedEmpty && category_ == InboxCategory::all && view_ == InboxView::all &&
             searchText_.trimmed().isEmpty()) {
@@ -163,16 +169,21 @@ void InboxScreenState::localChanged() {
                 if (e.id == kWelcomeId) selectedId_ = kWelcomeId;
         }
     }
-    rebuild();
+    // Only the welcome entry and the samples changed: the unified inbox held is kept (a new
+    // state, whose store may answer before the page built its list, rebuilds it next).
+    all_.resize(unifiedCount_);
+    all_ += local_->entries();
+    recountOverview();
+    relist();
 }
 
 void InboxScreenState::rebuild() {
     const PellivaneState* s = state();
-    unified_ = s ? s->inboxState().unifiedInbox() : QList<InboxEntry>();
+    all_ = s ? s->inboxState().unifiedInbox() : QList<InboxEntry>();
+    unifiedCount_ = all_.size();
     // The same count as the state's, from the list just built rather than a second build.
-    unreadCount_ = inboxUnreadCountOf(unified_);
-    const QList<InboxEntry> local = local_->entries();
-    all_ = unified_ + local;
+    unreadCount_ = inboxUnreadCountOf(all_);
+    all_ += local_->entries();
     recountOverview();
     relist();
 }
@@ -228,60 +239,108 @@ QVariantList InboxScreenState::rowValues(const InboxEntry& e, const RecordTime& 
 }
 
 void InboxScreenState::relist(Relist how) {
-    QList<InboxEntry> welcome, samples;
-    for (const InboxEntry& e : local_->entries()) (isSample(e) ? samples : welcome).append(e);
-    listed_ = filterInboxEntries(unified_, category_, oldestFirst_, searchText_, view_);
-    listed_ += filterInboxEntries(welcome, category_, oldestFirst_, searchText_, view_);
-    listed_ += filterInboxEntries(samples, category_, oldestFirst_, searchText_, view_);
+    QList<qsizetype> chosen =
+        filterInboxPositions(all_, 0, unifiedCount_, category_, oldestFirst_, searchText_, view_);
+    // Then the welcome entry, then the samples, each group in the list's own order.
+    QList<qsizetype> local =
+        filterInboxPositions(all_, unifiedCount_, all_.size(), category_, oldestFirst_, searchText_, view_);
+    std::stable_partition(local.begin(), local.end(), [this](qsizetype i) { return !isSample(all_[i]); });
+    chosen += local;
 
+    // Of entries that share an id only the first is listed, as the row model keeps only one.
+    listed_.clear();
+    listed_.reserve(chosen.size());
+    listedAt_.clear();
+    listedAt_.reserve(chosen.size());
+    for (qsizetype i : std::as_const(chosen))
+        if (!listedAt_.contains(all_[i].id)) {
+            listedAt_.insert(all_[i].id, listed_.size());
+            listed_.append(i);
+        }
+
+    QList<QString> sections;
+    sections.reserve(listed_.size());
     QHash<QString, int> sectionCounts;
-    for (const InboxEntry& e : listed_) ++sectionCounts[inboxSectionOf(e)];
+    for (qsizetype i : std::as_const(listed_)) {
+        sections << inboxSectionOf(all_[i]);
+        ++sectionCounts[sections.constLast()];
+    }
+    sectionStarts_.resize(listed_.size());
+    sectionCounts_.resize(listed_.size());
+    // Only a section's first row shows its count: the others carry none, so an answer that
+    // changes the count tells the head alone.
+    for (qsizetype r = 0; r < listed_.size(); ++r) {
+        sectionStarts_[r] = r == 0 || sections[r] != sections[r - 1];
+        sectionCounts_[r] = sectionStarts_[r] ? sectionCounts.value(sections[r]) : 0;
+    }
+    listedAtTime_ = now();
 
-    const RecordTime at = now();
     QList<RowModel::Row> rows;
     rows.reserve(listed_.size());
-    QString previousSection;
-    for (const InboxEntry& e : listed_) {
-        const QString section = inboxSectionOf(e);
-        rows << RowModel::Row{e.id,
-                              rowValues(e, at, section != previousSection, sectionCounts.value(section))};
-        previousSection = section;
-    }
+    for (qsizetype i : std::as_const(listed_)) rows << RowModel::Row{all_[i].id, {}};
     bool sameIds = how == Relist::keepRows || rows.size() == rows_.count();
     for (qsizetype i = 0; sameIds && how == Relist::newView && i < rows.size(); ++i)
         sameIds = rows[i].id == rows_.rows()[i].id;
+    QHash<QString, QVariantList> shown = std::exchange(made_, {});
     if (sameIds) {
+        // The rows that stay keep their delegates: those the views were shown are made again
+        // and told only of the roles that now read differently.
+        made_.reserve(shown.size());
         rows_.setRows(std::move(rows));
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            const auto at = listedAt_.constFind(it.key());
+            if (at == listedAt_.cend()) continue;
+            if (!made_.contains(it.key())) made_.insert(it.key(), it.value());
+            remakeRow(it.key(), *at);
+        }
     } else {
-        QSet<QString> seen;
-        seen.reserve(rows.size());
-        rows.removeIf([&seen](const RowModel::Row& row) {
-            if (seen.contains(row.id)) return true;
-            seen.insert(row.id);
-            return false;
-        });
         rows_.replaceRows(std::move(rows));
+        if (shown.size() >= 4096) releaseInBackground(std::move(shown));
     }
+    recountChoices();
     emit changed();
 }
 
+QVariantList InboxScreenState::makeRow(qsizetype position) const {
+    ++rowsMade_;
+    return rowValues(all_[listed_[position]], listedAtTime_, sectionStarts_[position],
+                     sectionCounts_[position]);
+}
+
+QVariant InboxScreenState::rowValue(const QString& id, int role) const {
+    auto made = made_.constFind(id);
+    if (made == made_.cend()) {
+        const auto at = listedAt_.constFind(id);
+        if (at == listedAt_.cend()) return {};
+        made = made_.insert(id, makeRow(*at));
+    }
+    return made->value(role - RowModel::FirstRole);
+}
+
+void InboxScreenState::remakeRow(const QString& id, qsizetype position) {
+    const auto held = made_.find(id);
+    if (held == made_.end()) return;
+    QVariantList fresh = makeRow(position);
+    QList<int> roles;
+    for (qsizetype r = 0; r < fresh.size(); ++r)
+        if (held->value(r) != fresh[r]) roles << RowModel::FirstRole + static_cast<int>(r);
+    *held = std::move(fresh);
+    rows_.valuesChanged(static_cast<int>(position), roles);
+}
+
 void InboxScreenState::refreshRowOf(const QString& id) {
-    const int row = rows_.indexOf(id);
-    if (row >= 0)
-        for (const InboxEntry& e : std::as_const(listed_))
-            if (e.id == id) {
-                // The row keeps its place and its section; only what it says of itself is new.
-                const int start = RowModel::FirstRole + kSectionStartRole;
-                rows_.setRowValues(row, rowValues(e, now(), rows_.value(row, start).toBool(),
-                                                  rows_.value(row, start + 2).toInt()));
-                break;
-            }
+    // The row keeps its place and its section; only what it says of itself is new. A row no
+    // view was shown has nothing to tell: its values are made when it is asked for.
+    if (const auto at = listedAt_.constFind(id); at != listedAt_.cend()) {
+        listedAtTime_ = now();
+        remakeRow(id, *at);
+    }
     emit changed();
 }
 
 QStringList InboxScreenState::listedIds() const {
     QStringList ids;
-    for (const InboxEntry& e : listed_) ids << e.id;
+    for (qsizetype i : listed_) ids << all_[i].id;
     return ids;
 }
 
@@ -304,30 +363,27 @@ int InboxScreenState::needsReplyCount() const {
     return n;
 }
 
-QVariantList InboxScreenState::views() const {
-    const auto item = [this](InboxView v, const char* label, int count) {
-        return QVariantMap{{QStringLiteral("key"), inboxViewName(v)},
-                           {QStringLiteral("label"), QString::fromUtf8(label)},
-                           {QStringLiteral("text"),
-                            QString::fromUtf8(label) + QStringLiteral(" · ") + QString::number(count)},
-                           {QStringLiteral("selected"), view_ == v}};
-    };
-    return {item(InboxView::all, "All activity", allCount()),
-            item(InboxView::needsReply, "Needs reply", needsReplyCount()),
-            item(InboxView::unread, "Unread", unreadCount())};
-}
-
-QVariantList InboxScreenState::tabs() const {
-    QVariantList out;
+void InboxScreenState::recountChoices() {
+    std::array<int, 6> perCategory{};
+    for (const InboxEntry& e : std::as_const(all_)) ++perCategory[static_cast<size_t>(e.category)];
+    QList<RowModel::Row> tabs;
     for (InboxCategory c : kTabs) {
-        int count = 0;
-        for (const InboxEntry& e : all_) count += (c == InboxCategory::all || e.category == c) ? 1 : 0;
-        out << QVariantMap{{QStringLiteral("key"), inboxCategoryName(c)},
-                           {QStringLiteral("label"), inboxCategoryLabel(inboxCategoryName(c), true)},
-                           {QStringLiteral("count"), count},
-                           {QStringLiteral("selected"), c == category_}};
+        const int count = c == InboxCategory::all ? allCount() : perCategory[static_cast<size_t>(c)];
+        const QString key = inboxCategoryName(c);
+        tabs << RowModel::Row{key, {key, inboxCategoryLabel(key, true), count, c == category_}};
     }
-    return out;
+    tabs_.setRows(std::move(tabs));
+
+    const auto item = [this](InboxView v, const char* label, int count) {
+        const QString key = inboxViewName(v);
+        return RowModel::Row{
+            key,
+            {key, QString::fromUtf8(label),
+             QString::fromUtf8(label) + QStringLiteral(" · ") + QString::number(count), view_ == v}};
+    };
+    views_.setRows({item(InboxView::all, "All activity", allCount()),
+                    item(InboxView::needsReply, "Needs reply", needsReplyCount()),
+                    item(InboxView::unread, "Unread", unreadCount())});
 }
 
 void InboxScreenState::recountOverview() {

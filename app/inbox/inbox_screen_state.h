@@ -77,8 +77,11 @@ class InboxScreenState : public StateFollower {
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY changed)
     Q_PROPERTY(int needsReplyCount READ needsReplyCount NOTIFY changed)
     Q_PROPERTY(int allCount READ allCount NOTIFY changed)
-    Q_PROPERTY(QVariantList views READ views NOTIFY changed)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    // The view filter's choices ("viewKey", "viewLabel", "viewText", "viewSelected") and the
+    // category tabs ("tabKey", "tabLabel", "tabCount", "tabSelected"): as rows, so a count that
+    // changes tells its own row and the views keep the rest.
+    Q_PROPERTY(RowModel* views READ views CONSTANT)
+    Q_PROPERTY(RowModel* tabs READ tabs CONSTANT)
     // The overview's category rows: "key", "label", "icon" and "count" (what waits there).
     Q_PROPERTY(RowModel* overviewRows READ overviewRows CONSTANT)
     Q_PROPERTY(QString emptyState READ emptyState NOTIFY changed)
@@ -110,8 +113,8 @@ public:
     int unreadCount() const { return static_cast<int>(unreadCount_); }
     int needsReplyCount() const;
     int allCount() const { return static_cast<int>(all_.size()); }
-    QVariantList views() const;
-    QVariantList tabs() const;
+    RowModel* views() { return &views_; }
+    RowModel* tabs() { return &tabs_; }
     RowModel* overviewRows() { return &overviewRows_; }
     QString emptyState() const;
     QString countText() const;
@@ -126,6 +129,9 @@ public:
     // Every entry of the page (unfiltered) and the listed ones, in list order.
     const QList<InboxEntry>& allEntries() const { return all_; }
     QStringList listedIds() const;
+    // How many times the values of a row were worked out: a row's are made when a view first
+    // asks for them, and again only when its entry may have changed while it is shown.
+    int rowsMade() const { return rowsMade_; }
     InboxLocalMessages& localMessages() { return *local_; }
 
     Q_INVOKABLE void chooseCategory(const QString& category);
@@ -197,10 +203,17 @@ private:
     enum class Relist { keepRows, newView };
     void relist(Relist how = Relist::keepRows);
     void recountOverview();
+    void recountChoices();
     void localChanged();
     // The values of an entry's row in the list.
     QVariantList rowValues(const InboxEntry& e, const RecordTime& at, bool sectionStart,
                            int sectionCount) const;
+    // The values of the listed row at `position`, made now.
+    QVariantList makeRow(qsizetype position) const;
+    // What a view asks of a row: made on the first ask, then kept.
+    QVariant rowValue(const QString& id, int role) const;
+    // Makes the kept values of a shown row again and tells the views of the roles that changed.
+    void remakeRow(const QString& id, qsizetype position);
     // Tells the views of one entry's row again (its busy mark or error changed), leaving the
     // rest of the list as it is.
     void refreshRowOf(const QString& id);
@@ -234,11 +247,23 @@ private:
     bool disposed_ = false;
     bool started_ = false;
 
-    QList<InboxEntry> unified_;
+    // The unified inbox (its first `unifiedCount_` entries), then the welcome entry and the
+    // samples. The list shows positions in it, so a new tab or search copies no entry.
     QList<InboxEntry> all_;
-    QList<InboxEntry> listed_;
+    qsizetype unifiedCount_ = 0;
+    QList<qsizetype> listed_;
+    // By listed row: whether it starts its section, and how many rows the section has.
+    QList<bool> sectionStarts_;
+    QList<int> sectionCounts_;
+    QHash<QString, qsizetype> listedAt_;  // entry id -> listed row
+    RecordTime listedAtTime_;
+    // The values of the rows the views asked for since the list was last laid out afresh.
+    mutable QHash<QString, QVariantList> made_;
+    mutable int rowsMade_ = 0;
     qint64 unreadCount_ = 0;
     std::unique_ptr<InboxLocalMessages> local_;
     RowModel rows_;
     RowModel overviewRows_;
+    RowModel views_;
+    RowModel tabs_;
 };

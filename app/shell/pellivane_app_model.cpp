@@ -10,9 +10,11 @@
 
 namespace {
 
-// From this many jobs the inbox badge is counted on a worker thread; below it the count takes
-// less than a millisecond and follows every change at once.
+// From this many jobs, or this many activity items (each read from its stored form, which costs
+// far more than a job's check), the inbox badge is counted on a worker thread; below both the
+// count takes less than a millisecond and follows every change at once.
 constexpr qsizetype kInboxCountInBackgroundFrom = 5000;
+constexpr qsizetype kInboxItemsCountedInBackgroundFrom = 200;
 
 // Step 5 of the collaboration refresh: the team mirror, while the state lives.
 QCoro::Task<void> syncTeams(QPointer<PellivaneState> state) {
@@ -47,7 +49,9 @@ ShellServices shellServicesFor(PellivaneState& state) {
     services.refreshInbox = [s] { return refreshInbox(s); };
     services.inboxUnreadCount = [s] { return s ? s->inboxState().inboxUnreadCount() : 0; };
     services.inboxUnreadCountWork = [s]() -> std::function<int()> {
-        if (!s || s->jobs().size() < kInboxCountInBackgroundFrom) return {};
+        if (!s || (s->jobs().size() < kInboxCountInBackgroundFrom &&
+                   s->inboxState().inboxItems().size() < kInboxItemsCountedInBackgroundFrom))
+            return {};
         return s->inboxState().inboxUnreadCountWork();
     };
     services.syncTeamWorkspaces = [s] { return syncTeams(s); };

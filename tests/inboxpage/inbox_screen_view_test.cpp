@@ -304,3 +304,62 @@ TEST_F(InboxScreenView, ANewViewOfTheListIsLaidOutInOneStepAndARefreshKeepsItsRo
     EXPECT_EQ(rowSteps, 1);
     EXPECT_EQ(shownIds(), page->listedIds());
 }
+
+// Of a long list only the rows near the screen are worked out: on opening, on each new tab,
+// view or search, and on a refresh, which makes again only the rows it has shown.
+TEST_F(InboxScreenView, OnlyTheRowsInViewAreMade) {
+    json::array items;
+    const RecordTime start = RecordTime::now() - std::chrono::hours(72);
+    for (int i = 0; i < 400; ++i)
+        items.emplace_back(
+            json::object{{"id", QStringLiteral("item-%1").arg(i).toStdString()},
+                         {"kind", i % 3 ? "service_notice" : "team_update"},
+                         {"title", QStringLiteral("Update %1").arg(i).toStdString()},
+                         {"body", "The schedule for next week changed."},
+                         {"status", "unread"},
+                         {"createdAt", (start + std::chrono::minutes(i)).toIso().toStdString()}});
+    StateSeed::load(state, {{"inboxItems", items}});
+    open();
+    RowModel* rows = page->rows();
+    BRELT_WAIT_UNTIL(rows->count() >= 400);
+    auto* list = window->find("inbox-request-list");
+    ASSERT_NE(list, nullptr);
+    // What one screenful asks for: the rows laid out, and a few beyond them.
+    const auto madeBy = [&](const std::function<void()>& step) {
+        const int before = page->rowsMade();
+        step();
+        BRELT_WAIT_UNTIL(list->property("count").toInt() > 0 &&
+                         list->property("contentHeight").toDouble() > 0);
+        brelt::test::processEvents();
+        return page->rowsMade() - before;
+    };
+    EXPECT_LT(page->rowsMade(), 40) << "opening";
+    EXPECT_GT(page->rowsMade(), 0);
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const QList<Step> steps = {
+        {"a tab", [&] { page->chooseCategory(QStringLiteral("updates")); }},
+        {"another tab", [&] { page->chooseCategory(QStringLiteral("all")); }},
+        {"a view", [&] { page->chooseView(QStringLiteral("unread")); }},
+        {"an order", [&] { page->chooseSort(true); }},
+        {"a search", [&] { page->setSearchText(QStringLiteral("update")); }},
+        {"a refresh",
+         [&] {
+             StateSeed::load(state, {{"readNotificationIds", json::array{"event:item-0"}}});
+         }},
+    };
+    for (const Step& step : steps) {
+        const int made = madeBy(step.run);
+        EXPECT_GT(made, 0) << step.what;
+        EXPECT_LT(made, 40) << step.what;
+    }
+    // Every row is still there to be asked for: the last one is made when it is.
+    QString lastTitle;
+    for (const InboxEntry& e : page->allEntries())
+        if (e.id == page->listedIds().constLast()) lastTitle = e.title;
+    const int before = page->rowsMade();
+    EXPECT_EQ(rows->data(rows->index(rows->count() - 1), rows::InboxCardTitle).toString(), lastTitle);
+    EXPECT_EQ(page->rowsMade(), before + 1);
+}
