@@ -148,6 +148,12 @@ QString richDocumentPlain(const HtmlNode& root) {
 
 QCoro::Task<boost::json::object> initialRichDocument(boost::json::object document, QString plainText,
                                                      QString libraryFolder) {
+    return initialRichDocument(std::move(document), std::move(plainText), std::move(libraryFolder), nullptr);
+}
+
+QCoro::Task<boost::json::object> initialRichDocument(boost::json::object document, QString plainText,
+                                                     QString libraryFolder,
+                                                     std::shared_ptr<const HtmlNode> parsedHtml) {
     if (const boost::json::value* html = document.if_contains("html"); html && html->is_string()) {
         const QString expected = normaliseDocumentPlain(plainText);
         const boost::json::value* plain = document.if_contains("plain");
@@ -155,7 +161,7 @@ QCoro::Task<boost::json::object> initialRichDocument(boost::json::object documen
             return QString::fromUtf8(v.as_string().data(), static_cast<qsizetype>(v.as_string().size()));
         };
         if ((plain && plain->is_string() && normaliseDocumentPlain(text(*plain)) == expected) ||
-            richDocumentPlain(text(*html)) == expected)
+            (parsedHtml ? richDocumentPlain(*parsedHtml) : richDocumentPlain(text(*html))) == expected)
             co_return document;
     }
     auto rebuilding = legacyDocumentHtml(plainText, libraryFolder);

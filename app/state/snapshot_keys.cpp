@@ -14,8 +14,10 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace json = boost::json;
 
@@ -224,17 +226,35 @@ bool sameRecordText(const RecordText& a, const RecordText& b) {
     return x.text(a) == y.text(b);
 }
 
+namespace {
+
+// The row of each key of the table. Every state registers and reads every key, each several
+// times a write: by its row, a key is found without comparing it with the others.
+std::optional<std::size_t> rowOf(std::string_view key) {
+    static const std::unordered_map<std::string_view, std::size_t> rows = [] {
+        std::unordered_map<std::string_view, std::size_t> out;
+        for (std::size_t i = 0; i < kTable.size(); ++i) out.emplace(kTable[i].key, i);
+        return out;
+    }();
+    const auto found = rows.find(key);
+    if (found == rows.end()) return std::nullopt;
+    return found->second;
+}
+
+std::size_t rowOf(const SnapshotKeyRow& row) { return std::size_t(&row - kTable.data()); }
+
+}  // namespace
+
 void SnapshotKeys::add(std::string_view key, Write write, Read read) {
-    const bool inTable =
-        std::any_of(kTable.begin(), kTable.end(), [&](const SnapshotKeyRow& row) { return row.key == key; });
-    if (!inTable || find(key)) throw std::logic_error("snapshot key not in the table, or registered twice");
-    entries_.emplace_back(key, Entry{std::move(write), std::move(read), {}});
+    const std::optional<std::size_t> row = rowOf(key);
+    if (!row || at(*row)) throw std::logic_error("snapshot key not in the table, or registered twice");
+    if (entries_.empty()) entries_.resize(kTable.size());
+    entries_[*row] = Entry{std::move(write), std::move(read), {}, true};
 }
 
 void SnapshotKeys::addDecoded(std::string_view key, Write write, Decode decode) {
     add(key, std::move(write));
-    for (auto& [name, entry] : entries_)
-        if (name == key) entry.decode = std::move(decode);
+    entries_[*rowOf(key)].decode = std::move(decode);
 }
 
 void SnapshotKeys::addStreamed(std::string_view key,
@@ -242,15 +262,15 @@ void SnapshotKeys::addStreamed(std::string_view key,
     streams_[key] = std::move(stream);
 }
 
-const SnapshotKeys::Entry* SnapshotKeys::find(std::string_view key) const {
-    for (const auto& [name, entry] : entries_)
-        if (name == key) return &entry;
-    return nullptr;
+const SnapshotKeys::Entry* SnapshotKeys::at(std::size_t row) const {
+    return row < entries_.size() && entries_[row].registered ? &entries_[row] : nullptr;
 }
+
+const SnapshotKeys::Entry* SnapshotKeys::find(const SnapshotKeyRow& row) const { return at(rowOf(row)); }
 
 bool SnapshotKeys::complete() const {
     return std::all_of(kTable.begin(), kTable.end(), [this](const SnapshotKeyRow& row) {
-        const Entry* entry = find(row.key);
+        const Entry* entry = find(row);
         return entry && entry->write && (entry->read || entry->decode || row.readRank == 0);
     });
 }
@@ -266,7 +286,7 @@ bool SnapshotKeys::releaseKeptRecords(std::string_view key) {
 json::object SnapshotKeys::object() const {
     json::object s;
     s.reserve(kTable.size());
-    for (const SnapshotKeyRow& row : kTable) s[row.key] = find(row.key)->write().toValue();
+    for (const SnapshotKeyRow& row : kTable) s[row.key] = find(row)->write().toValue();
     return s;
 }
 
@@ -274,7 +294,7 @@ SnapshotCapture SnapshotKeys::capture() const {
     SnapshotCapture capture;
     capture.values.reserve(kTable.size());
     for (const SnapshotKeyRow& row : kTable) {
-        capture.values.push_back(find(row.key)->write());
+        capture.values.push_back(find(row)->write());
         if (capture.values.back().takeEdits_) capture.values.back().takeEdits_();
     }
     capture.caches = caches_;
@@ -365,19 +385,22 @@ void SnapshotKeys::read(const json::object& snapshot) const { readRows(snapshot,
 
 void SnapshotKeys::readPresent(const json::object& snapshot) const { readRows(snapshot, true); }
 
-std::vector<const SnapshotKeyRow*> SnapshotKeys::readOrder() const {
-    std::vector<const SnapshotKeyRow*> order;
-    for (const SnapshotKeyRow& row : kTable)
-        if (row.readRank > 0) order.push_back(&row);
-    std::sort(order.begin(), order.end(),
-              [](const SnapshotKeyRow* a, const SnapshotKeyRow* b) { return a->readRank < b->readRank; });
+const std::vector<const SnapshotKeyRow*>& SnapshotKeys::readOrder() {
+    static const std::vector<const SnapshotKeyRow*> order = [] {
+        std::vector<const SnapshotKeyRow*> rows;
+        for (const SnapshotKeyRow& row : kTable)
+            if (row.readRank > 0) rows.push_back(&row);
+        std::sort(rows.begin(), rows.end(),
+                  [](const SnapshotKeyRow* a, const SnapshotKeyRow* b) { return a->readRank < b->readRank; });
+        return rows;
+    }();
     return order;
 }
 
 void SnapshotKeys::readRows(const json::object& snapshot, bool presentOnly) const {
     for (const SnapshotKeyRow* row : readOrder()) {
         if (presentOnly && !snapshot.contains(row->key)) continue;
-        const Entry& entry = *find(row->key);
+        const Entry& entry = *find(*row);
         if (entry.decode)
             entry.decode(snapshot, false)();
         else
@@ -388,7 +411,7 @@ void SnapshotKeys::readRows(const json::object& snapshot, bool presentOnly) cons
 SnapshotDecoders SnapshotKeys::decoders() const {
     SnapshotDecoders out;
     for (const SnapshotKeyRow* row : readOrder()) {
-        const Entry& entry = *find(row->key);
+        const Entry& entry = *find(*row);
         if (entry.decode) out.decoders_.emplace_back(row->key, entry.decode);
     }
     out.streams_ = streams_;
@@ -429,7 +452,7 @@ DecodedSnapshotKeys SnapshotDecoders::decode(json::object& snapshot, Streamed& s
 
 void SnapshotKeys::apply(DecodedSnapshotKeys decoded, const json::object& rest) const {
     for (const SnapshotKeyRow* row : readOrder()) {
-        const Entry& entry = *find(row->key);
+        const Entry& entry = *find(*row);
         if (!entry.decode) {
             entry.read(rest);
             continue;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "documents/html_fragment.h"
 #include "documents/rich_document.h"
 #include "support/coro.h"
 
@@ -62,6 +63,23 @@ TEST(RichDocument, AStoredMapThatStillMatchesTheTextIsUsedWhole) {
     const char* noPlain = R"({"html":"<p>Line one</p><p>Line two</p>","settings":{"size":"Letter"}})";
     EXPECT_EQ(brelt::test::await(initialRichDocument(stored(noPlain), "Line one\nLine two\n", {})),
               stored(noPlain));
+}
+
+// A caller that parsed the stored html already hands over its tree: the choice is the same.
+TEST(RichDocument, AParsedTreeChoosesAsTheStoredHtmlDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"html":"<p>Line one</p><p>Line two</p>"})", "Line one\nLine two\n"},
+        {R"({"html":"<p>old</p>","settings":{"size":"Letter"}})", "# New\n\nText"},
+        {R"({"html":"<p>other</p>","plain":"x"})", "x"},
+        {R"({"html":""})", ""},
+    };
+    for (const auto& [json, text] : cases) {
+        const boost::json::object map = stored(json);
+        const std::shared_ptr<const HtmlNode> tree = parseHtmlFragment(html(map));
+        EXPECT_EQ(brelt::test::await(initialRichDocument(map, text, {}, tree)),
+                  brelt::test::await(initialRichDocument(map, text, {})))
+            << json;
+    }
 }
 
 TEST(RichDocument, AMapThatNoLongerMatchesStartsFromTheTextAlone) {
