@@ -130,9 +130,13 @@ QCoro::Task<QString> legacyDocumentHtml(QString plainText, QString libraryFolder
     QStringList pages;
     for (const QString& piece : plainText.split(pageBreak)) pages << markdownToHtml(piece) + u'\n';
     const QString html = pages.join(QStringLiteral("<div class=\"break\"><br></div>"));
-    auto inlining =
-        runInBackground([html, libraryFolder]() { return inlineFilePictures(html, libraryFolder); });
-    QString out = co_await inlining;
+    QString out = html;
+    // Only a picture read from a file goes to a worker; most texts name none.
+    if (html.contains(QLatin1String("<img")) && html.contains(QLatin1String("file:"))) {
+        auto inlining =
+            runInBackground([html, libraryFolder]() { return inlineFilePictures(html, libraryFolder); });
+        out = co_await inlining;
+    }
     if (out.trimmed().isEmpty()) out = QStringLiteral("<p><br></p>");
     co_return out;
 }

@@ -241,20 +241,24 @@ std::optional<std::size_t> rowOf(std::string_view key) {
     return found->second;
 }
 
-std::size_t rowOf(const SnapshotKeyRow& row) { return std::size_t(&row - kTable.data()); }
-
 }  // namespace
 
+// The entries stand in table order, one per row, from the first registration on; a row's
+// entry counts once its writer is set.
 void SnapshotKeys::add(std::string_view key, Write write, Read read) {
     const std::optional<std::size_t> row = rowOf(key);
-    if (!row || at(*row)) throw std::logic_error("snapshot key not in the table, or registered twice");
-    if (entries_.empty()) entries_.resize(kTable.size());
-    entries_[*row] = Entry{std::move(write), std::move(read), {}, true};
+    if (!row || !write || find(key))
+        throw std::logic_error("snapshot key not in the table, without a writer, or registered twice");
+    if (entries_.empty()) {
+        entries_.reserve(kTable.size());
+        for (const SnapshotKeyRow& each : kTable) entries_.emplace_back(each.key, Entry{});
+    }
+    entries_[*row].second = Entry{std::move(write), std::move(read), {}};
 }
 
 void SnapshotKeys::addDecoded(std::string_view key, Write write, Decode decode) {
     add(key, std::move(write));
-    entries_[*rowOf(key)].decode = std::move(decode);
+    entries_[*rowOf(key)].second.decode = std::move(decode);
 }
 
 void SnapshotKeys::addStreamed(std::string_view key,
@@ -262,15 +266,15 @@ void SnapshotKeys::addStreamed(std::string_view key,
     streams_[key] = std::move(stream);
 }
 
-const SnapshotKeys::Entry* SnapshotKeys::at(std::size_t row) const {
-    return row < entries_.size() && entries_[row].registered ? &entries_[row] : nullptr;
+const SnapshotKeys::Entry* SnapshotKeys::find(std::string_view key) const {
+    const std::optional<std::size_t> row = rowOf(key);
+    if (!row || *row >= entries_.size() || !entries_[*row].second.write) return nullptr;
+    return &entries_[*row].second;
 }
-
-const SnapshotKeys::Entry* SnapshotKeys::find(const SnapshotKeyRow& row) const { return at(rowOf(row)); }
 
 bool SnapshotKeys::complete() const {
     return std::all_of(kTable.begin(), kTable.end(), [this](const SnapshotKeyRow& row) {
-        const Entry* entry = find(row);
+        const Entry* entry = find(row.key);
         return entry && entry->write && (entry->read || entry->decode || row.readRank == 0);
     });
 }
@@ -286,7 +290,7 @@ bool SnapshotKeys::releaseKeptRecords(std::string_view key) {
 json::object SnapshotKeys::object() const {
     json::object s;
     s.reserve(kTable.size());
-    for (const SnapshotKeyRow& row : kTable) s[row.key] = find(row)->write().toValue();
+    for (const SnapshotKeyRow& row : kTable) s[row.key] = find(row.key)->write().toValue();
     return s;
 }
 
@@ -294,7 +298,7 @@ SnapshotCapture SnapshotKeys::capture() const {
     SnapshotCapture capture;
     capture.values.reserve(kTable.size());
     for (const SnapshotKeyRow& row : kTable) {
-        capture.values.push_back(find(row)->write());
+        capture.values.push_back(find(row.key)->write());
         if (capture.values.back().takeEdits_) capture.values.back().takeEdits_();
     }
     capture.caches = caches_;
@@ -385,7 +389,7 @@ void SnapshotKeys::read(const json::object& snapshot) const { readRows(snapshot,
 
 void SnapshotKeys::readPresent(const json::object& snapshot) const { readRows(snapshot, true); }
 
-const std::vector<const SnapshotKeyRow*>& SnapshotKeys::readOrder() {
+std::vector<const SnapshotKeyRow*> SnapshotKeys::readOrder() const {
     static const std::vector<const SnapshotKeyRow*> order = [] {
         std::vector<const SnapshotKeyRow*> rows;
         for (const SnapshotKeyRow& row : kTable)
@@ -400,7 +404,7 @@ const std::vector<const SnapshotKeyRow*>& SnapshotKeys::readOrder() {
 void SnapshotKeys::readRows(const json::object& snapshot, bool presentOnly) const {
     for (const SnapshotKeyRow* row : readOrder()) {
         if (presentOnly && !snapshot.contains(row->key)) continue;
-        const Entry& entry = *find(*row);
+        const Entry& entry = *find(row->key);
         if (entry.decode)
             entry.decode(snapshot, false)();
         else
@@ -411,7 +415,7 @@ void SnapshotKeys::readRows(const json::object& snapshot, bool presentOnly) cons
 SnapshotDecoders SnapshotKeys::decoders() const {
     SnapshotDecoders out;
     for (const SnapshotKeyRow* row : readOrder()) {
-        const Entry& entry = *find(*row);
+        const Entry& entry = *find(row->key);
         if (entry.decode) out.decoders_.emplace_back(row->key, entry.decode);
     }
     out.streams_ = streams_;
@@ -452,7 +456,7 @@ DecodedSnapshotKeys SnapshotDecoders::decode(json::object& snapshot, Streamed& s
 
 void SnapshotKeys::apply(DecodedSnapshotKeys decoded, const json::object& rest) const {
     for (const SnapshotKeyRow* row : readOrder()) {
-        const Entry& entry = *find(*row);
+        const Entry& entry = *find(row->key);
         if (!entry.decode) {
             entry.read(rest);
             continue;

@@ -431,14 +431,11 @@ private:
         Write write;
         Read read;
         Decode decode;
-        bool registered = false;
     };
-    static const std::vector<const SnapshotKeyRow*>& readOrder();
-    const Entry* at(std::size_t row) const;
-    const Entry* find(const SnapshotKeyRow& row) const;
+    std::vector<const SnapshotKeyRow*> readOrder() const;
+    const Entry* find(std::string_view key) const;
     void readRows(const boost::json::object& snapshot, bool presentOnly) const;
-    // By the key's row in the table; empty until the first key is registered.
-    std::vector<Entry> entries_;
+    std::vector<std::pair<std::string_view, Entry>> entries_;
     std::map<std::string_view, std::function<std::unique_ptr<StreamedRecordList>()>> streams_;
     std::shared_ptr<RecordTextCaches> caches_ = std::make_shared<RecordTextCaches>();
 };
