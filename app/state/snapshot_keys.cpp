@@ -101,6 +101,8 @@ struct ListEncoding {
 
 std::atomic<std::uint64_t> recordsEncoded{0};
 
+constexpr qsizetype kEncodedOnCallingThread = 16;
+
 // Encodes every slice of every list in one parallel pass, so a list of a few heavy records
 // (teams with their messages) runs beside the long lists instead of after them. Each slice
 // first takes the texts of its unchanged records from the last write.
@@ -142,8 +144,12 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
             if (!failure) failure = std::current_exception();
         }
     };
-    if (work.size() == 1)
-        encodeSlice(work.front());
+    // A small workspace (a new one, or one just started) is encoded on the calling thread:
+    // handing a few records to the workers costs more than encoding them.
+    qsizetype records = 0;
+    for (const ListEncoding* list : lists) records += list->count;
+    if (work.size() == 1 || records <= kEncodedOnCallingThread)
+        for (const auto& item : work) encodeSlice(item);
     else if (!work.empty())
         QtConcurrent::blockingMap(writePool(), work, encodeSlice);
     if (failure) std::rethrow_exception(failure);
