@@ -4,8 +4,9 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__has_feature)
@@ -33,8 +34,8 @@ public:
     ParseArena(const ParseArena&) = delete;
     ParseArena& operator=(const ParseArena&) = delete;
     ~ParseArena() {
-        for (std::byte* block : blocks_) {
-            unpoison(block, kBlockSize);
+        for (const auto& [block, size] : blocks_) {
+            unpoison(block, size);
             std::free(block);
         }
     }
@@ -51,8 +52,10 @@ private:
     };
     static constexpr std::size_t kAlign = 16;
     static_assert(sizeof(Header) == kAlign);
-    static constexpr std::size_t kBlockSize = 64 * 1024;
-    static constexpr std::size_t kLarge = kBlockSize / 8;
+    // The blocks start small (most documents are short) and double up to the largest size.
+    static constexpr std::size_t kFirstBlock = 4 * 1024;
+    static constexpr std::size_t kLastBlock = 64 * 1024;
+    static constexpr std::size_t kLarge = kLastBlock / 8;
     // Under AddressSanitizer a poisoned gap follows every piece, so a read past its end or of
     // a freed piece is still reported.
 #ifdef BRELT_HTML_ARENA_ASAN
@@ -88,14 +91,17 @@ private:
             *header = {size, OwnBlock};
             return header + 1;
         }
-        if (blocks_.empty() || used_ + needed > kBlockSize) {
-            auto* block = static_cast<std::byte*>(std::malloc(kBlockSize));
+        if (blocks_.empty() || used_ + needed > blocks_.back().second) {
+            std::size_t size =
+                blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().second, kLastBlock);
+            size = std::max(size, needed);
+            auto* block = static_cast<std::byte*>(std::malloc(size));
             if (!block) return nullptr;
-            poison(block, kBlockSize);
-            blocks_.push_back(block);
+            poison(block, size);
+            blocks_.emplace_back(block, size);
             used_ = 0;
         }
-        std::byte* at = blocks_.back() + used_;
+        std::byte* at = blocks_.back().first + used_;
         used_ += needed;
         unpoison(at, sizeof(Header) + size);
         auto* header = reinterpret_cast<Header*>(at);
@@ -121,7 +127,7 @@ private:
         }
     }
 
-    std::vector<std::byte*> blocks_;
+    std::vector<std::pair<std::byte*, std::size_t>> blocks_;
     std::size_t used_ = 0;
 };
 
