@@ -76,6 +76,11 @@ inline AssistantTextProblem assistantTextInput(const std::uint8_t* data, std::si
     for (std::size_t i = 0; i + 1 < size; i += 2)
         text[qsizetype(i / 2)] = QChar(char16_t(data[i] | (data[i + 1] << 8)));
     using E = LocalAssistantEngine;
+    // The readings kept for this request go with it, so each input leaves the heap as it found
+    // it and the fuzzer's leak search runs only for a real leak.
+    struct ForgetReadings {
+        ~ForgetReadings() { E::forgetRecentReadings(); }
+    } forget;
     QElapsedTimer clock;
     clock.start();
     try {

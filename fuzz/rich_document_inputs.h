@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,9 +57,8 @@ inline RichDocumentProblem checkPlain(const QString& plain) {
     return {};
 }
 
-// The tree is parsed once and read by every check, the plain-text reader's included.
-inline RichDocumentProblem checkHtml(const QString& html) {
-    const auto tree = parseHtmlFragment(html);
+// Every check reads the one tree, the plain-text reader's included.
+inline RichDocumentProblem checkTree(const HtmlNode* tree) {
     if (!tree || !tree->isElement(u"div")) return "the fragment's root is not a div";
     if (RichDocumentProblem problem = checkFragmentTree(*tree); !problem.empty()) return problem;
     // The writer's look-ups walk the whole tree as well.
@@ -70,29 +70,40 @@ inline RichDocumentProblem checkHtml(const QString& html) {
     return checkPlain(richDocumentPlain(*tree));
 }
 
+inline RichDocumentProblem checkHtml(const QString& html) { return checkTree(parseHtmlFragment(html).get()); }
+
 inline RichDocumentProblem richDocumentInput(const std::uint8_t* data, std::size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
-        // Each reader sees the input in the form it reads; a large input is slow under the
-        // sanitizers, so it is parsed no more often than needed.
-        if (text.trimmed().startsWith(u'<')) {
-            if (RichDocumentProblem problem = checkHtml(text); !problem.empty()) return problem;
-        } else {
-            // An older job's text is Markdown: its HTML is what the editor then reads.
-            if (RichDocumentProblem problem = checkHtml(rich_document_detail::markdownToHtml(text));
-                !problem.empty())
-                return "Markdown: " + problem;
-        }
+        // A large input is slow under the sanitizers, so each form of it is parsed once: the
+        // input itself (the stored html below, and editor HTML when it starts with "<"), and
+        // for Markdown the HTML the editor then reads.
+        const bool isHtml = text.trimmed().startsWith(u'<');
+        const std::shared_ptr<const HtmlNode> tree = parseHtmlFragment(text);
+        if (isHtml)
+            if (RichDocumentProblem problem = checkTree(tree.get()); !problem.empty()) return problem;
 
         // A stored document whose html is the input, against the input as the job's text. The
         // Library folder holds nothing, so no picture is ever read.
         boost::json::object stored;
         stored["html"] = text.toStdString();
         const QString emptyLibrary = QDir::temp().filePath(QStringLiteral("brelt-fuzz-no-library"));
-        const boost::json::object chosen = QCoro::waitFor(initialRichDocument(stored, text, emptyLibrary));
+        const boost::json::object chosen =
+            QCoro::waitFor(initialRichDocument(stored, text, emptyLibrary, tree));
         const boost::json::value* html = chosen.if_contains("html");
         if (!html || !html->is_string()) return "the starting document has no html";
-        if (chosen != stored && html->as_string().empty()) return "the rebuilt document is empty";
+        const bool rebuilt = chosen != stored;
+        if (rebuilt && html->as_string().empty()) return "the rebuilt document is empty";
+
+        if (!isHtml) {
+            // An older job's text is Markdown: its HTML is what the editor then reads, the one
+            // just rebuilt from it or, when the stored one was kept, the Markdown path's own.
+            const QString markdownHtml =
+                rebuilt ? QString::fromUtf8(html->as_string().data(), qsizetype(html->as_string().size()))
+                        : rich_document_detail::markdownToHtml(text);
+            if (RichDocumentProblem problem = checkHtml(markdownHtml); !problem.empty())
+                return "Markdown: " + problem;
+        }
     } catch (const std::exception& error) {
         return std::string("unexpected failure: ") + error.what();
     }

@@ -240,6 +240,52 @@ void replacePhrase(QString& text, const QString& phrase, const QString& with) {
 
 const QString kNumber = QStringLiteral("(\\d+(?:,\\d{3})*(?:\\.\\d{1,2})?)");
 
+// One request is read many times over: a turn classifies it, scores names against it and
+// reads each detail out of it, and every one of those steps starts from the same normalised
+// text and its command form. The last few readings made on this thread are kept, so each is
+// made once per request. Every reading is a function of its text alone, so a kept one is as
+// right as a fresh one, whichever request made it.
+template <typename Value, int Slots>
+class RecentReadings {
+public:
+    template <typename Make>
+    Value get(const QString& text, Make make) {
+        for (const Slot& slot : slots_)
+            if (slot.filled && slot.text.size() == text.size() && slot.text == text) return slot.value;
+        // Made before a slot is taken: making it may read other texts through this store.
+        Value value = make(text);
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % Slots;
+        slot = Slot{text, value, true};
+        return value;
+    }
+
+    void clear() {
+        for (Slot& slot : slots_) slot = Slot{};
+        next_ = 0;
+    }
+
+private:
+    struct Slot {
+        QString text;
+        Value value{};
+        bool filled = false;
+    };
+    Slot slots_[Slots];
+    int next_ = 0;
+};
+
+// Eight readings of each kind: one turn reads its request, the request's command form and
+// the few short names and phrases it is compared with.
+struct RecentRequestReadings {
+    RecentReadings<QString, 8> normalized;
+    RecentReadings<QString, 8> commandForms;
+    RecentReadings<QString, 8> correctionKeys;
+    RecentReadings<std::shared_ptr<const LocalEntityMatcher::Reading>, 2> readings;
+};
+
+thread_local RecentRequestReadings recentReadings;
+
 }  // namespace
 
 const QRegularExpression& cachedRegExp(const QString& pattern, bool caseSensitive) {
@@ -257,7 +303,18 @@ const QRegularExpression& cachedRegExp(const QString& pattern, bool caseSensitiv
 
 QString LocalAssistantEngine::trimmed(const QString& text) { return trimEnd(trimStart(text)); }
 
+void LocalAssistantEngine::forgetRecentReadings() {
+    recentReadings.normalized.clear();
+    recentReadings.commandForms.clear();
+    recentReadings.correctionKeys.clear();
+    recentReadings.readings.clear();
+}
+
 QString LocalAssistantEngine::normalize(const QString& text) {
+    return recentReadings.normalized.get(text, normalizedNow);
+}
+
+QString LocalAssistantEngine::normalizedNow(const QString& text) {
     QString lower = withValidSurrogates(text).toLower();
     lower.replace(QChar(0x2019), QChar(u'\''));
 
@@ -298,6 +355,10 @@ QString LocalAssistantEngine::normalize(const QString& text) {
 }
 
 QString LocalAssistantEngine::commandForm(const QString& text) {
+    return recentReadings.commandForms.get(text, commandFormNow);
+}
+
+QString LocalAssistantEngine::commandFormNow(const QString& text) {
     static const QString prefix = QStringLiteral(
         "^(?:(?:hey|hi|hello)[,!]?\\s+(?=(?:can|could|would|will) you\\b)|(?:hey|hi|hello)\\s+"
         "(?:pellivane|trusko|vimra)[,!]?\\s+|(?:pellivane|trusko|vimra)[,!]?\\s+|(?:alright|okay|"
@@ -451,7 +512,10 @@ QString normalizedAgain(const QString& normalized) {
 
 }  // namespace
 
-QString LocalAssistantEngine::correctionKey(const QString& text) { return keyOfNormalized(normalize(text)); }
+QString LocalAssistantEngine::correctionKey(const QString& text) {
+    return recentReadings.correctionKeys.get(text,
+                                             [](const QString& t) { return keyOfNormalized(normalize(t)); });
+}
 
 struct LocalEntityMatcher::Reading {
     QString normalized;
@@ -566,7 +630,12 @@ double keySimilarity(const Reading& x, const Reading& y) {
 }
 
 double keySimilarity(const QString& x, const QString& y) {
-    return keySimilarity(readingOfKey(QString(), x), readingOfKey(QString(), y));
+    // Only the keys are set: a reading without its word set and letter pairs has them made
+    // from its key where they are read, as a kept name's are, without the lists of each word.
+    Reading a, b;
+    a.key = x;
+    b.key = y;
+    return keySimilarity(a, b);
 }
 
 // One shared copy of each word of the names kept below: a workspace's names share most of
@@ -651,8 +720,18 @@ std::shared_ptr<const LocalEntityMatcher::PreparedNames> currentPrepared() {
 
 }  // namespace
 
+namespace {
+
+// A request is scored against names again and again (each look-up of a turn makes a matcher).
+std::shared_ptr<const Reading> requestReading(const QString& text) {
+    return recentReadings.readings.get(
+        text, [](const QString& t) { return std::make_shared<const Reading>(readingOf(t)); });
+}
+
+}  // namespace
+
 LocalEntityMatcher::LocalEntityMatcher(const QString& text)
-    : text_(std::make_shared<const Reading>(readingOf(text))), prepared_(currentPrepared()) {}
+    : text_(requestReading(text)), prepared_(currentPrepared()) {}
 
 void LocalEntityMatcher::prepare(const QStringList& names) {
     const std::shared_ptr<const PreparedNames> previous = currentPrepared();

@@ -107,7 +107,15 @@ public:
     // included).
     static QString trimmed(const QString& text);
 
+    // The operations keep the readings of the last few texts they were given on each thread
+    // (one request is read many times over); this lets this thread's go, so that work which
+    // watches the heap, a search for leaks, finds it as it was before the request.
+    static void forgetRecentReadings();
+
 private:
     friend struct LocalAssistantEngineProbe;
     static QString commandForm(const QString& text);
+    // The same without the store of recent readings.
+    static QString normalizedNow(const QString& text);
+    static QString commandFormNow(const QString& text);
 };

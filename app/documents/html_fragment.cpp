@@ -4,7 +4,132 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRELT_HTML_ARENA_ASAN 1
+#endif
+#endif
+#if !defined(BRELT_HTML_ARENA_ASAN) && defined(__SANITIZE_ADDRESS__)
+#define BRELT_HTML_ARENA_ASAN 1
+#endif
+#ifdef BRELT_HTML_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// The parser makes and frees several small blocks for every tag, attribute and piece of text
+// (tokens, growing buffers, nodes), and all of them are dropped together once the tree has
+// been converted. One parse therefore takes its memory from large blocks of its own, released
+// at once, instead of a call to the system allocator for each.
+class ParseArena {
+public:
+    // A failed request answers nullptr, as the system allocator would.
+    ParseArena() = default;
+    ParseArena(const ParseArena&) = delete;
+    ParseArena& operator=(const ParseArena&) = delete;
+    ~ParseArena() {
+        for (const auto& [block, size] : blocks_) {
+            unpoison(block, size);
+            std::free(block);
+        }
+    }
+
+    static void* allocate(void* arena, size_t size) { return static_cast<ParseArena*>(arena)->take(size); }
+    static void release(void* arena, void* pointer) { static_cast<ParseArena*>(arena)->give(pointer); }
+
+private:
+    // Before every piece: its size and whether it came from the system allocator (a large one
+    // goes back there when it is freed, so a growing text buffer does not keep its old copies).
+    struct Header {
+        std::size_t size;
+        std::size_t state;
+    };
+    static constexpr std::size_t kAlign = 16;
+    static_assert(sizeof(Header) == kAlign);
+    // The blocks start small (most documents are short) and double up to the largest size.
+    static constexpr std::size_t kFirstBlock = 4 * 1024;
+    static constexpr std::size_t kLastBlock = 64 * 1024;
+    static constexpr std::size_t kLarge = kLastBlock / 8;
+    // Under AddressSanitizer a poisoned gap follows every piece, so a read past its end or of
+    // a freed piece is still reported.
+#ifdef BRELT_HTML_ARENA_ASAN
+    static constexpr std::size_t kGap = kAlign;
+#else
+    static constexpr std::size_t kGap = 0;
+#endif
+    enum : std::size_t { InBlock = 1, OwnBlock = 2, Freed = 3 };
+
+    static void poison(void* at, std::size_t size) {
+#ifdef BRELT_HTML_ARENA_ASAN
+        ASAN_POISON_MEMORY_REGION(at, size);
+#else
+        (void)at;
+        (void)size;
+#endif
+    }
+    static void unpoison(void* at, std::size_t size) {
+#ifdef BRELT_HTML_ARENA_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(at, size);
+#else
+        (void)at;
+        (void)size;
+#endif
+    }
+
+    void* take(std::size_t size) {
+        const std::size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
+        const std::size_t needed = sizeof(Header) + rounded + kGap;
+        if (needed > kLarge) {
+            auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + rounded));
+            if (!header) return nullptr;
+            *header = {size, OwnBlock};
+            return header + 1;
+        }
+        if (blocks_.empty() || used_ + needed > blocks_.back().second) {
+            std::size_t size =
+                blocks_.empty() ? kFirstBlock : std::min(2 * blocks_.back().second, kLastBlock);
+            size = std::max(size, needed);
+            auto* block = static_cast<std::byte*>(std::malloc(size));
+            if (!block) return nullptr;
+            poison(block, size);
+            blocks_.emplace_back(block, size);
+            used_ = 0;
+        }
+        std::byte* at = blocks_.back().first + used_;
+        used_ += needed;
+        unpoison(at, sizeof(Header) + size);
+        auto* header = reinterpret_cast<Header*>(at);
+        *header = {size, InBlock};
+        return header + 1;
+    }
+
+    void give(void* pointer) {
+        if (!pointer) return;
+        Header* header = static_cast<Header*>(pointer) - 1;
+        switch (header->state) {
+            case OwnBlock:
+                std::free(header);
+                return;
+            case InBlock:
+                header->state = Freed;
+                poison(pointer, header->size);
+                return;
+            default:
+                // A piece freed twice, or one this parse never gave out: the parser's memory
+                // can no longer be trusted.
+                std::abort();
+        }
+    }
+
+    std::vector<std::pair<std::byte*, std::size_t>> blocks_;
+    std::size_t used_ = 0;
+};
 
 // Documents arrive from other people, and every walk of the tree below recurses once per
 // level; an element deeper than this is kept only as its text, so no nesting can exhaust
@@ -189,7 +314,11 @@ std::unique_ptr<HtmlNode> parseHtmlFragment(const QString& html) {
     root->kind = HtmlNode::Kind::Element;
     root->tag = QStringLiteral("div");
     const QByteArray utf8 = html.toUtf8();
+    ParseArena arena;
     GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &ParseArena::allocate;
+    options.deallocator = &ParseArena::release;
+    options.userdata = &arena;
     options.fragment_context = GUMBO_TAG_DIV;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     // Nothing reads the parse errors, and each one keeps a copy of the open elements: 20,000

@@ -130,9 +130,13 @@ QCoro::Task<QString> legacyDocumentHtml(QString plainText, QString libraryFolder
     QStringList pages;
     for (const QString& piece : plainText.split(pageBreak)) pages << markdownToHtml(piece) + u'\n';
     const QString html = pages.join(QStringLiteral("<div class=\"break\"><br></div>"));
-    auto inlining =
-        runInBackground([html, libraryFolder]() { return inlineFilePictures(html, libraryFolder); });
-    QString out = co_await inlining;
+    QString out = html;
+    // Only a picture read from a file goes to a worker; most texts name none.
+    if (html.contains(QLatin1String("<img")) && html.contains(QLatin1String("file:"))) {
+        auto inlining =
+            runInBackground([html, libraryFolder]() { return inlineFilePictures(html, libraryFolder); });
+        out = co_await inlining;
+    }
     if (out.trimmed().isEmpty()) out = QStringLiteral("<p><br></p>");
     co_return out;
 }
@@ -148,6 +152,12 @@ QString richDocumentPlain(const HtmlNode& root) {
 
 QCoro::Task<boost::json::object> initialRichDocument(boost::json::object document, QString plainText,
                                                      QString libraryFolder) {
+    return initialRichDocument(std::move(document), std::move(plainText), std::move(libraryFolder), nullptr);
+}
+
+QCoro::Task<boost::json::object> initialRichDocument(boost::json::object document, QString plainText,
+                                                     QString libraryFolder,
+                                                     std::shared_ptr<const HtmlNode> parsedHtml) {
     if (const boost::json::value* html = document.if_contains("html"); html && html->is_string()) {
         const QString expected = normaliseDocumentPlain(plainText);
         const boost::json::value* plain = document.if_contains("plain");
@@ -155,7 +165,7 @@ QCoro::Task<boost::json::object> initialRichDocument(boost::json::object documen
             return QString::fromUtf8(v.as_string().data(), static_cast<qsizetype>(v.as_string().size()));
         };
         if ((plain && plain->is_string() && normaliseDocumentPlain(text(*plain)) == expected) ||
-            richDocumentPlain(text(*html)) == expected)
+            (parsedHtml ? richDocumentPlain(*parsedHtml) : richDocumentPlain(text(*html))) == expected)
             co_return document;
     }
     auto rebuilding = legacyDocumentHtml(plainText, libraryFolder);

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
 struct HtmlNode;
 
 // The largest picture file that older documents inline, and that the editor accepts.
@@ -21,6 +23,11 @@ inline constexpr qint64 kRichDocumentImageLimit = 15 * 1024 * 1024;
 // text may be read from.
 QCoro::Task<boost::json::object> initialRichDocument(boost::json::object document, QString plainText,
                                                      QString libraryFolder);
+// The same, for a caller that holds the stored `html` already parsed (by parseHtmlFragment),
+// which is then not parsed again.
+QCoro::Task<boost::json::object> initialRichDocument(boost::json::object document, QString plainText,
+                                                     QString libraryFolder,
+                                                     std::shared_ptr<const HtmlNode> parsedHtml);
 
 // Editor HTML from plain text in GitHub-flavoured Markdown. Form feeds and pagebreak
 // comments start new pages. A `file:` picture is inlined as a data URI only when it is a

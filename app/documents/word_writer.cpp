@@ -1,3 +1,7 @@
+// The writer joins many short pieces into each part; joined as one expression, they are
+// copied once into a text of the right size instead of through a new text at every step.
+#define QT_USE_QSTRINGBUILDER
+
 #include "documents/word_writer.h"
 
 #include "documents/word_docx.h"

@@ -14,8 +14,10 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <optional>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace json = boost::json;
 
@@ -99,6 +101,8 @@ struct ListEncoding {
 
 std::atomic<std::uint64_t> recordsEncoded{0};
 
+constexpr qsizetype kEncodedOnCallingThread = 16;
+
 // Encodes every slice of every list in one parallel pass, so a list of a few heavy records
 // (teams with their messages) runs beside the long lists instead of after them. Each slice
 // first takes the texts of its unchanged records from the last write.
@@ -140,8 +144,12 @@ void encodeInParallel(std::vector<ListEncoding*>& lists) {
             if (!failure) failure = std::current_exception();
         }
     };
-    if (work.size() == 1)
-        encodeSlice(work.front());
+    // A small workspace (a new one, or one just started) is encoded on the calling thread:
+    // handing a few records to the workers costs more than encoding them.
+    qsizetype records = 0;
+    for (const ListEncoding* list : lists) records += list->count;
+    if (work.size() == 1 || records <= kEncodedOnCallingThread)
+        for (const auto& item : work) encodeSlice(item);
     else if (!work.empty())
         QtConcurrent::blockingMap(writePool(), work, encodeSlice);
     if (failure) std::rethrow_exception(failure);
@@ -230,17 +238,39 @@ bool sameRecordText(const RecordText& a, const RecordText& b) {
     return x.text(a) == y.text(b);
 }
 
+namespace {
+
+// The row of each key of the table. Every state registers and reads every key, each several
+// times a write: by its row, a key is found without comparing it with the others.
+std::optional<std::size_t> rowOf(std::string_view key) {
+    static const std::unordered_map<std::string_view, std::size_t> rows = [] {
+        std::unordered_map<std::string_view, std::size_t> out;
+        for (std::size_t i = 0; i < kTable.size(); ++i) out.emplace(kTable[i].key, i);
+        return out;
+    }();
+    const auto found = rows.find(key);
+    if (found == rows.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+// The entries stand in table order, one per row, from the first registration on; a row's
+// entry counts once its writer is set.
 void SnapshotKeys::add(std::string_view key, Write write, Read read) {
-    const bool inTable =
-        std::any_of(kTable.begin(), kTable.end(), [&](const SnapshotKeyRow& row) { return row.key == key; });
-    if (!inTable || find(key)) throw std::logic_error("snapshot key not in the table, or registered twice");
-    entries_.emplace_back(key, Entry{std::move(write), std::move(read), {}});
+    const std::optional<std::size_t> row = rowOf(key);
+    if (!row || !write || find(key))
+        throw std::logic_error("snapshot key not in the table, without a writer, or registered twice");
+    if (entries_.empty()) {
+        entries_.reserve(kTable.size());
+        for (const SnapshotKeyRow& each : kTable) entries_.emplace_back(each.key, Entry{});
+    }
+    entries_[*row].second = Entry{std::move(write), std::move(read), {}};
 }
 
 void SnapshotKeys::addDecoded(std::string_view key, Write write, Decode decode) {
     add(key, std::move(write));
-    for (auto& [name, entry] : entries_)
-        if (name == key) entry.decode = std::move(decode);
+    entries_[*rowOf(key)].second.decode = std::move(decode);
 }
 
 void SnapshotKeys::addStreamed(std::string_view key,
@@ -249,9 +279,9 @@ void SnapshotKeys::addStreamed(std::string_view key,
 }
 
 const SnapshotKeys::Entry* SnapshotKeys::find(std::string_view key) const {
-    for (const auto& [name, entry] : entries_)
-        if (name == key) return &entry;
-    return nullptr;
+    const std::optional<std::size_t> row = rowOf(key);
+    if (!row || *row >= entries_.size() || !entries_[*row].second.write) return nullptr;
+    return &entries_[*row].second;
 }
 
 bool SnapshotKeys::complete() const {
@@ -389,11 +419,14 @@ void SnapshotKeys::read(const json::object& snapshot) const { readRows(snapshot,
 void SnapshotKeys::readPresent(const json::object& snapshot) const { readRows(snapshot, true); }
 
 std::vector<const SnapshotKeyRow*> SnapshotKeys::readOrder() const {
-    std::vector<const SnapshotKeyRow*> order;
-    for (const SnapshotKeyRow& row : kTable)
-        if (row.readRank > 0) order.push_back(&row);
-    std::sort(order.begin(), order.end(),
-              [](const SnapshotKeyRow* a, const SnapshotKeyRow* b) { return a->readRank < b->readRank; });
+    static const std::vector<const SnapshotKeyRow*> order = [] {
+        std::vector<const SnapshotKeyRow*> rows;
+        for (const SnapshotKeyRow& row : kTable)
+            if (row.readRank > 0) rows.push_back(&row);
+        std::sort(rows.begin(), rows.end(),
+                  [](const SnapshotKeyRow* a, const SnapshotKeyRow* b) { return a->readRank < b->readRank; });
+        return rows;
+    }();
     return order;
 }
 

@@ -124,6 +124,11 @@ bool isNumberOne(const json::value* v) {
 void forSlicesInParallel(qsizetype count, qsizetype slice,
                          const std::function<void(qsizetype, qsizetype)>& read) {
     const qsizetype slices = (count + slice - 1) / slice;
+    // One slice is read where it is asked for, with no trip to a worker.
+    if (slices <= 1) {
+        if (count > 0) read(0, count);
+        return;
+    }
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slices));
     std::vector<qsizetype> indexes(static_cast<std::size_t>(slices));
     for (qsizetype i = 0; i < slices; ++i) indexes[std::size_t(i)] = i;

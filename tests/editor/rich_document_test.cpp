@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "documents/html_fragment.h"
 #include "documents/rich_document.h"
 #include "support/coro.h"
 
@@ -31,6 +32,33 @@ TEST(RichDocument, PlainTextOfEditorHtml) {
                           "<ul><li>x</li></ul><span>s</span>&nbsp; "),
         QString("Title\na\nb\n1\t2\t\n\nx\ns"));
     EXPECT_EQ(richDocumentPlain(""), QString());
+}
+
+// A long document takes the parser through many of its memory blocks and through pieces
+// larger than one block (a long text, a long attribute); every element, attribute and text
+// must come back whole and in order.
+TEST(RichDocument, ALongDocumentIsReadWhole) {
+    const QString longText(200000, u'w');
+    const QString longTitle(90000, u't');
+    QString source = QStringLiteral("<p title=\"%1\">%2</p>").arg(longTitle, longText);
+    const int rows = 3000;
+    for (int row = 0; row < rows; ++row)
+        source += QStringLiteral("<p class=\"c%1\" data-n=\"%1\">row %1<b>bold %1</b></p>").arg(row);
+    const std::unique_ptr<HtmlNode> tree = parseHtmlFragment(source);
+    ASSERT_EQ(tree->children.size(), std::size_t(rows + 1));
+    const HtmlNode& first = *tree->children.front();
+    EXPECT_EQ(first.attribute(u"title"), longTitle);
+    ASSERT_EQ(first.children.size(), 1u);
+    EXPECT_EQ(first.children.front()->text, longText);
+    for (int row = 0; row < rows; ++row) {
+        const HtmlNode& p = *tree->children[std::size_t(row + 1)];
+        ASSERT_TRUE(p.isElement(u"p")) << row;
+        ASSERT_TRUE(p.hasClass(QStringLiteral("c%1").arg(row))) << row;
+        ASSERT_EQ(p.attribute(u"data-n"), QString::number(row));
+        ASSERT_EQ(p.children.size(), 2u) << row;
+        ASSERT_EQ(p.children[0]->text, QStringLiteral("row %1").arg(row));
+        ASSERT_EQ(p.children[1]->children.at(0)->text, QStringLiteral("bold %1").arg(row));
+    }
 }
 
 // A document nested far past any real one (as another person can hand over) is read as its
@@ -62,6 +90,23 @@ TEST(RichDocument, AStoredMapThatStillMatchesTheTextIsUsedWhole) {
     const char* noPlain = R"({"html":"<p>Line one</p><p>Line two</p>","settings":{"size":"Letter"}})";
     EXPECT_EQ(brelt::test::await(initialRichDocument(stored(noPlain), "Line one\nLine two\n", {})),
               stored(noPlain));
+}
+
+// A caller that parsed the stored html already hands over its tree: the choice is the same.
+TEST(RichDocument, AParsedTreeChoosesAsTheStoredHtmlDoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"html":"<p>Line one</p><p>Line two</p>"})", "Line one\nLine two\n"},
+        {R"({"html":"<p>old</p>","settings":{"size":"Letter"}})", "# New\n\nText"},
+        {R"({"html":"<p>other</p>","plain":"x"})", "x"},
+        {R"({"html":""})", ""},
+    };
+    for (const auto& [json, text] : cases) {
+        const boost::json::object map = stored(json);
+        const std::shared_ptr<const HtmlNode> tree = parseHtmlFragment(html(map));
+        EXPECT_EQ(brelt::test::await(initialRichDocument(map, text, {}, tree)),
+                  brelt::test::await(initialRichDocument(map, text, {})))
+            << json;
+    }
 }
 
 TEST(RichDocument, AMapThatNoLongerMatchesStartsFromTheTextAlone) {

@@ -344,3 +344,26 @@ TEST(WorkspaceEncodeCache, AShuffledListIsStoredAsAFullEncode) {
     await(A::persist(state));
     EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
 }
+
+namespace {
+
+// Every key of the table is registered exactly once, and only keys of the table; the writes
+// find each one by its row.
+TEST(SnapshotKeys, EachKeyOfTheTableIsRegisteredOnceAndFound) {
+    SnapshotKeys keys;
+    const auto writer = [](int n) { return [n] { return SnapshotValue(boost::json::value(n)); }; };
+    EXPECT_THROW(keys.add("noSuchKey", writer(0)), std::logic_error);
+    const auto table = snapshotKeyTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_FALSE(keys.complete());
+        keys.add(table[i].key, writer(int(i)), [](const boost::json::object&) {});
+    }
+    EXPECT_THROW(keys.add(table.front().key, writer(0)), std::logic_error);
+    EXPECT_TRUE(keys.complete());
+    const boost::json::object written = keys.object();
+    ASSERT_EQ(written.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(written.at(table[i].key).as_int64(), std::int64_t(i)) << table[i].key;
+}
+
+}  // namespace
