@@ -256,13 +256,34 @@ QCoro::Task<void> PellivaneState::initialise() {
     co_await storage;
     if (!self) co_return;
 
-    // Kept for the first write, which encodes it (the record texts were made beside the read)
-    // and so learns which keys the file holds as they stand.
-    if (loaded.capture && !lastWritten_ && persistQueue_.runsStarted() == loaded.runs)
-        loadedWorkspace_ = std::move(loaded);
-
     initialised_ = true;
     notifyChanged(Change::All);
+
+    // The workspace as the file holds it, encoded beside the shell's first frames from the
+    // record texts made during the read, so that a first question that changes no record
+    // writes only the conversation store. The capture is let go as soon as it is encoded: held
+    // until the first write, it would make the first edit copy every record of its list.
+    if (!loaded.capture || lastWritten_) co_return;
+    auto preparing = runInBackground(
+        [capture = std::move(loaded.capture)]() mutable -> std::shared_ptr<const SnapshotPieces> {
+            std::shared_ptr<const SnapshotPieces> pieces;
+            try {
+                pieces = std::make_shared<const SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
+            } catch (const std::exception&) {
+                // A record that cannot be encoded fails the write that needs it, with its own
+                // sentence.
+            }
+            capture.reset();
+            return pieces;
+        },
+        workspaceThread());
+    std::shared_ptr<const SnapshotPieces> pieces = co_await preparing;
+    if (!self) co_return;
+    // Only while no write has started since the load is the file still what was read.
+    if (pieces && !lastWritten_ && !persistQueue_.busy() && persistQueue_.runsStarted() == loaded.runs) {
+        loaded.written->pieces = std::move(pieces);
+        lastWritten_ = std::move(loaded.written);
+    }
 }
 
 void PellivaneState::keepUnreadableConversations() {

@@ -241,11 +241,10 @@ TEST(WorkspaceEncodeCache, TheFirstWriteAfterTheStartEncodesOnlyWhatChanged) {
     const std::uint64_t first = encodedByAnEditOf(250, QStringLiteral("Changed at once"));
     EXPECT_EQ(writtenSnapshotText(), json::serialize(A::snapshot(state)));
     EXPECT_EQ(storedSnapshot().at("jobs").as_array()[250].at("title").as_string(), "Changed at once");
-    // What a later write of one changed job encodes, and once more the short lists read whole
-    // rather than record by record (the templates among them), for the workspace as loaded;
-    // far fewer than the jobs.
+    // What a later write of one changed job encodes: the start encoded the workspace as loaded,
+    // so the first write has nothing more to encode; far fewer than the jobs.
     const std::uint64_t later = encodedByAnEditOf(400, QStringLiteral("Changed later"));
-    EXPECT_GE(first, later + std::uint64_t(state.templates().size()));
+    EXPECT_EQ(first, later);
     EXPECT_LT(first, 10u);
 }
 
