@@ -322,14 +322,13 @@ private:
     // write of the workspace may replace it, so every such write is held back.
     QList<UnreadableText> unkeptTexts_;
     std::shared_ptr<const WrittenWorkspace> lastWritten_;
-    // The workspace as start-up read it from the file (its texts not made yet) and the count
-    // of writes then: the first write, if it is the next one, encodes it to compare against.
+    // The workspace as start-up read it from the file and the count of writes then: encoded
+    // beside the first frames, it stands for the file while no write has started since.
     struct LoadedWorkspace {
         std::shared_ptr<SnapshotCapture> capture;
         std::shared_ptr<WrittenWorkspace> written;
         int runs = 0;
     };
-    std::optional<LoadedWorkspace> loadedWorkspace_;
     // True while start-up reads the stored workspace on a worker thread.
     bool loading_ = false;
 

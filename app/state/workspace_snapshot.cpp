@@ -99,10 +99,6 @@ QCoro::Task<void> PellivaneState::persist() {
 // of every unchanged record) and the protection run on a worker thread, so an edit costs the
 // UI thread only the capture.
 QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
-    // Only the first write after the start, and only when no other came before it, may take
-    // the loaded workspace for what the file holds.
-    std::optional<LoadedWorkspace> loaded = std::exchange(loadedWorkspace_, std::nullopt);
-    if (loaded && persistQueue_.runsStarted() != loaded->runs + 1) loaded.reset();
     if (ticket.generation != workspaceGeneration_ || resetBlocksWrites() || !store_) co_return;
     // Held back while stored text that could not be read has no copy: this write would
     // replace the only one. Each write tries again to keep it.
@@ -128,24 +124,15 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     const bool fileCopyOwed = store.unreadableBackupFailed();
     // A file copy still owed is kept only by a write, so that write is never skipped.
     std::shared_ptr<const WrittenWorkspace> last = fileCopyOwed ? nullptr : lastWritten_;
-    if (last || fileCopyOwed) loaded.reset();
     auto encoded = runInBackground(
         [capture = std::move(capture), protection, filePath, profileText = std::move(profileText),
-         generation = ticket.generation, last = std::move(last),
-         loaded = std::move(loaded)]() mutable -> EncodedWrite {
+         generation = ticket.generation, last = std::move(last)]() mutable -> EncodedWrite {
             // The key is opened here, so a key that cannot be read fails this write alone,
             // before the snapshot reaches the preference file.
             try {
                 protection.protect(QByteArrayView());
             } catch (const BreltError&) {
                 throw FileSystemError(saveFailureMessage(), filePath);
-            }
-            if (loaded) {
-                // Encoded first, so this write's texts reuse its texts as they would a write's.
-                loaded->written->pieces =
-                    std::make_shared<const SnapshotPieces>(SnapshotKeys::encodePieces(*loaded->capture));
-                loaded->capture.reset();
-                last = std::move(loaded->written);
             }
             auto pieces = std::make_shared<SnapshotPieces>(SnapshotKeys::encodePieces(*capture));
             // Lets go of the lists at once, so an edit made while the text is sealed and
@@ -172,7 +159,7 @@ QCoro::Task<void> PellivaneState::writeWorkspace(PersistTicket ticket) {
     EncodedWrite write = co_await encoded;
     if (!write.stream) {
         // The file holds this workspace (with the conversation store, when only that was
-        // written); the loaded workspace the first write compared against is kept so too.
+        // written).
         if (self) lastWritten_ = std::move(write.written);
         co_return;
     }
